@@ -2,6 +2,7 @@
 #include "QuorvaneApplication.h"
 #include "SingleInstance.h"
 
+#include "Platform/TerminationSignals.h"
 #include "QuorvaneCore/BrandConfig.h"
 
 #include <QApplication>
@@ -19,6 +20,9 @@ int main(int argc, char *argv[]) {
 
   QApplication app(argc, argv);
   Q_ASSERT(QThread::currentThread() == app.thread());
+  // Logout and Ctrl+C quit through the event loop, so the store and the queues close in order.
+  // A signal during start-up is held until the loop runs.
+  quorvane::TerminationSignals terminationSignals;
   QApplication::setOrganizationName(quorvane::BrandConfig::productName);
   QApplication::setApplicationName(quorvane::BrandConfig::productName);
   QApplication::setDesktopFileName(quorvane::BrandConfig::bundleIdentifier);
