@@ -1,0 +1,510 @@
+// The real quorvane program, started headless with a private HOME and XDG folders and no AI key:
+// screenshots are written into the folders it watches the way screenshot tools write them, the
+// program is quit the way a desktop session does (SIGTERM) and started again, and everything
+// is checked from the outside, in the files and databases it leaves on disk.
+
+#include "OutsideChecks.h"
+
+#include "PersistenceKit/PersistenceStack.h"
+#include "PersistenceKit/SettingsRepository.h"
+#include "TempHome.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include <sys/stat.h>
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+constexpr int startTimeoutMs = 90'000;
+// An orderly quit: the queues stop, the store and the index close.
+constexpr int quitTimeoutMs = 30'000;
+// The load case's bound on the program's resident memory under AddressSanitizer (whose
+// quarantine alone keeps up to 256 MiB of freed memory): twice the measured peak of 723 MiB.
+constexpr qint64 memoryBoundKiB = 1536 * 1024;
+
+// Memory figures of a running process from /proc, in KiB; 0 when unreadable.
+struct MemoryFigures {
+  qint64 rssKiB = 0;
+  qint64 peakKiB = 0; // VmHWM
+};
+
+MemoryFigures memoryOf(qint64 pid) {
+  MemoryFigures figures;
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly))
+    return figures;
+  for (const QByteArray &line : status.readAll().split('\n')) {
+    const QList<QByteArray> parts = line.simplified().split(' ');
+    if (parts.size() < 2)
+      continue;
+    if (parts[0] == "VmRSS:")
+      figures.rssKiB = parts[1].toLongLong();
+    else if (parts[0] == "VmHWM:")
+      figures.peakKiB = parts[1].toLongLong();
+  }
+  return figures;
+}
+
+void pauseMs(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class RealProcess : public QuorvaneTest {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(QDir().mkpath(pictures()));
+    ASSERT_TRUE(QDir().mkpath(elsewhere()));
+    ASSERT_TRUE(QDir().mkpath(runtimeDir()));
+    ASSERT_EQ(::chmod(runtimeDir().toUtf8().constData(), 0700), 0);
+  }
+
+  void TearDown() override {
+    if (app && app->state() != QProcess::NotRunning) {
+      app->kill();
+      app->waitForFinished(10000);
+    }
+    if (HasFailure())
+      std::fprintf(stderr, "--- app log (last 6000 characters) ---\n%s\n",
+                   log().right(6000).toUtf8().constData());
+  }
+
+  QString pictures() const { return temp.home() + "/Pictures"; }
+  QString visible() const { return temp.home() + "/Desktop/Quorvane"; }
+  QString elsewhere() const { return temp.path("elsewhere"); }
+  QString runtimeDir() const { return temp.path("runtime"); }
+  QString libraryRoot() const { return temp.dataHome() + "/Quorvane"; }
+  QString storePath() const { return libraryRoot() + "/Library.store"; }
+  QString indexPath() const { return libraryRoot() + "/SearchIndex.sqlite"; }
+  QString logPath() const { return temp.path("app.log"); }
+  QString log() const { return QString::fromUtf8(readAll(logPath())); }
+
+  // A returning user: onboarding finished and the screenshot-folder offer answered earlier,
+  // and, when asked for, automatic Markdown turned on in the library's settings.
+  void prepareUser(bool automaticMarkdown) {
+    const QString conf = temp.configHome() + "/Quorvane/Quorvane.conf";
+    ASSERT_TRUE(
+        writeFile(conf, "[General]\nonboardingCompleted=true\nofferedScreenshotRedirect=true\n"));
+    if (!automaticMarkdown)
+      return;
+    ASSERT_TRUE(QDir().mkpath(libraryRoot()));
+    PersistenceStack stack(false, storePath());
+    SettingsRepository settings(stack);
+    SettingsData data = settings.load();
+    data.markdown.automatic = true;
+    settings.save(data);
+  }
+
+  QProcessEnvironment environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+                             "XDG_SESSION_TYPE", "QT_QUICK_BACKEND"})
+      env.remove(QString::fromLatin1(name));
+    env.insert("HOME", temp.home());
+    env.insert("XDG_DATA_HOME", temp.dataHome());
+    env.insert("XDG_CONFIG_HOME", temp.configHome());
+    env.insert("XDG_CACHE_HOME", temp.cacheHome());
+    env.insert("XDG_RUNTIME_DIR", runtimeDir());
+    // A desktop without a screenshot tool of its own: screenshots land in ~/Pictures.
+    env.insert("XDG_CURRENT_DESKTOP", "XFCE");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    env.insert("QT_LOGGING_RULES", "qt.qpa.*=false;com.quorvane.app.*.info=true");
+    return env;
+  }
+
+  // Starts the program and waits until both folders are watched.
+  void launch() {
+    app = std::make_unique<QProcess>();
+    app->setProgram(QString::fromUtf8(QUORVANE_APP_BINARY));
+    app->setProcessEnvironment(environment());
+    app->setWorkingDirectory(temp.home());
+    app->setProcessChannelMode(QProcess::MergedChannels);
+    app->setStandardOutputFile(logPath(), QIODevice::Append);
+    const qsizetype logStart = log().size();
+    app->start();
+    ASSERT_TRUE(app->waitForStarted(10000)) << app->errorString().toStdString();
+    QElapsedTimer started;
+    started.start();
+    const bool watching = waitUntil(
+        [&] {
+          return QFileInfo(visible()).isDir() &&
+                 log().mid(logStart).contains("Watching screenshot directory:");
+        },
+        startTimeoutMs);
+    ASSERT_TRUE(watching) << "the app did not start watching";
+    startMs = started.elapsed();
+  }
+
+  // Quits the program the way a logout does and expects an orderly exit.
+  void quit() {
+    ASSERT_TRUE(app);
+    ASSERT_EQ(app->state(), QProcess::Running);
+    QElapsedTimer quitting;
+    quitting.start();
+    ASSERT_EQ(::kill(pid_t(app->processId()), SIGTERM), 0);
+    ASSERT_TRUE(app->waitForFinished(quitTimeoutMs)) << "no exit after SIGTERM";
+    quitMs = quitting.elapsed();
+    EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app->exitCode(), 0);
+    app.reset();
+  }
+
+  // Polls until the condition holds, sampling the program's memory on the way; false when it
+  // never did or the program ended.
+  template <typename F> bool waitUntil(F &&condition, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+      if (condition())
+        return true;
+      if (!app || app->state() != QProcess::Running || timer.elapsed() > timeoutMs)
+        return false;
+      if (const MemoryFigures now = memoryOf(app->processId()); now.rssKiB > 0) {
+        maxSampledRssKiB = qMax(maxSampledRssKiB, now.rssKiB);
+        rssSamples.append(now.rssKiB);
+      }
+      pauseMs(200);
+    }
+  }
+
+  void write(const QString &path, const QByteArray &bytes, WriteStyle style) {
+    const QString failure = writeScreenshot(path, bytes, style, elsewhere(), pauseMs);
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+  }
+
+  // From the store: items with these content hashes, and no recognition left to do.
+  bool storeHolds(const QStringList &hashes) {
+    OutsideView db(storePath());
+    if (!db.isOpen())
+      return false;
+    const QString stored = db.value("SELECT count(*) FROM ScreenshotItem");
+    if (stored.toInt() < hashes.size())
+      return false;
+    for (const QString &hash : hashes)
+      if (db.value("SELECT count(*) FROM ScreenshotItem WHERE contentHash = ?", {hash}) != "1")
+        return false;
+    return true;
+  }
+  bool ocrDrained() {
+    OutsideView db(storePath());
+    return db.isOpen() && db.value("SELECT count(*) FROM ScreenshotItem WHERE ocrStatusRaw IN "
+                                   "('pending','running')") == "0";
+  }
+
+  // The OCR state of every item and job, for failure messages.
+  std::string ocrState() {
+    OutsideView db(storePath());
+    QStringList lines;
+    QHash<QString, int> byStatus;
+    for (const QStringList &row : db.rows("SELECT ocrStatusRaw FROM ScreenshotItem"))
+      ++byStatus[row.first()];
+    for (auto it = byStatus.cbegin(); it != byStatus.cend(); ++it)
+      lines << it.key() + "=" + QString::number(it.value());
+    for (const QStringList &row :
+         db.rows("SELECT screenshotID, jobTypeRaw, statusRaw, attemptCount, errorMessage FROM "
+                 "ProcessingJob WHERE statusRaw <> 'done'"))
+      lines << "job " + row.join(' ');
+    return lines.join("; ").toStdString();
+  }
+
+  // When recognition stalls, a thread dump of the program beside the build's test output.
+  std::string dumpThreads() {
+    if (!app || app->state() != QProcess::Running)
+      return "(the app is not running)";
+    const QString gdb = QStandardPaths::findExecutable("gdb");
+    if (gdb.isEmpty())
+      return "(no gdb for a thread dump)";
+    const QString folder = QString::fromUtf8(QUORVANE_E2E_OUTPUT_DIR);
+    QDir().mkpath(folder);
+    const QString path =
+        folder + QDateTime::currentDateTimeUtc().toString("'/stall-'yyyyMMdd-HHmmss'.txt'");
+    QProcess dump;
+    dump.setStandardOutputFile(path);
+    dump.start(gdb,
+               {"-p", QString::number(app->processId()), "-batch", "-ex", "thread apply all bt"});
+    dump.waitForFinished(120000);
+    return "thread dump: " + path.toStdString();
+  }
+
+  std::unique_ptr<QProcess> app;
+  qint64 maxSampledRssKiB = 0;
+  QList<qint64> rssSamples; // about five a second while waiting
+  qint64 startMs = 0;
+  qint64 quitMs = 0;
+};
+
+struct Shot {
+  QString name;
+  QString word; // only this screenshot carries it
+  WriteStyle style;
+  QByteArray bytes;
+};
+
+TEST_F(RealProcess, ScreenshotsReachLibraryTextIndexMarkdownAndVisibleFolder) {
+  prepareUser(true);
+  if (HasFatalFailure())
+    return;
+  launch();
+  if (HasFatalFailure())
+    return;
+
+  QList<Shot> shots = {
+      {"Screenshot from 2026-12-14 09-00-01.png", "quillfeather", WriteStyle::hiddenRename, {}},
+      {"Screenshot from 2026-12-14 09-00-02.png", "marigolds", WriteStyle::chunked, {}},
+      {"Screenshot from 2026-12-14 09-00-03.png", "lanternfish", WriteStyle::copiedIn, {}},
+  };
+  QStringList hashes;
+  for (Shot &shot : shots) {
+    shot.bytes = screenshotPng({"Release notes for " + shot.word, "Status: ready to ship"});
+    hashes << sha256(shot.bytes);
+    write(pictures() + "/" + shot.name, shot.bytes, shot.style);
+    if (HasFatalFailure())
+      return;
+  }
+  ASSERT_TRUE(waitUntil([&] { return storeHolds(hashes); }, 60000)) << "not all imported";
+  // Markdown comes after the text; with it the item is through.
+  const bool through = waitUntil(
+      [&] {
+        OutsideView db(storePath());
+        return ocrDrained() &&
+               db.value("SELECT count(*) FROM ScreenshotItem WHERE markdownText <> ''") == "3";
+      },
+      120000);
+  ASSERT_TRUE(through) << ocrState() << "; " << dumpThreads();
+
+  // The same bytes again under another name: a duplicate.
+  const QString again = "Screenshot from 2026-12-14 09-00-09.png";
+  write(pictures() + "/" + again, shots[0].bytes, WriteStyle::copiedIn);
+  ASSERT_TRUE(waitUntil([&] { return log().contains("Duplicate skipped: " + again); }, 30000));
+  quit();
+  if (HasFatalFailure())
+    return;
+
+  OutsideView db(storePath());
+  ASSERT_TRUE(db.isOpen()) << db.error().toStdString();
+  EXPECT_EQ(db.value("SELECT count(*) FROM ScreenshotItem"), "3") << "the duplicate was stored";
+  const QRegularExpression originalPath(QString::fromLatin1(originalPathPattern()));
+  for (const Shot &shot : shots) {
+    SCOPED_TRACE((shot.name + ", " + writeStyleName(shot.style)).toStdString());
+    const QList<QStringList> rows =
+        db.rows("SELECT id, managedRelPath, thumbnailRelPath, originalFilename, ocrStatusRaw, "
+                "markdownText, strftime('%Y/%m', captureDate / 1000, 'unixepoch', 'localtime') "
+                "FROM ScreenshotItem WHERE contentHash = ?",
+                {sha256(shot.bytes)});
+    ASSERT_EQ(rows.size(), 1) << db.error().toStdString();
+    const QStringList &row = rows.first();
+    const QString id = row[0];
+
+    // The original, byte for byte, at Originals/YYYY/MM/<UUID>.png.
+    const QRegularExpressionMatch match = originalPath.match(row[1]);
+    ASSERT_TRUE(match.hasMatch()) << row[1].toStdString();
+    EXPECT_EQ(match.captured(1) + "/" + match.captured(2), row[6]);
+    EXPECT_EQ(readAll(libraryRoot() + "/" + row[1]), shot.bytes);
+
+    // Its thumbnail decodes.
+    EXPECT_TRUE(QRegularExpression(R"(^Thumbnails/[0-9A-F-]{36}\.jpg$)").match(row[2]).hasMatch())
+        << row[2].toStdString();
+    EXPECT_FALSE(QImage(libraryRoot() + "/" + row[2]).isNull()) << row[2].toStdString();
+    EXPECT_EQ(row[3], shot.name);
+
+    // The text, stored and in the index under the word only this image carries.
+    EXPECT_EQ(row[4], "done");
+    const QString text =
+        db.value("SELECT rawText FROM OCRResult WHERE screenshotID = ?", {id}).toLower();
+    EXPECT_TRUE(text.contains(shot.word)) << text.toStdString();
+    EXPECT_EQ(indexHits(indexPath(), shot.word), QStringList{id});
+
+    EXPECT_TRUE(row[5].toLower().contains(shot.word)) << row[5].toStdString();
+
+    // Moved out of the screenshot folder, filed intact into the visible folder.
+    EXPECT_FALSE(QFileInfo::exists(pictures() + "/" + shot.name));
+    const QStringList filed = filesWithBytes(visible(), shot.bytes);
+    ASSERT_EQ(filed.size(), 1);
+    EXPECT_EQ(QFileInfo(filed.first()).fileName(), shot.name);
+  }
+  std::fprintf(stderr, "[ figures  ] start %lld ms; quit %lld ms\n", startMs, quitMs);
+}
+
+TEST_F(RealProcess, RestartImportsWhatArrivedWhileClosedAndLosesNothing) {
+  prepareUser(false);
+  if (HasFatalFailure())
+    return;
+  // Already in the folder before the first start: older than the cut-off, never imported.
+  const QString oldName = "Screenshot from 2026-12-13 08-00-00.png";
+  const QByteArray old = screenshotPng({"Taken long ago: tortoises"});
+  write(pictures() + "/" + oldName, old, WriteStyle::hiddenRename);
+  QThread::msleep(50);
+
+  launch();
+  if (HasFatalFailure())
+    return;
+  const QByteArray before = screenshotPng({"Before the restart: pelicans"});
+  write(pictures() + "/Screenshot from 2026-12-14 10-00-00.png", before, WriteStyle::hiddenRename);
+  ASSERT_TRUE(waitUntil([&] { return storeHolds({sha256(before)}); }, 60000));
+  // Quit at once, maybe in the middle of recognising its text.
+  quit();
+  if (HasFatalFailure())
+    return;
+
+  // While closed: a screenshot in the tool's folder, an image dropped into the visible one.
+  QThread::msleep(50);
+  const QString closedName = "Screenshot from 2026-12-14 10-05-00.png";
+  const QByteArray whileClosed = screenshotPng({"Arrived while closed: walruses"});
+  write(pictures() + "/" + closedName, whileClosed, WriteStyle::hiddenRename);
+  const QByteArray dropped = screenshotPng({"Dropped in the folder: narwhals"});
+  write(visible() + "/diagram.png", dropped, WriteStyle::copiedIn);
+  if (HasFatalFailure())
+    return;
+
+  launch();
+  if (HasFatalFailure())
+    return;
+  const QStringList hashes = {sha256(before), sha256(whileClosed), sha256(dropped)};
+  ASSERT_TRUE(waitUntil([&] { return storeHolds(hashes); }, 60000)) << ocrState();
+  ASSERT_TRUE(waitUntil([&] { return ocrDrained(); }, 120000))
+      << ocrState() << "; " << dumpThreads();
+  quit();
+  if (HasFatalFailure())
+    return;
+
+  OutsideView db(storePath());
+  ASSERT_TRUE(db.isOpen()) << db.error().toStdString();
+  EXPECT_EQ(db.value("SELECT count(*) FROM ScreenshotItem"), "3");
+  EXPECT_EQ(db.value("SELECT count(*) FROM ScreenshotItem WHERE ocrStatusRaw = 'done'"), "3");
+  EXPECT_EQ(db.value("SELECT count(*) FROM ProcessingJob WHERE statusRaw <> 'done'"), "0")
+      << ocrState();
+  for (const auto &[bytes, word] : {std::pair{before, QStringLiteral("pelicans")},
+                                    std::pair{whileClosed, QStringLiteral("walruses")},
+                                    std::pair{dropped, QStringLiteral("narwhals")}}) {
+    SCOPED_TRACE(word.toStdString());
+    const QString id =
+        db.value("SELECT id FROM ScreenshotItem WHERE contentHash = ?", {sha256(bytes)});
+    ASSERT_FALSE(id.isEmpty());
+    const QString rel = db.value("SELECT managedRelPath FROM ScreenshotItem WHERE id = ?", {id});
+    EXPECT_EQ(readAll(libraryRoot() + "/" + rel), bytes);
+    EXPECT_EQ(indexHits(indexPath(), word), QStringList{id});
+    // Each original sits once in the visible folder, nowhere else in the watched folders.
+    EXPECT_EQ(filesWithBytes(visible(), bytes).size(), 1);
+    EXPECT_TRUE(filesWithBytes(pictures(), bytes).isEmpty());
+  }
+  // The old screenshot was left where it was.
+  EXPECT_TRUE(indexHits(indexPath(), "tortoises").isEmpty());
+  EXPECT_EQ(readAll(pictures() + "/" + oldName), old);
+  std::fprintf(stderr, "[ figures  ] second start %lld ms; quit %lld ms\n", startMs, quitMs);
+}
+
+TEST_F(RealProcess, ThreeHundredScreenshotsInAFewSecondsAreEachImportedOnceAndSearchable) {
+  prepareUser(false);
+  if (HasFatalFailure())
+    return;
+  constexpr int count = 300;
+  QHash<QString, QString> wordByHash;
+  QList<QByteArray> images;
+  for (int i = 0; i < count; ++i) {
+    const QString word = QStringLiteral("code%1").arg(1000 + i * 7);
+    images << screenshotPng({"Build " + word + " passed"}, 520);
+    wordByHash.insert(sha256(images.last()), word);
+  }
+  ASSERT_EQ(wordByHash.size(), count);
+
+  launch();
+  if (HasFatalFailure())
+    return;
+  const MemoryFigures idle = memoryOf(app->processId());
+  rssSamples.clear();
+
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < count; ++i) {
+    write(pictures() + QStringLiteral("/Screenshot from 2026-12-14 11-%1-%2.png")
+                           .arg(i / 60, 2, 10, QLatin1Char('0'))
+                           .arg(i % 60, 2, 10, QLatin1Char('0')),
+          images[i], i % 3 == 0 ? WriteStyle::copiedIn : WriteStyle::hiddenRename);
+    if (HasFatalFailure())
+      return;
+  }
+  const qint64 writingMs = clock.elapsed();
+  EXPECT_LT(writingMs, 10000);
+
+  const QStringList hashes = wordByHash.keys();
+  const bool imported = waitUntil([&] { return storeHolds(hashes); }, 400000);
+  const qint64 importedMs = clock.elapsed();
+  ASSERT_TRUE(imported)
+      << OutsideView(storePath()).value("SELECT count(*) FROM ScreenshotItem").toStdString()
+      << " imported";
+  ASSERT_TRUE(waitUntil([&] { return ocrDrained(); }, 300000))
+      << ocrState() << "; " << dumpThreads();
+  const qint64 drainedMs = clock.elapsed();
+  const MemoryFigures end = memoryOf(app->processId());
+  quit();
+  if (HasFatalFailure())
+    return;
+
+  std::fprintf(stderr,
+               "[ figures  ] start %lld ms; writing %lld ms; all imported %lld ms; OCR drained "
+               "%lld ms; quit %lld ms; RSS idle %lld KiB, max sampled %lld KiB, peak (VmHWM) "
+               "%lld KiB\n",
+               startMs, writingMs, importedMs, drainedMs, quitMs, idle.rssKiB, maxSampledRssKiB,
+               end.peakKiB);
+  // The resident size over the run in tenths, to tell a plateau from steady growth.
+  QStringList tenths;
+  for (int i = 1; i <= 10 && !rssSamples.isEmpty(); ++i)
+    tenths << QString::number(
+        rssSamples[qMin(rssSamples.size() - 1, qsizetype(i * rssSamples.size() / 10))] / 1024);
+  std::fprintf(stderr, "[ figures  ] RSS MiB by tenth of the run: %s\n",
+               tenths.join(' ').toUtf8().constData());
+  EXPECT_LT(end.peakKiB, memoryBoundKiB);
+  EXPECT_LT(maxSampledRssKiB, memoryBoundKiB);
+
+  OutsideView db(storePath());
+  const QList<QStringList> rows =
+      db.rows("SELECT id, contentHash, ocrStatusRaw FROM ScreenshotItem");
+  ASSERT_EQ(rows.size(), count) << db.error().toStdString();
+  OutsideView index(indexPath());
+  EXPECT_EQ(index.value("SELECT count(*) FROM fts"), QString::number(count));
+  QStringList unreadable;
+  QSet<QString> seen;
+  for (const QStringList &row : rows) {
+    ASSERT_TRUE(wordByHash.contains(row[1]));
+    seen.insert(row[1]);
+    EXPECT_EQ(row[2], "done");
+    QStringList ids;
+    for (const QStringList &hit : index.rows("SELECT screenshot_id FROM fts WHERE fts MATCH ?",
+                                             {'"' + wordByHash.value(row[1]) + '"'}))
+      ids << hit.first();
+    if (ids != QStringList{row[0]})
+      unreadable << wordByHash.value(row[1]);
+  }
+  EXPECT_EQ(seen.size(), count);
+  EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(", ").toStdString();
+
+  // Every original was filed once into the visible folder; none is left behind.
+  QHash<QString, int> filed;
+  QDirIterator it(visible(), QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext())
+    ++filed[sha256(readAll(it.next()))];
+  for (const QString &hash : hashes)
+    EXPECT_EQ(filed.value(hash), 1) << wordByHash.value(hash).toStdString();
+  EXPECT_TRUE(QDir(pictures()).entryList(QDir::Files).isEmpty());
+}
+
+} // namespace
