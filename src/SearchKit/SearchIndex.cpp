@@ -164,6 +164,9 @@ void SearchIndex::open(const QString &path) {
     throw SearchIndexError::cannotOpen(path);
   }
   db_ = db;
+  // Another program reading the file (a backup, the sqlite3 shell) holds a read lock for a
+  // moment; a write waits for it rather than fail and lose the update.
+  sqlite3_exec(db_, "PRAGMA busy_timeout = 5000", nullptr, nullptr, nullptr);
   try {
     migrate();
   } catch (...) {
