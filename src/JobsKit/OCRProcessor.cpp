@@ -213,7 +213,9 @@ void OCRProcessor::finishAttempt(ProcessingJob job, const QUuid &itemID, const Q
     QFuture<void> processed;
     if (item && onProcessed)
       processed = onProcessed(*item);
-    if (processed.isValid() && !processed.isFinished()) {
+    // A continuation's future is not yet "valid" (started) while it waits for its parent, so
+    // only isFinished() tells whether there is anything to wait for; an empty future is finished.
+    if (!processed.isFinished()) {
       // Finished, failed or cancelled alike: the next job follows.
       auto *watcher = new QFutureWatcher<void>(this);
       connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, done] {

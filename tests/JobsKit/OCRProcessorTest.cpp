@@ -378,32 +378,44 @@ TEST_F(OCRProcessorTest, AFailedAttemptWithAttemptsLeftIsRetried) {
 }
 
 TEST_F(OCRProcessorTest, OnProcessedIsAwaitedBeforeTheNextJob) {
-  addItem(QStringLiteral("1.png"));
-  addItem(QStringLiteral("2.png"));
-  outputs[QStringLiteral("1.png")] = outputOf({QStringLiteral("One")});
-  outputs[QStringLiteral("2.png")] = outputOf({QStringLiteral("Two")});
-  auto processor = makeProcessor(fake());
-  QPromise<void> promise;
-  processor->onProcessed = [&](const ScreenshotItem &stored) {
-    processed.append(stored);
-    if (processed.size() == 1) {
+  // A started promise's future, and a continuation chained on one (not started until its
+  // parent finishes, the way the hub chains its index update).
+  for (const bool continuation : {false, true}) {
+    SCOPED_TRACE(continuation ? "continuation" : "promise");
+    SetUp();
+    processed.clear();
+    drains = 0;
+    calls = 0;
+    addItem(QStringLiteral("1.png"));
+    addItem(QStringLiteral("2.png"));
+    outputs[QStringLiteral("1.png")] = outputOf({QStringLiteral("One")});
+    outputs[QStringLiteral("2.png")] = outputOf({QStringLiteral("Two")});
+    auto processor = makeProcessor(fake());
+    QPromise<void> promise;
+    QObject context;
+    processor->onProcessed = [&](const ScreenshotItem &stored) {
+      processed.append(stored);
+      if (processed.size() > 1)
+        return QFuture<void>();
       promise.start();
-      return promise.future();
+      if (!continuation)
+        return promise.future();
+      return promise.future().then(&context, [] { return QtFuture::makeReadyFuture(); }).unwrap();
+    };
+    processor->kick(false);
+    ASSERT_TRUE(waitFor([&] { return processed.size() == 1; }));
+    for (int i = 0; i < 20; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      QThread::msleep(5);
     }
-    return QFuture<void>();
-  };
-  processor->kick(false);
-  ASSERT_TRUE(waitFor([&] { return processed.size() == 1; }));
-  for (int i = 0; i < 20; ++i) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(5);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(drains, 0);
+    EXPECT_TRUE(processor->isDraining());
+    promise.finish();
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(processed.size(), 2);
   }
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(drains, 0);
-  promise.finish();
-  ASSERT_TRUE(drained());
-  EXPECT_EQ(calls, 2);
-  EXPECT_EQ(processed.size(), 2);
 }
 
 TEST_F(OCRProcessorTest, LanguagesOfTheSettingsReachTheRecogniser) {
