@@ -2,10 +2,22 @@
 #include "AppServices.h"
 
 #include "QuorvaneCore/Log.h"
+#include "QuorvaneCore/Uuid.h"
+#include "SearchKit/SearchIndexError.h"
 
 #include <QStringList>
 
 namespace quorvane {
+
+namespace {
+
+// Index writes are not awaited by their callers; a failed one is at least in the log.
+void logIndexFailure(const char *what, const QUuid &id, const SearchIndexError &error) {
+  qCWarning(logActions, "Search index %s failed for %s: %s", what, qUtf8Printable(uuidString(id)),
+            qUtf8Printable(error.message()));
+}
+
+} // namespace
 
 QHash<QUuid, QString> AppServices::categoryNames() const {
   QHash<QUuid, QString> names;
@@ -73,17 +85,22 @@ SearchEntry AppServices::searchEntry(const ScreenshotItem &item,
 }
 
 QFuture<void> AppServices::reindex(const ScreenshotItem &item) {
-  return searchIndex_->upsert(searchEntry(item)).onFailed([] {});
+  return searchIndex_->upsert(searchEntry(item))
+      .onFailed(
+          [id = item.id](const SearchIndexError &error) { logIndexFailure("update", id, error); })
+      .onFailed([] {});
 }
 
 void AppServices::reindexSoon(const ScreenshotItem &item) {
   // The index runs its work in call order on its own thread; nobody waits for this one.
-  searchIndex_->upsert(searchEntry(item)).onFailed([] {});
+  reindex(item);
 }
 
 void AppServices::removeFromIndex(const QList<QUuid> &ids) {
   for (const QUuid &id : ids)
-    searchIndex_->remove(id).onFailed([] {});
+    searchIndex_->remove(id)
+        .onFailed([id](const SearchIndexError &error) { logIndexFailure("removal", id, error); })
+        .onFailed([] {});
 }
 
 QFuture<void> AppServices::rebuildIndexIfNeeded() {
