@@ -389,10 +389,7 @@ TEST_F(EndToEnd, ScreenshotsReachLibraryTextIndexMarkdownAndVisibleFolder) {
   EXPECT_EQ(indexHits(shots[0].word).size(), 1);
 }
 
-// Disabled: in about one run of three the recognition of the file imported after the restart
-// never finishes (its job stays "running", the processor stays draining), so the drain waits
-// forever. Enable once that is mended.
-TEST_F(EndToEnd, DISABLED_RestartImportsWhatArrivedWhileClosedAndLosesNothing) {
+TEST_F(EndToEnd, RestartImportsWhatArrivedWhileClosedAndLosesNothing) {
   start();
   if (HasFatalFailure())
     return;
@@ -429,17 +426,20 @@ TEST_F(EndToEnd, DISABLED_RestartImportsWhatArrivedWhileClosedAndLosesNothing) {
     ASSERT_FALSE(id.isEmpty());
     const QString rel = db.value("SELECT managedRelPath FROM ScreenshotItem WHERE id = ?", {id});
     EXPECT_EQ(readAll(libraryRoot() + "/" + rel), bytes);
-    EXPECT_EQ(indexHits(word), QStringList{id});
+    EXPECT_EQ(indexHits(word), QStringList{id})
+        << "recognised: "
+        << db.value("SELECT rawText FROM OCRResult WHERE screenshotID = ?", {id}).toStdString()
+        << "; indexed: "
+        << OutsideView(indexPath())
+               .value("SELECT ocr || ' | ' || filename FROM fts WHERE screenshot_id = ?", {id})
+               .toStdString();
   }
   // Both new originals were filed into the visible folder, once each.
   EXPECT_EQ(filesWithBytes(visible(), whileClosed).size(), 1);
   EXPECT_EQ(filesWithBytes(visible(), dropped).size(), 1);
 }
 
-// Disabled for the same fault as the restart case: it passed whole once (300 imported once,
-// all recognised and searchable, 72 s under the sanitizers), and once the drain hung after 269
-// items on a job left "running".
-TEST_F(EndToEnd, DISABLED_ThreeHundredScreenshotsInAFewSecondsAreEachImportedOnceAndSearchable) {
+TEST_F(EndToEnd, ThreeHundredScreenshotsInAFewSecondsAreEachImportedOnceAndSearchable) {
   // Shorter stable-file polling keeps the suite quick; the road is the same.
   timing = ImportPipeline::StabilityTiming{std::chrono::milliseconds(40), 0.1,
                                            std::chrono::milliseconds(15000)};
