@@ -6,127 +6,29 @@
 #include "QuorvaneApp/ImportCoordinator.h"
 
 #include "../CoordinatorTestSupport.h"
+#include "OutsideChecks.h"
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/SettingsRepository.h"
 #include "QuorvaneCore/Uuid.h"
 #include "TempHome.h"
 
-#include <QBuffer>
-#include <QCryptographicHash>
-#include <QDirIterator>
-#include <QFont>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QThread>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace quorvane;
 using Kind = ImportPipeline::Outcome::Kind;
 
 namespace {
 
-// A database file opened read-only, the way another program would look at it.
-class OutsideView {
-public:
-  explicit OutsideView(const QString &path) {
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
-    if (rc != SQLITE_OK) {
-      error_ = QString::fromUtf8(sqlite3_errstr(rc));
-      sqlite3_close(db_);
-      db_ = nullptr;
-      return;
-    }
-    sqlite3_busy_timeout(db_, 5000);
-  }
-  ~OutsideView() { sqlite3_close(db_); }
-  OutsideView(const OutsideView &) = delete;
-  OutsideView &operator=(const OutsideView &) = delete;
-
-  bool isOpen() const { return db_ != nullptr; }
-  QString error() const { return error_; }
-
-  // Every row of the query as text columns; an empty list (and error()) on failure.
-  QList<QStringList> rows(const char *sql, const QStringList &params = {}) {
-    QList<QStringList> result;
-    if (!db_)
-      return result;
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-      error_ = QString::fromUtf8(sqlite3_errmsg(db_));
-      return result;
-    }
-    for (int i = 0; i < params.size(); ++i) {
-      const QByteArray bytes = params[i].toUtf8();
-      sqlite3_bind_text(stmt, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-    }
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-      QStringList row;
-      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-        row << (text ? QString::fromUtf8(text) : QString());
-      }
-      result << row;
-    }
-    if (rc != SQLITE_DONE)
-      error_ = QString::fromUtf8(sqlite3_errmsg(db_));
-    sqlite3_finalize(stmt);
-    return result;
-  }
-
-  QString value(const char *sql, const QStringList &params = {}) {
-    const QList<QStringList> found = rows(sql, params);
-    return found.isEmpty() || found.first().isEmpty() ? QString() : found.first().first();
-  }
-
-private:
-  sqlite3 *db_ = nullptr;
-  QString error_;
-};
-
-// A screen-like PNG carrying the given lines of text, large and clear enough to be read back.
-QByteArray screenshotPng(const QStringList &lines, int width = 760) {
-  const int lineHeight = 54;
-  QImage image(width, 40 + lineHeight * int(lines.size()), QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(30);
-  painter.setFont(font);
-  painter.setPen(QColor(0x20, 0x20, 0x20));
-  for (int i = 0; i < lines.size(); ++i)
-    painter.drawText(24, 20 + lineHeight * i + 36, lines[i]);
-  painter.end();
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
-
-QString sha256(const QByteArray &bytes) {
-  return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
-QByteArray readAll(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// How screenshot tools put a file into place.
-enum class WriteStyle {
-  hiddenRename, // written under a hidden temporary name, then renamed into place
-  chunked,      // written in place in several pieces over about a second
-  copiedIn,     // made elsewhere, then copied in
-};
+using test::filesWithBytes;
+using test::OutsideView;
+using test::readAll;
+using test::screenshotPng;
+using test::sha256;
+using test::WriteStyle;
 
 class EndToEnd : public test::QuorvaneTest {
 protected:
@@ -186,35 +88,9 @@ protected:
   }
 
   void write(const QString &path, const QByteArray &bytes, WriteStyle style) {
-    const QFileInfo target(path);
-    switch (style) {
-    case WriteStyle::hiddenRename: {
-      const QString hidden = target.path() + "/." + target.fileName() + ".part";
-      ASSERT_TRUE(writeFile(hidden, bytes));
-      ASSERT_TRUE(QFile::rename(hidden, path));
-      break;
-    }
-    case WriteStyle::chunked: {
-      QFile file(path);
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      const qsizetype pieces = 6;
-      const qsizetype piece = (bytes.size() + pieces - 1) / pieces;
-      for (qsizetype at = 0; at < bytes.size(); at += piece) {
-        ASSERT_EQ(file.write(bytes.mid(at, piece)), qMin(piece, bytes.size() - at));
-        ASSERT_TRUE(file.flush());
-        // Shorter than the stable-file poll, so two equal samples never straddle a gap.
-        test::spinFor(180);
-      }
-      file.close();
-      break;
-    }
-    case WriteStyle::copiedIn: {
-      const QString elsewhere = temp.path("elsewhere/" + target.fileName());
-      ASSERT_TRUE(writeFile(elsewhere, bytes));
-      ASSERT_TRUE(QFile::copy(elsewhere, path));
-      break;
-    }
-    }
+    const QString failure = test::writeScreenshot(path, bytes, style, temp.path("elsewhere"),
+                                                  [](int ms) { test::spinFor(ms); });
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
   }
 
   qsizetype outcomes(Kind kind) const {
@@ -249,14 +125,7 @@ protected:
   }
 
   // The ids whose index entry matches the word, read straight from the index file.
-  QStringList indexHits(const QString &word) {
-    OutsideView index(indexPath());
-    QStringList ids;
-    for (const QStringList &row :
-         index.rows("SELECT screenshot_id FROM fts WHERE fts MATCH ?", {'"' + word + '"'}))
-      ids << row.first();
-    return ids;
-  }
+  QStringList indexHits(const QString &word) const { return test::indexHits(indexPath(), word); }
 
   // The OCR state of every item and job, for failure messages.
   std::string ocrState() {
@@ -271,18 +140,6 @@ protected:
       lines << "job " + row.join(' ');
     lines << QStringLiteral("draining=%1").arg(services->ocr().isDraining());
     return lines.join("; ").toStdString();
-  }
-
-  // Every file under the folder with exactly these bytes.
-  static QStringList filesWithBytes(const QString &folder, const QByteArray &bytes) {
-    QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const QString path = it.next();
-      if (QFileInfo(path).size() == bytes.size() && readAll(path) == bytes)
-        found << path;
-    }
-    return found;
   }
 
   std::optional<ImportPipeline::StabilityTiming> timing;
@@ -329,8 +186,7 @@ TEST_F(EndToEnd, ScreenshotsReachLibraryTextIndexMarkdownAndVisibleFolder) {
   OutsideView db(storePath());
   ASSERT_TRUE(db.isOpen()) << db.error().toStdString();
   EXPECT_EQ(db.value("SELECT count(*) FROM ScreenshotItem"), "3");
-  const QRegularExpression originalPath(
-      R"(^Originals/(\d{4})/(\d{2})/([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})\.png$)");
+  const QRegularExpression originalPath(QString::fromLatin1(test::originalPathPattern()));
   for (const Shot &shot : shots) {
     SCOPED_TRACE(shot.name.toStdString());
     const QList<QStringList> rows =
