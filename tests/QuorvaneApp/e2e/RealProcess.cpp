@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
 
 using namespace quorvane;
@@ -35,7 +36,8 @@ constexpr int startTimeoutMs = 90'000;
 // An orderly quit: the queues stop, the store and the index close.
 constexpr int quitTimeoutMs = 30'000;
 // The load case's bound on the program's resident memory under AddressSanitizer (whose
-// quarantine alone keeps up to 256 MiB of freed memory): twice the measured peak of 723 MiB.
+// quarantine alone keeps up to 256 MiB of freed memory): twice the measured peaks of 723-727
+// MiB.
 constexpr qint64 memoryBoundKiB = 1536 * 1024;
 
 // Memory figures of a running process from /proc, in KiB; 0 when unreadable.
@@ -139,6 +141,8 @@ protected:
     app->setWorkingDirectory(temp.home());
     app->setProcessChannelMode(QProcess::MergedChannels);
     app->setStandardOutputFile(logPath(), QIODevice::Append);
+    // Never outlives the test, whatever ends it.
+    app->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     const qsizetype logStart = log().size();
     app->start();
     ASSERT_TRUE(app->waitForStarted(10000)) << app->errorString().toStdString();
