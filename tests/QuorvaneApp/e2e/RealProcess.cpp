@@ -416,6 +416,61 @@ TEST_F(RealProcess, RestartImportsWhatArrivedWhileClosedAndLosesNothing) {
   std::fprintf(stderr, "[ figures  ] second start %lld ms; quit %lld ms\n", startMs, quitMs);
 }
 
+// A logout in the middle of a burst: what was still waiting is imported at the next start.
+TEST_F(RealProcess, QuitInTheMiddleOfABurstLosesNothingAtRestart) {
+  prepareUser(false);
+  if (HasFatalFailure())
+    return;
+  launch();
+  if (HasFatalFailure())
+    return;
+  constexpr int count = 16;
+  QHash<QString, QString> wordByHash;
+  for (int i = 0; i < count; ++i) {
+    const QString word = QStringLiteral("burst%1").arg(4000 + i * 13);
+    const QByteArray bytes = screenshotPng({"Queued " + word}, 520);
+    wordByHash.insert(sha256(bytes), word);
+    write(pictures() + QStringLiteral("/Screenshot from 2026-12-14 12-00-%1.png")
+                           .arg(i, 2, 10, QLatin1Char('0')),
+          bytes, i % 2 ? WriteStyle::copiedIn : WriteStyle::hiddenRename);
+    if (HasFatalFailure())
+      return;
+  }
+  const QStringList hashes = wordByHash.keys();
+  auto importedCount = [&] {
+    return OutsideView(storePath()).value("SELECT count(*) FROM ScreenshotItem").toInt();
+  };
+  ASSERT_TRUE(waitUntil([&] { return importedCount() >= 3; }, 60000));
+  quit();
+  if (HasFatalFailure())
+    return;
+  const int beforeRestart = importedCount();
+  ASSERT_LT(beforeRestart, count) << "the burst was through before the quit; nothing to check";
+
+  launch();
+  if (HasFatalFailure())
+    return;
+  ASSERT_TRUE(waitUntil([&] { return storeHolds(hashes); }, 120000))
+      << importedCount() << " of " << count << " imported";
+  ASSERT_TRUE(waitUntil([&] { return ocrDrained(); }, 120000))
+      << ocrState() << "; " << dumpThreads();
+  quit();
+  if (HasFatalFailure())
+    return;
+
+  OutsideView db(storePath());
+  EXPECT_EQ(db.value("SELECT count(*) FROM ScreenshotItem"), QString::number(count));
+  EXPECT_EQ(db.value("SELECT count(*) FROM ScreenshotItem WHERE ocrStatusRaw = 'done'"),
+            QString::number(count));
+  for (const QString &hash : hashes) {
+    const QString id = db.value("SELECT id FROM ScreenshotItem WHERE contentHash = ?", {hash});
+    EXPECT_EQ(indexHits(indexPath(), wordByHash.value(hash)), QStringList{id})
+        << wordByHash.value(hash).toStdString();
+  }
+  EXPECT_TRUE(QDir(pictures()).entryList(QDir::Files).isEmpty());
+  std::fprintf(stderr, "[ figures  ] %d of %d imported before the quit\n", beforeRestart, count);
+}
+
 TEST_F(RealProcess, ThreeHundredScreenshotsInAFewSecondsAreEachImportedOnceAndSearchable) {
   prepareUser(false);
   if (HasFatalFailure())
