@@ -1,6 +1,8 @@
 // Start-up with a large library: time from launching a process to the main window's first drawn
 // frame, and resident memory once the app has settled, with N items in the store.
-//   bench_app [--items N] [--runs R] [--idle SECONDS]
+//   bench_app [--items N] [--runs R] [--idle SECONDS] [--home DIR]
+// With --home the private folders are made (and kept) under DIR, and seeded only when DIR holds
+// no store yet, so a profiler can run `bench_app --run-app` on the same library afterwards.
 // The program seeds a private HOME, then runs itself as the app (what main() does, plus a line
 // on stdout at the first frame) once to settle the library (search index built), and R more
 // times to measure. Offscreen platform unless QT_QPA_PLATFORM says otherwise.
@@ -158,6 +160,7 @@ int main(int argc, char **argv) {
   int items = 100000;
   int runs = 3;
   int idle = 8;
+  QString keptHome;
   const QStringList arguments = bench.arguments();
   for (int i = 1; i + 1 < arguments.size(); ++i) {
     if (arguments[i] == QLatin1String("--items"))
@@ -166,13 +169,15 @@ int main(int argc, char **argv) {
       runs = arguments[i + 1].toInt();
     else if (arguments[i] == QLatin1String("--idle"))
       idle = arguments[i + 1].toInt();
+    else if (arguments[i] == QLatin1String("--home"))
+      keptHome = QDir(arguments[i + 1]).absolutePath();
   }
 
   QTemporaryDir home;
-  if (!home.isValid())
+  if (keptHome.isEmpty() && !home.isValid())
     return 1;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  const QString root = home.path();
+  const QString root = keptHome.isEmpty() ? home.path() : keptHome;
   for (const auto &[name, sub] :
        {std::pair{"HOME", "home"}, std::pair{"XDG_DATA_HOME", "data"},
         std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_CACHE_HOME", "cache"},
@@ -187,7 +192,10 @@ int main(int argc, char **argv) {
 
   QElapsedTimer seeding;
   seeding.start();
-  if (!seed(env.value(QStringLiteral("XDG_DATA_HOME")), items)) {
+  const bool seeded = QFileInfo::exists(env.value(QStringLiteral("XDG_DATA_HOME")) +
+                                        QLatin1Char('/') + BrandConfig::productName +
+                                        QLatin1Char('/') + PersistenceStack::storeFileName);
+  if (!seeded && !seed(env.value(QStringLiteral("XDG_DATA_HOME")), items)) {
     std::fprintf(stderr, "could not seed the store\n");
     return 1;
   }
