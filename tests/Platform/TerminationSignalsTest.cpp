@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
+#include <string>
 #include <thread>
 
 #include <unistd.h>
@@ -23,11 +25,23 @@ int runLoop() {
   return QCoreApplication::exec();
 }
 
+enum class SentWhen {
+  whileRunning, // from another thread while the loop runs
+  beforeLoop,   // before the loop starts (a logout during start-up)
+};
+
 struct SignalCase {
   int signalNumber;
-  const char *when; // "running": sent from another thread while the loop runs;
-                    // "before": sent before the loop starts (a logout during start-up)
+  SentWhen when;
+  std::string name() const {
+    return std::string(signalNumber == SIGTERM ? "Term" : "Int") +
+           (when == SentWhen::beforeLoop ? "BeforeLoop" : "WhileRunning");
+  }
 };
+
+void PrintTo(const SignalCase &c, std::ostream *out) {
+  *out << c.name();
+}
 
 class TerminationSignalsTest : public ::testing::TestWithParam<SignalCase> {};
 
@@ -40,7 +54,7 @@ TEST_P(TerminationSignalsTest, SignalQuitsTheEventLoopInOrder) {
                    [&received](int number) { received.append(number); });
 
   std::thread sender;
-  if (std::string(c.when) == "before") {
+  if (c.when == SentWhen::beforeLoop) {
     ASSERT_EQ(::kill(::getpid(), c.signalNumber), 0);
   } else {
     QTimer::singleShot(50, qApp, [&sender, c] {
@@ -56,14 +70,10 @@ TEST_P(TerminationSignalsTest, SignalQuitsTheEventLoopInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignalsTest,
-                         ::testing::Values(SignalCase{SIGTERM, "running"},
-                                           SignalCase{SIGINT, "running"},
-                                           SignalCase{SIGTERM, "before"}),
-                         [](const auto &info) {
-                           return std::string(info.param.signalNumber == SIGTERM ? "Term" : "Int") +
-                                  (std::string(info.param.when) == "before" ? "BeforeLoop"
-                                                                            : "WhileRunning");
-                         });
+                         ::testing::Values(SignalCase{SIGTERM, SentWhen::whileRunning},
+                                           SignalCase{SIGINT, SentWhen::whileRunning},
+                                           SignalCase{SIGTERM, SentWhen::beforeLoop}),
+                         [](const auto &info) { return info.param.name(); });
 
 TEST(TerminationSignals, OneInstanceAtATimeAndPreviousHandlersComeBack) {
   struct sigaction ignore = {};
