@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
 using namespace quorvane;
 using Target = ScreenshotShareService::Target;
 
@@ -239,6 +244,10 @@ TEST_F(ShareServiceTest, StagingLeftByAnEarlierRunIsEmptiedAtStart) {
   ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
   leftover.write("x");
   leftover.close();
+  // An earlier run's copy is older than this start; one made in the same millisecond would be
+  // kept, since only entries strictly older than the limit go.
+  const timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(staging + "/OLD").constData(), hourAgo, 0), 0);
   ScreenshotShareService fresh(library, std::make_unique<Recorder>(), staging);
   EXPECT_FALSE(QFile::exists(staging + "/OLD/secret.png"));
 }
