@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QPromise>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -88,7 +89,8 @@ ImportPipeline::ImportPipeline(LibraryStore library, PersistenceStack &stack,
                                StableWait waitUntilStable, QObject *parent)
     : QObject(parent), library_(std::move(library)), stack_(stack), screenshots_(stack),
       jobs_(stack), settings_(stack), visibleFolder_(std::move(visibleFolder)),
-      waitUntilStable_(std::move(waitUntilStable)) {
+      waitUntilStable_(std::move(waitUntilStable)),
+      relay_(new QObject, [](QObject *relay) { relay->deleteLater(); }) {
   // File work gives way to the interface and to anything the user started.
   pool_.setThreadPriority(QThread::LowPriority);
 }
@@ -97,23 +99,37 @@ ImportPipeline::~ImportPipeline() {
   // Background steps only touch files and their own copies of the paths; wait for them so no
   // continuation outlives the pipeline's pool.
   pool_.waitForDone();
+  // Imports still under way end as cancelled now, while whoever awaits them is still there;
+  // their files were not handled and are found again at the next start.
+  for (const std::weak_ptr<Run> &weak : pending_) {
+    if (const RunPtr run = weak.lock(); run && !run->finished) {
+      run->finished = true;
+      run->promise.future().cancel();
+      run->promise.finish();
+    }
+  }
 }
 
 // Continues `run` with `step` on this object's (the main) thread once `future` is done. The step
 // receives the finished future; a cancelled future ends the import as failed.
 template <typename T, typename F>
 void ImportPipeline::await(const RunPtr &run, QFuture<T> future, F &&step) {
+  const QPointer<ImportPipeline> alive(this);
   future
-      .then(this,
-            [this, run, step = std::forward<F>(step)](QFuture<T> done) mutable {
+      .then(relay_.get(),
+            [this, alive, relay = relay_, run,
+             step = std::forward<F>(step)](QFuture<T> done) mutable {
+              if (!alive)
+                return;
               try {
                 step(done);
               } catch (...) {
                 finish(run, Outcome::failed(describeCurrent()));
               }
             })
-      .onCanceled(this, [this, run] {
-        finish(run, Outcome::failed(QStringLiteral("the import was interrupted")));
+      .onCanceled(relay_.get(), [this, alive, relay = relay_, run] {
+        if (alive)
+          finish(run, Outcome::failed(QStringLiteral("the import was interrupted")));
       });
 }
 
@@ -125,6 +141,8 @@ ImportPipeline::process(const QString &path, const std::optional<SourceHint> &so
   run->source = source;
   run->promise.start();
   QFuture<Outcome> future = run->promise.future();
+  std::erase_if(pending_, [](const std::weak_ptr<Run> &weak) { return weak.expired(); });
+  pending_.push_back(run);
 
   try {
     if (!waitUntilStable_) {

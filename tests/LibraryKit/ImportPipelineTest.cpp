@@ -14,11 +14,13 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QPromise>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -373,6 +375,40 @@ TEST_F(ImportPipelineTest, AFileAlreadyInItsMonthFolderIsNotMovedOrUpdated) {
   EXPECT_EQ(item->originalSourcePath, path);
   EXPECT_TRUE(QFile::exists(path));
   EXPECT_EQ(item->modifiedDate, item->importDate);
+}
+
+TEST_F(ImportPipelineTest, APipelineGoneWhileAWaitIsPendingCancelsItsImportAndStaysQuiet) {
+  // The wait runs elsewhere (as the capture layer's does, on the shared pool) and outlives the
+  // pipeline, as when the application quits in the middle of a burst of screenshots.
+  auto waitDone = std::make_shared<QPromise<ImportPipeline::Stability>>();
+  waitDone->start();
+  auto gone = std::make_unique<ImportPipeline>(
+      LibraryStore(libraryRoot), *stack, VisibleLibraryFolder(visibleRoot),
+      [waitDone](const QString &, std::chrono::milliseconds, double, std::chrono::milliseconds) {
+        return waitDone->future();
+      });
+  const QString path = screenshot("Screenshot late.png");
+  QFuture<Outcome> outcome = gone->process(path);
+  QObject caller;
+  bool delivered = false;
+  outcome.then(&caller, [&](const Outcome &) { delivered = true; });
+  QCoreApplication::processEvents();
+
+  gone.reset();
+  EXPECT_TRUE(outcome.isFinished());
+  EXPECT_TRUE(outcome.isCanceled());
+
+  // The wait ends afterwards, from another thread: nothing is imported, nothing breaks.
+  std::thread([waitDone] {
+    waitDone->addResult(ImportPipeline::Stability::stable);
+    waitDone->finish();
+  }).join();
+  for (int i = 0; i < 5; ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_FALSE(delivered);
+  EXPECT_TRUE(QFileInfo::exists(path));
+  EXPECT_TRUE(managedFiles().isEmpty());
+  EXPECT_EQ(ScreenshotRepository(*stack).fetchAlive().size(), 0);
 }
 
 } // namespace
