@@ -74,6 +74,20 @@ QList<ScreenshotItem> ScreenshotRepository::fetchRecentlyDeleted() const {
       stack_.database(), QStringLiteral("WHERE deletedDate IS NOT NULL ORDER BY deletedDate DESC"));
 }
 
+QList<QUuid> ScreenshotRepository::idsWithContentHashPrefix(const QString &prefix) const {
+  // The lower bound lets the unique index on contentHash narrow the scan; substr decides.
+  SqliteStatement statement = stack_.database().prepare(
+      QStringLiteral("SELECT id FROM ScreenshotItem"
+                     " WHERE contentHash >= ?1 AND substr(contentHash, 1, length(?1)) = ?1"
+                     " ORDER BY deletedDate IS NOT NULL,"
+                     " CASE WHEN deletedDate IS NULL THEN captureDate END DESC, deletedDate DESC"));
+  statement.bindAll(prefix);
+  QList<QUuid> ids;
+  while (statement.step())
+    ids.append(statement.get<QUuid>(0));
+  return ids;
+}
+
 std::optional<ScreenshotItem>
 ScreenshotRepository::update(const QUuid &id,
                              const std::function<void(ScreenshotItem &)> &mutator) {

@@ -68,6 +68,11 @@ public:
   QList<ScreenshotItem> fetchUnorganized() const; // alive inbox, no favourite/category/project/tag
   QList<ScreenshotItem> fetchRecentlyDeleted() const; // most recently deleted first
 
+  // Ids of every item, Recently Deleted included, whose content hash begins with `prefix`
+  // (case-sensitive): live items first, newest capture first, then deleted ones, most recently
+  // deleted first. Reads the ids only, so it stays cheap on a large library.
+  QList<QUuid> idsWithContentHashPrefix(const QString &prefix) const;
+
   // Reads the item, applies mutator to it and writes it back, in one transaction. The id
   // cannot be changed. Returns the stored item, or none when no item has that id (nothing is
   // written then). A mutator that throws leaves the store unchanged.

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QPromise>
+#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -91,14 +92,39 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
   // The start-up task runs after the caller (the application's start-up) has returned.
   QPromise<void> started;
   startup_ = started.future();
-  QTimer::singleShot(
-      0, this, [this, promise = std::make_shared<QPromise<void>>(std::move(started))]() mutable {
-        promise->start();
-        rebuildIndexIfNeeded().then(this, [this, promise] {
-          stackDetector_->run();
-          promise->finish();
-        });
-      });
+  startupPromise_ = std::make_shared<QPromise<void>>(std::move(started));
+  startupHoldLimit_.setSingleShot(true);
+  connect(&startupHoldLimit_, &QTimer::timeout, this, &AppServices::runStartupTask);
+  QTimer::singleShot(0, this, [this] {
+    if (!startupHeld_)
+      runStartupTask();
+  });
+}
+
+void AppServices::runStartupTask() {
+  if (startupRan_)
+    return;
+  startupRan_ = true;
+  startupHoldLimit_.stop();
+  std::shared_ptr<QPromise<void>> promise = startupPromise_;
+  promise->start();
+  rebuildIndexIfNeeded().then(this, [this, promise] {
+    stackDetector_->run();
+    promise->finish();
+  });
+}
+
+void AppServices::startAfterFirstFrame(QWindow *window, std::chrono::milliseconds holdLimit) {
+  auto *quick = qobject_cast<QQuickWindow *>(window);
+  if (startupRan_ || !quick)
+    return;
+  startupHeld_ = true;
+  // Queued: frameSwapped may come from the render thread, or from inside a frame.
+  connect(
+      quick, &QQuickWindow::frameSwapped, this,
+      [this] { QTimer::singleShot(0, this, &AppServices::runStartupTask); },
+      static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+  startupHoldLimit_.start(holdLimit);
 }
 
 AppServices::~AppServices() {
@@ -200,19 +226,12 @@ AppServices::importDerivedImage(const QString &path, const std::optional<QUuid> 
 }
 
 void AppServices::removeLegacySampleRecords() {
-  QList<ScreenshotItem> all;
-  try {
-    all += screenshots_->fetchAlive();
-  } catch (const StoreError &) {
-  }
-  try {
-    all += screenshots_->fetchRecentlyDeleted();
-  } catch (const StoreError &) {
-  }
+  // Only the ids are read: live items first, then Recently Deleted, as the two lists would be.
   QList<QUuid> legacy;
-  for (const ScreenshotItem &item : std::as_const(all))
-    if (item.contentHash.startsWith(legacySamplePrefix))
-      legacy.append(item.id);
+  try {
+    legacy = screenshots_->idsWithContentHashPrefix(legacySamplePrefix);
+  } catch (const StoreError &) {
+  }
   if (!legacy.isEmpty())
     permanentlyDelete(legacy);
 }

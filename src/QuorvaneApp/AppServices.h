@@ -25,11 +25,13 @@
 #include <QList>
 #include <QMimeData>
 #include <QObject>
+#include <QPromise>
 #include <QSizeF>
 #include <QString>
 #include <QTimer>
 #include <QUuid>
 #include <QVariantMap>
+#include <QWindow>
 
 #include <chrono>
 #include <functional>
@@ -69,6 +71,7 @@ public:
   };
 
   static constexpr std::chrono::milliseconds flashDuration{3500};
+  static constexpr std::chrono::milliseconds startupHoldLimit{5000};
   static constexpr int searchLimit = 200;
   static constexpr int combinedOverlapLines = 40;
   static inline const QString screenshotIDType = QStringLiteral("com.quorvane.app.screenshot-id");
@@ -101,6 +104,11 @@ public:
 
   // Finishes once the start-up task has run.
   QFuture<void> startupFinished() const { return startup_; }
+  // Holds the start-up task until the window has drawn its first frame, so that frame does
+  // not wait for the index check and the stack detection; after startupHoldLimit it starts
+  // anyway (a window that is never exposed). No effect once the task has started.
+  void startAfterFirstFrame(QWindow *window,
+                            std::chrono::milliseconds holdLimit = startupHoldLimit);
 
   // ---- messages and AI state ----
   // Shows the text as the transient message; it clears itself after flashDuration unless a
@@ -242,7 +250,13 @@ private:
   std::unique_ptr<StackRepository> stacks_;
   std::unique_ptr<StackDetector> stackDetector_;
   std::unique_ptr<AICataloguing> ai_;
+  void runStartupTask();
+
   QFuture<void> startup_;
+  std::shared_ptr<QPromise<void>> startupPromise_;
+  bool startupHeld_ = false;
+  bool startupRan_ = false;
+  QTimer startupHoldLimit_;
 };
 
 } // namespace quorvane

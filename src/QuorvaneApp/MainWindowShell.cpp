@@ -91,8 +91,12 @@ QQuickWindow *MainWindowShell::load() {
   if (mainWindow_)
     return mainWindow_;
   mainWindow_ = createWindow(mainQml, {});
-  if (mainWindow_)
+  if (mainWindow_) {
+    // The library's start-up checks wait until the window is on screen.
+    if (AppServices *services = app_.services())
+      services->startAfterFirstFrame(mainWindow_);
     mainWindow_->show();
+  }
   return mainWindow_;
 }
 

@@ -174,6 +174,26 @@ TEST_F(ScreenshotRepositoryTest, ListsFilterAndOrderInTheStore) {
   EXPECT_EQ(ids(repo->fetchRecentlyDeleted()), (QList<QUuid>{deletedLast, deletedFirst}));
 }
 
+TEST_F(ScreenshotRepositoryTest, ContentHashPrefixFindsLiveThenDeletedIdsOnly) {
+  const QUuid olderLive = add(QStringLiteral("sample-a"), "2024-03-01T10:00:00Z");
+  const QUuid newerLive = add(QStringLiteral("sample-b"), "2024-03-04T10:00:00Z");
+  const QUuid deletedFirst = add(QStringLiteral("sample-c"), "2024-03-09T10:00:00Z");
+  const QUuid deletedLast = add(QStringLiteral("sample-"), "2024-03-02T10:00:00Z");
+  setDeleted(deletedFirst, at("2024-04-01T10:00:00Z"));
+  setDeleted(deletedLast, at("2024-04-02T10:00:00Z"));
+  // Not matches: another case, the text further in, a shorter hash, the neighbours in order.
+  for (const char *hash :
+       {"Sample-d", "SAMPLE-e", "real-sample-f", "sample", "sample.g", "sample,h", "samplf-i"})
+    add(QString::fromLatin1(hash));
+
+  EXPECT_EQ(repo->idsWithContentHashPrefix(QStringLiteral("sample-")),
+            (QList<QUuid>{newerLive, olderLive, deletedLast, deletedFirst}));
+  EXPECT_TRUE(repo->idsWithContentHashPrefix(QStringLiteral("nothing-")).isEmpty());
+  // The prefix is a value, never SQL.
+  EXPECT_TRUE(repo->idsWithContentHashPrefix(QStringLiteral("' OR 1=1 --")).isEmpty());
+  EXPECT_EQ(repo->idsWithContentHashPrefix(QStringLiteral("real-")).size(), 1);
+}
+
 TEST_F(ScreenshotRepositoryTest, StateChangesAlwaysStampAndKeepTheOtherStates) {
   const QUuid id = add(QStringLiteral("s"));
   const QDateTime past = at("2000-01-01T00:00:00Z");

@@ -5,6 +5,7 @@
 #include "PersistenceKit/SettingsRepository.h"
 #include "SearchKit/SearchIndexError.h"
 
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -158,6 +159,46 @@ TEST_F(AppServicesTest, ItemsKeepTheOrderAndSkipWhatIsMissing) {
     got.append(i.id);
   EXPECT_EQ(got, (QList<QUuid>{b, a, b}));
   EXPECT_TRUE(hub->items({}).isEmpty());
+}
+
+TEST_F(AppServicesTest, StartupTaskCanWaitForTheFirstFrameOrTheLimit) {
+  const auto unstartedHub = [&] {
+    hub.reset();
+    AppServices::Options options;
+    options.libraryRoot = root();
+    options.cachesRoot = temp.path("caches");
+    options.desktop = std::make_unique<test::RecordingDesktop>();
+    return std::make_unique<AppServices>(*store, std::move(options));
+  };
+  const auto spin = [] {
+    for (int i = 0; i < 20; ++i)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  };
+
+  // Held by a window: nothing starts until the window has drawn.
+  hub = unstartedHub();
+  QQuickWindow window;
+  window.resize(120, 80);
+  hub->startAfterFirstFrame(&window, std::chrono::hours(1));
+  bool drawn = false;
+  QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { drawn = true; });
+  spin();
+  EXPECT_FALSE(hub->startupFinished().isStarted());
+  window.show();
+  await(hub->startupFinished());
+  EXPECT_TRUE(drawn);
+
+  // A window that never draws holds the task no longer than the limit.
+  hub = unstartedHub();
+  QQuickWindow hidden;
+  hub->startAfterFirstFrame(&hidden, std::chrono::milliseconds(30));
+  await(hub->startupFinished());
+
+  // Without a hold, or once started, the task runs on the next turn as before.
+  hub = unstartedHub();
+  await(hub->startupFinished());
+  hub->startAfterFirstFrame(&hidden, std::chrono::milliseconds(30));
+  EXPECT_TRUE(hub->startupFinished().isFinished());
 }
 
 TEST_F(AppServicesTest, LegacySampleRecordsGoWithTheirFilesAndIndexEntries) {
