@@ -9,8 +9,13 @@ QVariant GridRowsModel::data(const QModelIndex &index, int role) const {
   switch (role) {
   case DayLabelRole:
     return row.dayLabel;
-  case CellsRole:
-    return row.cells;
+  case CellsRole: {
+    QVariantList cells;
+    cells.reserve(row.cells.size());
+    for (const qsizetype position : row.cells)
+      cells.append(cellData_ ? cellData_(position) : QVariant());
+    return cells;
+  }
   case FirstInDayRole:
     return row.firstInDay;
   default:
@@ -19,7 +24,9 @@ QVariant GridRowsModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> GridRowsModel::roleNames() const {
-  return {{DayLabelRole, "dayLabel"}, {CellsRole, "cells"}, {FirstInDayRole, "firstInDay"}};
+  static const QHash<int, QByteArray> names = {
+      {DayLabelRole, "dayLabel"}, {CellsRole, "cells"}, {FirstInDayRole, "firstInDay"}};
+  return names;
 }
 
 void GridRowsModel::setRows(QList<Row> rows) {

@@ -5,10 +5,14 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
+
 namespace quorvane {
 
 // The collection cut into grid rows for a ListView: each row holds up to `columns` cells and,
-// for the Timeline, the title of its day (the ListView's section key, so headers pin).
+// for the Timeline, the title of its day (the ListView's section key, so headers pin). A row
+// keeps the positions of its items in the list; their cell data is made when the view asks for
+// the row, so only rows in view cost anything.
 class GridRowsModel : public QAbstractListModel {
   Q_OBJECT
   Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -18,9 +22,11 @@ public:
 
   struct Row {
     QString dayLabel;
-    QVariantList cells;
+    QList<qsizetype> cells; // positions in the item list
     bool firstInDay = false;
   };
+  // The data of the item at a position, as one cell of the `cells` role.
+  using CellData = std::function<QVariant(qsizetype)>;
 
   using QAbstractListModel::QAbstractListModel;
 
@@ -33,12 +39,14 @@ public:
   const QList<Row> &rows() const { return rows_; }
 
   void setRows(QList<Row> rows);
+  void setCellData(CellData cellData) { cellData_ = std::move(cellData); }
 
 signals:
   void countChanged();
 
 private:
   QList<Row> rows_;
+  CellData cellData_;
 };
 
 } // namespace quorvane

@@ -13,8 +13,24 @@
 
 namespace quorvane {
 
+namespace {
+
+std::optional<std::pair<std::int64_t, std::int64_t>> storeStamp(PersistenceStack &store) {
+  try {
+    SqliteStatement changes = store.database().prepare(QStringLiteral("SELECT total_changes()"));
+    SqliteStatement version = store.database().prepare(QStringLiteral("PRAGMA data_version"));
+    if (changes.step() && version.step())
+      return std::pair{changes.int64(0), version.int64(0)};
+  } catch (const std::exception &) {
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
 ItemListModel::ItemListModel(QObject *parent)
     : QAbstractListModel(parent), rows_(new GridRowsModel(this)) {
+  rows_->setCellData([this](qsizetype position) { return QVariant(cell(position)); });
   tick_.setInterval(relativeTimeTickMs);
   connect(&tick_, &QTimer::timeout, this, &ItemListModel::nowChanged);
   tick_.start();
@@ -45,6 +61,7 @@ void ItemListModel::setStore(PersistenceStack *store) {
   if (store_)
     disconnect(store_, nullptr, this, nullptr);
   store_ = store;
+  queriedStamp_.reset(); // a stamp tells nothing about another store
   if (store_)
     connect(store_, &PersistenceStack::changed, this, &ItemListModel::reload);
   emit wiringChanged();
@@ -108,12 +125,17 @@ void ItemListModel::componentComplete() {
 void ItemListModel::reload() {
   if (deferred_)
     return;
+  const auto stamp = store_ ? storeStamp(*store_) : std::nullopt;
+  if (stamp && stamp == queriedStamp_ && queriedSection_ == section_)
+    return; // nothing was written since the last query
+  queriedStamp_.reset();
+  queriedSection_.reset();
   queried_.clear();
   categoryNames_.clear();
   tagNames_.clear();
   if (store_) {
     try {
-      queried_ = SectionQuery::fetch(*store_, section_);
+      queried_ = SectionQuery::fetchRows(*store_, section_);
       SqliteStatement categories =
           store_->database().prepare(QStringLiteral("SELECT id, name FROM Category"));
       while (categories.step())
@@ -124,6 +146,8 @@ void ItemListModel::reload() {
                          " WHERE a.screenshotID IS NOT NULL ORDER BY a.addedDate, a.rowid"));
       while (tags.step())
         tagNames_[tags.get<QUuid>(0)].append(tags.text(1));
+      queriedStamp_ = stamp;
+      queriedSection_ = section_;
     } catch (const std::exception &) {
       // A failed query shows an empty section; the next store change tries again.
       queried_.clear();
@@ -135,7 +159,8 @@ void ItemListModel::reload() {
 void ItemListModel::present(bool selectionFollows) {
   if (deferred_)
     return;
-  const QList<ScreenshotItem> shown = appModel_ ? appModel_->applySearch(queried_) : queried_;
+  const QList<SectionQuery::ItemRow> shown =
+      appModel_ ? appModel_->applySearch(queried_) : queried_;
   const int before = int(items_.size());
   beginResetModel();
   items_ = shown;
@@ -152,14 +177,14 @@ void ItemListModel::present(bool selectionFollows) {
 QList<QUuid> ItemListModel::ids() const {
   QList<QUuid> out;
   out.reserve(items_.size());
-  for (const ScreenshotItem &item : items_)
+  for (const SectionQuery::ItemRow &item : items_)
     out.append(item.id);
   return out;
 }
 
 QStringList ItemListModel::idTexts() const {
   QStringList out;
-  for (const ScreenshotItem &item : items_)
+  for (const SectionQuery::ItemRow &item : items_)
     out.append(uuidString(item.id));
   return out;
 }
@@ -167,7 +192,7 @@ QStringList ItemListModel::idTexts() const {
 QList<TimelineGrouping::DayGroup> ItemListModel::dayGroups() const {
   QList<QDateTime> dates;
   dates.reserve(items_.size());
-  for (const ScreenshotItem &item : items_)
+  for (const SectionQuery::ItemRow &item : items_)
     dates.append(item.captureDate);
   return grouping_.group(dates);
 }
@@ -180,7 +205,7 @@ void ItemListModel::rebuildRows() {
       row.dayLabel = label;
       row.firstInDay = start == 0;
       for (qsizetype i = start; i < std::min<qsizetype>(start + columns_, indices.size()); ++i)
-        row.cells.append(cell(indices[i]));
+        row.cells.append(indices[i]);
       rows.append(std::move(row));
     }
   };
@@ -198,7 +223,7 @@ void ItemListModel::rebuildRows() {
 QVariant ItemListModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid() || index.row() >= items_.size())
     return {};
-  const ScreenshotItem &item = items_[index.row()];
+  const SectionQuery::ItemRow &item = items_[index.row()];
   switch (role) {
   case IdRole:
     return uuidString(item.id);
@@ -245,20 +270,21 @@ QVariant ItemListModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> ItemListModel::roleNames() const {
-  return {{IdRole, "itemId"},
-          {TitleRole, "title"},
-          {HasTitleRole, "hasTitle"},
-          {SourceAppNameRole, "sourceAppName"},
-          {HasSourceAppRole, "hasSourceApp"},
-          {CaptureDateRole, "captureDate"},
-          {IsFavoriteRole, "isFavorite"},
-          {StatusRole, "status"},
-          {CategoryNameRole, "categoryName"},
-          {TagsRole, "tags"},
-          {SnippetRole, "snippet"},
-          {IsVideoRole, "isVideo"},
-          {InStackRole, "inStack"},
-          {ThumbnailPathRole, "thumbnailPath"}};
+  static const QHash<int, QByteArray> names = {{IdRole, "itemId"},
+                                               {TitleRole, "title"},
+                                               {HasTitleRole, "hasTitle"},
+                                               {SourceAppNameRole, "sourceAppName"},
+                                               {HasSourceAppRole, "hasSourceApp"},
+                                               {CaptureDateRole, "captureDate"},
+                                               {IsFavoriteRole, "isFavorite"},
+                                               {StatusRole, "status"},
+                                               {CategoryNameRole, "categoryName"},
+                                               {TagsRole, "tags"},
+                                               {SnippetRole, "snippet"},
+                                               {IsVideoRole, "isVideo"},
+                                               {InStackRole, "inStack"},
+                                               {ThumbnailPathRole, "thumbnailPath"}};
+  return names;
 }
 
 QVariantMap ItemListModel::cell(qsizetype row) const {

@@ -2,11 +2,11 @@
 
 #include "AppModel.h"
 #include "GridRowsModel.h"
+#include "SectionQuery.h"
 #include "SidebarItem.h"
 #include "TimelineGrouping.h"
 
 #include "PersistenceKit/PersistenceStack.h"
-#include "PersistenceKit/ScreenshotItem.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
@@ -87,7 +87,7 @@ public:
   QString emptySymbol() const;
 
   // The displayed list, its ids and its day groups.
-  const QList<ScreenshotItem> &items() const { return items_; }
+  const QList<SectionQuery::ItemRow> &items() const { return items_; }
   QList<QUuid> ids() const;
   QList<TimelineGrouping::DayGroup> dayGroups() const;
   QString dayLabel(const QDate &day) const { return grouping_.dayLabel(day); }
@@ -132,8 +132,14 @@ private:
   QPointer<AppModel> appModel_;
   QList<QMetaObject::Connection> connections_;
   SidebarItem section_ = SidebarItem(SidebarItem::Kind::inbox);
-  QList<ScreenshotItem> queried_;
-  QList<ScreenshotItem> items_;
+  // What the store looked like at the last query: changes committed on this connection and
+  // the data version that moves with commits of other connections. Equal values mean nothing
+  // was written since, so a change notice (a commit that wrote nothing) needs no new query.
+  using StoreStamp = std::pair<std::int64_t, std::int64_t>;
+  std::optional<StoreStamp> queriedStamp_;
+  std::optional<SidebarItem> queriedSection_;
+  QList<SectionQuery::ItemRow> queried_;
+  QList<SectionQuery::ItemRow> items_;
   QHash<QUuid, QString> categoryNames_;
   QHash<QUuid, QStringList> tagNames_;
   int columns_ = 3;

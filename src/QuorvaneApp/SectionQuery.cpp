@@ -38,6 +38,44 @@ QList<ScreenshotItem> fetch(PersistenceStack &stack, const SidebarItem &section)
                                             QStringLiteral(" ORDER BY captureDate DESC"));
 }
 
+QList<ItemRow> fetchRows(PersistenceStack &stack, const SidebarItem &section) {
+  SqliteDatabase &db = stack.database();
+  // The count sizes the list once instead of growing it item by item.
+  const std::int64_t expected = count(stack, section);
+  SqliteStatement statement = db.prepare(
+      QStringLiteral("SELECT id, title, originalFilename, sourceAppName, captureDate, isFavorite,"
+                     " ocrStatusRaw, categoryID, fileType, stackID, thumbnailRelPath,"
+                     " managedRelPath FROM ScreenshotItem WHERE ") +
+      whereClause(section) + QStringLiteral(" ORDER BY captureDate DESC"));
+  // Status words and file types repeat across the library: equal values share one string.
+  QString lastStatus;
+  QString lastType;
+  const auto shared = [](QString value, QString &last) {
+    if (value == last)
+      return last;
+    last = value;
+    return value;
+  };
+  QList<ItemRow> rows;
+  rows.reserve(qsizetype(expected));
+  while (statement.step()) {
+    ItemRow &row = rows.emplace_back();
+    row.id = statement.get<QUuid>(0);
+    row.title = statement.get<std::optional<QString>>(1);
+    row.originalFilename = statement.text(2);
+    row.sourceAppName = statement.get<std::optional<QString>>(3);
+    row.captureDate = statement.get<QDateTime>(4);
+    row.isFavorite = statement.get<bool>(5);
+    row.ocrStatusRaw = shared(statement.text(6), lastStatus);
+    row.categoryID = statement.get<std::optional<QUuid>>(7);
+    row.fileType = shared(statement.text(8), lastType);
+    row.stackID = statement.get<std::optional<QUuid>>(9);
+    row.thumbnailRelPath = statement.get<std::optional<QString>>(10);
+    row.managedRelPath = statement.text(11);
+  }
+  return rows;
+}
+
 std::int64_t count(PersistenceStack &stack, const SidebarItem &section) {
   return scalar(stack, QStringLiteral("SELECT COUNT(*) FROM ScreenshotItem WHERE ") +
                            whereClause(section));

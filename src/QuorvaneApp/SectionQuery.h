@@ -8,8 +8,10 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QUuid>
 
 #include <cstdint>
+#include <optional>
 
 namespace quorvane {
 
@@ -17,11 +19,32 @@ namespace quorvane {
 // first. Every condition is a constant in the SQL text; nothing from outside is spliced in.
 namespace SectionQuery {
 
+// The fields a card or a list row shows (and the search filter reads) of one listed item. The
+// lists read these rather than whole records, which keeps a large library light in memory.
+struct ItemRow {
+  QUuid id;
+  std::optional<QString> title;
+  QString originalFilename;
+  std::optional<QString> sourceAppName;
+  QDateTime captureDate;
+  bool isFavorite = false;
+  QString ocrStatusRaw;
+  std::optional<QUuid> categoryID;
+  QString fileType;
+  std::optional<QUuid> stackID;
+  std::optional<QString> thumbnailRelPath;
+  QString managedRelPath;
+
+  bool operator==(const ItemRow &) const = default;
+};
+
 // The WHERE clause of the section (without the keyword). Inbox, Favorites and Unorganized
 // have their own; every other destination lists every live item.
 QString whereClause(const SidebarItem &section);
 
 QList<ScreenshotItem> fetch(PersistenceStack &stack, const SidebarItem &section);
+// The same items in the same order as fetch, as rows.
+QList<ItemRow> fetchRows(PersistenceStack &stack, const SidebarItem &section);
 std::int64_t count(PersistenceStack &stack, const SidebarItem &section);
 
 // Live items captured at or after the moment.

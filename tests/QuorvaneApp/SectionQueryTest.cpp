@@ -1,7 +1,13 @@
 #include "QuorvaneApp/SectionQuery.h"
 #include "QuorvaneApp/ItemListModel.h"
 
+#include "PersistenceKit/StackRepository.h"
+
 #include "BrowsingFixture.h"
+
+#include <QSignalSpy>
+
+#include <sqlite3.h>
 
 using namespace quorvane;
 using Kind = SidebarItem::Kind;
@@ -100,6 +106,115 @@ TEST_F(SectionQueryTest, ModelRequeriesOnStoreChangeAndOrdersBySearch) {
   repo->archive(b);
   settle();
   EXPECT_EQ(model.ids(), (QList<QUuid>{c, a}));
+}
+
+TEST_F(SectionQueryTest, RowsAreTheSectionsItemsInTheSameOrderWithTheirShownFields) {
+  // Equal capture dates too: the rows must break the tie as the full records do.
+  const QDateTime base = at("2026-03-02T12:00:00Z");
+  const Category category = org->createCategory("Docs", std::nullopt);
+  const QUuid stackMember = add("stacked", base);
+  add("tie one", base.addSecs(5));
+  add("tie two", base.addSecs(5));
+  add("untitled", base.addSecs(7), [](ScreenshotItem &i) { i.title.reset(); });
+  add(
+      "archived favourite movie", base.addSecs(9),
+      [&](ScreenshotItem &i) {
+        i.inboxStateRaw = "archived";
+        i.isFavorite = true;
+        i.categoryID = category.id;
+        i.sourceAppName = "Recorder";
+        i.thumbnailRelPath = "Thumbnails/movie.jpg";
+        i.ocrStatusRaw = "failed";
+      },
+      "mov");
+  add("gone", base.addSecs(11), [](ScreenshotItem &i) { i.deletedDate = i.captureDate; });
+  const QUuid other = add("other", base.addSecs(13));
+  StackRepository(*store).createStack("Pair", {stackMember, other}, "manual");
+
+  for (Kind kind : {Kind::inbox, Kind::timeline, Kind::favorites, Kind::unorganized}) {
+    const QList<ScreenshotItem> records = SectionQuery::fetch(*store, SidebarItem(kind));
+    const QList<SectionQuery::ItemRow> rows = SectionQuery::fetchRows(*store, SidebarItem(kind));
+    ASSERT_EQ(rows.size(), records.size()) << int(kind);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+      const ScreenshotItem &r = records[i];
+      const SectionQuery::ItemRow expected{
+          r.id,          r.title,      r.originalFilename, r.sourceAppName,
+          r.captureDate, r.isFavorite, r.ocrStatusRaw,     r.categoryID,
+          r.fileType,    r.stackID,    r.thumbnailRelPath, r.managedRelPath};
+      EXPECT_EQ(rows[i], expected) << int(kind) << " row " << i;
+    }
+  }
+  EXPECT_EQ(SectionQuery::fetchRows(*store, SidebarItem(Kind::timeline)).size(), 6);
+}
+
+TEST_F(SectionQueryTest, ModelQueriesAgainOnlyWhenSomethingWasWritten) {
+  const QDateTime base = at("2026-03-02T12:00:00Z");
+  const QUuid a = add("Alpha", base);
+  const QUuid b = add("Beta", base.addSecs(1));
+  ItemListModel model;
+  model.setStore(store.get());
+  model.setSection(SidebarItem(Kind::inbox));
+  QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+  // A commit that wrote nothing announces a change but leaves the list as it is.
+  store->transaction([] {});
+  settle();
+  EXPECT_EQ(resets.count(), 0);
+
+  // A real change is shown.
+  repo->archive(b);
+  settle();
+  EXPECT_EQ(model.ids(), QList<QUuid>{a});
+
+  // So is a write by another connection, once a change notice arrives.
+  sqlite3 *other = nullptr;
+  ASSERT_EQ(sqlite3_open(temp.path("store/Library.store").toUtf8().constData(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "UPDATE ScreenshotItem SET title = 'Renamed elsewhere'", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  store->transaction([] {});
+  settle();
+  EXPECT_EQ(model.data(model.index(0), ItemListModel::TitleRole).toString(), "Renamed elsewhere");
+
+  // Another section is queried afresh even without a write.
+  model.setSection(SidebarItem(Kind::timeline));
+  EXPECT_EQ(model.ids(), (QList<QUuid>{b, a}));
+}
+
+TEST_F(SectionQueryTest, GridCellsCarryTheItemsOfTheirRowInOrder) {
+  const QDateTime base = at("2026-03-02T12:00:00Z");
+  QList<QUuid> ids;
+  for (int i = 0; i < 5; ++i)
+    ids.prepend(add(QStringLiteral("Item %1").arg(i), base.addSecs(i)));
+  ItemListModel model;
+  model.setStore(store.get());
+  model.setSection(SidebarItem(Kind::inbox));
+  model.setColumns(2);
+  GridRowsModel *rows = model.rows();
+  ASSERT_EQ(rows->rowCount(), 3);
+  QList<QUuid> shown;
+  for (int r = 0; r < rows->rowCount(); ++r) {
+    const QVariantList cells = rows->data(rows->index(r), GridRowsModel::CellsRole).toList();
+    EXPECT_EQ(cells.size(), r < 2 ? 2 : 1);
+    for (const QVariant &cell : cells) {
+      const QVariantMap map = cell.toMap();
+      shown.append(QUuid(map.value("itemId").toString()));
+      EXPECT_EQ(map.value("title"),
+                model.data(model.index(int(shown.size() - 1)), ItemListModel::TitleRole));
+    }
+  }
+  EXPECT_EQ(shown, ids);
+  // Cells follow the list when it changes.
+  repo->archive(ids.first());
+  settle();
+  EXPECT_EQ(QUuid(rows->data(rows->index(0), GridRowsModel::CellsRole)
+                      .toList()
+                      .first()
+                      .toMap()
+                      .value("itemId")
+                      .toString()),
+            ids[1]);
 }
 
 TEST_F(SectionQueryTest, StaleSearchResultsAreDropped) {
