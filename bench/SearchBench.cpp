@@ -4,10 +4,21 @@
 //
 //   bench_search [sizes...]      e.g. bench_search 20000 100000 (the default)
 //   bench_search --profile ...   also times parts of the single ranking statement
+//   bench_search --keep DIR ...  keeps the index files in DIR and reuses one found there
+//                                (skipping the rebuild and the upserts), so that runs after a
+//                                change of how the index is opened or searched compare alike
+//   bench_search --grown ...     builds the index item by item as a library grows (import,
+//                                text recognition, Markdown, cataloguing each re-write the
+//                                item's row) instead of by one rebuild
+//   bench_search --rounds N ...  runs the query mix N times and takes each query's best time
+//
+// The p95 of a query class is over its queries, so it shows the slowest words of the class
+// (short words that are also the prefix of many others) more than the machine's noise.
 #include "QuorvaneCore/Uuid.h"
 #include "SearchKit/SearchIndex.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
@@ -19,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <vector>
 
@@ -176,6 +188,12 @@ double p95(std::vector<double> v) {
   return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(std::ceil(0.95 * double(v.size())) - 1))];
 }
 
+double cpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double timeSql(sqlite3 *db, const char *sql, const QString &match) {
   QElapsedTimer t;
   t.start();
@@ -190,17 +208,76 @@ double timeSql(sqlite3 *db, const char *sql, const QString &match) {
   return double(t.nsecsElapsed()) / 1e6;
 }
 
-void run(int items, bool profile) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("SearchIndex.sqlite"));
-  std::printf("\n== %d items ==\n", items);
+// A library's index grows item by item: each import writes the item's row, its text
+// recognition re-writes it, and Markdown and AI cataloguing re-write some rows again. Each
+// write is its own transaction, which leaves FTS5 a very different segment structure from a
+// rebuild's. The writes use the index's own statements on a second connection without fsync,
+// so that building 100 000 items takes minutes instead of hours; the file is the same.
+void growIndex(const QString &path, const Corpus &corpus) {
+  {
+    SearchIndex created(path); // the table and user version
+  }
+  sqlite3 *db = nullptr;
+  sqlite3_open(path.toUtf8().constData(), &db);
+  sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+  sqlite3_stmt *del = nullptr, *ins = nullptr;
+  sqlite3_prepare_v2(db, "DELETE FROM fts WHERE rowid = ? AND screenshot_id = ?", -1, &del,
+                     nullptr);
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO fts (rowid, screenshot_id, title, summary, ocr, markdown, "
+                     "notes, tags, project, category, source, filename) "
+                     "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
+                     -1, &ins, nullptr);
+  const auto write = [&](const SearchEntry &e) {
+    const qint64 rowid = SearchIndex::rowidFor(e.id);
+    const QByteArray key = uuidString(e.id).toUtf8();
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_bind_int64(del, 1, rowid);
+    sqlite3_bind_text(del, 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+    sqlite3_step(del);
+    sqlite3_reset(del);
+    sqlite3_bind_int64(ins, 1, rowid);
+    sqlite3_bind_text(ins, 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+    const QString *fields[] = {&e.title, &e.summary, &e.ocr,      &e.markdown, &e.notes,
+                               &e.tags,  &e.project, &e.category, &e.source,   &e.filename};
+    int index = 3;
+    for (const QString *field : fields) {
+      const QByteArray utf8 = field->toUtf8();
+      sqlite3_bind_text(ins, index++, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    sqlite3_step(ins);
+    sqlite3_reset(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  };
+  for (const SearchEntry &full : corpus.entries) {
+    SearchEntry e;
+    e.id = full.id;
+    e.source = full.source;
+    e.filename = full.filename;
+    write(e); // imported
+    e.ocr = full.ocr;
+    write(e); // text recognised
+    if (!full.markdown.isEmpty()) {
+      e.markdown = full.markdown;
+      write(e); // Markdown generated
+    }
+    if (!full.summary.isEmpty() || !full.tags.isEmpty()) {
+      e.summary = full.summary;
+      e.tags = full.tags;
+      e.category = full.category;
+    }
+    e.title = full.title;
+    write(e); // catalogued or titled
+  }
+  sqlite3_finalize(del);
+  sqlite3_finalize(ins);
+  sqlite3_close(db);
+}
+
+// Fills the index from the corpus, re-indexes and removes some items, and prints the times.
+void runWrites(SearchIndex &index, const Corpus &corpus, const QString &path) {
   QElapsedTimer t;
   t.start();
-  const Corpus corpus = makeCorpus(items);
-  std::printf("generated corpus in %.1f s\n", double(t.elapsed()) / 1000.0);
-
-  SearchIndex index(path);
-  t.restart();
   index.rebuild(corpus.entries).waitForFinished();
   const double rebuildSeconds = double(t.elapsed()) / 1000.0;
   const double sizeMb = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
@@ -227,6 +304,33 @@ void run(int items, bool profile) {
   std::printf("rebuild %.1f s   file %.0f MiB   upsert median %.2f ms p95 %.2f ms   remove "
               "median %.2f ms\n",
               rebuildSeconds, sizeMb, median(upserts), p95(upserts), median(removes));
+}
+
+void run(int items, bool profile, bool grown, int rounds, const QString &keepDir) {
+  QTemporaryDir dir;
+  const QString path =
+      keepDir.isEmpty()
+          ? dir.filePath(QStringLiteral("SearchIndex.sqlite"))
+          : QDir(keepDir).filePath(
+                QStringLiteral("SearchIndex-%1%2.sqlite").arg(grown ? "grown-" : "").arg(items));
+  const bool reuse = !keepDir.isEmpty() && QFileInfo::exists(path);
+  std::printf("\n== %d items ==\n", items);
+  QElapsedTimer t;
+  t.start();
+  const Corpus corpus = makeCorpus(items);
+  std::printf("generated corpus in %.1f s\n", double(t.elapsed()) / 1000.0);
+
+  if (grown && !reuse) {
+    t.restart();
+    growIndex(path, corpus);
+    std::printf("grew the index item by item in %.1f s\n", double(t.elapsed()) / 1000.0);
+  }
+  SearchIndex index(path);
+  if (reuse || grown) {
+    std::printf("%s %s\n", reuse ? "reusing" : "searching", qPrintable(path));
+  } else {
+    runWrites(index, corpus, path);
+  }
 
   {
     // Opening an existing index reads which rows sit under automatic rowids.
@@ -242,24 +346,40 @@ void run(int items, bool profile) {
   }
 
   const QList<Query> queries = makeQueries(corpus, 30);
-  std::map<QString, std::vector<double>> byKind;
-  std::vector<double> all;
+  // Wall time, and the process's CPU time, which a loaded machine disturbs less (the caller
+  // only waits while the index's thread works).
+  std::map<QString, std::pair<std::vector<double>, std::vector<double>>> byKind;
+  std::vector<double> all, allCpu;
   for (const Query &q : queries) { // warm the page cache once
     index.search(q.text, 200).waitForFinished();
     break;
   }
-  for (const Query &q : queries) {
-    QElapsedTimer s;
-    s.start();
-    index.search(q.text, 200).waitForFinished();
-    const double ms = double(s.nsecsElapsed()) / 1e6;
-    byKind[q.kind].push_back(ms);
-    all.push_back(ms);
+  // With rounds > 1 each query's figures are its least over the rounds: other load on the
+  // machine only ever adds time.
+  std::vector<double> wall(queries.size(), 1e300), cpu(queries.size(), 1e300);
+  for (int r = 0; r < rounds; ++r) {
+    for (qsizetype i = 0; i < queries.size(); ++i) {
+      const double cpuStart = cpuMs();
+      QElapsedTimer s;
+      s.start();
+      index.search(queries[i].text, 200).waitForFinished();
+      wall[i] = std::min(wall[i], double(s.nsecsElapsed()) / 1e6);
+      cpu[i] = std::min(cpu[i], cpuMs() - cpuStart);
+    }
   }
-  std::printf("%-16s %10s %10s\n", "search", "median ms", "p95 ms");
+  for (qsizetype i = 0; i < queries.size(); ++i) {
+    byKind[queries[i].kind].first.push_back(wall[i]);
+    byKind[queries[i].kind].second.push_back(cpu[i]);
+    all.push_back(wall[i]);
+    allCpu.push_back(cpu[i]);
+  }
+  std::printf("%-16s %10s %10s %14s %10s\n", "search", "median ms", "p95 ms", "cpu median ms",
+              "cpu p95");
   for (const auto &[kind, times] : byKind)
-    std::printf("%-16s %10.2f %10.2f\n", qPrintable(kind), median(times), p95(times));
-  std::printf("%-16s %10.2f %10.2f\n", "whole mix", median(all), p95(all));
+    std::printf("%-16s %10.2f %10.2f %14.2f %10.2f\n", qPrintable(kind), median(times.first),
+                p95(times.first), median(times.second), p95(times.second));
+  std::printf("%-16s %10.2f %10.2f %14.2f %10.2f\n", "whole mix", median(all), p95(all),
+              median(allCpu), p95(allCpu));
 
   if (!profile)
     return;
@@ -294,16 +414,25 @@ void run(int items, bool profile) {
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   bool profile = false;
+  bool grown = false;
+  int rounds = 1;
+  QString keepDir;
   QList<int> sizes;
   for (int i = 1; i < argc; ++i) {
     if (QByteArray(argv[i]) == "--profile")
       profile = true;
+    else if (QByteArray(argv[i]) == "--grown")
+      grown = true;
+    else if (QByteArray(argv[i]) == "--rounds" && i + 1 < argc)
+      rounds = std::max(1, QByteArray(argv[++i]).toInt());
+    else if (QByteArray(argv[i]) == "--keep" && i + 1 < argc)
+      keepDir = QString::fromLocal8Bit(argv[++i]);
     else
       sizes.append(QByteArray(argv[i]).toInt());
   }
   if (sizes.isEmpty())
     sizes = {20000, 100000};
   for (int n : sizes)
-    run(n, profile);
+    run(n, profile, grown, rounds, keepDir);
   return 0;
 }
