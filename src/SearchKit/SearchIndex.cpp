@@ -33,6 +33,11 @@ constexpr const char *createTableSql = "CREATE VIRTUAL TABLE fts USING fts5(\n"
                                        "    tokenize='unicode61 remove_diacritics 2'\n"
                                        ")";
 
+constexpr const char *connectionSql = "PRAGMA mmap_size = 1073741824;\n"
+                                      "PRAGMA cache_size = -16384;";
+
+constexpr const char *optimizeSql = "INSERT INTO fts(fts) VALUES('optimize')";
+
 constexpr const char *insertSql =
     "INSERT INTO fts (rowid, screenshot_id, title, summary, ocr, markdown, notes,\n"
     "                 tags, project, category, source, filename)\n"
@@ -167,6 +172,11 @@ void SearchIndex::open(const QString &path) {
   // Another program reading the file (a backup, the sqlite3 shell) holds a read lock for a
   // moment; a write waits for it rather than fail and lose the update.
   sqlite3_exec(db_, "PRAGMA busy_timeout = 5000", nullptr, nullptr, nullptr);
+  // Settings of this connection only, nothing is stored in the file. A search reads its
+  // pages through a memory map instead of copying each into the page cache, and the larger
+  // cache keeps what bm25 looks up for every matching row (fts_docsize) and the upper pages
+  // of the index at hand. A failed setting only costs speed.
+  sqlite3_exec(db_, connectionSql, nullptr, nullptr, nullptr);
   try {
     migrate();
   } catch (...) {
@@ -393,6 +403,10 @@ QFuture<void> SearchIndex::rebuild(const QList<SearchEntry> &entries) {
         if (free)
           taken.insert(rowid, key);
       }
+      // A large rebuild leaves FTS5 a few dozen segments, and every prefix term is looked up
+      // and merged in each of them. Merging them into one makes searches faster for good;
+      // doing it in the rebuild's transaction costs no extra commit.
+      execute(optimizeSql);
       execute("COMMIT");
     } catch (...) {
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -52,6 +52,58 @@ protected:
     return out;
   }
 
+  // Short texts from a small vocabulary: many rows rank equal, and prefixes match widely.
+  static QList<SearchEntry> tiedEntries() {
+    QRandomGenerator rng(42);
+    const QStringList words = {QStringLiteral("report"),  QStringLiteral("review"),
+                               QStringLiteral("budget"),  QStringLiteral("quarter"),
+                               QStringLiteral("receipt"), QStringLiteral("meeting"),
+                               QStringLiteral("notes"),   QStringLiteral("total")};
+    QList<SearchEntry> entries;
+    for (int i = 0; i < 400; ++i) {
+      QStringList text;
+      const int n = 1 + int(rng.bounded(4));
+      for (int w = 0; w < n; ++w)
+        text << words[rng.bounded(int(words.size()))];
+      SearchEntry e =
+          entry(newUuid(), i % 3 ? QString() : text.mid(0, 1).join(u' '), text.join(u' '));
+      if (i % 7 == 0)
+        e.tags = words[rng.bounded(int(words.size()))];
+      entries.append(e);
+    }
+    return entries;
+  }
+
+  static QStringList probeTexts() {
+    return {QStringLiteral("report"),
+            QStringLiteral("r"),
+            QStringLiteral("t"),
+            QStringLiteral("re"),
+            QStringLiteral("budget total"),
+            QStringLiteral("notes")};
+  }
+
+  // The hits of the one ranking statement, run on a connection of its own.
+  static QList<SearchHit> singleStatement(const Raw &raw, const QString &text, int limit) {
+    const char *single = "SELECT screenshot_id,\n"
+                         "       snippet(fts, -1, '«', '»', '…', 14),\n"
+                         "       bm25(fts, 0, 12.0, 8.0, 1.0, 2.0, 6.0, 8.0, 6.0, 6.0, 4.0, 3.0) "
+                         "AS rank\nFROM fts WHERE fts MATCH ?\nORDER BY rank LIMIT ?";
+    QList<SearchHit> hits;
+    sqlite3_stmt *stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(raw.db, single, -1, &stmt, nullptr), SQLITE_OK);
+    const QByteArray match = SearchIndex::ftsQuery(text)->toUtf8();
+    sqlite3_bind_text(stmt, 1, match.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(stmt, 2, limit);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+      hits.append(SearchHit{
+          *parseUuid(
+              QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)))),
+          QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)))});
+    sqlite3_finalize(stmt);
+    return hits;
+  }
+
   // Two ids whose rows want the same rowid.
   static std::pair<QUuid, QUuid> clashingIds() {
     const QUuid a = QUuid::fromString(QStringLiteral("11111111-2222-4333-8444-555555555555"));
@@ -314,48 +366,58 @@ TEST_F(SearchIndexTest, RowsThatAreNotItemsAreCountedButNotFound) {
 // including the order of equal ranks (rows with identical text) and rows cut by the limit.
 TEST_F(SearchIndexTest, SearchMatchesTheSingleRankingStatement) {
   SearchIndex index(indexPath());
-  QRandomGenerator rng(42);
-  const QStringList words = {QStringLiteral("report"),  QStringLiteral("review"),
-                             QStringLiteral("budget"),  QStringLiteral("quarter"),
-                             QStringLiteral("receipt"), QStringLiteral("meeting"),
-                             QStringLiteral("notes"),   QStringLiteral("total")};
-  QList<SearchEntry> entries;
-  for (int i = 0; i < 400; ++i) {
-    QStringList text;
-    const int n = 1 + int(rng.bounded(4)); // short texts give many equal ranks
-    for (int w = 0; w < n; ++w)
-      text << words[rng.bounded(int(words.size()))];
-    SearchEntry e =
-        entry(newUuid(), i % 3 ? QString() : text.mid(0, 1).join(u' '), text.join(u' '));
-    if (i % 7 == 0)
-      e.tags = words[rng.bounded(int(words.size()))];
-    entries.append(e);
-  }
-  index.rebuild(entries).waitForFinished();
+  index.rebuild(tiedEntries()).waitForFinished();
 
   Raw raw(indexPath());
-  const char *single = "SELECT screenshot_id,\n"
-                       "       snippet(fts, -1, '«', '»', '…', 14),\n"
-                       "       bm25(fts, 0, 12.0, 8.0, 1.0, 2.0, 6.0, 8.0, 6.0, 6.0, 4.0, 3.0) "
-                       "AS rank\nFROM fts WHERE fts MATCH ?\nORDER BY rank LIMIT ?";
-  for (const QString &text :
-       {QStringLiteral("report"), QStringLiteral("r"), QStringLiteral("t"), QStringLiteral("re"),
-        QStringLiteral("budget total"), QStringLiteral("notes")}) {
+  for (const QString &text : probeTexts()) {
     for (const int limit : {1, 7, 200, 1000}) {
-      QList<SearchHit> expected;
-      sqlite3_stmt *stmt = nullptr;
-      ASSERT_EQ(sqlite3_prepare_v2(raw.db, single, -1, &stmt, nullptr), SQLITE_OK);
-      const QByteArray match = SearchIndex::ftsQuery(text)->toUtf8();
-      sqlite3_bind_text(stmt, 1, match.constData(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int(stmt, 2, limit);
-      while (sqlite3_step(stmt) == SQLITE_ROW)
-        expected.append(SearchHit{
-            *parseUuid(
-                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)))),
-            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)))});
-      sqlite3_finalize(stmt);
+      const QList<SearchHit> expected = singleStatement(raw, text, limit);
       ASSERT_FALSE(expected.isEmpty());
       EXPECT_EQ(index.search(text, limit).result(), expected)
+          << text.toStdString() << " limit " << limit;
+    }
+  }
+}
+
+// A rebuild merges the index into one segment; rows written one transaction at a time, as a
+// library's items are and as earlier versions left every file, lie in many. Both answer
+// alike, and such a file opens and searches as before.
+TEST_F(SearchIndexTest, MergedRebuildAnswersAsRowsWrittenOneByOne) {
+  // Enough text that even the rebuild's one transaction fills several segments.
+  QList<SearchEntry> entries = tiedEntries();
+  QRandomGenerator rng(7);
+  for (SearchEntry &e : entries)
+    for (int w = 0; w < 1000; ++w)
+      e.ocr += QStringLiteral(" x%1").arg(rng.bounded(5000));
+  const QString grownPath = temp.path(QStringLiteral("Grown.sqlite"));
+  { SearchIndex created(grownPath); }
+  {
+    Raw raw(grownPath);
+    raw.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    for (const SearchEntry &e : entries)
+      raw.exec(QStringLiteral("INSERT INTO fts (rowid, screenshot_id, title, ocr, tags) "
+                              "VALUES (%1, '%2', '%3', '%4', '%5')")
+                   .arg(SearchIndex::rowidFor(e.id))
+                   .arg(uuidString(e.id), e.title, e.ocr, e.tags));
+  }
+  const auto segments = [](const Raw &raw) {
+    return raw.scalar(QStringLiteral("SELECT count(DISTINCT segid) FROM fts_idx"));
+  };
+  Raw grownRaw(grownPath);
+  ASSERT_GT(segments(grownRaw), 1);
+
+  SearchIndex grown(grownPath);
+  SearchIndex rebuilt(indexPath());
+  rebuilt.rebuild(entries).waitForFinished();
+  EXPECT_EQ(segments(Raw(indexPath())), 1);
+  EXPECT_EQ(rebuilt.count().result(), grown.count().result());
+  for (const QString &text : probeTexts()) {
+    for (const int limit : {7, 200}) {
+      const QList<SearchHit> hits = grown.search(text, limit).result();
+      ASSERT_FALSE(hits.isEmpty());
+      EXPECT_EQ(hits, singleStatement(grownRaw, text, limit))
+          << text.toStdString() << " limit " << limit;
+      EXPECT_EQ(rebuilt.search(text, limit).result(), hits)
           << text.toStdString() << " limit " << limit;
     }
   }
