@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QPointer>
 #include <QPromise>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -89,8 +88,7 @@ ImportPipeline::ImportPipeline(LibraryStore library, PersistenceStack &stack,
                                StableWait waitUntilStable, QObject *parent)
     : QObject(parent), library_(std::move(library)), stack_(stack), screenshots_(stack),
       jobs_(stack), settings_(stack), visibleFolder_(std::move(visibleFolder)),
-      waitUntilStable_(std::move(waitUntilStable)),
-      relay_(new QObject, [](QObject *relay) { relay->deleteLater(); }) {
+      waitUntilStable_(std::move(waitUntilStable)) {
   // File work gives way to the interface and to anything the user started.
   pool_.setThreadPriority(QThread::LowPriority);
 }
@@ -110,25 +108,52 @@ ImportPipeline::~ImportPipeline() {
   }
 }
 
-// Continues `run` with `step` on this object's (the main) thread once `future` is done. The step
-// receives the finished future; a cancelled future ends the import as failed.
+namespace {
+
+// Where the pipelines' steps come back to the main thread. A wait or an inspection on the
+// shared pool can finish after its pipeline is gone, and a continuation needs a live context
+// then, so this one lives as long as the process; what reaches it holds nothing but weak
+// references, so undelivered calls left at exit release nothing.
+QObject *stepRelay() {
+  static QObject *const relay = new QObject;
+  return relay;
+}
+
+} // namespace
+
+// Continues `run` with `step` on the main thread once `future` is done. The step receives the
+// finished future; a cancelled future ends the import as failed. The pipeline owns the step
+// (and through it the run); the continuation only finds it while the pipeline is there.
 template <typename T, typename F>
 void ImportPipeline::await(const RunPtr &run, QFuture<T> future, F &&step) {
-  const QPointer<ImportPipeline> alive(this);
+  auto held = std::make_shared<std::function<void(QFuture<T>)>>(
+      [this, run, step = std::forward<F>(step)](QFuture<T> done) mutable {
+        try {
+          step(done);
+        } catch (...) {
+          finish(run, Outcome::failed(describeCurrent()));
+        }
+      });
+  steps_.push_back(held);
+  const std::weak_ptr<std::function<void(QFuture<T>)>> weak = held;
+  const std::weak_ptr<Run> weakRun = run;
+  // Takes the step out of the pipeline's keeping, or nothing when the pipeline is gone.
+  const auto take = [this, weak] {
+    std::shared_ptr<std::function<void(QFuture<T>)>> taken = weak.lock();
+    if (taken)
+      std::erase(steps_, std::static_pointer_cast<void>(taken));
+    return taken;
+  };
   future
-      .then(relay_.get(),
-            [this, alive, relay = relay_, run,
-             step = std::forward<F>(step)](QFuture<T> done) mutable {
-              if (!alive)
-                return;
-              try {
-                step(done);
-              } catch (...) {
-                finish(run, Outcome::failed(describeCurrent()));
-              }
+      .then(stepRelay(),
+            [take](QFuture<T> done) {
+              if (const auto step = take())
+                (*step)(done);
             })
-      .onCanceled(relay_.get(), [this, alive, relay = relay_, run] {
-        if (alive)
+      .onCanceled(stepRelay(), [this, take, weakRun] {
+        if (!take())
+          return;
+        if (const RunPtr run = weakRun.lock())
           finish(run, Outcome::failed(QStringLiteral("the import was interrupted")));
       });
 }

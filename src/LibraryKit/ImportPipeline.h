@@ -115,11 +115,8 @@ private:
   StableWait waitUntilStable_;
   StabilityTiming timing_;
   QThreadPool pool_;
-  // Steps come back through this object, not the pipeline: a wait or an inspection on the
-  // shared pool may finish after the pipeline is gone, and a continuation needs a live context
-  // then. Each pending step holds it; it is deleted on its own thread after the last one.
-  std::shared_ptr<QObject> relay_;
-  std::vector<std::weak_ptr<Run>> pending_; // imports under way, for the destructor
+  std::vector<std::shared_ptr<void>> steps_; // awaited steps, each holding its run
+  std::vector<std::weak_ptr<Run>> pending_;  // imports under way, for the destructor
 };
 
 } // namespace quorvane
