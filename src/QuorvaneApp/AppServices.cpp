@@ -11,6 +11,10 @@
 #include "QuorvaneCore/Log.h"
 #include "SearchKit/SearchIndexError.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QFile>
 #include <QPromise>
 #include <QQuickWindow>
@@ -62,7 +66,9 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
     return self ? self->handleProcessed(item.id) : QtFuture::makeReadyFuture();
   };
   ocr_->onDrainComplete = [self = QPointer<AppServices>(this)] {
-    if (self)
+    // Until the start-up task has run its detection, a finished drain leaves the detection to
+    // it: that run comes later and sees the same items and text, so it suggests the same stacks.
+    if (self && !self->startupDetectionPending_)
       self->stackDetector_->run();
   };
   ai_ = options.ai ? std::make_unique<AICataloguing>(stack_, std::move(*options.ai))
@@ -101,6 +107,13 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
   });
 }
 
+// The stack detection reads every live item; the allocator keeps what it freed unless told.
+void AppServices::releaseFreedHeap() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 void AppServices::runStartupTask() {
   if (startupRan_)
     return;
@@ -109,7 +122,9 @@ void AppServices::runStartupTask() {
   std::shared_ptr<QPromise<void>> promise = startupPromise_;
   promise->start();
   rebuildIndexIfNeeded().then(this, [this, promise] {
+    startupDetectionPending_ = false;
     stackDetector_->run();
+    releaseFreedHeap();
     promise->finish();
   });
 }

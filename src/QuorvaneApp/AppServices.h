@@ -251,11 +251,13 @@ private:
   std::unique_ptr<StackDetector> stackDetector_;
   std::unique_ptr<AICataloguing> ai_;
   void runStartupTask();
+  static void releaseFreedHeap();
 
   QFuture<void> startup_;
   std::shared_ptr<QPromise<void>> startupPromise_;
   bool startupHeld_ = false;
   bool startupRan_ = false;
+  bool startupDetectionPending_ = true; // the start-up task has not run its stack detection yet
   QTimer startupHoldLimit_;
 };
 

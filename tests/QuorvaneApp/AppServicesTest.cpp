@@ -14,7 +14,19 @@ using quorvane::test::await;
 
 namespace {
 
-class AppServicesTest : public test::HubTest {};
+class AppServicesTest : public test::HubTest {
+protected:
+  // A hub whose start-up task has not run yet (the fixture's hub is released first).
+  std::unique_ptr<AppServices> unstartedHub() {
+    hub.reset();
+    AppServices::Options options;
+    options.libraryRoot = root();
+    options.cachesRoot = temp.path("caches");
+    options.desktop = std::make_unique<test::RecordingDesktop>();
+    return std::make_unique<AppServices>(*store, std::move(options));
+  }
+  qsizetype suggestedStacks() { return hub->stacks().fetchAll(false).size(); }
+};
 
 TEST_F(AppServicesTest, StartupRebuildsOnlyAnEmptyIndexFromLiveItems) {
   addItem(QStringLiteral("alpha note"));
@@ -162,14 +174,6 @@ TEST_F(AppServicesTest, ItemsKeepTheOrderAndSkipWhatIsMissing) {
 }
 
 TEST_F(AppServicesTest, StartupTaskCanWaitForTheFirstFrameOrTheLimit) {
-  const auto unstartedHub = [&] {
-    hub.reset();
-    AppServices::Options options;
-    options.libraryRoot = root();
-    options.cachesRoot = temp.path("caches");
-    options.desktop = std::make_unique<test::RecordingDesktop>();
-    return std::make_unique<AppServices>(*store, std::move(options));
-  };
   const auto spin = [] {
     for (int i = 0; i < 20; ++i)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -199,6 +203,31 @@ TEST_F(AppServicesTest, StartupTaskCanWaitForTheFirstFrameOrTheLimit) {
   await(hub->startupFinished());
   hub->startAfterFirstFrame(&hidden, std::chrono::milliseconds(30));
   EXPECT_TRUE(hub->startupFinished().isFinished());
+}
+
+TEST_F(AppServicesTest, StacksAreSuggestedAfterDrainsAndOnceByTheStartupTask) {
+  // Two captures of one application a minute apart belong together.
+  const QDateTime morning = QDateTime::currentDateTimeUtc().addDays(-2);
+  addItem(QStringLiteral("first"), morning);
+  addItem(QStringLiteral("second"), morning.addSecs(60));
+  hub->ocr().kick(true);
+  ASSERT_TRUE(test::waitUntil([&] { return !hub->ocr().isDraining(); }));
+  EXPECT_EQ(suggestedStacks(), 1);
+
+  // While the start-up task waits, a finished drain leaves the detection to it.
+  const QDateTime evening = morning.addSecs(8 * 3600);
+  addItem(QStringLiteral("third"), evening);
+  addItem(QStringLiteral("fourth"), evening.addSecs(60));
+  hub = unstartedHub();
+  QQuickWindow window;
+  window.resize(120, 80);
+  hub->startAfterFirstFrame(&window, std::chrono::hours(1));
+  hub->ocr().kick(true);
+  ASSERT_TRUE(test::waitUntil([&] { return !hub->ocr().isDraining(); }));
+  EXPECT_EQ(suggestedStacks(), 1);
+  window.show();
+  await(hub->startupFinished());
+  EXPECT_EQ(suggestedStacks(), 2);
 }
 
 TEST_F(AppServicesTest, LegacySampleRecordsGoWithTheirFilesAndIndexEntries) {
