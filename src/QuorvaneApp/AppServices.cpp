@@ -143,6 +143,8 @@ void AppServices::startAfterFirstFrame(QWindow *window, std::chrono::millisecond
 }
 
 AppServices::~AppServices() {
+  // Imports of derived images still under way end while the hub can still take their answer.
+  qDeleteAll(findChildren<ImportPipeline *>(Qt::FindDirectChildrenOnly));
   // The processor goes first, so no drain calls back into a half-destroyed hub.
   ocr_->onProcessed = nullptr;
   ocr_->onDrainComplete = nullptr;

@@ -1,0 +1,48 @@
+// The hub going away while an import of a derived image still waits for its file.
+#include "HubFixture.h"
+
+#include <QPromise>
+
+#include <thread>
+
+namespace quorvane {
+namespace {
+
+class AppServicesShutdown : public test::HubTest {};
+
+TEST_F(AppServicesShutdown, AHubGoneWhileADerivedImportWaitsEndsItQuietly) {
+  hub.reset();
+  // The wait runs elsewhere (as the capture layer's does, on the shared pool) and outlives the
+  // hub, as when the application quits just after an edit was saved.
+  auto waitDone = std::make_shared<QPromise<ImportPipeline::Stability>>();
+  waitDone->start();
+  AppServices::Options options;
+  options.libraryRoot = temp.path("library");
+  options.cachesRoot = temp.path("caches");
+  options.desktop = std::make_unique<test::RecordingDesktop>();
+  options.stableWait = [waitDone](const QString &, std::chrono::milliseconds, double,
+                                  std::chrono::milliseconds) { return waitDone->future(); };
+  auto leaving = std::make_unique<AppServices>(*store, std::move(options));
+  test::await(leaving->startupFinished());
+  const QString path = temp.path("edited.png");
+  QImage image(320, 200, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  ASSERT_TRUE(image.save(path));
+
+  QFuture<std::optional<QUuid>> imported = leaving->importDerivedImage(path, std::nullopt);
+  QCoreApplication::processEvents();
+  leaving.reset();
+  EXPECT_TRUE(imported.isFinished());
+
+  std::thread([waitDone] {
+    waitDone->addResult(ImportPipeline::Stability::stable);
+    waitDone->finish();
+  }).join();
+  for (int i = 0; i < 5; ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(QFileInfo::exists(path));
+  EXPECT_EQ(ScreenshotRepository(*store).fetchAlive().size(), 0);
+}
+
+} // namespace
+} // namespace quorvane
