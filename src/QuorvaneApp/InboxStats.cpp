@@ -47,7 +47,8 @@ void InboxStats::setStore(PersistenceStack *store) {
   disconnect(storeConnection_);
   store_ = store;
   if (store_)
-    storeConnection_ = connect(store_, &PersistenceStack::changed, this, &InboxStats::refresh);
+    storeConnection_ =
+        connect(store_, &PersistenceStack::changed, this, &InboxStats::refreshIfWritten);
   emit storeChanged();
   refresh();
 }
@@ -65,9 +66,24 @@ void InboxStats::setClock(std::function<QDateTime()> clock, QTimeZone zone) {
   refresh();
 }
 
+void InboxStats::refreshIfWritten() {
+  if (!store_ || !countedStamp_ || SectionQuery::storeStamp(*store_) != countedStamp_) {
+    refresh();
+    return;
+  }
+  try {
+    thisWeek_ = SectionQuery::countCapturedSince(*store_, thisWeekCutoff(clock_(), zone_));
+  } catch (const std::exception &) {
+    thisWeek_ = 0;
+  }
+  emit countsChanged();
+}
+
 void InboxStats::refresh() {
   alive_ = thisWeek_ = inboxTotal_ = read_ = pending_ = 0;
+  countedStamp_.reset();
   if (store_) {
+    const auto stamp = SectionQuery::storeStamp(*store_);
     try {
       alive_ = SectionQuery::count(*store_, SidebarItem(SidebarItem::Kind::timeline));
       thisWeek_ = SectionQuery::countCapturedSince(*store_, thisWeekCutoff(clock_(), zone_));
@@ -75,6 +91,7 @@ void InboxStats::refresh() {
       inboxTotal_ = text.total;
       read_ = text.read;
       pending_ = text.pending;
+      countedStamp_ = stamp;
     } catch (const std::exception &) {
       // A failed count shows zeros; the next change tries again.
     }

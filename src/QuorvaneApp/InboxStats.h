@@ -11,6 +11,9 @@
 
 #include <cstdint>
 
+#include <optional>
+#include <utility>
+
 namespace quorvane {
 
 // The two stat cards above the inbox grid. The rules are static so tests can check them
@@ -49,6 +52,9 @@ public:
   // Tests fix the moment and zone of the week's cut-off.
   void setClock(std::function<QDateTime()> clock, QTimeZone zone);
   Q_INVOKABLE void refresh();
+  // On a change notice: the store counts again only when something was written since the last
+  // count; the week's count, which also moves with the clock, always.
+  void refreshIfWritten();
 
 signals:
   void storeChanged();
@@ -64,6 +70,7 @@ private:
   std::int64_t inboxTotal_ = 0;
   std::int64_t read_ = 0;
   std::int64_t pending_ = 0;
+  std::optional<std::pair<std::int64_t, std::int64_t>> countedStamp_;
 };
 
 } // namespace quorvane

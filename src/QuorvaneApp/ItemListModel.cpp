@@ -13,21 +13,6 @@
 
 namespace quorvane {
 
-namespace {
-
-std::optional<std::pair<std::int64_t, std::int64_t>> storeStamp(PersistenceStack &store) {
-  try {
-    SqliteStatement changes = store.database().prepare(QStringLiteral("SELECT total_changes()"));
-    SqliteStatement version = store.database().prepare(QStringLiteral("PRAGMA data_version"));
-    if (changes.step() && version.step())
-      return std::pair{changes.int64(0), version.int64(0)};
-  } catch (const std::exception &) {
-  }
-  return std::nullopt;
-}
-
-} // namespace
-
 ItemListModel::ItemListModel(QObject *parent)
     : QAbstractListModel(parent), rows_(new GridRowsModel(this)) {
   rows_->setCellData([this](qsizetype position) { return QVariant(cell(position)); });
@@ -125,7 +110,7 @@ void ItemListModel::componentComplete() {
 void ItemListModel::reload() {
   if (deferred_)
     return;
-  const auto stamp = store_ ? storeStamp(*store_) : std::nullopt;
+  const auto stamp = store_ ? SectionQuery::storeStamp(*store_) : std::nullopt;
   if (stamp && stamp == queriedStamp_ && queriedSection_ == section_)
     return; // nothing was written since the last query
   queriedStamp_.reset();
@@ -199,6 +184,7 @@ QList<TimelineGrouping::DayGroup> ItemListModel::dayGroups() const {
 
 void ItemListModel::rebuildRows() {
   QList<GridRowsModel::Row> rows;
+  rows.reserve(items_.size() / columns_ + 1); // day breaks may add a few more
   const auto addCells = [&](const QList<qsizetype> &indices, const QString &label) {
     for (qsizetype start = 0; start < indices.size(); start += columns_) {
       GridRowsModel::Row row;

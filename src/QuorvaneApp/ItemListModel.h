@@ -132,11 +132,8 @@ private:
   QPointer<AppModel> appModel_;
   QList<QMetaObject::Connection> connections_;
   SidebarItem section_ = SidebarItem(SidebarItem::Kind::inbox);
-  // What the store looked like at the last query: changes committed on this connection and
-  // the data version that moves with commits of other connections. Equal values mean nothing
-  // was written since, so a change notice (a commit that wrote nothing) needs no new query.
-  using StoreStamp = std::pair<std::int64_t, std::int64_t>;
-  std::optional<StoreStamp> queriedStamp_;
+  // The store as it was at the last query, and the section queried.
+  std::optional<SectionQuery::StoreStamp> queriedStamp_;
   std::optional<SidebarItem> queriedSection_;
   QList<SectionQuery::ItemRow> queried_;
   QList<SectionQuery::ItemRow> items_;

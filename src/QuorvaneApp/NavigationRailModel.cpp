@@ -1,6 +1,7 @@
 #include "NavigationRailModel.h"
 
 #include "AppServices.h"
+#include "SectionQuery.h"
 #include "UserInitial.h"
 
 #include "PersistenceKit/Sqlite.h"
@@ -105,12 +106,19 @@ void NavigationRailModel::setServices(AppServices *services) {
   services_ = services;
   if (services_)
     storeConnection_ = connect(&services_->stack(), &PersistenceStack::changed, this,
-                               &NavigationRailModel::refresh);
+                               &NavigationRailModel::refreshIfWritten);
   emit wiringChanged();
   refresh();
 }
 
+void NavigationRailModel::refreshIfWritten() {
+  if (services_ && countedStamp_ && SectionQuery::storeStamp(services_->stack()) == countedStamp_)
+    return;
+  refresh();
+}
+
 void NavigationRailModel::refresh() {
+  countedStamp_ = services_ ? SectionQuery::storeStamp(services_->stack()) : std::nullopt;
   inboxCount_ = services_ ? countInbox(services_->stack()) : 0;
   stackCount_ = services_ ? countSuggestedStacks(services_->stack()) : 0;
   emit entriesChanged();

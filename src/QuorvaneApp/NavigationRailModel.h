@@ -15,6 +15,10 @@
 #include <functional>
 #include <optional>
 
+#include <cstdint>
+#include <optional>
+#include <utility>
+
 namespace quorvane {
 
 class AppServices;
@@ -72,6 +76,8 @@ public:
   // Taps: index into railEntries(). The Projects item always opens the overview.
   Q_INVOKABLE void activate(int index);
   Q_INVOKABLE void refresh();
+  // On a change notice: counts again only when something was written since the last count.
+  void refreshIfWritten();
 
   // Where the full name comes from; tests replace it.
   std::function<QString()> fullName;
@@ -89,6 +95,7 @@ private:
   int inboxCount_ = 0;
   int stackCount_ = 0;
   bool projectsDropHover_ = false;
+  std::optional<std::pair<std::int64_t, std::int64_t>> countedStamp_;
 };
 
 } // namespace quorvane

@@ -81,6 +81,17 @@ std::int64_t count(PersistenceStack &stack, const SidebarItem &section) {
                            whereClause(section));
 }
 
+std::optional<StoreStamp> storeStamp(PersistenceStack &stack) {
+  try {
+    SqliteStatement changes = stack.database().prepare(QStringLiteral("SELECT total_changes()"));
+    SqliteStatement version = stack.database().prepare(QStringLiteral("PRAGMA data_version"));
+    if (changes.step() && version.step())
+      return StoreStamp{changes.int64(0), version.int64(0)};
+  } catch (const std::exception &) {
+  }
+  return std::nullopt;
+}
+
 std::int64_t countCapturedSince(PersistenceStack &stack, const QDateTime &since) {
   SqliteStatement statement =
       stack.database().prepare(QStringLiteral("SELECT COUNT(*) FROM ScreenshotItem WHERE ") +

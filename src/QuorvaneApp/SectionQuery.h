@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace quorvane {
 
@@ -46,6 +47,13 @@ QList<ScreenshotItem> fetch(PersistenceStack &stack, const SidebarItem &section)
 // The same items in the same order as fetch, as rows.
 QList<ItemRow> fetchRows(PersistenceStack &stack, const SidebarItem &section);
 std::int64_t count(PersistenceStack &stack, const SidebarItem &section);
+
+// What the store has had written: the changes committed on this connection and the data
+// version that moves with every commit of another connection. Equal stamps mean nothing was
+// written in between, so a change notice (a commit that wrote nothing) needs no new query.
+// None when the store cannot answer.
+using StoreStamp = std::pair<std::int64_t, std::int64_t>;
+std::optional<StoreStamp> storeStamp(PersistenceStack &stack);
 
 // Live items captured at or after the moment.
 std::int64_t countCapturedSince(PersistenceStack &stack, const QDateTime &since);

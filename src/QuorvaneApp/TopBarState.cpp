@@ -2,6 +2,7 @@
 
 #include "AppServices.h"
 #include "NavigationRailModel.h"
+#include "SectionQuery.h"
 
 #include <QVariantMap>
 
@@ -73,8 +74,8 @@ void TopBarState::setServices(AppServices *services) {
   serviceConnections_.clear();
   services_ = services;
   if (services_) {
-    serviceConnections_.append(
-        connect(&services_->stack(), &PersistenceStack::changed, this, &TopBarState::refresh));
+    serviceConnections_.append(connect(&services_->stack(), &PersistenceStack::changed, this,
+                                       &TopBarState::refreshIfWritten));
     if (RecordingController *recorder = services_->recording())
       serviceConnections_.append(connect(recorder, &RecordingController::isRecordingChanged, this,
                                          &TopBarState::stateChanged));
@@ -83,7 +84,14 @@ void TopBarState::setServices(AppServices *services) {
   refresh();
 }
 
+void TopBarState::refreshIfWritten() {
+  if (services_ && countedStamp_ && SectionQuery::storeStamp(services_->stack()) == countedStamp_)
+    return;
+  refresh();
+}
+
 void TopBarState::refresh() {
+  countedStamp_ = services_ ? SectionQuery::storeStamp(services_->stack()) : std::nullopt;
   inboxCount_ = services_ ? NavigationRailModel::countInbox(services_->stack()) : 0;
   emit stateChanged();
 }

@@ -12,6 +12,10 @@
 
 #include <optional>
 
+#include <cstdint>
+#include <optional>
+#include <utility>
+
 namespace quorvane {
 
 class AppServices;
@@ -82,6 +86,8 @@ public:
   Q_INVOKABLE void toggleInspector();
   Q_INVOKABLE void toggleRecording();
   Q_INVOKABLE void refresh();
+  // On a change notice: counts again only when something was written since the last count.
+  void refreshIfWritten();
 
 signals:
   void wiringChanged();
@@ -93,6 +99,7 @@ private:
   QList<QMetaObject::Connection> modelConnections_;
   QList<QMetaObject::Connection> serviceConnections_;
   int inboxCount_ = 0;
+  std::optional<std::pair<std::int64_t, std::int64_t>> countedStamp_;
 };
 
 } // namespace quorvane

@@ -2,6 +2,8 @@
 
 #include "BrowsingFixture.h"
 
+#include <sqlite3.h>
+
 using namespace quorvane;
 
 namespace {
@@ -67,6 +69,35 @@ TEST_F(InboxStatsTest, CountsFromTheStore) {
   repo->softDelete(repo->fetchInbox().first().id);
   settle();
   EXPECT_EQ(stats.alive(), 5);
+}
+
+TEST_F(InboxStatsTest, ANoticeWithoutWritesRecountsOnlyTheWeek) {
+  QDateTime now = at("2026-03-10T12:00:00Z");
+  add("recent", at("2026-03-09T12:00:00Z"));
+  add("older", at("2026-03-01T12:00:00Z"));
+  InboxStats stats;
+  stats.setClock([&now] { return now; }, QTimeZone::utc());
+  stats.setStore(store.get());
+  EXPECT_EQ(stats.thisWeek(), 1);
+  EXPECT_EQ(stats.inboxNumber(), "2");
+
+  // The week moves with the clock even when the notice comes from a commit that wrote nothing.
+  now = now.addDays(7);
+  store->transaction([] {});
+  settle();
+  EXPECT_EQ(stats.thisWeek(), 0);
+
+  // A write by another connection is counted at the next notice.
+  sqlite3 *other = nullptr;
+  ASSERT_EQ(sqlite3_open(temp.path("store/Library.store").toUtf8().constData(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "UPDATE ScreenshotItem SET inboxStateRaw = 'archived'", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  store->transaction([] {});
+  settle();
+  EXPECT_EQ(stats.inboxNumber(), "0");
+  EXPECT_EQ(stats.alive(), 2);
 }
 
 TEST_F(InboxStatsTest, LargeNumbersAreGrouped) {

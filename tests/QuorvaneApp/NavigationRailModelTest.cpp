@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 namespace quorvane {
 namespace {
 
@@ -116,6 +118,16 @@ TEST_F(NavigationRailBadgesTest, BadgesFollowTheStoreLive) {
   hub->stacks().createStack(QStringLiteral("Session"), {a, c}, QStringLiteral("suggested"));
   ASSERT_TRUE(test::waitUntil([&] { return rail.suggestedStackCount() == 1; }));
   EXPECT_EQ(badges(rail), (QMap<QString, int>{{"Inbox", 1}, {"Stacks", 1}}));
+
+  // A write by another connection shows at the next change notice, even one that wrote nothing.
+  sqlite3 *other = nullptr;
+  ASSERT_EQ(sqlite3_open(temp.path("store/Library.store").toUtf8().constData(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "UPDATE ScreenshotItem SET inboxStateRaw = 'archived'", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  hub->stack().transaction([] {});
+  ASSERT_TRUE(test::waitUntil([&] { return rail.inboxCount() == 0; }));
 }
 
 TEST(UserInitialTest, FirstGraphemeUpperCased) {
