@@ -14,9 +14,11 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <functional>
@@ -202,6 +204,62 @@ inline QStringList indexHits(const QString &indexPath, const QString &word) {
 // The text form of an original's place in the library: Originals/YYYY/MM/<UUID>.png.
 inline const char *originalPathPattern() {
   return R"(^Originals/(\d{4})/(\d{2})/([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})\.png$)";
+}
+
+// Where one library's files are, as another program finds them.
+struct LibraryOnDisk {
+  QString root;             // the library folder (Library.store, Originals/, Thumbnails/)
+  QString screenshotFolder; // the screenshot tool's folder, which the original leaves
+  QString visibleFolder;    // where the original is filed
+  QString store() const { return root + "/Library.store"; }
+  QString index() const { return root + "/SearchIndex.sqlite"; }
+};
+
+// Everything an imported screenshot leaves on disk: one record (recognition done, Markdown
+// holding its word), the original byte for byte at Originals/YYYY/MM/<UUID>.png, a thumbnail
+// that decodes, its text in the index under the word only it carries, and the original filed
+// intact into the visible folder under its own name. Checks with gtest; gives the item's id.
+inline QString expectImported(const LibraryOnDisk &library, const QString &name,
+                              const QString &word, const QByteArray &bytes) {
+  OutsideView db(library.store());
+  EXPECT_TRUE(db.isOpen()) << db.error().toStdString();
+  const QList<QStringList> rows =
+      db.rows("SELECT id, managedRelPath, thumbnailRelPath, originalFilename, ocrStatusRaw, "
+              "markdownText, strftime('%Y/%m', captureDate / 1000, 'unixepoch', 'localtime') "
+              "FROM ScreenshotItem WHERE contentHash = ?",
+              {sha256(bytes)});
+  EXPECT_EQ(rows.size(), 1) << db.error().toStdString();
+  if (rows.size() != 1)
+    return {};
+  const QStringList &row = rows.first();
+  const QString id = row[0];
+
+  const QRegularExpressionMatch match =
+      QRegularExpression(QString::fromLatin1(originalPathPattern())).match(row[1]);
+  EXPECT_TRUE(match.hasMatch()) << row[1].toStdString();
+  EXPECT_EQ(match.captured(1) + "/" + match.captured(2), row[6]);
+  EXPECT_EQ(readAll(library.root + "/" + row[1]), bytes);
+
+  EXPECT_TRUE(QRegularExpression(R"(^Thumbnails/[0-9A-F-]{36}\.jpg$)").match(row[2]).hasMatch())
+      << row[2].toStdString();
+  EXPECT_FALSE(row[2].isEmpty() || QImage(library.root + "/" + row[2]).isNull())
+      << row[2].toStdString();
+  EXPECT_EQ(row[3], name);
+
+  EXPECT_EQ(row[4], "done");
+  const QString text =
+      db.value("SELECT rawText FROM OCRResult WHERE screenshotID = ?", {id}).toLower();
+  EXPECT_TRUE(text.contains(word)) << text.toStdString();
+  EXPECT_EQ(indexHits(library.index(), word), QStringList{id});
+  EXPECT_TRUE(row[5].toLower().contains(word)) << row[5].toStdString();
+
+  EXPECT_FALSE(QFileInfo::exists(library.screenshotFolder + "/" + name));
+  const QStringList filed = filesWithBytes(library.visibleFolder, bytes);
+  EXPECT_EQ(filed.size(), 1);
+  if (filed.size() == 1) {
+    EXPECT_EQ(QFileInfo(filed.first()).fileName(), name);
+  }
+  return id;
 }
 
 } // namespace quorvane::test

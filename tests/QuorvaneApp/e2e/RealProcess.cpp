@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QThread>
@@ -306,44 +305,10 @@ TEST_F(RealProcess, ScreenshotsReachLibraryTextIndexMarkdownAndVisibleFolder) {
   OutsideView db(storePath());
   ASSERT_TRUE(db.isOpen()) << db.error().toStdString();
   EXPECT_EQ(db.value("SELECT count(*) FROM ScreenshotItem"), "3") << "the duplicate was stored";
-  const QRegularExpression originalPath(QString::fromLatin1(originalPathPattern()));
+  const LibraryOnDisk library{libraryRoot(), pictures(), visible()};
   for (const Shot &shot : shots) {
     SCOPED_TRACE((shot.name + ", " + writeStyleName(shot.style)).toStdString());
-    const QList<QStringList> rows =
-        db.rows("SELECT id, managedRelPath, thumbnailRelPath, originalFilename, ocrStatusRaw, "
-                "markdownText, strftime('%Y/%m', captureDate / 1000, 'unixepoch', 'localtime') "
-                "FROM ScreenshotItem WHERE contentHash = ?",
-                {sha256(shot.bytes)});
-    ASSERT_EQ(rows.size(), 1) << db.error().toStdString();
-    const QStringList &row = rows.first();
-    const QString id = row[0];
-
-    // The original, byte for byte, at Originals/YYYY/MM/<UUID>.png.
-    const QRegularExpressionMatch match = originalPath.match(row[1]);
-    ASSERT_TRUE(match.hasMatch()) << row[1].toStdString();
-    EXPECT_EQ(match.captured(1) + "/" + match.captured(2), row[6]);
-    EXPECT_EQ(readAll(libraryRoot() + "/" + row[1]), shot.bytes);
-
-    // Its thumbnail decodes.
-    EXPECT_TRUE(QRegularExpression(R"(^Thumbnails/[0-9A-F-]{36}\.jpg$)").match(row[2]).hasMatch())
-        << row[2].toStdString();
-    EXPECT_FALSE(QImage(libraryRoot() + "/" + row[2]).isNull()) << row[2].toStdString();
-    EXPECT_EQ(row[3], shot.name);
-
-    // The text, stored and in the index under the word only this image carries.
-    EXPECT_EQ(row[4], "done");
-    const QString text =
-        db.value("SELECT rawText FROM OCRResult WHERE screenshotID = ?", {id}).toLower();
-    EXPECT_TRUE(text.contains(shot.word)) << text.toStdString();
-    EXPECT_EQ(indexHits(indexPath(), shot.word), QStringList{id});
-
-    EXPECT_TRUE(row[5].toLower().contains(shot.word)) << row[5].toStdString();
-
-    // Moved out of the screenshot folder, filed intact into the visible folder.
-    EXPECT_FALSE(QFileInfo::exists(pictures() + "/" + shot.name));
-    const QStringList filed = filesWithBytes(visible(), shot.bytes);
-    ASSERT_EQ(filed.size(), 1);
-    EXPECT_EQ(QFileInfo(filed.first()).fileName(), shot.name);
+    expectImported(library, shot.name, shot.word, shot.bytes);
   }
   std::fprintf(stderr, "[ figures  ] start %lld ms; quit %lld ms\n", startMs, quitMs);
 }

@@ -12,7 +12,6 @@
 #include "QuorvaneCore/Uuid.h"
 #include "TempHome.h"
 
-#include <QRegularExpression>
 #include <QSettings>
 #include <QThread>
 
@@ -186,46 +185,10 @@ TEST_F(EndToEnd, ScreenshotsReachLibraryTextIndexMarkdownAndVisibleFolder) {
   OutsideView db(storePath());
   ASSERT_TRUE(db.isOpen()) << db.error().toStdString();
   EXPECT_EQ(db.value("SELECT count(*) FROM ScreenshotItem"), "3");
-  const QRegularExpression originalPath(QString::fromLatin1(test::originalPathPattern()));
+  const test::LibraryOnDisk library{libraryRoot(), pictures(), visible()};
   for (const Shot &shot : shots) {
     SCOPED_TRACE(shot.name.toStdString());
-    const QList<QStringList> rows =
-        db.rows("SELECT id, managedRelPath, thumbnailRelPath, originalFilename, ocrStatusRaw, "
-                "markdownText, strftime('%Y/%m', captureDate / 1000, 'unixepoch', 'localtime') "
-                "FROM ScreenshotItem WHERE contentHash = ?",
-                {sha256(shot.bytes)});
-    ASSERT_EQ(rows.size(), 1) << db.error().toStdString();
-    const QStringList &row = rows.first();
-    const QString id = row[0];
-
-    // The original: byte for byte, at Originals/YYYY/MM/<UUID>.png (a UUID of its own).
-    const QRegularExpressionMatch match = originalPath.match(row[1]);
-    ASSERT_TRUE(match.hasMatch()) << row[1].toStdString();
-    EXPECT_EQ(match.captured(1) + "/" + match.captured(2), row[6]);
-    EXPECT_EQ(readAll(libraryRoot() + "/" + row[1]), shot.bytes);
-
-    // Its thumbnail: Thumbnails/<UUID>.jpg, and it decodes.
-    EXPECT_TRUE(QRegularExpression(R"(^Thumbnails/[0-9A-F-]{36}\.jpg$)").match(row[2]).hasMatch())
-        << row[2].toStdString();
-    ASSERT_FALSE(row[2].isEmpty());
-    EXPECT_FALSE(QImage(libraryRoot() + "/" + row[2]).isNull()) << row[2].toStdString();
-    EXPECT_EQ(row[3], shot.name);
-
-    // Recognised text, stored and searchable by the word only this image carries.
-    EXPECT_EQ(row[4], "done");
-    const QString text =
-        db.value("SELECT rawText FROM OCRResult WHERE screenshotID = ?", {id}).toLower();
-    EXPECT_TRUE(text.contains(shot.word)) << text.toStdString();
-    EXPECT_EQ(indexHits(shot.word), QStringList{id});
-
-    // Automatic Markdown is on.
-    EXPECT_TRUE(row[5].toLower().contains(shot.word)) << row[5].toStdString();
-
-    // The original left the screenshot folder and was filed, intact, into the visible folder.
-    EXPECT_FALSE(QFileInfo::exists(pictures() + "/" + shot.name));
-    const QStringList filed = filesWithBytes(visible(), shot.bytes);
-    ASSERT_EQ(filed.size(), 1);
-    EXPECT_EQ(QFileInfo(filed.first()).fileName(), shot.name);
+    test::expectImported(library, shot.name, shot.word, shot.bytes);
   }
 
   // The search the views use finds the same item.
