@@ -429,10 +429,16 @@ TEST_F(ImportCoordinatorTest, RescanTimerUsesTheInjectedInterval) {
   stability = [](const QString &) { return ImportPipeline::Stability::timedOut; };
   test::writePng(visible() + "/retry.png", 12);
   ASSERT_TRUE(waitHandled(1));
-  // The timer's rescan offers the failed file again without anyone asking.
+  // The timer's rescan offers the failed file again without anyone asking (a rescan already
+  // under way may still see it unfinished first).
   stability = [](const QString &) { return ImportPipeline::Stability::stable; };
-  ASSERT_TRUE(waitHandled(2));
-  EXPECT_EQ(handled[1].second.kind, Kind::imported);
+  ASSERT_TRUE(test::spinUntil([&] {
+    return std::any_of(handled.cbegin(), handled.cend(),
+                       [](const auto &h) { return h.second.kind == Kind::imported; });
+  }));
+  for (const auto &[name, outcome] : std::as_const(handled))
+    EXPECT_EQ(name, "retry.png");
+  EXPECT_EQ(alive().size(), 1);
 }
 
 TEST_F(ImportCoordinatorTest, ImportExistingScreenshotsTakesTheFirstMatchingFiles) {
