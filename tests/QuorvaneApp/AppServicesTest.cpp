@@ -99,8 +99,8 @@ TEST_F(AppServicesTest, InterruptedOCRJobsResumeAndFeedMarkdownIndexAndStacks) {
   hub.reset();
 
   makeHub(); // resets the job and kicks the queue
-  EXPECT_TRUE(test::waitUntil([&] { return jobs.find(job.id)->status() == JobStatus::done; }));
-  EXPECT_TRUE(test::waitUntil([&] { return !hub->ocr().isDraining(); }));
+  EXPECT_TRUE(test::spinUntil([&] { return jobs.find(job.id)->status() == JobStatus::done; }));
+  EXPECT_TRUE(test::spinUntil([&] { return !hub->ocr().isDraining(); }));
   EXPECT_EQ(item(id).ocrStatus(), ProcessingStatus::done);
   EXPECT_TRUE(item(id).markdownText.value_or(QString()).contains("harbour schedule"));
   EXPECT_EQ(searchIDs(QStringLiteral("harbour")), QList<QUuid>{id});
@@ -131,7 +131,7 @@ TEST_F(AppServicesTest, NewerFlashGetsItsOwnFullDuration) {
   // Past the first message's deadline the second one still shows.
   QTest::qWait(250);
   EXPECT_EQ(hub->transientMessage(), QStringLiteral("second"));
-  EXPECT_TRUE(test::waitUntil([&] { return !hub->transientMessage().has_value(); }));
+  EXPECT_TRUE(test::spinUntil([&] { return !hub->transientMessage().has_value(); }));
   EXPECT_GE(sinceSecond.elapsed(), 360);
   EXPECT_EQ(changes.count(), 3);
 
@@ -140,7 +140,7 @@ TEST_F(AppServicesTest, NewerFlashGetsItsOwnFullDuration) {
   QTest::qWait(250);
   hub->flash(QStringLiteral("again"));
   sinceSecond.restart();
-  EXPECT_TRUE(test::waitUntil([&] { return !hub->transientMessage().has_value(); }));
+  EXPECT_TRUE(test::spinUntil([&] { return !hub->transientMessage().has_value(); }));
   EXPECT_GE(sinceSecond.elapsed(), 360);
 
   // Setting the message directly starts no clearing.
@@ -211,7 +211,7 @@ TEST_F(AppServicesTest, StacksAreSuggestedAfterDrainsAndOnceByTheStartupTask) {
   addItem(QStringLiteral("first"), morning);
   addItem(QStringLiteral("second"), morning.addSecs(60));
   hub->ocr().kick(true);
-  ASSERT_TRUE(test::waitUntil([&] { return !hub->ocr().isDraining(); }));
+  ASSERT_TRUE(test::spinUntil([&] { return !hub->ocr().isDraining(); }));
   EXPECT_EQ(suggestedStacks(), 1);
 
   // While the start-up task waits, a finished drain leaves the detection to it.
@@ -223,7 +223,7 @@ TEST_F(AppServicesTest, StacksAreSuggestedAfterDrainsAndOnceByTheStartupTask) {
   window.resize(120, 80);
   hub->startAfterFirstFrame(&window, std::chrono::hours(1));
   hub->ocr().kick(true);
-  ASSERT_TRUE(test::waitUntil([&] { return !hub->ocr().isDraining(); }));
+  ASSERT_TRUE(test::spinUntil([&] { return !hub->ocr().isDraining(); }));
   EXPECT_EQ(suggestedStacks(), 1);
   window.show();
   await(hub->startupFinished());

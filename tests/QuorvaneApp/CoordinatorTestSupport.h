@@ -1,6 +1,9 @@
 #pragma once
 
-// Helpers of the coordinator, AI and storage suites: event-loop waits and real image files.
+// Helpers of the coordinator, AI and storage suites: event-loop waits (EventLoop.h) and real
+// image files.
+
+#include "EventLoop.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,30 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace quorvane::test {
-
-// Runs the event loop until the condition holds; false when it never did.
-template <typename F> bool spinUntil(F &&condition, int timeoutMs = 15000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > timeoutMs)
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
-template <typename T> bool spinFuture(const QFuture<T> &future, int timeoutMs = 15000) {
-  return spinUntil([&] { return future.isFinished(); }, timeoutMs);
-}
-
-// Lets queued events run for a while (for "nothing happens" checks).
-inline void spinFor(int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < ms)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // A PNG unlike any other of the same seed; written under a hidden name and renamed into place,
 // so a watcher never sees it half-written.

@@ -77,7 +77,7 @@ TEST_F(DragPayloadTest, ProjectDropAddsItemsLaterAndRefreshesTheirEntries) {
 
   EXPECT_TRUE(hub->handleProjectDrop(raw, QStringLiteral("Launch Plan")));
   EXPECT_TRUE(hub->organization().projects(ids[0]).isEmpty()); // not yet: added later
-  EXPECT_TRUE(test::waitUntil([&] { return hub->organization().memberCount(project.id) == 3; }));
+  EXPECT_TRUE(test::spinUntil([&] { return hub->organization().memberCount(project.id) == 3; }));
   EXPECT_EQ(searchIDs(QStringLiteral("Launch")).size(), 3);
 
   QMimeData plainFile;

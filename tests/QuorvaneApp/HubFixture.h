@@ -2,6 +2,7 @@
 
 #include "QuorvaneApp/AppServices.h"
 
+#include "EventLoop.h"
 #include "OCRKit/OCRBlock.h"
 #include "Platform/DesktopShare.h"
 #include "QuorvaneCore/Uuid.h"
@@ -30,24 +31,8 @@ struct RecordingDesktop : DesktopShare {
 };
 
 // Runs the event loop until the future is done (continuations on the main thread need it).
-template <typename T> void await(const QFuture<T> &future, int timeoutMs = 20000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!future.isFinished() && timer.elapsed() < timeoutMs)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  ASSERT_TRUE(future.isFinished()) << "timed out";
-}
-
-// Runs the event loop until the condition holds; false when it never did.
-template <typename F> bool waitUntil(F &&condition, int timeoutMs = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > timeoutMs)
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
+template <typename T> void await(const QFuture<T> &future, int timeoutMs = 30000) {
+  ASSERT_TRUE(spinFuture(future, timeoutMs)) << "timed out";
 }
 
 // A hub on a real store file and library in the test's temporary folders.

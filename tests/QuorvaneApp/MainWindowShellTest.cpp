@@ -40,7 +40,8 @@ TEST_F(MainWindowShellTest, StoreFailureShowsOnlyTheFailureView) {
   ASSERT_NE(window, nullptr);
 
   QObject *failure = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (failure = findNamed(window, "storeFailureMessage")); }));
+  ASSERT_TRUE(
+      test::spinUntil([&] { return (failure = findNamed(window, "storeFailureMessage")); }));
   EXPECT_EQ(failure->property("headline").toString(), QStringLiteral("The library couldn't open."));
   EXPECT_EQ(failure->property("message").toString(),
             StoreFailureText::message(temp.path("blocked")));
@@ -58,22 +59,22 @@ TEST_F(MainWindowShellTest, FullWindowThenDockedPanel) {
   ASSERT_NE(window, nullptr);
   await(app.services()->startupFinished());
 
-  ASSERT_TRUE(waitUntil([&] { return findNamed(window, "fullWindow") != nullptr; }));
-  ASSERT_TRUE(waitUntil([&] { return app.model().window() == window; }));
+  ASSERT_TRUE(test::spinUntil([&] { return findNamed(window, "fullWindow") != nullptr; }));
+  ASSERT_TRUE(test::spinUntil([&] { return app.model().window() == window; }));
   // Framed for the full layout on this screen (the test screen is smaller than 1240 × 780).
   const QRectF available = window->screen()->availableGeometry();
   EXPECT_EQ(window->width(), int(WindowFrames::target(WindowLayout::full, available).width()));
   EXPECT_NE(findNamed(window, "watchStatusView"), nullptr);
 
   // Something is drawn, not a blank window.
-  ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+  ASSERT_TRUE(test::spinUntil([&] { return window->isExposed(); }));
   const QImage image = window->grabWindow();
   ASSERT_FALSE(image.isNull());
   EXPECT_GT(distinctColours(image), 3);
 
   shell.commands().trigger("dockLeft");
-  ASSERT_TRUE(waitUntil([&] { return findNamed(window, "dockedPanel") != nullptr; }));
-  EXPECT_TRUE(waitUntil([&] {
+  ASSERT_TRUE(test::spinUntil([&] { return findNamed(window, "dockedPanel") != nullptr; }));
+  EXPECT_TRUE(test::spinUntil([&] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return findNamed(window, "fullWindow") == nullptr;
   }));
@@ -81,7 +82,7 @@ TEST_F(MainWindowShellTest, FullWindowThenDockedPanel) {
   EXPECT_EQ(window->minimumWidth(), 300);
 
   shell.commands().trigger("fullWindow");
-  EXPECT_TRUE(waitUntil([&] { return findNamed(window, "fullWindow") != nullptr; }));
+  EXPECT_TRUE(test::spinUntil([&] { return findNamed(window, "fullWindow") != nullptr; }));
   EXPECT_EQ(window->minimumWidth(), 940);
 }
 
@@ -93,18 +94,18 @@ TEST_F(MainWindowShellTest, PreviewSheetFollowsThePreviewedItem) {
   ASSERT_NE(window, nullptr);
   await(app.services()->startupFinished());
   QObject *sheet = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (sheet = findNamed(window, "quickPreviewSheet")); }));
+  ASSERT_TRUE(test::spinUntil([&] { return (sheet = findNamed(window, "quickPreviewSheet")); }));
 
   app.model().setPreviewItemID(QUuid::createUuid());
-  EXPECT_TRUE(waitUntil([&] { return sheet->property("visible").toBool(); }));
+  EXPECT_TRUE(test::spinUntil([&] { return sheet->property("visible").toBool(); }));
   // Closing the sheet (Escape, the Done button) clears the previewed item.
   QMetaObject::invokeMethod(sheet, "close");
-  EXPECT_TRUE(waitUntil([&] { return !app.model().previewItemID().has_value(); }));
+  EXPECT_TRUE(test::spinUntil([&] { return !app.model().previewItemID().has_value(); }));
 
   app.model().setPreviewItemID(QUuid::createUuid());
-  EXPECT_TRUE(waitUntil([&] { return sheet->property("visible").toBool(); }));
+  EXPECT_TRUE(test::spinUntil([&] { return sheet->property("visible").toBool(); }));
   app.model().setPreviewItemID(std::nullopt);
-  EXPECT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
+  EXPECT_TRUE(test::spinUntil([&] { return !sheet->property("visible").toBool(); }));
 }
 
 TEST_F(MainWindowShellTest, ViewerOpensOncePerItem) {

@@ -108,15 +108,15 @@ TEST_F(NavigationRailBadgesTest, BadgesFollowTheStoreLive) {
   const QUuid a = addItem(QStringLiteral("A"));
   const QUuid b = addItem(QStringLiteral("B"));
   const QUuid c = addItem(QStringLiteral("C"));
-  ASSERT_TRUE(test::waitUntil([&] { return rail.inboxCount() == 3; }));
+  ASSERT_TRUE(test::spinUntil([&] { return rail.inboxCount() == 3; }));
   EXPECT_EQ(badges(rail), (QMap<QString, int>{{"Inbox", 3}}));
 
   hub->archive({a});
   hub->moveToRecentlyDeleted({b});
-  ASSERT_TRUE(test::waitUntil([&] { return rail.inboxCount() == 1; }));
+  ASSERT_TRUE(test::spinUntil([&] { return rail.inboxCount() == 1; }));
 
   hub->stacks().createStack(QStringLiteral("Session"), {a, c}, QStringLiteral("suggested"));
-  ASSERT_TRUE(test::waitUntil([&] { return rail.suggestedStackCount() == 1; }));
+  ASSERT_TRUE(test::spinUntil([&] { return rail.suggestedStackCount() == 1; }));
   EXPECT_EQ(badges(rail), (QMap<QString, int>{{"Inbox", 1}, {"Stacks", 1}}));
 
   // A write by another connection shows at the next change notice, even one that wrote nothing.
@@ -127,7 +127,7 @@ TEST_F(NavigationRailBadgesTest, BadgesFollowTheStoreLive) {
             SQLITE_OK);
   sqlite3_close(other);
   hub->stack().transaction([] {});
-  ASSERT_TRUE(test::waitUntil([&] { return rail.inboxCount() == 0; }));
+  ASSERT_TRUE(test::spinUntil([&] { return rail.inboxCount() == 0; }));
 }
 
 TEST(UserInitialTest, FirstGraphemeUpperCased) {

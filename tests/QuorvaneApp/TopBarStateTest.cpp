@@ -115,11 +115,11 @@ TEST_F(TopBarStoreTest, NewPillCountsLiveInboxItemsInEverySection) {
   addItem(QStringLiteral("A"));
   addItem(QStringLiteral("B"));
   const QUuid c = addItem(QStringLiteral("C"));
-  ASSERT_TRUE(test::waitUntil([&] { return bar.newItemsText() == "3 NEW"; }));
+  ASSERT_TRUE(test::spinUntil([&] { return bar.newItemsText() == "3 NEW"; }));
   model.setSelection(SidebarItem::project("Garden"));
   EXPECT_EQ(bar.newItemsText(), "3 NEW");
   hub->moveToRecentlyDeleted({c});
-  ASSERT_TRUE(test::waitUntil([&] { return bar.newItemsText() == "2 NEW"; }));
+  ASSERT_TRUE(test::spinUntil([&] { return bar.newItemsText() == "2 NEW"; }));
 }
 
 } // namespace

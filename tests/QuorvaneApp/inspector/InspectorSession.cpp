@@ -6,6 +6,7 @@
 #include "QuorvaneApp/FrameQml.h"
 #include "QuorvaneApp/ThumbnailImageProvider.h"
 
+#include "EventLoop.h"
 #include "Platform/DesktopShare.h"
 #include "QuorvaneCore/Uuid.h"
 #include "TempHome.h"
@@ -33,24 +34,6 @@ struct QuietDesktop : DesktopShare {
   bool openWith(const QUrl &) override { return true; }
   bool showInFileManager(const QList<QUrl> &) override { return true; }
 };
-
-template <typename F> bool waitUntil(F &&condition, int timeoutMs = 30000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > timeoutMs)
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
-void pump(int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < ms)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // Items made by repeaters are found through the visual tree, not the object tree.
 QQuickItem *findItem(QQuickItem *from, const QString &name) {
@@ -131,18 +114,18 @@ TEST_F(InspectorSession, InspectorShowsTheImportedScreenshot) {
   options.cachesRoot = temp.path("caches");
   options.desktop = std::make_unique<QuietDesktop>();
   AppServices hub(store, std::move(options));
-  ASSERT_TRUE(waitUntil([&] { return hub.startupFinished().isFinished(); }));
+  ASSERT_TRUE(test::spinUntil([&] { return hub.startupFinished().isFinished(); }));
 
   // Import through the pipeline, then recognise the text on the device.
   QDir().mkpath(temp.path("incoming"));
   const QString source = temp.path("incoming/Screenshot 2026-12-14 at 09.41.22.png");
   ASSERT_TRUE(receipt().save(source));
   QFuture<std::optional<QUuid>> imported = hub.importDerivedImage(source, std::nullopt);
-  ASSERT_TRUE(waitUntil([&] { return imported.isFinished(); }, 60000));
+  ASSERT_TRUE(test::spinUntil([&] { return imported.isFinished(); }, 60000));
   ASSERT_TRUE(imported.result().has_value());
   const QUuid id = *imported.result();
   hub.ocr().reprocess(hub.items({id}).first());
-  ASSERT_TRUE(waitUntil(
+  ASSERT_TRUE(test::spinUntil(
       [&] {
         const auto found = hub.items({id});
         return !found.isEmpty() && found.first().ocrStatus() == ProcessingStatus::done;
@@ -182,7 +165,7 @@ TEST_F(InspectorSession, InspectorShowsTheImportedScreenshot) {
   EXPECT_TRUE(placeholder->isVisible());
 
   model.setSelectedIDs({id}, id);
-  pump(300);
+  test::spinFor(300);
   EXPECT_FALSE(placeholder->isVisible());
   auto *title = findItem(inspector, QStringLiteral("title"));
   ASSERT_TRUE(title);
@@ -195,8 +178,8 @@ TEST_F(InspectorSession, InspectorShowsTheImportedScreenshot) {
   // The thumbnail arrives asynchronously; give it time, then grab the window.
   auto *preview = findItem(inspector, QStringLiteral("preview"));
   ASSERT_TRUE(preview);
-  waitUntil([&] { return preview->height() > 120.5; }, 10000);
-  pump(500);
+  test::spinUntil([&] { return preview->height() > 120.5; }, 10000);
+  test::spinFor(500);
   const QImage shot = window->grabWindow();
   ASSERT_FALSE(shot.isNull());
   QDir().mkpath(QStringLiteral(QUORVANE_SCREENS_DIR));
@@ -211,7 +194,7 @@ TEST_F(InspectorSession, InspectorShowsTheImportedScreenshot) {
       flickable->setProperty(
           "contentY",
           std::max(0.0, flickable->property("contentHeight").toReal() - flickable->height()));
-    pump(300);
+    test::spinFor(300);
     const QString lower = QStringLiteral(QUORVANE_SCREENS_DIR "/inspector-lower.png");
     ASSERT_TRUE(window->grabWindow().save(lower));
     std::cout << "Wrote " << lower.toStdString() << std::endl;
@@ -220,13 +203,13 @@ TEST_F(InspectorSession, InspectorShowsTheImportedScreenshot) {
   // Deleting from the inspector leaves the placeholder.
   QMetaObject::invokeMethod(inspector->property("inspector").value<QObject *>(), "deleteItem",
                             Q_ARG(QString, uuidString(id)));
-  pump(200);
+  test::spinFor(200);
   EXPECT_TRUE(placeholder->isVisible());
 
   // Views removed above are deleted later; do it while the application still exists.
   root.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  pump(100);
+  test::spinFor(100);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "QuorvaneApp/AppServices.h"
 #include "QuorvaneApp/BrowsingQml.h"
 
+#include "EventLoop.h"
 #include "PersistenceKit/OrganizationRepository.h"
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "Platform/DesktopShare.h"
@@ -38,24 +39,6 @@ struct QuietDesktop : DesktopShare {
   bool openWith(const QUrl &) override { return true; }
   bool showInFileManager(const QList<QUrl> &) override { return true; }
 };
-
-template <typename F> bool waitUntil(F &&condition, int timeoutMs = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > timeoutMs)
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
-void pump(int ms = 200) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < ms)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // A screenshot-like picture: a window with a title bar, a sidebar and lines of text.
 QImage makeScreenshot(int index, const QString &caption) {
@@ -95,7 +78,7 @@ protected:
     options.cachesRoot = temp.path("caches");
     options.desktop = std::make_unique<QuietDesktop>();
     hub = std::make_unique<AppServices>(*store, std::move(options));
-    waitUntil([&] { return hub->startupFinished().isFinished(); }, 20000);
+    test::spinUntil([&] { return hub->startupFinished().isFinished(); }, 20000);
     seed();
   }
   void TearDown() override {
@@ -163,13 +146,13 @@ protected:
     item->setParentItem(window->contentItem());
     item->setSize(QSizeF(width, height));
     window->show();
-    pump(300);
+    test::spinFor(300);
     return item;
   }
 
   // Waits for the thumbnails and saves a picture of the window.
   void shoot(const QString &name) {
-    pump(800);
+    test::spinFor(800);
     const QImage image = window->grabWindow();
     ASSERT_FALSE(image.isNull());
     QDir().mkpath(QUORVANE_SCREENS_DIR);
@@ -211,19 +194,19 @@ TEST_F(BrowsingViewsTest, GridListAndTimeline) {
   shoot("grid");
 
   app.setViewMode(ContentViewMode::list);
-  pump();
+  test::spinFor(200);
   EXPECT_GE(named("rowTitle").size(), 8);
   EXPECT_TRUE(named("libraryCard").isEmpty());
   app.select(ids[1], false);
   app.select(ids[2], true);
   app.setSelectionMode(true);
-  pump();
+  test::spinFor(200);
   shoot("list");
   app.clearSelection();
 
   app.setViewMode(ContentViewMode::grid);
   app.setSelection(SidebarItem(SidebarItem::Kind::timeline));
-  pump();
+  test::spinFor(200);
   EXPECT_EQ(column->property("title").toString(), "Timeline");
   // Day titles top to bottom as drawn.
   QList<std::pair<qreal, QString>> drawn;
@@ -244,24 +227,24 @@ TEST_F(BrowsingViewsTest, EmptyStatesAndRecentlyDeleted) {
   QQuickItem *column = open(900, 600);
   ASSERT_TRUE(column);
   app.setSearchText("nothing like this");
-  pump();
+  test::spinFor(200);
   ASSERT_EQ(named("emptyState").size(), 1);
   EXPECT_EQ(named("emptyState").first()->property("headline").toString(), "Nothing matches.");
   app.setSearchText("");
 
   app.setSelection(SidebarItem(SidebarItem::Kind::recentlyDeleted));
-  pump();
+  test::spinFor(200);
   EXPECT_EQ(column->property("title").toString(), "Recently Deleted");
   EXPECT_EQ(named("emptyState").first()->property("headline").toString(), "Deleted, not gone.");
   EXPECT_TRUE(named("emptyButton").isEmpty());
   hub->moveToRecentlyDeleted({ids[0], ids[3]});
-  pump(400);
+  test::spinFor(400);
   EXPECT_EQ(named("emptyButton").size(), 1);
   EXPECT_EQ(named("daysLeft").size(), 2);
   shoot("recently-deleted");
 
   app.setSelection(SidebarItem(SidebarItem::Kind::storage));
-  pump();
+  test::spinFor(200);
   EXPECT_EQ(column->property("title").toString(), "Storage & Cleanup");
 }
 
@@ -269,7 +252,7 @@ TEST_F(BrowsingViewsTest, TrashButtonTakesItsOwnClickAndDoubleClickOpens) {
   QQuickItem *column = open(1000, 720);
   ASSERT_TRUE(column);
   app.setSelection(std::nullopt);
-  pump();
+  test::spinFor(200);
   EXPECT_EQ(column->property("title").toString(), "Inbox");
   QList<QQuickItem *> cards = named("card");
   ASSERT_FALSE(cards.isEmpty());
@@ -277,13 +260,13 @@ TEST_F(BrowsingViewsTest, TrashButtonTakesItsOwnClickAndDoubleClickOpens) {
   QQuickItem *card = cards.first();
   const QPoint centre = card->mapToScene(QPointF(card->width() / 2, 60)).toPoint();
   QTest::mouseMove(window.get(), centre);
-  pump(100);
+  test::spinFor(100);
   QList<QQuickItem *> trash = named("trashButton");
   ASSERT_EQ(trash.size(), 1);
 
   // A plain click selects the card, after the double-click interval.
   QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
-  pump(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200);
+  test::spinFor(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200);
   ASSERT_EQ(app.selectedIDs().size(), 1);
   const QUuid clicked = app.selectedIDs().first();
 
@@ -291,7 +274,7 @@ TEST_F(BrowsingViewsTest, TrashButtonTakesItsOwnClickAndDoubleClickOpens) {
   const QPoint onTrash = trash.first()->mapToScene(QPointF(12, 12)).toPoint();
   QTest::mouseMove(window.get(), onTrash);
   QTest::mouseClick(window.get(), Qt::LeftButton, {}, onTrash);
-  pump(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 300);
+  test::spinFor(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 300);
   EXPECT_TRUE(app.selectedIDs().isEmpty());
   EXPECT_TRUE(ScreenshotRepository(*store).find(clicked)->deletedDate.has_value());
 
@@ -302,7 +285,7 @@ TEST_F(BrowsingViewsTest, TrashButtonTakesItsOwnClickAndDoubleClickOpens) {
       cards.first()->mapToScene(QPointF(cards.first()->width() / 2, 60)).toPoint();
   QSignalSpy spy(column, SIGNAL(openItem(QString)));
   QTest::mouseDClick(window.get(), Qt::LeftButton, {}, second);
-  pump(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 300);
+  test::spinFor(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 300);
   EXPECT_EQ(spy.count(), 1);
   EXPECT_TRUE(app.selectedIDs().isEmpty());
 }
