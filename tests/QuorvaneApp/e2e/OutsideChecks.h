@@ -262,4 +262,26 @@ inline QString expectImported(const LibraryOnDisk &library, const QString &name,
   return id;
 }
 
+// An item kept across a restart: its original byte for byte in the library and its text in the
+// index under the word only it carries. Checks with gtest; gives the item's id.
+inline QString expectKeptAndSearchable(const LibraryOnDisk &library, const QString &word,
+                                       const QByteArray &bytes) {
+  OutsideView db(library.store());
+  const QString id =
+      db.value("SELECT id FROM ScreenshotItem WHERE contentHash = ?", {sha256(bytes)});
+  EXPECT_FALSE(id.isEmpty()) << "no item for " << word.toStdString();
+  if (id.isEmpty())
+    return {};
+  const QString rel = db.value("SELECT managedRelPath FROM ScreenshotItem WHERE id = ?", {id});
+  EXPECT_EQ(readAll(library.root + "/" + rel), bytes);
+  EXPECT_EQ(indexHits(library.index(), word), QStringList{id})
+      << "recognised: "
+      << db.value("SELECT rawText FROM OCRResult WHERE screenshotID = ?", {id}).toStdString()
+      << "; indexed: "
+      << OutsideView(library.index())
+             .value("SELECT ocr || ' | ' || filename FROM fts WHERE screenshot_id = ?", {id})
+             .toStdString();
+  return id;
+}
+
 } // namespace quorvane::test

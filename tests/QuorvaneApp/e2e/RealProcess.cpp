@@ -365,12 +365,7 @@ TEST_F(RealProcess, RestartImportsWhatArrivedWhileClosedAndLosesNothing) {
                                     std::pair{whileClosed, QStringLiteral("walruses")},
                                     std::pair{dropped, QStringLiteral("narwhals")}}) {
     SCOPED_TRACE(word.toStdString());
-    const QString id =
-        db.value("SELECT id FROM ScreenshotItem WHERE contentHash = ?", {sha256(bytes)});
-    ASSERT_FALSE(id.isEmpty());
-    const QString rel = db.value("SELECT managedRelPath FROM ScreenshotItem WHERE id = ?", {id});
-    EXPECT_EQ(readAll(libraryRoot() + "/" + rel), bytes);
-    EXPECT_EQ(indexHits(indexPath(), word), QStringList{id});
+    expectKeptAndSearchable({libraryRoot(), pictures(), visible()}, word, bytes);
     // Each original sits once in the visible folder, nowhere else in the watched folders.
     EXPECT_EQ(filesWithBytes(visible(), bytes).size(), 1);
     EXPECT_TRUE(filesWithBytes(pictures(), bytes).isEmpty());

@@ -240,18 +240,7 @@ TEST_F(EndToEnd, RestartImportsWhatArrivedWhileClosedAndLosesNothing) {
                                     std::pair{whileClosed, QStringLiteral("walruses")},
                                     std::pair{dropped, QStringLiteral("narwhals")}}) {
     SCOPED_TRACE(word.toStdString());
-    const QString id =
-        db.value("SELECT id FROM ScreenshotItem WHERE contentHash = ?", {sha256(bytes)});
-    ASSERT_FALSE(id.isEmpty());
-    const QString rel = db.value("SELECT managedRelPath FROM ScreenshotItem WHERE id = ?", {id});
-    EXPECT_EQ(readAll(libraryRoot() + "/" + rel), bytes);
-    EXPECT_EQ(indexHits(word), QStringList{id})
-        << "recognised: "
-        << db.value("SELECT rawText FROM OCRResult WHERE screenshotID = ?", {id}).toStdString()
-        << "; indexed: "
-        << OutsideView(indexPath())
-               .value("SELECT ocr || ' | ' || filename FROM fts WHERE screenshot_id = ?", {id})
-               .toStdString();
+    test::expectKeptAndSearchable({libraryRoot(), pictures(), visible()}, word, bytes);
   }
   // Both new originals were filed into the visible folder, once each.
   EXPECT_EQ(filesWithBytes(visible(), whileClosed).size(), 1);
