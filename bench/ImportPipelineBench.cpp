@@ -10,6 +10,7 @@
 //
 //   bench_import_pipeline [--files N] [--mode serial|parallel|both]
 
+#include "BenchScreenshot.h"
 #include "CaptureKit/FolderWatcher.h"
 #include "CaptureKit/PipelineStableWait.h"
 #include "CaptureKit/StableFileDetector.h"
@@ -35,30 +36,9 @@
 #include <unistd.h>
 
 using namespace quorvane;
+using bench::screenshot;
 
 namespace {
-
-// A screenshot-like page: window chrome, a sidebar, text lines and a coloured picture.
-QImage screenshot(int index) {
-  QImage image(2880, 1800, QImage::Format_RGB32);
-  image.fill(QColor(0xF3, 0xF1, 0xEA));
-  QPainter painter(&image);
-  painter.fillRect(0, 0, 2880, 56, QColor(0xEC, 0xE8, 0xDE));
-  painter.fillRect(0, 56, 520, 1744, QColor(0xE2, 0xDE, 0xD2));
-  QFont font(QStringLiteral("Inter"));
-  font.setPixelSize(28);
-  painter.setFont(font);
-  painter.setPen(QColor(0x1C, 0x1D, 0x1F));
-  for (int line = 0; line < 40; ++line) {
-    painter.drawText(580, 120 + line * 40,
-                     QStringLiteral("Capture %1 · line %2 of the page, with some words to read")
-                         .arg(index)
-                         .arg(line));
-  }
-  for (int y = 0; y < 600; y += 4)
-    painter.fillRect(1900, 300 + y, 800, 4, QColor::fromHsv((index * 37 + y / 4) % 360, 120, 200));
-  return image;
-}
 
 qint64 statusKiB(const QByteArray &key) {
   QFile status(QStringLiteral("/proc/self/status"));
