@@ -7,8 +7,8 @@
 // on stdout at the first frame) once to settle the library (search index built), and R more
 // times to measure. Offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
-#include "QuorvaneApp/MainWindowShell.h"
-#include "QuorvaneApp/QuorvaneApplication.h"
+#include "QuorvaneApp/app/MainWindowShell.h"
+#include "QuorvaneApp/app/QuorvaneApplication.h"
 
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/ScreenshotRepository.h"

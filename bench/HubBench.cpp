@@ -1,6 +1,6 @@
 // Service hub figures: rebuilding an empty index from a large library at start-up, and the
 // thumbnail loader's first read against a cache hit.
-#include "QuorvaneApp/AppServices.h"
+#include "QuorvaneApp/services/AppServices.h"
 
 #include "QuorvaneCore/Uuid.h"
 

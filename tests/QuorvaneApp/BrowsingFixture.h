@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorvaneApp/AppModel.h"
+#include "QuorvaneApp/state/AppModel.h"
 
 #include "PersistenceKit/OrganizationRepository.h"
 #include "PersistenceKit/PersistenceStack.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorvaneApp/AppServices.h"
+#include "QuorvaneApp/services/AppServices.h"
 
 #include "EventLoop.h"
 #include "OCRKit/OCRBlock.h"

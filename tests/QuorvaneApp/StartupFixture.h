@@ -1,8 +1,8 @@
 #pragma once
 
-#include "QuorvaneApp/AppServices.h"
-#include "QuorvaneApp/ImportCoordinator.h"
-#include "QuorvaneApp/QuorvaneApplication.h"
+#include "QuorvaneApp/app/QuorvaneApplication.h"
+#include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/services/ImportCoordinator.h"
 
 #include "HubFixture.h"
 

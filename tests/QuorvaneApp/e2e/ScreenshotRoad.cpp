@@ -2,8 +2,8 @@
 // folder and the visible folder watched, files written the way screenshot tools write them,
 // and every result checked from the outside, in the files and databases on disk.
 
-#include "QuorvaneApp/AppServices.h"
-#include "QuorvaneApp/ImportCoordinator.h"
+#include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/services/ImportCoordinator.h"
 
 #include "../CoordinatorTestSupport.h"
 #include "OutsideChecks.h"

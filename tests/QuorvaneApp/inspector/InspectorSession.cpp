@@ -1,10 +1,10 @@
 // The window frame on a real library: a screenshot is imported through the pipeline, its
 // text recognised, filed and given Markdown; then it is selected and the window with the
 // inspector open is grabbed to a PNG.
-#include "QuorvaneApp/AppModel.h"
-#include "QuorvaneApp/AppServices.h"
-#include "QuorvaneApp/FrameQml.h"
-#include "QuorvaneApp/ThumbnailImageProvider.h"
+#include "QuorvaneApp/app/FrameQml.h"
+#include "QuorvaneApp/app/ThumbnailImageProvider.h"
+#include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/state/AppModel.h"
 
 #include "EventLoop.h"
 #include "Platform/DesktopShare.h"

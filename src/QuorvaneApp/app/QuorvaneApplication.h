@@ -1,0 +1,83 @@
+#pragma once
+
+#include "QuorvaneApp/state/AppModel.h"
+
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+
+class QQmlEngine;
+
+namespace quorvane {
+
+class AppServices;
+class ImportCoordinator;
+class PersistenceStack;
+
+// The application object: builds the store, the service hub, the folder-watch coordinator and
+// the UI state in a fixed order and owns them for the life of the process. When the store or
+// the hub cannot be made the application still runs, without services, and the main window
+// shows the store failure. Main thread only.
+class QuorvaneApplication : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool storeFailed READ storeFailed CONSTANT)
+  Q_PROPERTY(QString libraryFolder READ libraryFolder CONSTANT)
+  Q_PROPERTY(QString failureHeadline READ failureHeadline CONSTANT)
+  Q_PROPERTY(QString failureMessage READ failureMessage CONSTANT)
+  Q_PROPERTY(QString failureSymbol READ failureSymbol CONSTANT)
+
+public:
+  // How the parts are made; each has a production default. Tests make them fail.
+  struct Options {
+    std::function<std::unique_ptr<PersistenceStack>()> openStack;
+    std::function<std::unique_ptr<AppServices>(PersistenceStack &)> makeServices;
+    std::function<std::unique_ptr<ImportCoordinator>(PersistenceStack &)> makeCoordinator;
+    // Where the store lives, for the failure view; default: the default store's folder.
+    QString libraryFolder;
+    bool installCrashHandler = true;
+  };
+
+  static inline const QString onboardingCompletedKey = QStringLiteral("onboardingCompleted");
+  static inline const QString showMenuBarIconKey = QStringLiteral("showMenuBarIcon");
+
+  explicit QuorvaneApplication(QObject *parent = nullptr);
+  explicit QuorvaneApplication(Options options, QObject *parent = nullptr);
+  ~QuorvaneApplication() override;
+
+  AppModel &model() { return *model_; }
+  PersistenceStack *persistence() const { return persistence_.get(); }
+  AppServices *services() const { return services_.get(); }
+  ImportCoordinator *importer() const { return importer_.get(); }
+
+  bool storeFailed() const { return !persistence_; }
+  // The status item may be installed only when the store opened.
+  bool statusItemAllowed() const { return persistence_ != nullptr; }
+  QString libraryFolder() const { return libraryFolder_; }
+  QString failureHeadline() const;
+  QString failureMessage() const;
+  QString failureSymbol() const;
+
+  // What runs after each import, with the new item's id: its index entry, then the OCR queue.
+  void handleImported(const QUuid &id);
+  // Kicks the hub's OCR queue (replaceable for tests); unset without a hub.
+  std::function<void()> kickOcr;
+
+  // Makes the shared objects reachable from QML: context properties "quorvaneApp",
+  // "appModel", "appServices", "importCoordinator" and "libraryStore" (null when absent), and the
+  // thumbnail image provider when the hub has one.
+  void expose(QQmlEngine &engine);
+
+  static QString defaultLibraryFolder();
+
+private:
+  std::unique_ptr<PersistenceStack> persistence_;
+  std::unique_ptr<AppServices> services_;
+  std::unique_ptr<ImportCoordinator> importer_;
+  std::unique_ptr<AppModel> model_;
+  QString libraryFolder_;
+};
+
+} // namespace quorvane

@@ -1,0 +1,63 @@
+#include "QuorvaneApp/app/SingleInstance.h"
+
+#include "QuorvaneCore/BrandConfig.h"
+
+#include <QCryptographicHash>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace quorvane {
+
+QString SingleInstance::defaultServerName() {
+  const QByteArray place =
+      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toUtf8();
+  const QByteArray digest =
+      QCryptographicHash::hash(place, QCryptographicHash::Sha256).toHex().left(16);
+  return BrandConfig::bundleIdentifier + QLatin1Char('-') + QString::number(::getuid()) +
+         QLatin1Char('-') + QString::fromLatin1(digest);
+}
+
+SingleInstance::SingleInstance(QString serverName, QObject *parent)
+    : QObject(parent), serverName_(std::move(serverName)) {
+  // Only this user may ask us to come forward.
+  server_.setSocketOptions(QLocalServer::UserAccessOption);
+  connect(&server_, &QLocalServer::newConnection, this, [this] {
+    while (QLocalSocket *socket = server_.nextPendingConnection()) {
+      connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+      connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        const QByteArray message = socket->readAll();
+        if (message.startsWith(activateMessage.trimmed()))
+          emit activationRequested();
+        socket->disconnectFromServer();
+      });
+    }
+  });
+}
+
+bool SingleInstance::handOver() {
+  QLocalSocket socket;
+  socket.connectToServer(serverName_);
+  if (!socket.waitForConnected(int(connectTimeout.count())))
+    return false;
+  socket.write(activateMessage);
+  socket.waitForBytesWritten(int(connectTimeout.count()));
+  socket.disconnectFromServer();
+  return true;
+}
+
+bool SingleInstance::claim() {
+  if (server_.isListening())
+    return true;
+  if (handOver())
+    return false;
+  // Nobody answered: a socket file left by a crashed run is stale.
+  QLocalServer::removeServer(serverName_);
+  if (server_.listen(serverName_))
+    return true;
+  // Someone may have started in between; hand over to them when they answer.
+  return !handOver();
+}
+
+} // namespace quorvane

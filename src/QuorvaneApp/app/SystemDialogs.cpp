@@ -1,0 +1,59 @@
+#include "QuorvaneApp/app/SystemDialogs.h"
+
+#include "QuorvaneCore/BrandConfig.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPromise>
+#include <QPushButton>
+
+#include <memory>
+
+namespace quorvane::SystemDialogs {
+
+bool available() {
+  return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+QFuture<bool> askRedirect(const ImportCoordinator::RedirectOffer &offer) {
+  auto promise = std::make_shared<QPromise<bool>>();
+  promise->start();
+  auto *box = new QMessageBox(QMessageBox::Question, BrandConfig::productName, offer.messageText);
+  box->setInformativeText(offer.informativeText);
+  QPushButton *accept = box->addButton(offer.acceptButton, QMessageBox::AcceptRole);
+  box->addButton(offer.declineButton, QMessageBox::RejectRole);
+  box->setDefaultButton(accept);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  // Closing the box without a button is a "no".
+  QObject::connect(box, &QDialog::finished, box, [box, accept, promise](int) {
+    promise->addResult(box->clickedButton() == accept);
+    promise->finish();
+  });
+  box->open();
+  return promise->future();
+}
+
+QFuture<std::optional<QString>> chooseFolder(const ImportCoordinator::FolderRequest &request) {
+  auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+  promise->start();
+  auto *dialog = new QFileDialog(nullptr, request.message, request.initialDirectory);
+  dialog->setFileMode(QFileDialog::Directory);
+  dialog->setOption(QFileDialog::ShowDirsOnly, true);
+  if (!request.prompt.isEmpty())
+    dialog->setLabelText(QFileDialog::Accept, request.prompt);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(dialog, &QDialog::finished, dialog, [dialog, promise](int result) {
+    const QStringList chosen = dialog->selectedFiles();
+    if (result == QDialog::Accepted && !chosen.isEmpty())
+      promise->addResult(std::optional<QString>(chosen.first()));
+    else
+      promise->addResult(std::optional<QString>());
+    promise->finish();
+  });
+  dialog->open();
+  return promise->future();
+}
+
+} // namespace quorvane::SystemDialogs

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "QuorvaneApp/services/ImportCoordinator.h"
+
+#include <QFuture>
+
+#include <optional>
+
+namespace quorvane::SystemDialogs {
+
+// True when the process runs a widget application, so message boxes and file dialogs exist.
+bool available();
+
+// The one-time redirect question as a message box; resolves to true for the accept button.
+QFuture<bool> askRedirect(const ImportCoordinator::RedirectOffer &offer);
+
+// A folder dialog; resolves to the chosen folder, or none when cancelled.
+QFuture<std::optional<QString>> chooseFolder(const ImportCoordinator::FolderRequest &request);
+
+} // namespace quorvane::SystemDialogs

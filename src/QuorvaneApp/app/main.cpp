@@ -1,0 +1,43 @@
+#include "QuorvaneApp/app/MainWindowShell.h"
+#include "QuorvaneApp/app/QuorvaneApplication.h"
+#include "QuorvaneApp/app/SingleInstance.h"
+
+#include "Platform/TerminationSignals.h"
+#include "QuorvaneCore/BrandConfig.h"
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QThread>
+
+#include <cstdlib>
+
+int main(int argc, char *argv[]) {
+  // A Wayland client cannot place its own windows, and docking needs that: run through
+  // XWayland unless the user chose a platform.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+      !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "xcb");
+
+  QApplication app(argc, argv);
+  Q_ASSERT(QThread::currentThread() == app.thread());
+  // Logout and Ctrl+C quit through the event loop, so the store and the queues close in order.
+  // A signal during start-up is held until the loop runs.
+  quorvane::TerminationSignals terminationSignals;
+  QApplication::setOrganizationName(quorvane::BrandConfig::productName);
+  QApplication::setApplicationName(quorvane::BrandConfig::productName);
+  QApplication::setDesktopFileName(quorvane::BrandConfig::bundleIdentifier);
+
+  // A second launch hands over to the running copy instead of opening the store again.
+  quorvane::SingleInstance instance;
+  if (!instance.claim())
+    return 0;
+
+  quorvane::QuorvaneApplication quorvane;
+  QQmlApplicationEngine engine;
+  quorvane::MainWindowShell shell(quorvane, engine);
+  QObject::connect(&instance, &quorvane::SingleInstance::activationRequested, &shell,
+                   &quorvane::MainWindowShell::raiseMainWindow);
+  if (!shell.load())
+    return EXIT_FAILURE;
+  return app.exec();
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "QuorvaneApp/browsing/ItemListModel.h"
+#include "QuorvaneApp/state/AppModel.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+namespace quorvane {
+
+class AppServices;
+
+// The bar of bulk actions shown while selection mode is on, and the list's primary-item rule.
+class BulkActions : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(quorvane::AppModel *appModel READ appModel WRITE setAppModel NOTIFY wiringChanged)
+  Q_PROPERTY(QObject *services READ servicesObject WRITE setServicesObject NOTIFY wiringChanged)
+  Q_PROPERTY(quorvane::ItemListModel *items READ items WRITE setItems NOTIFY wiringChanged)
+  Q_PROPERTY(QString countText READ countText NOTIFY stateChanged)
+  Q_PROPERTY(QString deleteLabel READ deleteLabel NOTIFY stateChanged)
+  Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY stateChanged)
+  Q_PROPERTY(bool archiveEnabled READ archiveEnabled NOTIFY stateChanged)
+  Q_PROPERTY(bool stackEnabled READ stackEnabled NOTIFY stateChanged)
+  Q_PROPERTY(bool deleteEnabled READ deleteEnabled NOTIFY stateChanged)
+
+public:
+  static inline const QString confirmMessage =
+      QStringLiteral("They move to Recently Deleted and stay recoverable for 30 days.");
+
+  // What the bar shows for a selection of n ids.
+  struct State {
+    QString countText;
+    QString deleteLabel;
+    QString confirmTitle;
+    bool archiveEnabled = false;
+    bool stackEnabled = false;
+    bool deleteEnabled = false;
+  };
+  static State stateFor(qsizetype selected);
+
+  // The primary item after the list's selection became `selected`: kept while still selected,
+  // else the first selected; an empty selection leaves it as it was.
+  static std::optional<QUuid> primaryAfterListChange(const QList<QUuid> &selected,
+                                                     const std::optional<QUuid> &primary);
+
+  explicit BulkActions(QObject *parent = nullptr);
+
+  AppModel *appModel() const { return appModel_; }
+  void setAppModel(AppModel *model);
+  QObject *servicesObject() const;
+  void setServicesObject(QObject *services);
+  void setServices(AppServices *services);
+  ItemListModel *items() const { return items_; }
+  void setItems(ItemListModel *items);
+
+  QString countText() const { return state().countText; }
+  QString deleteLabel() const { return state().deleteLabel; }
+  QString confirmTitle() const { return state().confirmTitle; }
+  bool archiveEnabled() const { return state().archiveEnabled; }
+  bool stackEnabled() const { return state().stackEnabled; }
+  bool deleteEnabled() const { return state().deleteEnabled; }
+
+  // The selection becomes exactly the ids the list shows now.
+  Q_INVOKABLE void selectAll();
+  Q_INVOKABLE void archive();
+  // True when a stack was made (the caller then shows Stacks).
+  Q_INVOKABLE bool stack();
+  Q_INVOKABLE void deleteSelected();
+  // List mode: a click with modifiers on a row (Ctrl toggles, Shift extends from the primary).
+  Q_INVOKABLE void listClick(const QString &id, int modifiers);
+
+signals:
+  void wiringChanged();
+  void stateChanged();
+
+private:
+  State state() const;
+  void setListSelection(const QList<QUuid> &ids);
+
+  QPointer<AppModel> appModel_;
+  QPointer<AppServices> services_;
+  QPointer<ItemListModel> items_;
+  QMetaObject::Connection modelConnection_;
+};
+
+} // namespace quorvane

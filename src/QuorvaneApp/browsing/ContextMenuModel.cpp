@@ -1,0 +1,246 @@
+#include "QuorvaneApp/browsing/ContextMenuModel.h"
+
+#include "QuorvaneApp/services/AppServices.h"
+
+#include "PersistenceKit/Sqlite.h"
+#include "QuorvaneCore/Uuid.h"
+
+#include <QVariantMap>
+
+namespace quorvane {
+
+QStringList ContextMenuModel::entryKeys(const Facts &facts) {
+  if (!facts.hasServices)
+    return {};
+  QStringList keys;
+  keys << (facts.archived ? QStringLiteral("moveToInbox") : QStringLiteral("archive"));
+  keys << (facts.favorite ? QStringLiteral("removeFavorite") : QStringLiteral("favorite"));
+  keys << QStringLiteral("-");
+  if (facts.anyProject)
+    keys << QStringLiteral("addToProject");
+  keys << QStringLiteral("setCategory") << QStringLiteral("-") << QStringLiteral("copyImage");
+  if (facts.hasText)
+    keys << QStringLiteral("copyText") << QStringLiteral("copyMarkdown");
+  if (facts.aiConfigured)
+    keys << QStringLiteral("enhanceWithAI");
+  keys << QStringLiteral("showInFileManager") << QStringLiteral("-") << QStringLiteral("share");
+  if (facts.inStack)
+    keys << QStringLiteral("removeFromStack");
+  keys << QStringLiteral("-") << QStringLiteral("delete");
+  return keys;
+}
+
+QString ContextMenuModel::label(const QString &key) {
+  static const QHash<QString, QString> labels = {
+      {QStringLiteral("archive"), QStringLiteral("Archive")},
+      {QStringLiteral("moveToInbox"), QStringLiteral("Move to Inbox")},
+      {QStringLiteral("favorite"), QStringLiteral("Favorite")},
+      {QStringLiteral("removeFavorite"), QStringLiteral("Remove Favorite")},
+      {QStringLiteral("addToProject"), QStringLiteral("Add to Project")},
+      {QStringLiteral("setCategory"), QStringLiteral("Set Category")},
+      {QStringLiteral("copyImage"), QStringLiteral("Copy Image")},
+      {QStringLiteral("copyText"), QStringLiteral("Copy Text")},
+      {QStringLiteral("copyMarkdown"), QStringLiteral("Copy Markdown")},
+      {QStringLiteral("enhanceWithAI"), QStringLiteral("Enhance with AI")},
+      {QStringLiteral("showInFileManager"), QStringLiteral("Show in File Manager")},
+      {QStringLiteral("share"), QStringLiteral("Share\u2026")},
+      {QStringLiteral("removeFromStack"), QStringLiteral("Remove from Stack")},
+      {QStringLiteral("delete"), QStringLiteral("Delete")},
+  };
+  return labels.value(key);
+}
+
+QList<QUuid> ContextMenuModel::targets(const QUuid &clicked, const QList<QUuid> &selected) {
+  if (selected.size() >= 2 && selected.contains(clicked))
+    return selected;
+  return {clicked};
+}
+
+ContextMenuModel::ContextMenuModel(QObject *parent) : QObject(parent) {}
+
+void ContextMenuModel::setAppModel(AppModel *model) {
+  if (appModel_ == model)
+    return;
+  appModel_ = model;
+  emit wiringChanged();
+}
+QObject *ContextMenuModel::servicesObject() const {
+  return services_;
+}
+void ContextMenuModel::setServicesObject(QObject *services) {
+  setServices(qobject_cast<AppServices *>(services));
+}
+void ContextMenuModel::setServices(AppServices *services) {
+  if (services_ == services)
+    return;
+  services_ = services;
+  emit wiringChanged();
+}
+
+ContextMenuModel::Facts ContextMenuModel::factsFor(const QUuid &id) const {
+  Facts facts;
+  if (!services_)
+    return facts;
+  facts.hasServices = true;
+  const QList<ScreenshotItem> found = services_->items({id});
+  if (found.isEmpty())
+    return facts;
+  const ScreenshotItem &item = found.first();
+  facts.archived = item.inboxStateRaw == QStringLiteral("archived");
+  facts.favorite = item.isFavorite;
+  facts.inStack = item.stackID.has_value();
+  facts.aiConfigured = aiIsConfigured && aiIsConfigured();
+  try {
+    facts.anyProject = !services_->organization().fetchProjects(false).isEmpty();
+    const auto ocr = services_->screenshots().ocrResult(item.id);
+    facts.hasText = ocr && !ocr->rawText.isEmpty();
+  } catch (const std::exception &) {
+  }
+  return facts;
+}
+
+QVariantList ContextMenuModel::entries(const QString &itemId) {
+  QVariantList out;
+  const auto id = parseUuid(itemId);
+  if (!id || !services_ || !appModel_)
+    return out;
+  builtFor_ = *id;
+  builtTargets_ = targets(*id, appModel_->selectedIDs());
+  const Facts facts = factsFor(*id);
+  const QList<ScreenshotItem> found = services_->items({*id});
+  const std::optional<QUuid> categoryID = found.isEmpty() ? std::nullopt : found.first().categoryID;
+  for (const QString &key : entryKeys(facts)) {
+    QVariantMap entry{{QStringLiteral("key"), key}, {QStringLiteral("label"), label(key)}};
+    try {
+      if (key == QStringLiteral("addToProject")) {
+        QSet<QUuid> member;
+        for (const Project &project : services_->organization().projects(*id))
+          member.insert(project.id);
+        QVariantList children;
+        for (const Project &project : services_->organization().fetchProjects(false))
+          children.append(QVariantMap{{QStringLiteral("id"), uuidString(project.id)},
+                                      {QStringLiteral("name"), project.name},
+                                      {QStringLiteral("checked"), member.contains(project.id)}});
+        entry.insert(QStringLiteral("children"), children);
+      } else if (key == QStringLiteral("setCategory")) {
+        QVariantList children{QVariantMap{{QStringLiteral("id"), QString()},
+                                          {QStringLiteral("name"), QStringLiteral("None")},
+                                          {QStringLiteral("checked"), !categoryID.has_value()}}};
+        for (const Category &category : services_->organization().fetchCategories(false))
+          children.append(QVariantMap{{QStringLiteral("id"), uuidString(category.id)},
+                                      {QStringLiteral("name"), category.name},
+                                      {QStringLiteral("checked"), categoryID == category.id}});
+        entry.insert(QStringLiteral("children"), children);
+      }
+    } catch (const std::exception &) {
+    }
+    out.append(entry);
+  }
+  return out;
+}
+
+void ContextMenuModel::trigger(const QString &itemId, const QString &key, const QString &argument) {
+  const auto id = parseUuid(itemId);
+  if (!id || !services_ || !appModel_)
+    return;
+  // The targets are those the entries were built with.
+  const QList<QUuid> targetIDs =
+      builtFor_ == *id ? builtTargets_ : targets(*id, appModel_->selectedIDs());
+  AppServices &services = *services_;
+  const auto reindex = [&](const QUuid &target) {
+    const QList<ScreenshotItem> found = services.items({target});
+    if (!found.isEmpty())
+      services.reindexSoon(found.first());
+  };
+  if (key == QStringLiteral("archive") || key == QStringLiteral("moveToInbox")) {
+    // The clicked item's state is read again at the click.
+    const QList<ScreenshotItem> found = services.items({*id});
+    if (found.isEmpty())
+      return;
+    if (found.first().inboxStateRaw == QStringLiteral("archived"))
+      services.moveToInbox(targetIDs);
+    else
+      services.archive(targetIDs);
+  } else if (key == QStringLiteral("favorite") || key == QStringLiteral("removeFavorite")) {
+    services.toggleFavorite(targetIDs);
+  } else if (key == QStringLiteral("addToProject")) {
+    const auto projectID = parseUuid(argument);
+    if (!projectID)
+      return;
+    bool member = false;
+    try {
+      for (const Project &project : services.organization().projects(*id))
+        member = member || project.id == *projectID;
+    } catch (const std::exception &) {
+    }
+    for (const QUuid &target : targetIDs) {
+      try {
+        if (member)
+          services.organization().remove(target, *projectID);
+        else
+          services.organization().add(target, *projectID);
+      } catch (const std::exception &) {
+      }
+      reindex(target);
+    }
+  } else if (key == QStringLiteral("setCategory")) {
+    const std::optional<QUuid> categoryID = argument.isEmpty() ? std::nullopt : parseUuid(argument);
+    if (!argument.isEmpty() && !categoryID)
+      return;
+    for (const QUuid &target : targetIDs) {
+      try {
+        services.organization().assign(categoryID, target);
+      } catch (const std::exception &) {
+      }
+      reindex(target);
+    }
+  } else if (key == QStringLiteral("copyImage")) {
+    services.copyImage(*id);
+  } else if (key == QStringLiteral("copyText")) {
+    services.copyText(*id);
+  } else if (key == QStringLiteral("copyMarkdown")) {
+    services.copyMarkdown(*id);
+  } else if (key == QStringLiteral("enhanceWithAI")) {
+    if (enhanceWithAI)
+      enhanceWithAI(targetIDs);
+  } else if (key == QStringLiteral("showInFileManager")) {
+    services.revealInFinder(*id);
+  } else if (key == QStringLiteral("share")) {
+    if (ScreenshotShareService *sharing = services.sharing())
+      sharing->presentPicker(services.shareCandidates(services.items(targetIDs)),
+                             appModel_->window(), QRectF(), Qt::BottomEdge);
+  } else if (key == QStringLiteral("removeFromStack")) {
+    const QList<ScreenshotItem> found = services.items({*id});
+    if (!found.isEmpty() && found.first().stackID) {
+      try {
+        services.stacks().remove(*id, *found.first().stackID);
+      } catch (const std::exception &) {
+      }
+    }
+  } else if (key == QStringLiteral("delete")) {
+    services.moveToRecentlyDeleted(targetIDs);
+    appModel_->clearSelection();
+  }
+}
+
+} // namespace quorvane
+
+namespace quorvane {
+
+void ContextMenuModel::moveToTrash(const QString &itemId) {
+  const auto id = parseUuid(itemId);
+  if (!id)
+    return;
+  if (services_)
+    services_->moveToRecentlyDeleted({*id});
+  if (appModel_ && appModel_->isSelected(*id)) {
+    QList<QUuid> kept = appModel_->selectedIDs();
+    kept.removeAll(*id);
+    std::optional<QUuid> primary = appModel_->primarySelectedID();
+    if (primary == *id)
+      primary = kept.isEmpty() ? std::nullopt : std::optional<QUuid>(kept.first());
+    appModel_->setSelectedIDs(kept, primary);
+  }
+}
+
+} // namespace quorvane

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "QuorvaneApp/state/AppModel.h"
+
+#include "PersistenceKit/PersistenceStack.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUuid>
+#include <QVariantList>
+
+#include <functional>
+
+namespace quorvane {
+
+class AppServices;
+
+// The item context menu shared by every item cell: which entries show for the clicked item,
+// which items an action reaches, and the actions themselves.
+class ContextMenuModel : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(quorvane::AppModel *appModel READ appModel WRITE setAppModel NOTIFY wiringChanged)
+  Q_PROPERTY(QObject *services READ servicesObject WRITE setServicesObject NOTIFY wiringChanged)
+
+public:
+  // What the entries depend on, read from the clicked item when the menu is built.
+  struct Facts {
+    bool hasServices = false;
+    bool archived = false;
+    bool favorite = false;
+    bool anyProject = false; // a project that is not archived exists
+    bool hasText = false;    // recognised text that is not empty
+    bool aiConfigured = false;
+    bool inStack = false;
+  };
+
+  // Entry keys top to bottom; "-" is a separator. Without services there are none.
+  static QStringList entryKeys(const Facts &facts);
+  static QString label(const QString &key);
+
+  // An action reaches the whole selection when the clicked item is one of two or more
+  // selected items; otherwise the clicked item alone.
+  static QList<QUuid> targets(const QUuid &clicked, const QList<QUuid> &selected);
+
+  explicit ContextMenuModel(QObject *parent = nullptr);
+
+  AppModel *appModel() const { return appModel_; }
+  void setAppModel(AppModel *model);
+  QObject *servicesObject() const;
+  void setServicesObject(QObject *services);
+  void setServices(AppServices *services);
+
+  // Builds the menu for the item: a list of {key, label} maps; "addToProject" and
+  // "setCategory" carry `children` of {id, name, checked}; "share" carries its targets' count.
+  Q_INVOKABLE QVariantList entries(const QString &itemId);
+  // Runs one entry, with the id of the chosen project or category ("" for None).
+  Q_INVOKABLE void trigger(const QString &itemId, const QString &key, const QString &argument = {});
+
+  // AI cataloguing is reached through these once the application wires them; while unset the
+  // "Enhance with AI" entry does not show.
+  std::function<bool()> aiIsConfigured;
+  std::function<void(const QList<QUuid> &)> enhanceWithAI;
+
+  // The card's trash button: to Recently Deleted without asking (when the services run), and
+  // out of the selection either way.
+  Q_INVOKABLE void moveToTrash(const QString &itemId);
+
+  // The facts of an item as read from the store now.
+  Facts factsFor(const QUuid &id) const;
+
+signals:
+  void wiringChanged();
+
+private:
+  QPointer<AppModel> appModel_;
+  QPointer<AppServices> services_;
+  QList<QUuid> builtTargets_;
+  QUuid builtFor_;
+};
+
+} // namespace quorvane

@@ -1,0 +1,102 @@
+#include "QuorvaneApp/browsing/InboxStats.h"
+
+#include "QuorvaneApp/services/SectionQuery.h"
+
+#include <cmath>
+
+namespace quorvane {
+
+InboxStats::InboxStats(QObject *parent)
+    : QObject(parent), clock_([] { return QDateTime::currentDateTimeUtc(); }) {}
+
+QDateTime InboxStats::thisWeekCutoff(const QDateTime &now, const QTimeZone &zone) {
+  const QDateTime cutoff = now.toTimeZone(zone).addDays(-7);
+  return cutoff.isValid() ? cutoff : now;
+}
+
+int InboxStats::readPercent(std::int64_t read, std::int64_t total) {
+  if (total <= 0)
+    return 100;
+  return static_cast<int>(
+      std::lround(static_cast<double>(read) / static_cast<double>(total) * 100.0));
+}
+
+QStringList InboxStats::libraryChipsFor(std::int64_t thisWeek) {
+  QStringList chips;
+  if (thisWeek >= 1)
+    chips << QStringLiteral("\u25B2 %1 this week").arg(thisWeek);
+  chips << QStringLiteral("Auto-filed");
+  return chips;
+}
+
+QString InboxStats::inboxSubtitleFor(std::int64_t pending) {
+  if (pending >= 1)
+    return QStringLiteral("%1 still being read on-device.").arg(pending);
+  return QStringLiteral("All read and ready \u2014 nothing waiting on you.");
+}
+
+QStringList InboxStats::inboxChipsFor(std::int64_t read, std::int64_t total) {
+  if (total <= 0)
+    return {};
+  return {QStringLiteral("%1% text-read").arg(readPercent(read, total))};
+}
+
+void InboxStats::setStore(PersistenceStack *store) {
+  if (store_ == store)
+    return;
+  disconnect(storeConnection_);
+  store_ = store;
+  if (store_)
+    storeConnection_ =
+        connect(store_, &PersistenceStack::changed, this, &InboxStats::refreshIfWritten);
+  emit storeChanged();
+  refresh();
+}
+
+QString InboxStats::libraryNumber() const {
+  return QLocale().toString(qint64(alive_));
+}
+QString InboxStats::inboxNumber() const {
+  return QLocale().toString(qint64(inboxTotal_));
+}
+
+void InboxStats::setClock(std::function<QDateTime()> clock, QTimeZone zone) {
+  clock_ = std::move(clock);
+  zone_ = std::move(zone);
+  refresh();
+}
+
+void InboxStats::refreshIfWritten() {
+  if (!store_ || !countedStamp_ || SectionQuery::storeStamp(*store_) != countedStamp_) {
+    refresh();
+    return;
+  }
+  try {
+    thisWeek_ = SectionQuery::countCapturedSince(*store_, thisWeekCutoff(clock_(), zone_));
+  } catch (const std::exception &) {
+    thisWeek_ = 0;
+  }
+  emit countsChanged();
+}
+
+void InboxStats::refresh() {
+  alive_ = thisWeek_ = inboxTotal_ = read_ = pending_ = 0;
+  countedStamp_.reset();
+  if (store_) {
+    const auto stamp = SectionQuery::storeStamp(*store_);
+    try {
+      alive_ = SectionQuery::count(*store_, SidebarItem(SidebarItem::Kind::timeline));
+      thisWeek_ = SectionQuery::countCapturedSince(*store_, thisWeekCutoff(clock_(), zone_));
+      const auto text = SectionQuery::inboxTextCounts(*store_);
+      inboxTotal_ = text.total;
+      read_ = text.read;
+      pending_ = text.pending;
+      countedStamp_ = stamp;
+    } catch (const std::exception &) {
+      // A failed count shows zeros; the next change tries again.
+    }
+  }
+  emit countsChanged();
+}
+
+} // namespace quorvane

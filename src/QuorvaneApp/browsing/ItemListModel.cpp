@@ -1,0 +1,350 @@
+#include "QuorvaneApp/browsing/ItemListModel.h"
+
+#include "QuorvaneApp/browsing/RelativeTime.h"
+#include "QuorvaneApp/services/SectionQuery.h"
+
+#include "PersistenceKit/Sqlite.h"
+#include "QuorvaneCore/ModelValues.h"
+#include "QuorvaneCore/Uuid.h"
+
+#include <QSet>
+
+#include <numeric>
+
+namespace quorvane {
+
+ItemListModel::ItemListModel(QObject *parent)
+    : QAbstractListModel(parent), rows_(new GridRowsModel(this)) {
+  rows_->setCellData([this](qsizetype position) { return QVariant(cell(position)); });
+  tick_.setInterval(relativeTimeTickMs);
+  connect(&tick_, &QTimer::timeout, this, &ItemListModel::nowChanged);
+  tick_.start();
+  midnight_.setSingleShot(true);
+  connect(&midnight_, &QTimer::timeout, this, [this] {
+    // The day titles change at midnight: "Today" becomes "Yesterday".
+    rebuildRows();
+    emit nowChanged();
+    armMidnight();
+  });
+  armMidnight();
+}
+
+void ItemListModel::armMidnight() {
+  midnight_.start(int(std::min<qint64>(grouping_.msecsToNextMidnight() + 500, 24LL * 3600 * 1000)));
+}
+
+void ItemListModel::setGrouping(TimelineGrouping grouping) {
+  grouping_ = std::move(grouping);
+  rebuildRows();
+  emit nowChanged();
+  armMidnight();
+}
+
+void ItemListModel::setStore(PersistenceStack *store) {
+  if (store_ == store)
+    return;
+  if (store_)
+    disconnect(store_, nullptr, this, nullptr);
+  store_ = store;
+  queriedStamp_.reset(); // a stamp tells nothing about another store
+  if (store_)
+    connect(store_, &PersistenceStack::changed, this, &ItemListModel::reload);
+  emit wiringChanged();
+  reload();
+  present(true);
+}
+
+void ItemListModel::setAppModel(AppModel *model) {
+  if (appModel_ == model)
+    return;
+  for (const auto &connection : connections_)
+    disconnect(connection);
+  connections_.clear();
+  appModel_ = model;
+  if (appModel_) {
+    connections_ << connect(appModel_, &AppModel::searchTextChanged, this, [this] {
+      present(true);
+      emit emptyTextChanged();
+    });
+    connections_ << connect(appModel_, &AppModel::searchResultsChanged, this,
+                            [this] { present(true); });
+  }
+  emit wiringChanged();
+  emit emptyTextChanged();
+  present(true);
+}
+
+void ItemListModel::setSection(const SidebarItem &section) {
+  if (section_ == section)
+    return;
+  section_ = section;
+  emit sectionChanged();
+  emit emptyTextChanged();
+  reload();
+  present(true);
+}
+
+void ItemListModel::setColumns(int columns) {
+  columns = std::max(1, columns);
+  if (columns_ == columns)
+    return;
+  columns_ = columns;
+  emit columnsChanged();
+  rebuildRows();
+}
+
+void ItemListModel::setGrouped(bool grouped) {
+  if (grouped_ == grouped)
+    return;
+  grouped_ = grouped;
+  emit groupedChanged();
+  rebuildRows();
+}
+
+void ItemListModel::componentComplete() {
+  deferred_ = false;
+  reload();
+  present(true);
+}
+
+void ItemListModel::reload() {
+  if (deferred_)
+    return;
+  const auto stamp = store_ ? SectionQuery::storeStamp(*store_) : std::nullopt;
+  if (stamp && stamp == queriedStamp_ && queriedSection_ == section_)
+    return; // nothing was written since the last query
+  queriedStamp_.reset();
+  queriedSection_.reset();
+  queried_.clear();
+  categoryNames_.clear();
+  tagNames_.clear();
+  if (store_) {
+    try {
+      queried_ = SectionQuery::fetchRows(*store_, section_);
+      SqliteStatement categories =
+          store_->database().prepare(QStringLiteral("SELECT id, name FROM Category"));
+      while (categories.step())
+        categoryNames_.insert(categories.get<QUuid>(0), categories.text(1));
+      SqliteStatement tags = store_->database().prepare(
+          QStringLiteral("SELECT a.screenshotID, t.name FROM TagAssignment a"
+                         " JOIN Tag t ON t.id = a.tagID"
+                         " WHERE a.screenshotID IS NOT NULL ORDER BY a.addedDate, a.rowid"));
+      while (tags.step())
+        tagNames_[tags.get<QUuid>(0)].append(tags.text(1));
+      queriedStamp_ = stamp;
+      queriedSection_ = section_;
+    } catch (const std::exception &) {
+      // A failed query shows an empty section; the next store change tries again.
+      queried_.clear();
+    }
+  }
+  present(false);
+}
+
+void ItemListModel::present(bool selectionFollows) {
+  if (deferred_)
+    return;
+  const QList<SectionQuery::ItemRow> shown =
+      appModel_ ? appModel_->applySearch(queried_) : queried_;
+  const int before = int(items_.size());
+  beginResetModel();
+  items_ = shown;
+  endResetModel();
+  if (before != items_.size())
+    emit countChanged();
+  rebuildRows();
+  if (selectionFollows && appModel_ && store_) {
+    const QList<QUuid> listed = ids();
+    appModel_->retainSelection(QSet<QUuid>(listed.begin(), listed.end()));
+  }
+}
+
+QList<QUuid> ItemListModel::ids() const {
+  QList<QUuid> out;
+  out.reserve(items_.size());
+  for (const SectionQuery::ItemRow &item : items_)
+    out.append(item.id);
+  return out;
+}
+
+QStringList ItemListModel::idTexts() const {
+  QStringList out;
+  for (const SectionQuery::ItemRow &item : items_)
+    out.append(uuidString(item.id));
+  return out;
+}
+
+QList<TimelineGrouping::DayGroup> ItemListModel::dayGroups() const {
+  QList<QDateTime> dates;
+  dates.reserve(items_.size());
+  for (const SectionQuery::ItemRow &item : items_)
+    dates.append(item.captureDate);
+  return grouping_.group(dates);
+}
+
+void ItemListModel::rebuildRows() {
+  QList<GridRowsModel::Row> rows;
+  rows.reserve(items_.size() / columns_ + 1); // day breaks may add a few more
+  const auto addCells = [&](const QList<qsizetype> &indices, const QString &label) {
+    for (qsizetype start = 0; start < indices.size(); start += columns_) {
+      GridRowsModel::Row row;
+      row.dayLabel = label;
+      row.firstInDay = start == 0;
+      for (qsizetype i = start; i < std::min<qsizetype>(start + columns_, indices.size()); ++i)
+        row.cells.append(indices[i]);
+      rows.append(std::move(row));
+    }
+  };
+  if (grouped_) {
+    for (const auto &group : dayGroups())
+      addCells(group.indices, grouping_.dayLabel(group.day));
+  } else {
+    QList<qsizetype> all(items_.size());
+    std::iota(all.begin(), all.end(), qsizetype(0));
+    addCells(all, QString());
+  }
+  rows_->setRows(std::move(rows));
+}
+
+QVariant ItemListModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid() || index.row() >= items_.size())
+    return {};
+  const SectionQuery::ItemRow &item = items_[index.row()];
+  switch (role) {
+  case IdRole:
+    return uuidString(item.id);
+  case TitleRole:
+    return item.title.value_or(item.originalFilename);
+  case HasTitleRole:
+    return item.title.has_value();
+  case SourceAppNameRole:
+    return item.sourceAppName ? QVariant(*item.sourceAppName) : QVariant();
+  case HasSourceAppRole:
+    return item.sourceAppName.has_value();
+  case CaptureDateRole:
+    return item.captureDate;
+  case IsFavoriteRole:
+    return item.isFavorite;
+  case StatusRole:
+    return toString(
+        fromString<ProcessingStatus>(item.ocrStatusRaw).value_or(ProcessingStatus::pending));
+  case CategoryNameRole:
+    if (item.categoryID) {
+      if (const auto found = categoryNames_.constFind(*item.categoryID);
+          found != categoryNames_.constEnd())
+        return found.value();
+    }
+    return {};
+  case TagsRole:
+    return tagNames_.value(item.id);
+  case SnippetRole:
+    if (appModel_ && !appModel_->searchText().isEmpty()) {
+      if (const auto found = appModel_->searchSnippets().constFind(item.id);
+          found != appModel_->searchSnippets().constEnd())
+        return found.value();
+    }
+    return {};
+  case IsVideoRole:
+    return MediaTypes::isVideo(item.fileType);
+  case InStackRole:
+    return item.stackID.has_value();
+  case ThumbnailPathRole:
+    return item.thumbnailRelPath.value_or(item.managedRelPath);
+  default:
+    return {};
+  }
+}
+
+QHash<int, QByteArray> ItemListModel::roleNames() const {
+  static const QHash<int, QByteArray> names = {{IdRole, "itemId"},
+                                               {TitleRole, "title"},
+                                               {HasTitleRole, "hasTitle"},
+                                               {SourceAppNameRole, "sourceAppName"},
+                                               {HasSourceAppRole, "hasSourceApp"},
+                                               {CaptureDateRole, "captureDate"},
+                                               {IsFavoriteRole, "isFavorite"},
+                                               {StatusRole, "status"},
+                                               {CategoryNameRole, "categoryName"},
+                                               {TagsRole, "tags"},
+                                               {SnippetRole, "snippet"},
+                                               {IsVideoRole, "isVideo"},
+                                               {InStackRole, "inStack"},
+                                               {ThumbnailPathRole, "thumbnailPath"}};
+  return names;
+}
+
+QVariantMap ItemListModel::cell(qsizetype row) const {
+  QVariantMap out;
+  const QModelIndex idx = index(int(row));
+  const auto names = roleNames();
+  for (auto it = names.constBegin(); it != names.constEnd(); ++it)
+    out.insert(QString::fromLatin1(it.value()), data(idx, it.key()));
+  return out;
+}
+
+QVariantMap ItemListModel::itemData(int row) const {
+  return row >= 0 && row < items_.size() ? cell(row) : QVariantMap();
+}
+
+QString ItemListModel::subtitle(const QVariant &sourceAppName, const QDateTime &captureDate,
+                                const QDateTime &now) const {
+  const QString date = RelativeTime::named(captureDate, now.isValid() ? now : grouping_.now());
+  const QString app = sourceAppName.isNull() ? QString() : sourceAppName.toString();
+  return app.isEmpty() ? date : app + QStringLiteral(" \u00B7 ") + date;
+}
+
+QString ItemListModel::elapsed(const QDateTime &captureDate, const QDateTime &now) const {
+  return RelativeTime::elapsed(captureDate, now.isValid() ? now : grouping_.now());
+}
+
+QString ItemListModel::emptyHeadline() const {
+  if (appModel_ && !appModel_->searchText().isEmpty())
+    return QStringLiteral("Nothing matches.");
+  switch (section_.kind()) {
+  case SidebarItem::Kind::inbox:
+    return QStringLiteral("It's already organized.");
+  case SidebarItem::Kind::favorites:
+    return QStringLiteral("The ones worth keeping close.");
+  case SidebarItem::Kind::unorganized:
+    return QStringLiteral("Nothing slips through.");
+  default:
+    return QStringLiteral("Every screenshot, in time.");
+  }
+}
+
+QString ItemListModel::emptyMessage() const {
+  if (appModel_ && !appModel_->searchText().isEmpty())
+    return QStringLiteral("No screenshots match \u201C") + appModel_->searchText() +
+           QStringLiteral("\u201D \u2014 search looks inside screenshot text, titles, tags, "
+                          "notes, and projects.");
+  switch (section_.kind()) {
+  case SidebarItem::Kind::inbox:
+    // The system screenshot key here is Print Screen.
+    return QStringLiteral("Your library starts with your next screenshot. Press Print Screen "
+                          "\u2014 new screenshots land here on their own.");
+  case SidebarItem::Kind::favorites:
+    return QStringLiteral("Press F or click the heart on any screenshot to keep it here.");
+  case SidebarItem::Kind::unorganized:
+    return QStringLiteral(
+        "Screenshots with no project, category, or tag gather here until you file them.");
+  default:
+    return QStringLiteral("Your whole library, grouped by day. Take a screenshot to begin.");
+  }
+}
+
+QString ItemListModel::emptySymbol() const {
+  if (appModel_ && !appModel_->searchText().isEmpty())
+    return QStringLiteral("magnifyingglass");
+  switch (section_.kind()) {
+  case SidebarItem::Kind::inbox:
+    return QStringLiteral("tray");
+  case SidebarItem::Kind::favorites:
+    return QStringLiteral("heart");
+  case SidebarItem::Kind::unorganized:
+    return QStringLiteral("square.stack.3d.up.slash");
+  default:
+    return QStringLiteral("calendar.day.timeline.left");
+  }
+}
+
+} // namespace quorvane

@@ -1,0 +1,105 @@
+#include "QuorvaneApp/browsing/ThumbnailRequest.h"
+
+#include "QuorvaneApp/services/AppServices.h"
+
+#include "QuorvaneCore/Uuid.h"
+
+#include <QTimer>
+
+namespace quorvane {
+
+ThumbnailRequest::ThumbnailRequest(QObject *parent) : QObject(parent) {}
+
+QObject *ThumbnailRequest::servicesObject() const {
+  return services_;
+}
+
+void ThumbnailRequest::setServicesObject(QObject *services) {
+  auto *hub = qobject_cast<AppServices *>(services);
+  if (services_ == hub)
+    return;
+  services_ = hub;
+  emit requestChanged();
+  start();
+}
+
+void ThumbnailRequest::setItemId(const QString &id) {
+  if (itemId_ == id)
+    return;
+  itemId_ = id;
+  emit requestChanged();
+  start();
+}
+
+void ThumbnailRequest::setRelPath(const QString &path) {
+  if (relPath_ == path)
+    return;
+  relPath_ = path;
+  emit requestChanged();
+  start();
+}
+
+void ThumbnailRequest::setWantsDuration(bool wants) {
+  if (wantsDuration_ == wants)
+    return;
+  wantsDuration_ = wants;
+  emit requestChanged();
+  start();
+}
+
+void ThumbnailRequest::startDuration() {
+  const quint64 generation = ++durationGeneration_;
+  const auto id = parseUuid(itemId_);
+  const auto show = [this](const QString &text) {
+    if (durationText_ != text) {
+      durationText_ = text;
+      emit durationTextChanged();
+    }
+  };
+  show(QStringLiteral("Video"));
+  if (!wantsDuration_ || !services_ || !id)
+    return;
+  services_->videoDuration(*id).then([self = QPointer<ThumbnailRequest>(this),
+                                      generation](const std::optional<double> &seconds) {
+    if (!self || generation != self->durationGeneration_)
+      return;
+    const QString text = seconds ? AppServices::formatDuration(*seconds) : QStringLiteral("Video");
+    if (self->durationText_ != text) {
+      self->durationText_ = text;
+      emit self->durationTextChanged();
+    }
+  });
+}
+
+void ThumbnailRequest::start() {
+  // Property changes arrive one by one while QML builds the cell; ask once they settled.
+  if (pending_)
+    return;
+  pending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    pending_ = false;
+    startDuration();
+    const quint64 generation = ++generation_;
+    const auto id = parseUuid(itemId_);
+    if (!services_ || !id) {
+      if (!image_.isNull()) {
+        image_ = {};
+        emit imageChanged();
+      }
+      return;
+    }
+    const std::optional<QString> path =
+        relPath_.isEmpty() ? std::nullopt : std::optional<QString>(relPath_);
+    // The loader's future finishes on the main thread. A continuation with this object as
+    // context would trip Qt 6.4 once the cell is gone, so it holds a guard instead.
+    services_->thumbnails().thumbnail(*id, path).then(
+        [self = QPointer<ThumbnailRequest>(this), generation](const std::optional<QImage> &image) {
+          if (!self || generation != self->generation_)
+            return;
+          self->image_ = image.value_or(QImage());
+          emit self->imageChanged();
+        });
+  });
+}
+
+} // namespace quorvane

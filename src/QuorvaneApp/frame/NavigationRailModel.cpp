@@ -1,0 +1,163 @@
+#include "QuorvaneApp/frame/NavigationRailModel.h"
+
+#include "QuorvaneApp/frame/UserInitial.h"
+#include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/services/SectionQuery.h"
+
+#include "PersistenceKit/Sqlite.h"
+
+#include <QVariantMap>
+
+#include <exception>
+
+namespace quorvane {
+
+namespace {
+int countOf(PersistenceStack &stack, const QString &sql) {
+  try {
+    SqliteStatement statement = stack.database().prepare(sql);
+    return statement.step() ? int(statement.int64(0)) : 0;
+  } catch (const std::exception &) {
+    return 0;
+  }
+}
+} // namespace
+
+NavigationRailModel::NavigationRailModel(QObject *parent)
+    : QObject(parent), fullName(&UserInitial::fullUserName) {}
+
+const QList<NavigationRailModel::Entry> &NavigationRailModel::railEntries() {
+  using K = SidebarItem::Kind;
+  static const QList<Entry> entries = {
+      {SidebarItem(K::inbox), SidebarItem(K::inbox).title(), Badge::inbox},
+      {SidebarItem(K::timeline), SidebarItem(K::timeline).title(), Badge::none},
+      {SidebarItem(K::favorites), SidebarItem(K::favorites).title(), Badge::none},
+      {SidebarItem(K::unorganized), QStringLiteral("Unsorted"), Badge::none},
+      {SidebarItem(K::allProjects), QStringLiteral("Projects"), Badge::none},
+      {SidebarItem(K::categories), SidebarItem(K::categories).title(), Badge::none},
+      {SidebarItem(K::sources), SidebarItem(K::sources).title(), Badge::none},
+      {SidebarItem(K::stacks), SidebarItem(K::stacks).title(), Badge::suggestedStacks},
+      {SidebarItem(K::storage), QStringLiteral("Storage"), Badge::none},
+      {SidebarItem(K::recentlyDeleted), QStringLiteral("Deleted"), Badge::none},
+  };
+  return entries;
+}
+
+bool NavigationRailModel::isProjectsActive(const std::optional<SidebarItem> &selection) {
+  return selection && (selection->kind() == SidebarItem::Kind::allProjects ||
+                       selection->kind() == SidebarItem::Kind::projects);
+}
+
+bool NavigationRailModel::isActive(const std::optional<SidebarItem> &selection,
+                                   const SidebarItem &destination) {
+  if (destination.kind() == SidebarItem::Kind::allProjects)
+    return isProjectsActive(selection);
+  if (!selection)
+    return destination.kind() == SidebarItem::Kind::inbox;
+  return *selection == destination;
+}
+
+int NavigationRailModel::badgeCount(Badge badge, int inboxCount, int suggestedStackCount) {
+  switch (badge) {
+  case Badge::inbox:
+    return inboxCount;
+  case Badge::suggestedStacks:
+    return suggestedStackCount;
+  case Badge::none:
+    break;
+  }
+  return 0;
+}
+
+int NavigationRailModel::countInbox(PersistenceStack &stack) {
+  return countOf(stack, QStringLiteral("SELECT COUNT(*) FROM ScreenshotItem WHERE deletedDate IS "
+                                       "NULL AND inboxStateRaw = 'inbox'"));
+}
+
+int NavigationRailModel::countSuggestedStacks(PersistenceStack &stack) {
+  return countOf(stack,
+                 QStringLiteral("SELECT COUNT(*) FROM ScreenshotStack WHERE state = 'suggested'"));
+}
+
+void NavigationRailModel::setAppModel(AppModel *model) {
+  if (model_ == model)
+    return;
+  disconnect(modelConnection_);
+  model_ = model;
+  if (model_)
+    modelConnection_ =
+        connect(model_, &AppModel::selectionChanged, this, &NavigationRailModel::entriesChanged);
+  emit wiringChanged();
+  emit entriesChanged();
+}
+
+QObject *NavigationRailModel::servicesObject() const {
+  return services_;
+}
+
+void NavigationRailModel::setServicesObject(QObject *services) {
+  setServices(qobject_cast<AppServices *>(services));
+}
+
+void NavigationRailModel::setServices(AppServices *services) {
+  if (services_ == services)
+    return;
+  disconnect(storeConnection_);
+  services_ = services;
+  if (services_)
+    storeConnection_ = connect(&services_->stack(), &PersistenceStack::changed, this,
+                               &NavigationRailModel::refreshIfWritten);
+  emit wiringChanged();
+  refresh();
+}
+
+void NavigationRailModel::refreshIfWritten() {
+  if (services_ && countedStamp_ && SectionQuery::storeStamp(services_->stack()) == countedStamp_)
+    return;
+  refresh();
+}
+
+void NavigationRailModel::refresh() {
+  countedStamp_ = services_ ? SectionQuery::storeStamp(services_->stack()) : std::nullopt;
+  inboxCount_ = services_ ? countInbox(services_->stack()) : 0;
+  stackCount_ = services_ ? countSuggestedStacks(services_->stack()) : 0;
+  emit entriesChanged();
+}
+
+QVariantList NavigationRailModel::entries() const {
+  const std::optional<SidebarItem> selection =
+      model_ ? model_->selection() : std::optional<SidebarItem>();
+  QVariantList list;
+  for (const Entry &entry : railEntries()) {
+    list.append(QVariantMap{
+        {QStringLiteral("kind"), int(entry.destination.kind())},
+        {QStringLiteral("label"), entry.label},
+        {QStringLiteral("symbol"), entry.destination.symbol()},
+        {QStringLiteral("badge"), badgeCount(entry.badge, inboxCount_, stackCount_)},
+        {QStringLiteral("active"), isActive(selection, entry.destination)},
+        {QStringLiteral("isProjects"), entry.destination.kind() == SidebarItem::Kind::allProjects},
+    });
+  }
+  return list;
+}
+
+QString NavigationRailModel::userInitial() const {
+  return UserInitial::initial(fullName ? fullName() : QString());
+}
+
+void NavigationRailModel::setProjectsDropHover(bool hover) {
+  if (projectsDropHover_ != hover) {
+    projectsDropHover_ = hover;
+    emit projectsDropHoverChanged();
+  }
+  if (hover && model_)
+    model_->setSelection(SidebarItem(SidebarItem::Kind::allProjects));
+}
+
+void NavigationRailModel::activate(int index) {
+  if (!model_ || index < 0 || index >= railEntries().size())
+    return;
+  model_->setSelection(railEntries().at(index).destination);
+}
+
+} // namespace quorvane

@@ -1,0 +1,561 @@
+#include "QuorvaneApp/inspector/InspectorDetails.h"
+
+#include "QuorvaneApp/inspector/MarkdownSectionState.h"
+#include "QuorvaneApp/inspector/OCRSectionText.h"
+#include "QuorvaneApp/inspector/TagGrid.h"
+#include "QuorvaneApp/services/AppServices.h"
+
+#include "QuorvaneCore/Uuid.h"
+
+#include <QFutureWatcher>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QVariantList>
+
+#include <exception>
+#include <utility>
+
+namespace quorvane {
+
+namespace {
+
+QString trimSpacesAndTabs(const QString &text) {
+  qsizetype start = 0;
+  qsizetype end = text.size();
+  auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+  while (start < end && blank(text.at(start)))
+    ++start;
+  while (end > start && blank(text.at(end - 1)))
+    --end;
+  return text.mid(start, end - start);
+}
+
+QString contentName(OCRSectionText::Content content) {
+  using C = OCRSectionText::Content;
+  switch (content) {
+  case C::waiting:
+    return QStringLiteral("waiting");
+  case C::reading:
+    return QStringLiteral("reading");
+  case C::text:
+    return QStringLiteral("text");
+  case C::noText:
+    return QStringLiteral("noText");
+  case C::failed:
+    return QStringLiteral("failed");
+  case C::off:
+    return QStringLiteral("off");
+  case C::recording:
+    return QStringLiteral("recording");
+  }
+  return QStringLiteral("waiting");
+}
+
+QVariantMap row(const QString &label, const QString &value) {
+  return {{QStringLiteral("label"), label}, {QStringLiteral("value"), value}};
+}
+
+} // namespace
+
+InspectorDetails::InspectorDetails(QObject *parent) : QObject(parent) {
+  aiIsConfigured = [] { return false; };
+  aiBusy = [] { return false; };
+  enhanceWithAI = [](const QList<QUuid> &, bool) { return QtFuture::makeReadyFuture(); };
+  reprocessText = [](const ScreenshotItem &) {};
+}
+
+void InspectorDetails::setAppModel(AppModel *model) {
+  if (model_ == model)
+    return;
+  for (const auto &c : modelConnections_)
+    disconnect(c);
+  modelConnections_.clear();
+  model_ = model;
+  if (model_)
+    modelConnections_.append(
+        connect(model_, &AppModel::selectedIDsChanged, this, &InspectorDetails::refresh));
+  emit wiringChanged();
+  refresh();
+}
+
+QObject *InspectorDetails::servicesObject() const {
+  return services_;
+}
+
+void InspectorDetails::setServicesObject(QObject *services) {
+  setServices(qobject_cast<AppServices *>(services));
+}
+
+void InspectorDetails::setServices(AppServices *services) {
+  if (services_ == services)
+    return;
+  for (const auto &c : serviceConnections_)
+    disconnect(c);
+  serviceConnections_.clear();
+  services_ = services;
+  if (services_) {
+    serviceConnections_.append(
+        connect(&services_->stack(), &PersistenceStack::changed, this, &InspectorDetails::refresh));
+    serviceConnections_.append(
+        connect(services_, &AppServices::aiRunningChanged, this, &InspectorDetails::refresh));
+    installServiceHooks();
+  }
+  emit wiringChanged();
+  refresh();
+}
+
+void InspectorDetails::installServiceHooks() {
+  aiIsConfigured = [this] { return aiConfigured_; };
+  aiBusy = [this] { return services_ && services_->aiRunning(); };
+  enhanceWithAI = [this](const QList<QUuid> &ids, bool interactive) {
+    return services_ ? services_->enhanceWithAI(ids, interactive) : QtFuture::makeReadyFuture();
+  };
+  reprocessText = [this](const ScreenshotItem &item) {
+    if (services_)
+      services_->ocr().reprocess(item);
+  };
+  serviceConnections_.append(connect(&services_->stack(), &PersistenceStack::changed, this,
+                                     &InspectorDetails::checkAIConfigured));
+  serviceConnections_.append(
+      connect(this, &InspectorDetails::itemIdChanged, this, &InspectorDetails::checkAIConfigured));
+  checkAIConfigured();
+}
+
+// Whether AI is set up needs the stored key, which is read asynchronously; the answer is kept
+// and the details redrawn when it changes. One check runs at a time.
+void InspectorDetails::checkAIConfigured() {
+  if (!services_)
+    return;
+  if (aiCheckInFlight_) {
+    aiCheckAgain_ = true;
+    return;
+  }
+  aiCheckInFlight_ = true;
+  services_->ai().aiIsConfigured().then(this, [this](bool configured) {
+    aiCheckInFlight_ = false;
+    const bool changed = configured != aiConfigured_;
+    aiConfigured_ = configured;
+    if (changed)
+      refresh();
+    if (std::exchange(aiCheckAgain_, false))
+      checkAIConfigured();
+  });
+}
+
+QString InspectorDetails::itemId() const {
+  return item_ ? uuidString(item_->id) : QString();
+}
+
+std::optional<QUuid> InspectorDetails::target(const QString &id) const {
+  const std::optional<QUuid> uuid = parseUuid(id);
+  if (!uuid || !item_ || item_->id != *uuid)
+    return std::nullopt;
+  return uuid;
+}
+
+void InspectorDetails::refresh() {
+  std::optional<ScreenshotItem> found;
+  if (services_ && model_) {
+    if (const std::optional<QUuid> primary = model_->primarySelectedID()) {
+      const QList<ScreenshotItem> items = services_->items({*primary});
+      if (!items.isEmpty())
+        found = items.first();
+    }
+  }
+  const bool idChanged = (found ? std::optional<QUuid>(found->id) : std::nullopt) !=
+                         (item_ ? std::optional<QUuid>(item_->id) : std::nullopt);
+  item_ = found;
+  details_ = item_ ? buildDetails(*item_) : QVariantMap();
+  if (idChanged)
+    emit itemIdChanged();
+  emit detailsChanged();
+}
+
+QString InspectorDetails::formatDate(const QDateTime &moment) {
+  // Abbreviated date and short time in the user's locale ("Jan 5, 2026 at 3:04 PM").
+  const QLocale locale;
+  const QDateTime local = moment.toLocalTime();
+  QString format = locale.dateFormat(QLocale::LongFormat);
+  static const QRegularExpression weekday(QStringLiteral(R"(^dddd[,\s]*|[,\s]*dddd)"));
+  format.remove(weekday);
+  format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+  const QString joiner =
+      locale.language() == QLocale::English ? QStringLiteral(" at ") : QStringLiteral(", ");
+  return locale.toString(local.date(), format.trimmed()) + joiner +
+         locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+QString InspectorDetails::formatDimensions(std::int64_t width, std::int64_t height) {
+  return QString::number(width) + QStringLiteral(" \u00D7 ") + QString::number(height);
+}
+
+QString InspectorDetails::formatFileSize(std::int64_t bytes) {
+  return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+QString InspectorDetails::aiButtonTitle(ProcessingStatus aiStatus) {
+  return aiStatus == ProcessingStatus::done ? QStringLiteral("Re-enhance with AI")
+                                            : QStringLiteral("Enhance with AI");
+}
+
+QVariantMap InspectorDetails::buildDetails(const ScreenshotItem &item) const {
+  QVariantMap d;
+  const QString id = uuidString(item.id);
+  const bool recording = MediaTypes::isVideo(item.fileType);
+  d[QStringLiteral("id")] = id;
+  d[QStringLiteral("title")] = item.title.value_or(item.originalFilename);
+  d[QStringLiteral("titleIsCloud")] = item.titleProvenanceRaw == QLatin1String("cloud");
+  d[QStringLiteral("hasSummary")] = item.summary.has_value();
+  d[QStringLiteral("summary")] = item.summary.value_or(QString());
+  d[QStringLiteral("summaryLabel")] = item.summaryProvenanceRaw == QLatin1String("cloud")
+                                          ? QStringLiteral("AI Summary")
+                                          : QStringLiteral("Summary");
+  d[QStringLiteral("thumbnailSource")] = QStringLiteral("image://thumbnail/") + id;
+  const bool inbox = item.inboxState() == InboxState::inbox;
+  d[QStringLiteral("archiveTitle")] =
+      inbox ? QStringLiteral("Archive") : QStringLiteral("To Inbox");
+  d[QStringLiteral("favoriteTitle")] =
+      item.isFavorite ? QStringLiteral("Unfavorite") : QStringLiteral("Favorite");
+
+  const QString ocrLabel = OCRSectionText::ocrLabel(item.ocrStatus());
+  QVariantList facts;
+  if (item.sourceAppName)
+    facts.append(row(QStringLiteral("Source"), *item.sourceAppName));
+  facts.append(row(QStringLiteral("Captured"), formatDate(item.captureDate)));
+  facts.append(row(QStringLiteral("Imported"), formatDate(item.importDate)));
+  facts.append(row(QStringLiteral("Original file"), item.originalFilename));
+  facts.append(row(QStringLiteral("Dimensions"), formatDimensions(item.width, item.height)));
+  facts.append(row(QStringLiteral("File size"), formatFileSize(item.fileSize)));
+  facts.append(
+      row(QStringLiteral("State"), inbox ? QStringLiteral("Inbox") : QStringLiteral("Archived")));
+  facts.append(row(QStringLiteral("Text recognition"), ocrLabel));
+  d[QStringLiteral("facts")] = facts;
+  d[QStringLiteral("ocrLabel")] = ocrLabel;
+
+  // AI: running state and error belong to this item; a run elsewhere also disables.
+  const bool runningHere =
+      aiRuns_.value(item.id) > 0 || item.aiStatus() == ProcessingStatus::running;
+  const bool hubBusy = aiBusy && aiBusy();
+  d[QStringLiteral("aiConfigured")] = aiIsConfigured && aiIsConfigured();
+  d[QStringLiteral("aiButtonTitle")] = aiButtonTitle(item.aiStatus());
+  d[QStringLiteral("aiRunning")] = runningHere;
+  d[QStringLiteral("aiButtonEnabled")] =
+      !runningHere && !hubBusy && item.ocrStatus() == ProcessingStatus::done;
+  d[QStringLiteral("aiError")] = aiErrors_.value(item.id);
+
+  // Recognised text.
+  std::optional<OCRResult> ocr;
+  if (services_) {
+    try {
+      ocr = services_->screenshots().ocrResult(item.id);
+    } catch (const std::exception &) {
+    }
+  }
+  const OCRSectionText::Content content = OCRSectionText::content(item.ocrStatus(), ocr, recording);
+  d[QStringLiteral("ocrContent")] = contentName(content);
+  d[QStringLiteral("ocrMessage")] = OCRSectionText::message(content);
+  d[QStringLiteral("ocrText")] = OCRSectionText::shownText(ocr).value_or(QString());
+  d[QStringLiteral("hasOcrResult")] = ocr.has_value();
+  d[QStringLiteral("ocrFooter")] =
+      ocr ? OCRSectionText::footer(ocr->meanConfidence, ocr->detectedLanguages) : QString();
+  d[QStringLiteral("offersReprocess")] = OCRSectionText::offersReprocess(recording);
+
+  // Markdown.
+  const std::optional<QString> markdown =
+      services_ ? AppServices::effectiveMarkdown(item) : std::nullopt;
+  const bool userEdited = item.userEditedMarkdown.has_value();
+  d[QStringLiteral("markdown")] = markdown.value_or(QString());
+  d[QStringLiteral("hasMarkdown")] = markdown.has_value();
+  d[QStringLiteral("userEdited")] = userEdited;
+  d[QStringLiteral("ocrDone")] = item.ocrStatus() == ProcessingStatus::done;
+  const std::optional<QString> caption =
+      MarkdownSectionState::caption(markdown.has_value(), userEdited, item.markdownModeRaw);
+  d[QStringLiteral("markdownCaption")] = caption.value_or(QString());
+  const std::optional<MarkdownMode> stored =
+      item.markdownModeRaw ? fromString<MarkdownMode>(*item.markdownModeRaw) : std::nullopt;
+  d[QStringLiteral("storedMode")] = stored ? int(*stored) : -1;
+  d[QStringLiteral("generateTitle")] = MarkdownSectionState::generateTitle(markdown.has_value());
+  d[QStringLiteral("editorTitle")] = MarkdownSectionState::editorTitle(item.title);
+  d[QStringLiteral("exportName")] = AppServices::exportFilename(item);
+
+  // Organisation.
+  QVariantList categories;
+  QVariantList projects;
+  QStringList memberNames;
+  QStringList tagNames;
+  QVariantList notes;
+  QString categoryName;
+  bool hasCategory = false;
+  if (services_) {
+    OrganizationRepository &org = services_->organization();
+    try {
+      for (const Category &c : org.fetchCategories(true)) {
+        if (item.categoryID && c.id == *item.categoryID) {
+          categoryName = c.name;
+          hasCategory = true;
+        }
+        if (!c.isArchived)
+          categories.append(QVariantMap{{QStringLiteral("id"), uuidString(c.id)},
+                                        {QStringLiteral("name"), c.name}});
+      }
+      for (const Project &p : org.projects(item.id))
+        memberNames.append(p.name);
+      memberNames = TagGrid::sortedNames(memberNames);
+      for (const Project &p : org.fetchProjects(false))
+        projects.append(QVariantMap{{QStringLiteral("id"), uuidString(p.id)},
+                                    {QStringLiteral("name"), p.name},
+                                    {QStringLiteral("member"), memberNames.contains(p.name)}});
+      for (const Tag &t : org.tags(item.id))
+        tagNames.append(t.name);
+      tagNames = TagGrid::sortedNames(tagNames);
+      for (const Note &n : org.notes(item.id))
+        notes.append(QVariantMap{{QStringLiteral("id"), uuidString(n.id)},
+                                 {QStringLiteral("content"), n.content}});
+    } catch (const std::exception &) {
+    }
+  }
+  d[QStringLiteral("hasCategory")] = hasCategory;
+  d[QStringLiteral("categoryName")] = categoryName;
+  d[QStringLiteral("categories")] = categories;
+  d[QStringLiteral("projects")] = projects;
+  d[QStringLiteral("memberProjectNames")] = memberNames;
+  d[QStringLiteral("showProjectsHint")] = memberNames.isEmpty() && projects.isEmpty();
+  d[QStringLiteral("tagNames")] = tagNames;
+  d[QStringLiteral("notes")] = notes;
+  return d;
+}
+
+// ---- actions ----
+
+void InspectorDetails::toggleArchive(const QString &id) {
+  const std::optional<QUuid> uuid = target(id);
+  if (!uuid || !services_)
+    return;
+  if (item_->inboxState() == InboxState::inbox)
+    services_->archive({*uuid});
+  else
+    services_->moveToInbox({*uuid});
+}
+
+void InspectorDetails::toggleFavorite(const QString &id) {
+  if (const std::optional<QUuid> uuid = target(id); uuid && services_)
+    services_->toggleFavorite({*uuid});
+}
+
+void InspectorDetails::copyImage(const QString &id) {
+  if (const std::optional<QUuid> uuid = target(id); uuid && services_)
+    services_->copyImage(*uuid);
+}
+
+void InspectorDetails::deleteItem(const QString &id) {
+  const std::optional<QUuid> uuid = target(id);
+  if (!uuid)
+    return;
+  if (services_)
+    services_->moveToRecentlyDeleted({*uuid});
+  if (model_)
+    model_->clearSelection();
+}
+
+QVariantMap InspectorDetails::dragData(const QString &id) {
+  if (!target(id) || !services_)
+    return {};
+  return services_->dragData(id);
+}
+
+void InspectorDetails::enhance(const QString &id) {
+  const std::optional<QUuid> uuid = target(id);
+  if (!uuid || !services_ || !enhanceWithAI)
+    return;
+  const QUuid itemID = *uuid;
+  aiRuns_[itemID] += 1;
+  aiErrors_.remove(itemID);
+  refresh();
+  QPointer<AppServices> services = services_;
+  enhanceWithAI({itemID}, true).then(this, [this, itemID, services] {
+    if (--aiRuns_[itemID] <= 0)
+      aiRuns_.remove(itemID);
+    // The hub keeps one last error for the whole application; keep it for this item only
+    // when this item's run failed.
+    std::optional<QString> error = services ? services->lastAIError() : std::nullopt;
+    bool failed = false;
+    if (services) {
+      const QList<ScreenshotItem> found = services->items({itemID});
+      failed = !found.isEmpty() && found.first().aiStatus() != ProcessingStatus::done;
+    }
+    if (error && failed)
+      aiErrors_.insert(itemID, *error);
+    else
+      aiErrors_.remove(itemID);
+    refresh();
+  });
+}
+
+bool InspectorDetails::copyText(const QString &id) {
+  const std::optional<QUuid> uuid = target(id);
+  if (!uuid || !services_)
+    return false;
+  std::optional<OCRResult> ocr;
+  try {
+    ocr = services_->screenshots().ocrResult(*uuid);
+  } catch (const std::exception &) {
+    return false;
+  }
+  if (!ocr || ocr->displayText().isEmpty())
+    return false;
+  services_->copyText(*uuid);
+  return true;
+}
+
+void InspectorDetails::reprocess(const QString &id) {
+  const std::optional<QUuid> uuid = target(id);
+  if (!uuid || !services_ || MediaTypes::isVideo(item_->fileType))
+    return;
+  if (reprocessText)
+    reprocessText(*item_);
+}
+
+void InspectorDetails::generateMarkdown(const QString &id, int mode) {
+  const std::optional<QUuid> uuid = target(id);
+  if (!uuid || !services_ || mode < 0 || mode > int(MarkdownMode::aiReady))
+    return;
+  services_->generateMarkdown(*uuid, static_cast<MarkdownMode>(mode));
+}
+
+bool InspectorDetails::copyMarkdown(const QString &id) {
+  const std::optional<QUuid> uuid = target(id);
+  if (!uuid || !services_)
+    return false;
+  services_->copyMarkdown(*uuid);
+  // Copying generates first when needed; something was copied when Markdown now exists.
+  const QList<ScreenshotItem> found = services_->items({*uuid});
+  return !found.isEmpty() && AppServices::effectiveMarkdown(found.first()).has_value();
+}
+
+void InspectorDetails::exportMarkdown(const QString &id) {
+  if (const std::optional<QUuid> uuid = target(id); uuid && services_)
+    services_->exportMarkdown(*uuid);
+}
+
+void InspectorDetails::saveUserMarkdown(const QString &id, const QString &text) {
+  if (const std::optional<QUuid> uuid = target(id); uuid && services_)
+    services_->saveUserMarkdown(*uuid, text);
+}
+
+void InspectorDetails::revertUserMarkdown(const QString &id) {
+  if (const std::optional<QUuid> uuid = target(id); uuid && services_)
+    services_->revertUserMarkdown(*uuid);
+}
+
+void InspectorDetails::reindex(const QUuid &id) {
+  if (!services_)
+    return;
+  const QList<ScreenshotItem> found = services_->items({id});
+  if (!found.isEmpty())
+    services_->reindexSoon(found.first());
+}
+
+void InspectorDetails::assignCategory(const QString &id, const QString &categoryId) {
+  const std::optional<QUuid> uuid = target(id);
+  if (!uuid || !services_)
+    return;
+  const std::optional<QUuid> category = categoryId.isEmpty() ? std::nullopt : parseUuid(categoryId);
+  if (!categoryId.isEmpty() && !category)
+    return;
+  try {
+    services_->organization().assign(category, *uuid);
+  } catch (const std::exception &) {
+  }
+  reindex(*uuid);
+}
+
+void InspectorDetails::toggleProject(const QString &id, const QString &projectId) {
+  const std::optional<QUuid> uuid = target(id);
+  const std::optional<QUuid> project = parseUuid(projectId);
+  if (!uuid || !project || !services_)
+    return;
+  OrganizationRepository &org = services_->organization();
+  try {
+    QString name;
+    for (const Project &p : org.fetchProjects(true))
+      if (p.id == *project)
+        name = p.name;
+    bool member = false;
+    for (const Project &p : org.projects(*uuid))
+      member = member || p.name == name;
+    if (member)
+      org.remove(*uuid, *project);
+    else
+      org.add(*uuid, *project);
+  } catch (const std::exception &) {
+  }
+  reindex(*uuid);
+}
+
+void InspectorDetails::removeTag(const QString &id, const QString &name) {
+  const std::optional<QUuid> uuid = target(id);
+  if (!uuid || !services_)
+    return;
+  try {
+    services_->organization().untag(*uuid, name);
+  } catch (const std::exception &) {
+  }
+  reindex(*uuid);
+}
+
+bool InspectorDetails::submitTag(const QString &id, const QString &text) {
+  const QString trimmed = trimSpacesAndTabs(text);
+  if (trimmed.isEmpty())
+    return false;
+  const std::optional<QUuid> uuid = target(id);
+  if (!uuid)
+    return false; // not the item the text was typed for: keep the text, store nothing
+  if (services_) {
+    try {
+      services_->organization().tag(*uuid, trimmed);
+    } catch (const std::exception &) {
+    }
+    reindex(*uuid);
+  }
+  return true;
+}
+
+bool InspectorDetails::submitNote(const QString &id, const QString &text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty())
+    return false;
+  const std::optional<QUuid> uuid = target(id);
+  if (!uuid)
+    return false;
+  if (services_) {
+    try {
+      services_->organization().addNote(*uuid, trimmed, QStringLiteral("user"));
+    } catch (const std::exception &) {
+    }
+    reindex(*uuid);
+  }
+  return true;
+}
+
+void InspectorDetails::deleteNote(const QString &id, const QString &noteId) {
+  const std::optional<QUuid> uuid = target(id);
+  const std::optional<QUuid> note = parseUuid(noteId);
+  if (!uuid || !note || !services_)
+    return;
+  try {
+    services_->organization().deleteNote(*note);
+  } catch (const std::exception &) {
+  }
+  reindex(*uuid);
+}
+
+int InspectorDetails::tagColumns(qreal width) const {
+  return TagGrid::columns(width);
+}
+
+qreal InspectorDetails::tagColumnWidth(qreal width, int columns) const {
+  return TagGrid::columnWidth(width, columns);
+}
+
+} // namespace quorvane

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "QuorvaneApp/state/AppModel.h"
+
+#include "PersistenceKit/ScreenshotItem.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+namespace quorvane {
+
+class AppServices;
+
+// The inspector's view of the primary selection: which item is shown, everything its
+// details and sections draw, and the actions they offer. Everything is read afresh from the
+// store after each change.
+//
+// Actions name the item they were meant for; one aimed at an item that is no longer the one
+// shown does nothing, so text typed for one item never lands on another.
+class InspectorDetails : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(quorvane::AppModel *appModel READ appModel WRITE setAppModel NOTIFY wiringChanged)
+  Q_PROPERTY(QObject *services READ servicesObject WRITE setServicesObject NOTIFY wiringChanged)
+  Q_PROPERTY(QString itemId READ itemId NOTIFY itemIdChanged)
+  Q_PROPERTY(bool hasItem READ hasItem NOTIFY itemIdChanged)
+  Q_PROPERTY(QVariantMap details READ details NOTIFY detailsChanged)
+
+public:
+  explicit InspectorDetails(QObject *parent = nullptr);
+
+  AppModel *appModel() const { return model_; }
+  void setAppModel(AppModel *model);
+  QObject *servicesObject() const;
+  void setServicesObject(QObject *services);
+  void setServices(AppServices *services);
+
+  QString itemId() const;
+  bool hasItem() const { return item_.has_value(); }
+  const std::optional<ScreenshotItem> &item() const { return item_; }
+  QVariantMap details() const { return details_; }
+
+  // Facts card values.
+  static QString formatDate(const QDateTime &moment);
+  static QString formatDimensions(std::int64_t width, std::int64_t height);
+  static QString formatFileSize(std::int64_t bytes);
+  static QString aiButtonTitle(ProcessingStatus aiStatus);
+
+  // ---- actions (each names its item) ----
+  Q_INVOKABLE void toggleArchive(const QString &id);
+  Q_INVOKABLE void toggleFavorite(const QString &id);
+  Q_INVOKABLE void copyImage(const QString &id);
+  Q_INVOKABLE void deleteItem(const QString &id);
+  Q_INVOKABLE QVariantMap dragData(const QString &id);
+
+  Q_INVOKABLE void enhance(const QString &id);
+
+  // True only when text was put on the clipboard.
+  Q_INVOKABLE bool copyText(const QString &id);
+  Q_INVOKABLE void reprocess(const QString &id);
+
+  Q_INVOKABLE void generateMarkdown(const QString &id, int mode);
+  Q_INVOKABLE bool copyMarkdown(const QString &id);
+  Q_INVOKABLE void exportMarkdown(const QString &id);
+  Q_INVOKABLE void saveUserMarkdown(const QString &id, const QString &text);
+  Q_INVOKABLE void revertUserMarkdown(const QString &id);
+
+  // An empty category id clears the category.
+  Q_INVOKABLE void assignCategory(const QString &id, const QString &categoryId);
+  Q_INVOKABLE void toggleProject(const QString &id, const QString &projectId);
+  Q_INVOKABLE void removeTag(const QString &id, const QString &name);
+  // True when the field is to be emptied (its trimmed text was not blank).
+  Q_INVOKABLE bool submitTag(const QString &id, const QString &text);
+  Q_INVOKABLE bool submitNote(const QString &id, const QString &text);
+  Q_INVOKABLE void deleteNote(const QString &id, const QString &noteId);
+
+  Q_INVOKABLE int tagColumns(qreal width) const;
+  Q_INVOKABLE qreal tagColumnWidth(qreal width, int columns) const;
+
+  Q_INVOKABLE void refresh();
+
+  // Hooks into the AI service and the text-recognition queue; set from the service hub when
+  // the services are given, replaceable by tests.
+  std::function<bool()> aiIsConfigured;
+  // Whether a cataloguing run is under way anywhere in the application.
+  std::function<bool()> aiBusy;
+  std::function<QFuture<void>(const QList<QUuid> &ids, bool interactive)> enhanceWithAI;
+  std::function<void(const ScreenshotItem &item)> reprocessText;
+
+signals:
+  void wiringChanged();
+  void itemIdChanged();
+  void detailsChanged();
+
+private:
+  std::optional<QUuid> target(const QString &id) const; // the shown item, when `id` names it
+  QVariantMap buildDetails(const ScreenshotItem &item) const;
+  void reindex(const QUuid &id);
+  void installServiceHooks();
+  void checkAIConfigured();
+
+  QPointer<AppModel> model_;
+  QPointer<AppServices> services_;
+  QList<QMetaObject::Connection> modelConnections_;
+  QList<QMetaObject::Connection> serviceConnections_;
+  std::optional<ScreenshotItem> item_;
+  QVariantMap details_;
+  // AI runs started from the inspector, and the error each one ended with, per item.
+  QHash<QUuid, int> aiRuns_;
+  QHash<QUuid, QString> aiErrors_;
+  bool aiConfigured_ = false;
+  bool aiCheckInFlight_ = false;
+  bool aiCheckAgain_ = false;
+};
+
+} // namespace quorvane

@@ -1,0 +1,415 @@
+#include "QuorvaneApp/services/AICataloguing.h"
+
+#include "AIKit/AIProviderError.h"
+#include "AIKit/AnthropicProvider.h"
+#include "AIKit/MockAIProvider.h"
+#include "AIKit/TextUnits.h"
+#include "PersistenceKit/JobRepository.h"
+#include "PersistenceKit/OrganizationRepository.h"
+#include "PersistenceKit/ScreenshotRepository.h"
+#include "PersistenceKit/SettingsRepository.h"
+#include "Platform/KeychainStore.h"
+#include "QuorvaneCore/Log.h"
+#include "QuorvaneCore/Uuid.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QPromise>
+#include <QPushButton>
+
+namespace quorvane {
+
+namespace {
+
+// How a failed call ends for the run.
+struct FailureEffect {
+  QString message;
+  bool counts = false; // the request got an HTTP response, so it used up one call
+  bool stops = false;  // sending more would fail the same way
+};
+
+FailureEffect describeFailure(const std::exception_ptr &failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const AIProviderError &error) {
+    using Case = AIProviderError::Case;
+    const Case c = error.errorCase();
+    return {error.message(), c != Case::notConfigured,
+            c == Case::invalidAPIKey || c == Case::rateLimited};
+  } catch (const AITransportError &error) {
+    return {error.message(), false, true};
+  } catch (const AIDecodingError &error) {
+    return {error.message(), true, false};
+  } catch (const Error &error) {
+    return {error.message(), false, false};
+  } catch (const std::exception &error) {
+    return {QString::fromUtf8(error.what()), false, false};
+  } catch (...) {
+  }
+  return {QStringLiteral("The AI request failed."), false, false};
+}
+
+} // namespace
+
+struct AICataloguing::Run {
+  QList<QUuid> itemIDs;
+  bool interactive = false;
+  std::shared_ptr<AIProvider> provider;
+  QString monthKey;
+  QList<QUuid> batch;
+  qsizetype next = 0;
+  std::int64_t usage = 0; // calls of this run that count against the limit
+  bool stopped = false;
+  QList<QString> categoryNames;
+  QPromise<void> promise;
+};
+
+AICataloguing::AICataloguing(PersistenceStack &stack, QObject *parent)
+    : AICataloguing(stack, Options(), parent) {}
+
+AICataloguing::AICataloguing(PersistenceStack &stack, Options options, QObject *parent)
+    : QObject(parent), stack_(stack), options_(std::move(options)) {
+  if (!options_.confirmer)
+    options_.confirmer = &AICataloguing::askWithDialog;
+  if (!options_.keyReader)
+    options_.keyReader = [] { return KeychainStore::get(KeychainStore::anthropicAccount); };
+  if (!options_.providerFactory) {
+    options_.providerFactory = [this](const QString &key, const QString &model) {
+      if (!session_)
+        session_ = std::make_unique<QNetworkAccessManager>();
+      return std::make_shared<AnthropicProvider>(key, model, session_.get());
+    };
+  }
+}
+
+AICataloguing::~AICataloguing() = default;
+
+QDateTime AICataloguing::now() const {
+  return options_.now ? options_.now() : QDateTime::currentDateTime();
+}
+
+void AICataloguing::setRunning(bool running) {
+  if (running_ == running)
+    return;
+  running_ = running;
+  if (onRunningChanged)
+    onRunningChanged(running);
+}
+
+void AICataloguing::setLastAIError(const std::optional<QString> &text) {
+  lastError_ = text;
+  if (onLastErrorChanged)
+    onLastErrorChanged(text);
+}
+
+SettingsData::AI AICataloguing::aiSettings() const {
+  return SettingsRepository(stack_).load().ai;
+}
+
+QFuture<bool> AICataloguing::aiIsConfigured() const {
+  if (!aiSettings().enabled)
+    return QtFuture::makeReadyFuture(false);
+  return options_.keyReader().then(
+      [](const std::optional<QString> &key) { return key.has_value() && !key->isEmpty(); });
+}
+
+QFuture<std::shared_ptr<AIProvider>> AICataloguing::buildProvider() {
+  const SettingsData::AI ai = aiSettings();
+  if (!ai.enabled)
+    return QtFuture::makeReadyFuture(std::shared_ptr<AIProvider>());
+  if (ai.provider == offlineProviderSetting)
+    return QtFuture::makeReadyFuture(
+        std::shared_ptr<AIProvider>(std::make_shared<MockAIProvider>()));
+  const ProviderFactory factory = options_.providerFactory;
+  const QString model = ai.model;
+  return options_.keyReader().then(
+      this, [factory, model](const std::optional<QString> &key) -> std::shared_ptr<AIProvider> {
+        if (!key || key->isEmpty())
+          return {};
+        return factory(*key, model);
+      });
+}
+
+QString AICataloguing::monthKey(const QDate &date) {
+  // QDate counts in the proleptic Gregorian calendar; no locale takes part.
+  return QStringLiteral("%1-%2")
+      .arg(date.year(), 4, 10, QLatin1Char('0'))
+      .arg(date.month(), 2, 10, QLatin1Char('0'));
+}
+
+QString AICataloguing::limitMessage(std::int64_t monthlyLimit) {
+  return QStringLiteral("Monthly AI limit reached (%1). Raise it in Settings.").arg(monthlyLimit);
+}
+
+QString AICataloguing::confirmationMessage(int count, const QString &providerName) {
+  if (count == 1)
+    return QStringLiteral("Send this screenshot's text to %1?").arg(providerName);
+  return QStringLiteral("Send text from %1 screenshots to %2?").arg(count).arg(providerName);
+}
+
+QString AICataloguing::confirmationInformativeText(const QString &providerName) {
+  return QStringLiteral("Only the recognized text is sent \u2014 never the image itself. ") +
+         providerName +
+         QStringLiteral(" processes it under your own API key to suggest a title, summary, "
+                        "category, and tags.");
+}
+
+QFuture<AICataloguing::Confirmation> AICataloguing::askWithDialog(int count,
+                                                                  const QString &providerName) {
+  if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+    return QtFuture::makeReadyFuture(Confirmation{}); // nobody to ask: nothing is sent
+  QMessageBox box;
+  box.setIcon(QMessageBox::Question);
+  box.setText(confirmationMessage(count, providerName));
+  box.setInformativeText(confirmationInformativeText(providerName));
+  QPushButton *send = box.addButton(QStringLiteral("Send Text"), QMessageBox::AcceptRole);
+  box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  box.setDefaultButton(send);
+  auto *dontAsk = new QCheckBox(QStringLiteral("Don't ask again"));
+  box.setCheckBox(dontAsk);
+  box.exec();
+  const bool sent = box.clickedButton() == send;
+  return QtFuture::makeReadyFuture(Confirmation{sent, sent && dontAsk->isChecked()});
+}
+
+void AICataloguing::saveSettings(const std::function<void(SettingsData &)> &change) {
+  SettingsRepository settings(stack_);
+  SettingsData document = settings.load();
+  change(document);
+  try {
+    settings.save(document);
+  } catch (const std::exception &) {
+  }
+}
+
+bool AICataloguing::eligible(const QUuid &id, const SettingsData::AI &ai) const {
+  try {
+    ScreenshotRepository screenshots(stack_);
+    const std::optional<ScreenshotItem> item = screenshots.find(id);
+    if (!item || item->ocrStatus() != ProcessingStatus::done)
+      return false;
+    const std::optional<OCRResult> ocr = screenshots.ocrResult(id);
+    if (!ocr || ocr->rawText.isEmpty())
+      return false;
+    if (item->sourceBundleID && ai.excludedBundleIDs.contains(*item->sourceBundleID))
+      return false;
+    for (const Project &project : OrganizationRepository(stack_).projects(id))
+      if (ai.excludedProjectIDs.contains(project.id))
+        return false;
+    return true;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+QFuture<void> AICataloguing::enhanceWithAI(const QList<QUuid> &itemIDs, bool interactive) {
+  if (busy_)
+    return QtFuture::makeReadyFuture(); // dropped, not queued
+  busy_ = true;
+  auto run = std::make_shared<Run>();
+  run->itemIDs = itemIDs;
+  run->interactive = interactive;
+  run->promise.start();
+  QFuture<void> done = run->promise.future();
+  buildProvider().then(this, [this, run](QFuture<std::shared_ptr<AIProvider>> future) {
+    std::shared_ptr<AIProvider> provider;
+    if (future.resultCount() > 0) {
+      try {
+        provider = future.result();
+      } catch (...) {
+      }
+    }
+    if (!provider)
+      return finishRun(run, false);
+    run->provider = std::move(provider);
+    continueRun(run);
+  });
+  return done;
+}
+
+void AICataloguing::continueRun(const std::shared_ptr<Run> &run) {
+  SettingsData copy = SettingsRepository(stack_).load();
+  run->monthKey = monthKey(now().date());
+  if (copy.ai.usageMonth != run->monthKey) {
+    copy.ai.usageMonth = run->monthKey;
+    copy.ai.usedThisMonth = 0;
+  }
+  QList<QUuid> eligibleIDs;
+  for (const QUuid &id : std::as_const(run->itemIDs))
+    if (eligible(id, copy.ai))
+      eligibleIDs.append(id);
+  if (eligibleIDs.isEmpty())
+    return finishRun(run, false);
+  const std::int64_t remaining = copy.ai.monthlyLimit - copy.ai.usedThisMonth;
+  if (remaining < 1) {
+    setLastAIError(limitMessage(copy.ai.monthlyLimit));
+    return finishRun(run, false);
+  }
+  run->batch = eligibleIDs.mid(0, qsizetype(std::min<std::int64_t>(remaining, eligibleIDs.size())));
+
+  // Shown as running before anyone is asked, so the menu cannot start a second run meanwhile.
+  setRunning(true);
+  auto start = [this, run] {
+    setLastAIError(std::nullopt);
+    try {
+      for (const Category &category : OrganizationRepository(stack_).fetchCategories(false))
+        run->categoryNames.append(category.name);
+    } catch (const std::exception &) {
+    }
+    sendNext(run);
+  };
+  if (run->interactive && copy.ai.confirmBeforeCloudProcessing) {
+    options_.confirmer(int(run->batch.size()), run->provider->displayName())
+        .then(this, [this, run, start](QFuture<Confirmation> future) {
+          Confirmation answer;
+          if (future.resultCount() > 0) {
+            try {
+              answer = future.result();
+            } catch (...) {
+            }
+          }
+          if (!answer.send)
+            return finishRun(run, false);
+          if (answer.dontAskAgain)
+            saveSettings([](SettingsData &s) { s.ai.confirmBeforeCloudProcessing = false; });
+          start();
+        });
+    return;
+  }
+  start();
+}
+
+void AICataloguing::sendNext(const std::shared_ptr<Run> &run) {
+  if (run->stopped || run->next >= run->batch.size())
+    return finishRun(run, true);
+  const QUuid id = run->batch.at(run->next++);
+  ScreenshotRepository screenshots(stack_);
+  std::optional<ScreenshotItem> item;
+  std::optional<OCRResult> ocr;
+  try {
+    item =
+        screenshots.update(id, [](ScreenshotItem &i) { i.setAiStatus(ProcessingStatus::running); });
+    ocr = screenshots.ocrResult(id);
+  } catch (const std::exception &) {
+  }
+  if (!item) // gone meanwhile
+    return sendNext(run);
+
+  CatalogInput input;
+  input.ocrText = ocr ? (ocr->cleanText ? *ocr->cleanText : ocr->rawText) : QString();
+  input.currentTitle = item->title;
+  input.sourceApp = item->sourceAppName;
+  input.captureDate = item->captureDate;
+  input.categoryNames = run->categoryNames;
+
+  run->provider->catalog(input).then(this, [this, run, id](QFuture<CatalogResult> future) {
+    std::exception_ptr failure;
+    std::optional<CatalogResult> result;
+    try {
+      if (future.resultCount() > 0)
+        result = future.result();
+      else
+        future.waitForFinished(); // rethrows a stored exception
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (result) {
+      apply(*result, id, run->provider->id());
+      ++run->usage;
+    } else {
+      const FailureEffect effect =
+          failure ? describeFailure(failure)
+                  : FailureEffect{QStringLiteral("The AI request was cancelled."), false, true};
+      try {
+        ScreenshotRepository(stack_).update(
+            id, [](ScreenshotItem &i) { i.setAiStatus(ProcessingStatus::failed); });
+      } catch (const std::exception &) {
+      }
+      qCWarning(logActions).noquote() << "AI cataloguing failed:" << effect.message;
+      setLastAIError(effect.message);
+      if (effect.counts)
+        ++run->usage;
+      if (effect.stops)
+        run->stopped = true;
+    }
+    sendNext(run);
+  });
+}
+
+void AICataloguing::finishRun(const std::shared_ptr<Run> &run, bool saveUsage) {
+  if (saveUsage) {
+    // Settings saved meanwhile (the AI tab saves each control at once) are kept: only this
+    // run's calls are added to what is stored now.
+    const QString key = run->monthKey;
+    const std::int64_t usage = run->usage;
+    saveSettings([key, usage](SettingsData &s) {
+      if (s.ai.usageMonth != key) {
+        s.ai.usageMonth = key;
+        s.ai.usedThisMonth = 0;
+      }
+      s.ai.usedThisMonth += usage;
+    });
+  }
+  setRunning(false);
+  busy_ = false;
+  run->promise.finish();
+}
+
+void AICataloguing::apply(const CatalogResult &result, const QUuid &itemID,
+                          const QString &providerID) {
+  ScreenshotRepository screenshots(stack_);
+  OrganizationRepository organization(stack_);
+  const QString userProvenance = toString(Provenance::user);
+  const QString cloudProvenance = toString(Provenance::cloud);
+  std::optional<ScreenshotItem> item;
+  try {
+    item = screenshots.update(itemID, [&](ScreenshotItem &i) {
+      if (i.titleProvenanceRaw != userProvenance && !result.title.isEmpty()) {
+        i.title = TextUnits::leftCharacters(result.title, titleLimit);
+        i.titleProvenanceRaw = cloudProvenance;
+      }
+      if (i.summaryProvenanceRaw != userProvenance && !result.summary.isEmpty()) {
+        i.summary = result.summary;
+        i.summaryProvenanceRaw = cloudProvenance;
+      }
+    });
+  } catch (const std::exception &) {
+    item = std::nullopt;
+  }
+  if (!item)
+    return;
+
+  if (!item->categoryID) {
+    try {
+      // Only an existing category is assigned; none is created.
+      if (const auto category = organization.findCategory(result.category))
+        organization.assign(category->id, itemID);
+    } catch (const std::exception &) {
+    }
+  }
+  for (const QString &tag : result.tags.mid(0, tagLimit)) {
+    try {
+      organization.tag(itemID, tag);
+    } catch (const std::exception &) {
+    }
+  }
+  try {
+    screenshots.update(itemID, [](ScreenshotItem &i) { i.setAiStatus(ProcessingStatus::done); });
+  } catch (const std::exception &) {
+  }
+  ProcessingJob job = ProcessingJob::create(newUuid(), itemID, JobType::aiCatalog, jobAttempts);
+  job.setStatus(JobStatus::done);
+  job.completedDate = QDateTime::currentDateTimeUtc();
+  job.provider = providerID;
+  job.model = aiSettings().model;
+  try {
+    JobRepository(stack_).insert(job);
+  } catch (const std::exception &) {
+  }
+  if (onApplied)
+    onApplied(itemID);
+}
+
+} // namespace quorvane

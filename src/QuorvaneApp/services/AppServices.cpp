@@ -1,0 +1,271 @@
+#include "QuorvaneApp/services/AppServices.h"
+#include "CaptureKit/PipelineStableWait.h"
+
+#include "CaptureKit/StableFileDetector.h"
+#include "LibraryKit/FileOperations.h"
+#include "LibraryKit/FileSystemError.h"
+#include "PersistenceKit/JobRepository.h"
+#include "PersistenceKit/SettingsRepository.h"
+#include "Platform/DesktopShare.h"
+#include "QuorvaneCore/BrandConfig.h"
+#include "QuorvaneCore/Log.h"
+#include "SearchKit/SearchIndexError.h"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <QFile>
+#include <QPromise>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace quorvane {
+
+namespace {
+
+QString defaultCachesRoot() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QLatin1Char('/') +
+         BrandConfig::productName;
+}
+
+} // namespace
+
+AppServices::AppServices(PersistenceStack &stack, Options options, QObject *parent)
+    : QObject(parent), stack_(stack), cachesRoot_(options.cachesRoot.value_or(defaultCachesRoot())),
+      desktopShare_(options.desktop ? std::move(options.desktop)
+                                    : std::make_unique<SystemDesktopShare>()),
+      stableWait_(options.stableWait ? std::move(options.stableWait) : capturedFileWait()) {
+  Q_ASSERT(QThread::currentThread() == thread());
+  transientMessageClear_.setSingleShot(true);
+  transientMessageClear_.setTimerType(Qt::PreciseTimer);
+  transientMessageClear_.setInterval(flashDuration);
+  connect(&transientMessageClear_, &QTimer::timeout, this,
+          [this] { setTransientMessage(std::nullopt); });
+  recording_ = std::make_unique<RecordingController>();
+
+  library_ = std::make_unique<LibraryStore>(options.libraryRoot ? *options.libraryRoot
+                                                                : LibraryStore::defaultRoot());
+  if (options.libraryRoot)
+    FileOperations::makeFolder(library_->rootURL);
+  sharing_ = std::make_unique<ScreenshotShareService>(library_->rootURL, nullptr,
+                                                      cachesRoot_ + QStringLiteral("/Share"));
+  thumbnails_ = std::make_unique<ThumbnailLoader>(*library_);
+  screenshots_ = std::make_unique<ScreenshotRepository>(stack_);
+  organization_ = std::make_unique<OrganizationRepository>(stack_);
+  try {
+    organization_->seedSystemCategories();
+  } catch (const StoreError &) {
+  }
+  openSearchIndex(library_->rootURL + QLatin1Char('/') + searchIndexFileName);
+  ocr_ = std::make_unique<OCRProcessor>(*library_, stack_, std::move(options.recognizer));
+  stacks_ = std::make_unique<StackRepository>(stack_);
+  stackDetector_ = std::make_unique<StackDetector>(stack_);
+  ocr_->onProcessed = [self = QPointer<AppServices>(this)](const ScreenshotItem &item) {
+    return self ? self->handleProcessed(item.id) : QtFuture::makeReadyFuture();
+  };
+  ocr_->onDrainComplete = [self = QPointer<AppServices>(this)] {
+    // Until the start-up task has run its detection, a finished drain leaves the detection to
+    // it: that run comes later and sees the same items and text, so it suggests the same stacks.
+    if (self && !self->startupDetectionPending_)
+      self->stackDetector_->run();
+  };
+  ai_ = options.ai ? std::make_unique<AICataloguing>(stack_, std::move(*options.ai))
+                   : std::make_unique<AICataloguing>(stack_);
+  ai_->onRunningChanged = [this](bool running) { setAiRunning(running); };
+  ai_->onLastErrorChanged = [this](const std::optional<QString> &text) {
+    if (lastAIError_ != text) {
+      lastAIError_ = text;
+      emit lastAIErrorChanged();
+    }
+  };
+  ai_->onApplied = [this](const QUuid &id) {
+    const QList<ScreenshotItem> found = items({id});
+    if (!found.isEmpty())
+      reindexSoon(found.first());
+  };
+  sharing_->onMessage = [self = QPointer<AppServices>(this)](const QString &text) {
+    if (self)
+      self->flash(text);
+  };
+  try {
+    JobRepository(stack_).resetInterrupted();
+  } catch (const StoreError &) {
+  }
+  ocr_->kick(false);
+
+  // The start-up task runs after the caller (the application's start-up) has returned.
+  QPromise<void> started;
+  startup_ = started.future();
+  startupPromise_ = std::make_shared<QPromise<void>>(std::move(started));
+  startupHoldLimit_.setSingleShot(true);
+  connect(&startupHoldLimit_, &QTimer::timeout, this, &AppServices::runStartupTask);
+  QTimer::singleShot(0, this, [this] {
+    if (!startupHeld_)
+      runStartupTask();
+  });
+}
+
+// The stack detection reads every live item; the allocator keeps what it freed unless told.
+void AppServices::releaseFreedHeap() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
+void AppServices::runStartupTask() {
+  if (startupRan_)
+    return;
+  startupRan_ = true;
+  startupHoldLimit_.stop();
+  std::shared_ptr<QPromise<void>> promise = startupPromise_;
+  promise->start();
+  rebuildIndexIfNeeded().then(this, [this, promise] {
+    startupDetectionPending_ = false;
+    stackDetector_->run();
+    releaseFreedHeap();
+    promise->finish();
+  });
+}
+
+void AppServices::startAfterFirstFrame(QWindow *window, std::chrono::milliseconds holdLimit) {
+  auto *quick = qobject_cast<QQuickWindow *>(window);
+  if (startupRan_ || !quick)
+    return;
+  startupHeld_ = true;
+  // Queued: frameSwapped may come from the render thread, or from inside a frame.
+  connect(
+      quick, &QQuickWindow::frameSwapped, this,
+      [this] { QTimer::singleShot(0, this, &AppServices::runStartupTask); },
+      static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+  startupHoldLimit_.start(holdLimit);
+}
+
+AppServices::~AppServices() {
+  // Imports of derived images still under way end while the hub can still take their answer.
+  qDeleteAll(findChildren<ImportPipeline *>(Qt::FindDirectChildrenOnly));
+  // The processor goes first, so no drain calls back into a half-destroyed hub.
+  ocr_->onProcessed = nullptr;
+  ocr_->onDrainComplete = nullptr;
+  ocr_.reset();
+}
+
+// The index is a cache of the library: a file that cannot be opened is removed and made
+// afresh, and the start-up task fills it again.
+void AppServices::openSearchIndex(const QString &path) {
+  try {
+    searchIndex_ = std::make_unique<SearchIndex>(path);
+    return;
+  } catch (const SearchIndexError &error) {
+    qCWarning(logActions, "Search index unusable, recreating it: %s",
+              qUtf8Printable(error.message()));
+  }
+  for (const QString &suffix :
+       {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+    QFile::remove(path + suffix);
+  searchIndex_ = std::make_unique<SearchIndex>(path);
+}
+
+void AppServices::flash(const QString &text) {
+  setTransientMessage(text);
+  transientMessageClear_.start(); // restarting drops the older message's clearing
+}
+
+void AppServices::setTransientMessage(const std::optional<QString> &text) {
+  if (transientMessage_ == text)
+    return;
+  transientMessage_ = text;
+  emit transientMessageChanged();
+}
+
+void AppServices::setTransientMessageText(const QString &text) {
+  setTransientMessage(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+}
+
+void AppServices::setFlashDuration(std::chrono::milliseconds duration) {
+  transientMessageClear_.setInterval(duration);
+}
+
+void AppServices::setAiRunning(bool running) {
+  if (aiRunning_ == running)
+    return;
+  aiRunning_ = running;
+  emit aiRunningChanged();
+}
+
+void AppServices::setLastAIError(const std::optional<QString> &text) {
+  ai_->setLastAIError(text); // reported back through onLastErrorChanged
+  if (lastAIError_ != text) {
+    lastAIError_ = text;
+    emit lastAIErrorChanged();
+  }
+}
+
+void AppServices::setLastAIErrorText(const QString &text) {
+  setLastAIError(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+}
+
+QList<ScreenshotItem> AppServices::items(const QList<QUuid> &ids) const {
+  QList<ScreenshotItem> found;
+  found.reserve(ids.size());
+  for (const QUuid &id : ids) {
+    try {
+      if (auto item = screenshots_->find(id))
+        found.append(std::move(*item));
+    } catch (const StoreError &) {
+    }
+  }
+  return found;
+}
+
+QFuture<std::optional<QUuid>>
+AppServices::importDerivedImage(const QString &path, const std::optional<QUuid> &sourceID) {
+  std::optional<ImportPipeline::SourceHint> hint;
+  if (sourceID) {
+    const QList<ScreenshotItem> source = items({*sourceID});
+    if (!source.isEmpty())
+      hint =
+          ImportPipeline::SourceHint{source.first().sourceAppName, source.first().sourceBundleID};
+  }
+  auto *pipeline = new ImportPipeline(*library_, stack_, std::nullopt, stableWait_, this);
+  return pipeline->process(path, hint)
+      .then(this, [this, pipeline](const ImportPipeline::Outcome &outcome) -> std::optional<QUuid> {
+        pipeline->deleteLater();
+        if (outcome.kind != ImportPipeline::Outcome::Kind::imported)
+          return std::nullopt;
+        const QList<ScreenshotItem> imported = items({outcome.id});
+        if (!imported.isEmpty())
+          reindexSoon(imported.first());
+        ocr_->kick(false);
+        return outcome.id;
+      });
+}
+
+void AppServices::removeLegacySampleRecords() {
+  // Only the ids are read: live items first, then Recently Deleted, as the two lists would be.
+  QList<QUuid> legacy;
+  try {
+    legacy = screenshots_->idsWithContentHashPrefix(legacySamplePrefix);
+  } catch (const StoreError &) {
+  }
+  if (!legacy.isEmpty())
+    permanentlyDelete(legacy);
+}
+
+QFuture<void> AppServices::handleProcessed(const QUuid &id) {
+  autoGenerateMarkdownIfEnabled(id);
+  const QList<ScreenshotItem> current = items({id});
+  if (current.isEmpty())
+    return QtFuture::makeReadyFuture();
+  return reindex(current.first())
+      .then(this,
+            [this, id]() -> QFuture<void> {
+              if (!aiSettings().processAutomatically)
+                return QtFuture::makeReadyFuture();
+              return enhanceWithAI({id}, false);
+            })
+      .unwrap();
+}
+
+} // namespace quorvane

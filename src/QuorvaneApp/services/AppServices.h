@@ -1,0 +1,264 @@
+#pragma once
+
+#include "QuorvaneApp/services/AICataloguing.h"
+#include "QuorvaneApp/services/RecordingController.h"
+#include "QuorvaneApp/services/ScreenshotShareService.h"
+#include "QuorvaneApp/services/StorageReport.h"
+#include "QuorvaneApp/services/ThumbnailLoader.h"
+
+#include "JobsKit/OCRProcessor.h"
+#include "LibraryKit/ImportPipeline.h"
+#include "LibraryKit/LibraryStore.h"
+#include "LibraryKit/ShareResolver.h"
+#include "PersistenceKit/OrganizationRepository.h"
+#include "PersistenceKit/PersistenceStack.h"
+#include "PersistenceKit/ScreenshotRepository.h"
+#include "PersistenceKit/StackRepository.h"
+#include "QuorvaneCore/ModelValues.h"
+#include "SearchKit/SearchEntry.h"
+#include "SearchKit/SearchIndex.h"
+#include "StacksKit/StackDetector.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QMimeData>
+#include <QObject>
+#include <QPromise>
+#include <QSizeF>
+#include <QString>
+#include <QTimer>
+#include <QUuid>
+#include <QVariantMap>
+#include <QWindow>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorvane {
+
+class DesktopShare;
+
+// The application's service hub: owns every long-lived service, wires the callbacks between
+// them and carries the operations the views call. Main thread only.
+//
+// Work that waits (index updates, imports, save dialogs) keeps item ids and reads the records
+// again when it resumes, so it never writes back a stale copy.
+class AppServices : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString transientMessage READ transientMessageText WRITE setTransientMessageText NOTIFY
+                 transientMessageChanged)
+  Q_PROPERTY(bool aiRunning READ aiRunning NOTIFY aiRunningChanged)
+  Q_PROPERTY(
+      QString lastAIError READ lastAIErrorText WRITE setLastAIErrorText NOTIFY lastAIErrorChanged)
+  Q_PROPERTY(QString libraryRoot READ libraryRoot CONSTANT)
+  Q_PROPERTY(quorvane::RecordingController *recording READ recording CONSTANT)
+  Q_PROPERTY(quorvane::ScreenshotShareService *sharing READ sharing CONSTANT)
+
+public:
+  // Where the hub keeps its files and how it reaches the desktop. Every member has a
+  // production default; tests point the folders at temporary ones.
+  struct Options {
+    std::optional<QString> libraryRoot;       // default LibraryStore::defaultRoot()
+    std::optional<QString> cachesRoot;        // default <GenericCacheLocation>/Quorvane
+    ImportPipeline::StableWait stableWait;    // default: the capture layer's stable-file wait
+    std::unique_ptr<DesktopShare> desktop;    // default: the system's
+    std::optional<AICataloguing::Options> ai; // default: dialog, secret service, network
+    OCRProcessor::Recognizer recognizer;      // default: the on-device engine
+  };
+
+  static constexpr std::chrono::milliseconds flashDuration{3500};
+  static constexpr std::chrono::milliseconds startupHoldLimit{5000};
+  static constexpr int searchLimit = 200;
+  static constexpr int combinedOverlapLines = 40;
+  static inline const QString screenshotIDType = QStringLiteral("com.quorvane.app.screenshot-id");
+  static inline const QString searchIndexFileName = QStringLiteral("SearchIndex.sqlite");
+  static inline const QString dragsFolderName = QStringLiteral("Drags");
+  static inline const QString legacySamplePrefix = QStringLiteral("sample-");
+
+  // Builds every service in a fixed order and starts the start-up task (index check, then
+  // stack detection) on the next turn of the event loop. Throws the library root's
+  // FileSystemError, or SearchIndexError when the index cannot be opened even after its file
+  // was recreated.
+  explicit AppServices(PersistenceStack &stack, Options options = {}, QObject *parent = nullptr);
+  ~AppServices() override;
+
+  // ---- services ----
+  PersistenceStack &stack() { return stack_; }
+  const LibraryStore &library() const { return *library_; }
+  QString libraryRoot() const { return library_->rootURL; }
+  QString cachesRoot() const { return cachesRoot_; }
+  ThumbnailLoader &thumbnails() { return *thumbnails_; }
+  OrganizationRepository &organization() { return *organization_; }
+  ScreenshotRepository &screenshots() { return *screenshots_; }
+  SearchIndex &searchIndex() { return *searchIndex_; }
+  OCRProcessor &ocr() { return *ocr_; }
+  StackRepository &stacks() { return *stacks_; }
+  StackDetector &stackDetector() { return *stackDetector_; }
+  ScreenshotShareService *sharing() const { return sharing_.get(); }
+  RecordingController *recording() const { return recording_.get(); }
+  AICataloguing &ai() { return *ai_; }
+
+  // Finishes once the start-up task has run.
+  QFuture<void> startupFinished() const { return startup_; }
+  // Holds the start-up task until the window has drawn its first frame, so that frame does
+  // not wait for the index check and the stack detection; after startupHoldLimit it starts
+  // anyway (a window that is never exposed). No effect once the task has started.
+  void startAfterFirstFrame(QWindow *window,
+                            std::chrono::milliseconds holdLimit = startupHoldLimit);
+
+  // ---- messages and AI state ----
+  // Shows the text as the transient message; it clears itself after flashDuration unless a
+  // newer message came first, which gets its own full duration.
+  Q_INVOKABLE void flash(const QString &text);
+  std::optional<QString> transientMessage() const { return transientMessage_; }
+  void setTransientMessage(const std::optional<QString> &text); // starts no clearing
+  QString transientMessageText() const { return transientMessage_.value_or(QString()); }
+  void setTransientMessageText(const QString &text);
+  void setFlashDuration(std::chrono::milliseconds duration); // tests shorten it
+
+  bool aiRunning() const { return aiRunning_; }
+  std::optional<QString> lastAIError() const { return lastAIError_; }
+  void setLastAIError(const std::optional<QString> &text);
+  QString lastAIErrorText() const { return lastAIError_.value_or(QString()); }
+  void setLastAIErrorText(const QString &text);
+
+  // ---- items ----
+  // The items of the ids, in the given order; ids that find nothing are skipped.
+  QList<ScreenshotItem> items(const QList<QUuid> &ids) const;
+  // Imports a derived image (a crop) without filing it into the visible folder; the new
+  // item's id, or none when nothing was imported.
+  QFuture<std::optional<QUuid>> importDerivedImage(const QString &path,
+                                                   const std::optional<QUuid> &sourceID);
+  // Deletes for good every item whose content hash starts with "sample-", live or deleted,
+  // with its files, cached image and index entry.
+  void removeLegacySampleRecords();
+  // The work after an item's text was recognised: automatic Markdown, its index entry, then
+  // automatic AI cataloguing when the settings turn it on.
+  QFuture<void> handleProcessed(const QUuid &id);
+  SettingsData::AI aiSettings() const { return ai_->aiSettings(); }
+  QFuture<void> enhanceWithAI(const QList<QUuid> &ids, bool interactive) {
+    return ai_->enhanceWithAI(ids, interactive);
+  }
+
+  // The storage and cleanup report over the items as they are now; computed off the main thread.
+  using StorageReport = quorvane::StorageReport;
+  QFuture<StorageReport> analyzeStorage() const {
+    return StorageReport::analyze(*screenshots_, library_->rootURL);
+  }
+
+  // ---- search index ----
+  SearchEntry searchEntry(const ScreenshotItem &item) const;
+  QFuture<void> reindex(const ScreenshotItem &item); // finishes once the index took it
+  void reindexSoon(const ScreenshotItem &item);      // returns at once
+  void removeFromIndex(const QList<QUuid> &ids);
+  QFuture<void> rebuildIndexIfNeeded();
+  QFuture<QList<SearchHit>> search(const QString &text); // never fails; at most searchLimit
+
+  // ---- item actions ----
+  void archive(const QList<QUuid> &ids);
+  void moveToInbox(const QList<QUuid> &ids);
+  void toggleFavorite(const QList<QUuid> &ids);
+  void moveToRecentlyDeleted(const QList<QUuid> &ids);
+  void restore(const QList<QUuid> &ids);
+  // Index entry first, then the record; the files and the cached image go only once the
+  // record deletion was committed.
+  void permanentlyDelete(const QList<QUuid> &ids);
+  void emptyRecentlyDeleted();
+  static int daysRemaining(const ScreenshotItem &item, int retentionDays,
+                           const QDateTime &now = QDateTime::currentDateTime());
+  void copyImage(const QUuid &id);
+  void revealInFinder(const QUuid &id);
+  QFuture<std::optional<double>> videoDuration(const QUuid &id);
+  static QString formatDuration(double seconds);
+  static std::optional<QSizeF> hoverVideoSize(const ScreenshotItem &item);
+  static QString shareFilename(const ScreenshotItem &item);
+  QList<ShareResolver::Candidate> shareCandidates(const QList<ScreenshotItem> &items) const;
+  // The absolute path of an item's file inside the library; none when the stored path is
+  // empty or leads outside the library.
+  std::optional<QString> managedPath(const QString &relPath) const;
+
+  // ---- drag and drop ----
+  QString dragsFolder() const;
+  static QString dragFilename(const ScreenshotItem &item);
+  // What a drag of one item carries: the file (a named copy in the drags folder, else the
+  // managed original) and the item's id under screenshotIDType. Null for an unknown item.
+  std::unique_ptr<QMimeData> dragMimeData(const QUuid &id);
+  // The same for a QML Drag: "text/uri-list" and screenshotIDType.
+  Q_INVOKABLE QVariantMap dragData(const QString &id);
+  // True when at least one payload carries an item id; the items join the project later.
+  bool handleProjectDrop(const QList<const QMimeData *> &payloads, const QString &projectName);
+
+  // ---- Markdown, text and stacks ----
+  // Chooses where an export goes; tests and the views answer it. A cancelled choice is none.
+  std::function<QFuture<std::optional<QString>>(const QString &suggestedName)> chooseSaveLocation;
+
+  static std::optional<QString> effectiveMarkdown(const ScreenshotItem &item);
+  static QString exportFilename(const ScreenshotItem &item);
+  static QString stackExportFilename(const ScreenshotStack &stack);
+  static QString manualStackTitle(const QDateTime &earliestCapture);
+  void autoGenerateMarkdownIfEnabled(const QUuid &id);
+  bool generateMarkdown(const QUuid &id, MarkdownMode mode);
+  void copyMarkdown(const QUuid &id);
+  void copyText(const QUuid &id);
+  void saveUserMarkdown(const QUuid &id, const QString &text);
+  void revertUserMarkdown(const QUuid &id);
+  QFuture<bool> exportMarkdown(const QUuid &id); // true when a file was written
+  std::optional<ScreenshotStack> createManualStack(const QList<QUuid> &ids);
+  std::optional<QString> generateCombinedMarkdown(const QUuid &stackID);
+  void copyCombinedMarkdown(const QUuid &stackID);
+  QFuture<bool> exportCombinedMarkdown(const QUuid &stackID);
+
+signals:
+  void transientMessageChanged();
+  void aiRunningChanged();
+  void lastAIErrorChanged();
+  void durationsChanged();
+
+private:
+  void setAiRunning(bool running);
+  void openSearchIndex(const QString &path);
+  std::optional<QString> categoryName(const std::optional<QUuid> &categoryID) const;
+  SearchEntry searchEntry(const ScreenshotItem &item,
+                          const QHash<QUuid, QString> &categories) const;
+  QHash<QUuid, QString> categoryNames() const;
+  void removeItemFiles(const ScreenshotItem &item) const;
+  std::optional<QString> combinedText(const QUuid &stackID);
+  QFuture<bool> exportText(const QString &suggestedName,
+                           std::function<std::optional<QString>()> text);
+
+  PersistenceStack &stack_;
+  QString cachesRoot_;
+  std::unique_ptr<DesktopShare> desktopShare_;
+  ImportPipeline::StableWait stableWait_;
+  std::unique_ptr<ScreenshotShareService> sharing_;
+  std::optional<QString> transientMessage_;
+  QTimer transientMessageClear_;
+  std::unique_ptr<RecordingController> recording_;
+  QHash<QUuid, double> durationCache_;
+  bool aiRunning_ = false;
+  std::optional<QString> lastAIError_;
+  std::unique_ptr<LibraryStore> library_;
+  std::unique_ptr<ThumbnailLoader> thumbnails_;
+  std::unique_ptr<ScreenshotRepository> screenshots_;
+  std::unique_ptr<OrganizationRepository> organization_;
+  std::unique_ptr<SearchIndex> searchIndex_;
+  std::unique_ptr<OCRProcessor> ocr_;
+  std::unique_ptr<StackRepository> stacks_;
+  std::unique_ptr<StackDetector> stackDetector_;
+  std::unique_ptr<AICataloguing> ai_;
+  void runStartupTask();
+  static void releaseFreedHeap();
+
+  QFuture<void> startup_;
+  std::shared_ptr<QPromise<void>> startupPromise_;
+  bool startupHeld_ = false;
+  bool startupRan_ = false;
+  bool startupDetectionPending_ = true; // the start-up task has not run its stack detection yet
+  QTimer startupHoldLimit_;
+};
+
+} // namespace quorvane

@@ -1,0 +1,116 @@
+// What a drag of an item carries and what a project card accepts (members of AppServices).
+#include "QuorvaneApp/services/AppServices.h"
+
+#include "QuorvaneApp/services/FileNames.h"
+
+#include "QuorvaneCore/Log.h"
+#include "QuorvaneCore/Uuid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QUrl>
+
+namespace quorvane {
+
+QString AppServices::dragsFolder() const {
+  return cachesRoot_ + QLatin1Char('/') + dragsFolderName;
+}
+
+QString AppServices::dragFilename(const ScreenshotItem &item) {
+  return FileNames::fromTitle(item.title, item.originalFilename, item.fileType);
+}
+
+std::unique_ptr<QMimeData> AppServices::dragMimeData(const QUuid &id) {
+  const QList<ScreenshotItem> found = items({id});
+  if (found.isEmpty())
+    return nullptr;
+  const ScreenshotItem &item = found.first();
+  const std::optional<QString> source = managedPath(item.managedRelPath);
+
+  // One folder per item, so two items with one title never replace each other's copy.
+  const QString folder = dragsFolder() + QLatin1Char('/') + uuidString(item.id);
+  const QString destination = folder + QLatin1Char('/') + dragFilename(item);
+  QString error;
+  if (!source)
+    error = QStringLiteral("the item's file is outside the library");
+  else if (!QDir().mkpath(folder))
+    error = QStringLiteral("cannot create ") + folder;
+  else if (QFile::exists(destination) && !QFile::remove(destination))
+    error = QStringLiteral("cannot replace ") + destination;
+  else if (QFile file(*source); !file.copy(destination))
+    error = file.errorString();
+
+  auto data = std::make_unique<QMimeData>();
+  if (error.isEmpty()) {
+    data->setUrls({QUrl::fromLocalFile(destination)});
+  } else {
+    qCCritical(logActions, "Drag copy failed, using original: %s", qUtf8Printable(error));
+    if (source)
+      data->setUrls({QUrl::fromLocalFile(*source)});
+  }
+  data->setData(screenshotIDType, uuidString(item.id).toUtf8());
+  return data;
+}
+
+QVariantMap AppServices::dragData(const QString &id) {
+  QVariantMap map;
+  const std::optional<QUuid> uuid = parseUuid(id);
+  if (!uuid)
+    return map;
+  const std::unique_ptr<QMimeData> data = dragMimeData(*uuid);
+  if (!data)
+    return map;
+  QStringList urls;
+  for (const QUrl &url : data->urls())
+    urls.append(url.toString());
+  if (!urls.isEmpty())
+    map.insert(QStringLiteral("text/uri-list"), urls.join(QStringLiteral("\r\n")));
+  map.insert(screenshotIDType, QString::fromUtf8(data->data(screenshotIDType)));
+  return map;
+}
+
+bool AppServices::handleProjectDrop(const QList<const QMimeData *> &payloads,
+                                    const QString &projectName) {
+  bool accepted = false;
+  for (const QMimeData *payload : payloads) {
+    if (!payload || !payload->hasFormat(screenshotIDType))
+      continue;
+    accepted = true;
+    const QByteArray bytes = payload->data(screenshotIDType);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    if (decoder.hasError())
+      continue;
+    const std::optional<QUuid> id = parseUuid(text.trimmed());
+    if (!id)
+      continue;
+    // The membership is added on a later turn, as the drop itself must return at once.
+    QMetaObject::invokeMethod(
+        this,
+        [this, itemID = *id, projectName] {
+          const QList<ScreenshotItem> found = items({itemID});
+          if (found.isEmpty())
+            return;
+          std::optional<Project> project;
+          try {
+            project = organization_->findProject(projectName);
+          } catch (const StoreError &) {
+          }
+          if (!project)
+            return;
+          try {
+            organization_->add(itemID, project->id);
+          } catch (const StoreError &) {
+          }
+          const QList<ScreenshotItem> current = items({itemID});
+          if (!current.isEmpty())
+            reindexSoon(current.first());
+        },
+        Qt::QueuedConnection);
+  }
+  return accepted;
+}
+
+} // namespace quorvane

@@ -1,0 +1,722 @@
+#include "QuorvaneApp/services/ImportCoordinator.h"
+#include "CaptureKit/PipelineStableWait.h"
+
+#include "CaptureKit/FolderWatcher.h"
+#include "CaptureKit/StableFileDetector.h"
+#include "LibraryKit/FileSystemError.h"
+#include "PersistenceKit/ScreenshotRepository.h"
+#include "QuorvaneCore/BrandConfig.h"
+#include "QuorvaneCore/Log.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPromise>
+#include <QSet>
+#include <QSettings>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace quorvane {
+
+namespace {
+
+QString productName() {
+  return BrandConfig::productName;
+}
+
+QString cleanPath(const QString &path) {
+  return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QString lastComponent(const QString &path) {
+  const QString clean = QDir::cleanPath(path);
+  const QString name = QFileInfo(clean).fileName();
+  return name.isEmpty() ? clean : name;
+}
+
+// A failure, or a file that never finished writing, may go away by itself: try it again.
+bool isPassing(const ImportPipeline::Outcome &outcome) {
+  using Kind = ImportPipeline::Outcome::Kind;
+  return outcome.kind == Kind::failed ||
+         (outcome.kind == Kind::skipped && outcome.reason == ImportPipeline::timedOutReason);
+}
+
+QDateTime storedLastScan() {
+  const QVariant value = QSettings().value(ImportCoordinator::lastScanKey);
+  const QDateTime date = value.toDateTime();
+  return value.isValid() && date.isValid() ? date : QDateTime();
+}
+
+void storeLastScan(const QDateTime &date) {
+  QSettings().setValue(ImportCoordinator::lastScanKey, date);
+}
+
+} // namespace
+
+struct ImportCoordinator::ExistingImport {
+  QStringList files;
+  qsizetype next = 0;
+  QPromise<void> promise;
+};
+
+struct ImportCoordinator::Watch {
+  std::unique_ptr<FolderWatcher> watcher;
+  Source source;
+  QStringList queue;
+  QStringList retry; // passing failures, offered again by the next rescan
+  bool busy = false;
+  bool cancelled = false;
+};
+
+QString ImportCoordinator::Source::key() const {
+  return folderID ? folderID->toString(QUuid::WithoutBraces) : QStringLiteral("screenshots");
+}
+
+ImportCoordinator::ImportCoordinator(PersistenceStack &stack, QObject *parent)
+    : ImportCoordinator(stack, Options(), parent) {}
+
+ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, QObject *parent)
+    : QObject(parent), stack_(stack),
+      visibleFolder_(options.visibleFolderRoot ? *options.visibleFolderRoot
+                                               : VisibleLibraryFolder::defaultRoot()),
+      location_(options.screenshotLocation ? std::move(options.screenshotLocation)
+                                           : std::make_shared<ScreenshotLocation>()),
+      frontmostApp_(options.frontmostApp
+                        ? std::move(options.frontmostApp)
+                        : std::shared_ptr<FrontmostAppProvider>(makeFrontmostAppProvider())),
+      destination_(options.destination ? std::move(*options.destination) : ScreenshotDestination()),
+      askRedirect_(std::move(options.askRedirect)), chooseFolder_(std::move(options.chooseFolder)),
+      rescanInterval_(options.rescanInterval) {
+  // Throws when the managed root cannot be made; nothing below happens then.
+  libraryRoot_ = options.libraryRoot ? *options.libraryRoot : LibraryStore::defaultRoot();
+  if (options.libraryRoot && !QDir().mkpath(libraryRoot_))
+    throw FileSystemError(QStringLiteral("create the folder"), libraryRoot_,
+                          QStringLiteral("it could not be created"));
+
+  pipeline_ = std::make_unique<ImportPipeline>(LibraryStore(libraryRoot_), stack_, visibleFolder_,
+                                               options.stableWait ? std::move(options.stableWait)
+                                                                  : capturedFileWait());
+  if (options.stabilityTiming)
+    pipeline_->setStabilityTiming(*options.stabilityTiming);
+  settingsRepo_ = std::make_unique<SettingsRepository>(stack_);
+
+  const SettingsData settings = settingsRepo_->load();
+  isPaused_ = settings.capture.monitoringPaused;
+
+  rescanTimer_.setInterval(rescanInterval_);
+
+  purgeExpired(settings);
+  ensureQuorvaneFolderSetup();
+  startWatchingConfiguredFolders();
+
+  if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+    activationObserver_ = connect(app, &QGuiApplication::applicationStateChanged, this,
+                                  [this](Qt::ApplicationState state) {
+                                    if (state == Qt::ApplicationActive)
+                                      reconcileScreenshotDirectoryIfChanged();
+                                  });
+  }
+}
+
+ImportCoordinator::~ImportCoordinator() {
+  disconnect(activationObserver_);
+  for (const auto &watch : std::as_const(watches_)) {
+    watch->cancelled = true;
+    if (watch->watcher)
+      watch->watcher->stop();
+  }
+}
+
+// ---- start-up ----
+
+void ImportCoordinator::purgeExpired(const SettingsData &settings) {
+  ScreenshotRepository screenshots(stack_);
+  // The purge reports the originals; the thumbnails of the same items go too.
+  QHash<QString, std::optional<QString>> thumbnails;
+  try {
+    for (const ScreenshotItem &item : screenshots.fetchRecentlyDeleted())
+      thumbnails.insert(item.managedRelPath, item.thumbnailRelPath);
+  } catch (const std::exception &) {
+  }
+  const ScreenshotRepository::PurgeResult result =
+      screenshots.purgeExpired(settings.storage.recentlyDeletedDays, QDateTime::currentDateTime());
+  if (result.error)
+    qCWarning(logCapture) << "Retention purge stopped:" << result.error->message();
+  // Only records whose deletion was committed lose their files.
+  const LibraryStore library(libraryRoot_);
+  for (const QString &path : result.removedPaths)
+    library.deleteFiles(path, thumbnails.value(path));
+}
+
+void ImportCoordinator::ensureQuorvaneFolderSetup() {
+  try {
+    visibleFolder_.ensureExists();
+  } catch (const std::exception &error) {
+    qCWarning(logCapture).noquote()
+        << QStringLiteral("Couldn't create %1 folder: %2").arg(productName(), error.what());
+    return;
+  }
+  QList<WatchedFolder> active;
+  try {
+    active = settingsRepo_->activeWatchedFolders();
+  } catch (const std::exception &) {
+  }
+  if (active.isEmpty()) {
+    try {
+      const QByteArray bookmark = FolderBookmarks::makeBookmark(visibleFolder_.rootURL);
+      const WatchedFolder folder =
+          settingsRepo_->addWatchedFolder(visibleFolder_.rootURL, bookmark, false);
+      settingsRepo_->updateWatchedFolder(
+          folder.id, [](WatchedFolder &f) { f.lastScanDate = QDateTime::currentDateTimeUtc(); });
+    } catch (const std::exception &error) {
+      qCWarning(logCapture).noquote()
+          << QStringLiteral("Couldn't auto-watch %1 folder: %2").arg(productName(), error.what());
+    }
+  }
+  offerScreenshotRedirectIfNeeded();
+}
+
+// ---- watching ----
+
+void ImportCoordinator::startWatchingConfiguredFolders() {
+  if (isPaused_) {
+    updateStatus();
+    return;
+  }
+  const SettingsData settings = settingsRepo_->load();
+  QSet<QString> extensions;
+  for (const QString &type : settings.capture.importFileTypes)
+    extensions.insert(type);
+  const QStringList ignore = settings.capture.ignoreFilenamePatterns;
+  const QString visibleRoot = cleanPath(visibleFolder_.rootURL);
+
+  QList<WatchedFolder> folders;
+  try {
+    folders = settingsRepo_->activeWatchedFolders();
+  } catch (const std::exception &) {
+  }
+  for (const WatchedFolder &folder : std::as_const(folders)) {
+    FolderBookmarks::ResolvedFolder resolved;
+    try {
+      resolved = FolderBookmarks::resolve(folder.bookmarkData);
+      if (resolved.isStale) {
+        const QByteArray renewed = FolderBookmarks::makeBookmark(resolved.url);
+        try {
+          settingsRepo_->updateWatchedFolder(folder.id,
+                                             [&](WatchedFolder &f) { f.bookmarkData = renewed; });
+        } catch (const std::exception &) {
+        }
+      }
+    } catch (const std::exception &error) {
+      qCWarning(logCapture).noquote() << QStringLiteral("Bookmark resolution failed for %1: %2")
+                                             .arg(folder.displayPath, error.what());
+      continue;
+    }
+    accessHolds_.append(resolved);
+    const bool screenshotsOnly = cleanPath(resolved.url) != visibleRoot;
+    startWatcher(resolved.url, extensions, ignore, screenshotsOnly, folder.lastScanDate,
+                 Source{folder.id});
+  }
+
+  const QString screenshotFolder = location_->current();
+  const QString screenshotClean = cleanPath(screenshotFolder);
+  const bool alreadyWatched =
+      std::any_of(watchedPaths_.cbegin(), watchedPaths_.cend(),
+                  [&](const QString &path) { return cleanPath(path) == screenshotClean; });
+  if (!alreadyWatched) {
+    startWatcher(screenshotFolder, extensions, ignore, true, screenshotDirectoryCutoff(),
+                 Source{std::nullopt});
+    qCInfo(logCapture).noquote() << "Watching screenshot directory:" << screenshotFolder;
+  }
+  setScreenshotDirectoryPath(screenshotFolder);
+  setWatching(!watches_.isEmpty());
+
+  rescanTimer_.stop();
+  QList<std::weak_ptr<Watch>> captured;
+  for (const auto &watch : std::as_const(watches_))
+    captured.append(watch);
+  disconnect(&rescanTimer_, &QTimer::timeout, nullptr, nullptr);
+  connect(&rescanTimer_, &QTimer::timeout, this, [captured] {
+    for (const std::weak_ptr<Watch> &weak : captured)
+      if (const auto watch = weak.lock())
+        rescan(*watch);
+  });
+  rescanTimer_.start(rescanInterval_);
+  updateStatus();
+}
+
+void ImportCoordinator::startWatcher(const QString &path, const QSet<QString> &extensions,
+                                     const QStringList &ignore, bool screenshotsOnly,
+                                     const std::optional<QDateTime> &cutoff, const Source &source) {
+  const QFileInfo info(path);
+  const bool exists = info.exists() && info.isDir();
+  const bool readable = info.isReadable();
+  qCInfo(logCapture).noquote() << QStringLiteral("Watch start: %1 — exists=%2 readable=%3 "
+                                                 "screenshotsOnly=%4")
+                                      .arg(path)
+                                      .arg(int(exists))
+                                      .arg(int(readable))
+                                      .arg(int(screenshotsOnly));
+  if (!exists) {
+    qCWarning(logCapture).noquote() << "Watch target does not exist:" << path;
+    return;
+  }
+  auto watch = std::make_shared<Watch>();
+  watch->source = source;
+  watch->watcher = std::make_unique<FolderWatcher>(path, extensions, ignore, screenshotsOnly);
+  std::weak_ptr<Watch> weak = watch;
+  connect(watch->watcher.get(), &FolderWatcher::fileFound, this, [this, weak](const QString &file) {
+    if (auto watch = weak.lock())
+      candidateFound(watch, file);
+  });
+  watch->watcher->start(cutoff);
+  watches_.append(watch);
+  setWatchedPaths(watchedPaths_ + QStringList{path});
+}
+
+QDateTime ImportCoordinator::screenshotDirectoryCutoff() {
+  const QDateTime stored = storedLastScan();
+  if (stored.isValid())
+    return stored;
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  storeLastScan(now);
+  return now;
+}
+
+void ImportCoordinator::candidateFound(const std::shared_ptr<Watch> &watch, const QString &path) {
+  if (watch->cancelled)
+    return;
+  // Known from now on, so the scan marker cannot pass it before it was handled.
+  QHash<QString, Pending> &pending = pending_[watch->source.key()];
+  if (!pending.contains(path)) {
+    if (const auto created = creationTime(path))
+      pending.insert(path, Pending{*created, false});
+  }
+  watch->queue.append(path);
+  pump(watch);
+}
+
+void ImportCoordinator::pump(const std::shared_ptr<Watch> &watch) {
+  if (watch->busy || watch->cancelled || watch->queue.isEmpty())
+    return;
+  watch->busy = true;
+  handleCandidate(watch, watch->queue.takeFirst());
+}
+
+std::optional<ImportPipeline::SourceHint> ImportCoordinator::sourceHint() const {
+  ImportPipeline::SourceHint hint;
+  if (frontmostApp_) {
+    if (const auto app = frontmostApp_->frontmost()) {
+      hint.appName = app->name;
+      hint.bundleID = app->bundleIdentifier;
+    }
+  }
+  return hint;
+}
+
+void ImportCoordinator::handleCandidate(const std::shared_ptr<Watch> &watch, const QString &path) {
+  const QString name = QFileInfo(path).fileName();
+  qCInfo(logCapture).noquote() << "Candidate:" << name;
+  // The application in front now, before the pipeline waits for the file.
+  const auto hint = sourceHint();
+  QHash<QString, Pending> &pending = pending_[watch->source.key()];
+  if (auto it = pending.find(path); it != pending.end())
+    it->inFlight = true;
+  QPointer<ImportCoordinator> self(this);
+  pipeline_->process(path, hint).then(this, [self, watch, path](const ImportPipeline::Outcome &o) {
+    if (self)
+      self->finishCandidate(watch, path, o);
+  });
+}
+
+void ImportCoordinator::finishCandidate(const std::shared_ptr<Watch> &watch, const QString &path,
+                                        const ImportPipeline::Outcome &outcome) {
+  using Kind = ImportPipeline::Outcome::Kind;
+  const QString name = QFileInfo(path).fileName();
+  switch (outcome.kind) {
+  case Kind::imported:
+    ++sessionImportCount_;
+    emit countsChanged();
+    setLastEvent(QStringLiteral("Imported ") + name);
+    qCInfo(logCapture).noquote() << "Imported" << name;
+    if (onImported)
+      onImported(outcome.id);
+    break;
+  case Kind::duplicate:
+    ++sessionDuplicateCount_;
+    emit countsChanged();
+    setLastEvent(QStringLiteral("Skipped duplicate ") + name);
+    qCInfo(logCapture).noquote() << "Duplicate:" << name;
+    break;
+  case Kind::skipped:
+    qCInfo(logCapture).noquote() << QStringLiteral("Skipped %1: %2").arg(name, outcome.reason);
+    break;
+  case Kind::failed:
+    setLastEvent(QStringLiteral("Import problem: ") + outcome.reason);
+    qCWarning(logCapture).noquote()
+        << QStringLiteral("Import failed %1: %2").arg(name, outcome.reason);
+    break;
+  }
+
+  QHash<QString, Pending> &pending = pending_[watch->source.key()];
+  if (isPassing(outcome)) {
+    // Kept behind the scan marker and offered again by the next rescan.
+    if (auto it = pending.find(path); it != pending.end())
+      it->inFlight = false;
+    if (!watch->retry.contains(path))
+      watch->retry.append(path);
+  } else {
+    pending.remove(path);
+  }
+  advanceScanMarker(watch->source);
+  emit candidateHandled(path, outcome);
+
+  watch->busy = false;
+  pump(watch);
+}
+
+void ImportCoordinator::advanceScanMarker(const Source &source) {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  QDateTime marker = now;
+  QHash<QString, Pending> &pending = pending_[source.key()];
+  for (auto it = pending.begin(); it != pending.end();) {
+    if (!it->inFlight && !QFileInfo::exists(it.key())) {
+      it = pending.erase(it); // gone: nothing left to import
+      continue;
+    }
+    // Files created strictly after the marker are offered at the next start.
+    const QDateTime before = it->created.addMSecs(-1);
+    if (before < marker)
+      marker = before;
+    ++it;
+  }
+  if (!source.folderID) {
+    storeLastScan(marker);
+    return;
+  }
+  try {
+    settingsRepo_->updateWatchedFolder(*source.folderID,
+                                       [&](WatchedFolder &f) { f.lastScanDate = marker; });
+  } catch (const std::exception &) {
+  }
+}
+
+std::optional<QDateTime> ImportCoordinator::creationTime(const QString &path) {
+  const QFileInfo info(path);
+  if (!info.exists())
+    return std::nullopt;
+  QDateTime created = info.birthTime();
+  if (!created.isValid())
+    created = info.lastModified();
+  if (!created.isValid())
+    return std::nullopt;
+  return created.toUTC();
+}
+
+void ImportCoordinator::rescan(Watch &watch) {
+  if (!watch.watcher || watch.cancelled)
+    return;
+  for (const QString &path : std::as_const(watch.retry))
+    watch.watcher->forget(path);
+  watch.retry.clear();
+  watch.watcher->rescan();
+}
+
+void ImportCoordinator::rescanNow() {
+  for (const auto &watch : std::as_const(watches_))
+    rescan(*watch);
+}
+
+void ImportCoordinator::stopWatching() {
+  for (const auto &watch : std::as_const(watches_)) {
+    watch->cancelled = true;
+    watch->queue.clear();
+    if (watch->watcher) {
+      watch->watcher->stop();
+      watch->watcher.release()->deleteLater(); // may be inside one of its own signals
+    }
+  }
+  watches_.clear();
+  for (const FolderBookmarks::ResolvedFolder &hold : std::as_const(accessHolds_))
+    hold.stopAccessing();
+  accessHolds_.clear();
+  rescanTimer_.stop();
+  setWatching(false);
+  setWatchedPaths({});
+  setScreenshotDirectoryPath(std::nullopt);
+}
+
+void ImportCoordinator::restartWatching() {
+  stopWatching();
+  startWatchingConfiguredFolders();
+}
+
+void ImportCoordinator::setPaused(bool paused) {
+  const bool changed = paused != isPaused_;
+  isPaused_ = paused;
+  if (changed)
+    emit isPausedChanged();
+  SettingsData settings = settingsRepo_->load();
+  settings.capture.monitoringPaused = paused;
+  try {
+    settingsRepo_->save(settings);
+  } catch (const std::exception &) {
+    // The switch still applies until the next launch.
+  }
+  if (paused) {
+    stopWatching();
+    updateStatus();
+  } else {
+    restartWatching();
+  }
+}
+
+void ImportCoordinator::updateStatus() {
+  MonitoringStatus status = MonitoringStatus::noFolder();
+  if (isPaused_)
+    status = MonitoringStatus::paused();
+  else if (const auto missing = location_->configuredButMissingPath())
+    status = MonitoringStatus::folderMissing(lastComponent(*missing));
+  else if (isWatching_)
+    status = MonitoringStatus::active();
+  if (!(status == monitoringStatus_)) {
+    monitoringStatus_ = status;
+    emit monitoringStatusChanged();
+  }
+}
+
+QString ImportCoordinator::monitoringStatusName() const {
+  switch (monitoringStatus_.kind) {
+  case MonitoringStatus::Kind::folderMissing:
+    return QStringLiteral("folderMissing");
+  case MonitoringStatus::Kind::active:
+    return QStringLiteral("active");
+  case MonitoringStatus::Kind::paused:
+    return QStringLiteral("paused");
+  case MonitoringStatus::Kind::noFolder:
+    break;
+  }
+  return QStringLiteral("noFolder");
+}
+
+void ImportCoordinator::reconcileScreenshotDirectoryIfChanged() {
+  if (isPaused_)
+    return;
+  const QString current = cleanPath(location_->current());
+  if (screenshotDirectoryPath_ && cleanPath(*screenshotDirectoryPath_) == current) {
+    updateStatus();
+    return;
+  }
+  qCInfo(logCapture).noquote()
+      << QStringLiteral("Screenshot location changed → %1; restarting watch").arg(current);
+  storeLastScan(QDateTime::currentDateTimeUtc());
+  restartWatching();
+}
+
+// ---- adding folders ----
+
+ImportCoordinator::FolderRequest
+ImportCoordinator::chooseFolderRequest(const QString &initialDirectory) {
+  return {initialDirectory,
+          QStringLiteral("Choose the folder where your screenshot tool saves your screenshots. ") +
+              productName() +
+              QStringLiteral(" watches it and imports new screenshots automatically."),
+          QStringLiteral("Watch This Folder")};
+}
+
+ImportCoordinator::FolderRequest
+ImportCoordinator::authorizeFolderRequest(const QString &initialDirectory) {
+  return {initialDirectory,
+          QStringLiteral("Give ") + productName() +
+              QStringLiteral(
+                  " access to your screenshot folder so new screenshots import automatically."),
+          QStringLiteral("Grant Access")};
+}
+
+void ImportCoordinator::chooseFolderInteractively() {
+  askForFolder(chooseFolderRequest(location_->current()));
+}
+
+void ImportCoordinator::authorizeScreenshotFolder() {
+  askForFolder(authorizeFolderRequest(location_->current()));
+}
+
+void ImportCoordinator::askForFolder(const FolderRequest &request) {
+  if (!chooseFolder_)
+    return;
+  chooseFolder_(request).then(this, [this](const std::optional<QString> &chosen) {
+    if (chosen && !chosen->isEmpty())
+      addWatchedFolder(*chosen);
+  });
+}
+
+void ImportCoordinator::addWatchedFolder(const QString &path) {
+  try {
+    const QByteArray bookmark = FolderBookmarks::makeBookmark(path);
+    const WatchedFolder folder = settingsRepo_->addWatchedFolder(path, bookmark, false);
+    // Files already there are not imported.
+    settingsRepo_->updateWatchedFolder(
+        folder.id, [](WatchedFolder &f) { f.lastScanDate = QDateTime::currentDateTimeUtc(); });
+  } catch (const std::exception &error) {
+    qCWarning(logCapture).noquote() << "Failed to add watched folder:" << error.what();
+    setLastEvent(QStringLiteral("Couldn't watch that folder"));
+    return;
+  }
+  restartWatching();
+  setLastEvent(QStringLiteral("Watching ") + lastComponent(path));
+}
+
+QList<bool> ImportCoordinator::watcherScreenshotsOnly() const {
+  QList<bool> result;
+  for (const auto &watch : watches_)
+    result.append(watch->watcher && watch->watcher->screenshotsOnly());
+  return result;
+}
+
+// ---- screenshot destination ----
+
+ImportCoordinator::RedirectOffer ImportCoordinator::redirectOffer(const QString &toolName,
+                                                                  const QString &currentFolder) {
+  const QString product = productName();
+  return {QStringLiteral("Save screenshots into your ") + product + QStringLiteral(" folder?"),
+          toolName + QStringLiteral(" currently saves screenshots to ") + currentFolder +
+              QStringLiteral(". ") + product + QStringLiteral(" can move that to the ") + product +
+              QStringLiteral(" folder on your Desktop, so screenshots stay in one organized "
+                             "place. You can change this back anytime in ") +
+              toolName + QStringLiteral("'s settings."),
+          QStringLiteral("Save Them in ") + product, QStringLiteral("Not Now")};
+}
+
+bool ImportCoordinator::screenshotDestinationIsQuorvaneFolder() const {
+  return cleanPath(location_->current()) == cleanPath(visibleFolder_.rootURL);
+}
+
+bool ImportCoordinator::canRedirectScreenshotDestination() const {
+  return destination_.canRedirect();
+}
+
+void ImportCoordinator::offerScreenshotRedirectIfNeeded() {
+  QSettings defaults;
+  if (!defaults.value(onboardingCompletedKey, false).toBool())
+    return;
+  if (defaults.value(offeredRedirectKey, false).toBool())
+    return;
+  // Only where the desktop's tool has a setting, and only with someone to ask.
+  const auto tool = destination_.redirectableTool();
+  if (!tool || !askRedirect_)
+    return;
+  defaults.setValue(offeredRedirectKey, true); // asked at most once, whatever the answer
+  if (screenshotDestinationIsQuorvaneFolder())
+    return;
+  const RedirectOffer offer =
+      redirectOffer(ScreenshotDestination::toolName(*tool), lastComponent(location_->current()));
+  // After start-up has returned.
+  QMetaObject::invokeMethod(
+      this,
+      [this, offer] {
+        askRedirect_(offer).then(this, [this](bool accepted) {
+          if (accepted)
+            setSystemScreenshotDestination(visibleFolder_.rootURL);
+        });
+      },
+      Qt::QueuedConnection);
+}
+
+QFuture<bool> ImportCoordinator::redirectScreenshotDestinationToQuorvaneFolder() {
+  QSettings().setValue(offeredRedirectKey, true);
+  return setSystemScreenshotDestination(visibleFolder_.rootURL);
+}
+
+QFuture<bool> ImportCoordinator::setSystemScreenshotDestination(const QString &folder) {
+  // The tool's settings file is written and read back off the main thread.
+  const ScreenshotDestination destination = destination_;
+  return QtConcurrent::run([destination, folder] { return destination.redirect(folder); })
+      .then(this, [this, folder](const std::optional<QString> &failure) {
+        if (failure) {
+          qCWarning(logCapture).noquote() << "Screenshot destination not changed:" << *failure;
+          setLastEvent(QStringLiteral("Couldn't change where screenshots are saved: ") + *failure);
+          return false;
+        }
+        setLastEvent(QStringLiteral("Screenshots now save into ") + productName());
+        qCInfo(logCapture).noquote() << "Screenshot destination set to" << folder;
+        return true;
+      });
+}
+
+QFuture<void> ImportCoordinator::importExistingScreenshots(int limit) {
+  if (watchedPaths_.isEmpty() || limit <= 0)
+    return QtFuture::makeReadyFuture();
+  const QString folder = watchedPaths_.first();
+  QSet<QString> allowed;
+  for (const QString &type : settingsRepo_->load().capture.importFileTypes)
+    allowed.insert(type.toLower());
+  QStringList files;
+  const QFileInfoList entries =
+      QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QFileInfo &entry : entries) {
+    if (files.size() >= limit)
+      break;
+    if (allowed.contains(entry.suffix().toLower()))
+      files.append(entry.absoluteFilePath());
+  }
+  if (files.isEmpty())
+    return QtFuture::makeReadyFuture();
+
+  auto run = std::make_shared<ExistingImport>();
+  run->files = files;
+  run->promise.start();
+  QFuture<void> done = run->promise.future();
+  QMetaObject::invokeMethod(
+      this, [this, run] { importExistingNext(run); }, Qt::QueuedConnection);
+  return done;
+}
+
+void ImportCoordinator::importExistingNext(const std::shared_ptr<ExistingImport> &run) {
+  if (run->next >= run->files.size()) {
+    setLastEvent(QStringLiteral("Imported existing screenshots"));
+    run->promise.finish();
+    return;
+  }
+  const QString path = run->files.at(run->next++);
+  pipeline_->process(path).then(this, [this, run](const ImportPipeline::Outcome &outcome) {
+    if (outcome.kind == ImportPipeline::Outcome::Kind::imported) {
+      ++sessionImportCount_;
+      emit countsChanged();
+      if (onImported)
+        onImported(outcome.id);
+    }
+    importExistingNext(run);
+  });
+}
+
+// ---- observable setters ----
+
+void ImportCoordinator::setLastEvent(const QString &text) {
+  lastEventDescription_ = text;
+  emit lastEventDescriptionChanged();
+}
+
+void ImportCoordinator::setWatchedPaths(const QStringList &paths) {
+  if (paths == watchedPaths_)
+    return;
+  watchedPaths_ = paths;
+  emit watchedPathsChanged();
+}
+
+void ImportCoordinator::setWatching(bool watching) {
+  if (watching == isWatching_)
+    return;
+  isWatching_ = watching;
+  emit isWatchingChanged();
+}
+
+void ImportCoordinator::setScreenshotDirectoryPath(const std::optional<QString> &path) {
+  if (path == screenshotDirectoryPath_)
+    return;
+  screenshotDirectoryPath_ = path;
+  emit screenshotDirectoryPathChanged();
+}
+
+} // namespace quorvane

@@ -1,0 +1,236 @@
+#pragma once
+
+#include "QuorvaneApp/services/MonitoringStatus.h"
+
+#include "CaptureKit/FolderBookmarks.h"
+#include "LibraryKit/ImportPipeline.h"
+#include "LibraryKit/LibraryStore.h"
+#include "LibraryKit/VisibleLibraryFolder.h"
+#include "PersistenceKit/PersistenceStack.h"
+#include "PersistenceKit/SettingsRepository.h"
+#include "Platform/FrontmostApp.h"
+#include "Platform/ScreenshotDestination.h"
+#include "Platform/ScreenshotLocation.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorvane {
+
+class FolderWatcher;
+
+// Turns folder watching into imports: one watcher per active watched folder plus one for the
+// folder the screenshot tool saves into, every candidate handed to the import pipeline with the
+// frontmost application as its source, outcome counters and a one-line event for the status row,
+// the pause switch kept in the settings, a periodic rescan, and a restart of watching when the
+// screenshot folder changes. Also points the screenshot tool at the visible library folder where
+// the tool has a setting for it, and imports what a folder already holds. Main thread only.
+//
+// Scan markers (each folder's lastScanDate, "screenshotDirectoryLastScan") say from when the
+// next start imports. They never move past a file that was found but not handled yet, or whose
+// import failed for a passing reason; such a file is offered again by the next rescan.
+class ImportCoordinator : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QStringList watchedPaths READ watchedPaths NOTIFY watchedPathsChanged)
+  Q_PROPERTY(qint64 sessionImportCount READ sessionImportCount NOTIFY countsChanged)
+  Q_PROPERTY(qint64 sessionDuplicateCount READ sessionDuplicateCount NOTIFY countsChanged)
+  Q_PROPERTY(QString lastEventDescription READ lastEventText NOTIFY lastEventDescriptionChanged)
+  Q_PROPERTY(bool isWatching READ isWatching NOTIFY isWatchingChanged)
+  Q_PROPERTY(QString monitoringStatus READ monitoringStatusName NOTIFY monitoringStatusChanged)
+  Q_PROPERTY(QString missingFolderName READ missingFolderName NOTIFY monitoringStatusChanged)
+  Q_PROPERTY(QString screenshotDirectoryPath READ screenshotDirectoryPathText NOTIFY
+                 screenshotDirectoryPathChanged)
+  Q_PROPERTY(bool isPaused READ isPaused WRITE setPaused NOTIFY isPausedChanged)
+
+public:
+  static constexpr std::chrono::milliseconds defaultRescanInterval{900'000};
+  static inline const QString lastScanKey = QStringLiteral("screenshotDirectoryLastScan");
+  static inline const QString offeredRedirectKey = QStringLiteral("offeredScreenshotRedirect");
+  static inline const QString onboardingCompletedKey = QStringLiteral("onboardingCompleted");
+  static constexpr int onboardingImportLimit = 500;
+
+  // The one-time question whether the screenshot tool should save into the visible folder.
+  struct RedirectOffer {
+    QString messageText;
+    QString informativeText;
+    QString acceptButton;
+    QString declineButton;
+  };
+  // A folder question; a cancelled choice is none.
+  struct FolderRequest {
+    QString initialDirectory;
+    QString message;
+    QString prompt;
+  };
+
+  // Everything the coordinator reaches outside itself; each member has a production default.
+  struct Options {
+    std::optional<QString> libraryRoot;       // default LibraryStore::defaultRoot()
+    std::optional<QString> visibleFolderRoot; // default VisibleLibraryFolder::defaultRoot()
+    std::shared_ptr<ScreenshotLocationSource> screenshotLocation; // default: the desktop's
+    std::shared_ptr<FrontmostAppProvider> frontmostApp; // default makeFrontmostAppProvider()
+    std::optional<ScreenshotDestination> destination;   // default: the desktop's
+    ImportPipeline::StableWait stableWait; // default: the capture layer's stable-file wait
+    std::optional<ImportPipeline::StabilityTiming> stabilityTiming;
+    std::chrono::milliseconds rescanInterval = defaultRescanInterval;
+    // Answers the redirect offer (true: redirect). Without one, nothing is offered.
+    std::function<QFuture<bool>(const RedirectOffer &)> askRedirect;
+    // Answers the folder choice of chooseFolderInteractively/authorizeScreenshotFolder.
+    std::function<QFuture<std::optional<QString>>(const FolderRequest &)> chooseFolder;
+  };
+
+  // Purges expired items, sets up the visible folder, starts watching and follows activation.
+  // Throws FileSystemError only when the managed library root cannot be made.
+  explicit ImportCoordinator(PersistenceStack &stack, QObject *parent = nullptr);
+  ImportCoordinator(PersistenceStack &stack, Options options, QObject *parent = nullptr);
+  ~ImportCoordinator() override;
+
+  // ---- observable state ----
+  QStringList watchedPaths() const { return watchedPaths_; }
+  qint64 sessionImportCount() const { return sessionImportCount_; }
+  qint64 sessionDuplicateCount() const { return sessionDuplicateCount_; }
+  std::optional<QString> lastEventDescription() const { return lastEventDescription_; }
+  QString lastEventText() const { return lastEventDescription_.value_or(QString()); }
+  bool isWatching() const { return isWatching_; }
+  MonitoringStatus monitoringStatus() const { return monitoringStatus_; }
+  QString monitoringStatusName() const; // "active", "paused", "noFolder", "folderMissing"
+  QString missingFolderName() const { return monitoringStatus_.missingName; }
+  std::optional<QString> screenshotDirectoryPath() const { return screenshotDirectoryPath_; }
+  QString screenshotDirectoryPathText() const {
+    return screenshotDirectoryPath_.value_or(QString());
+  }
+
+  bool isPaused() const { return isPaused_; }
+  // Stores the switch and stops or restarts watching, also when the value is unchanged.
+  void setPaused(bool paused);
+
+  // Called with the new item's id after each import.
+  std::function<void(const QUuid &)> onImported;
+
+  // ---- operations ----
+  Q_INVOKABLE void rescanNow();
+  Q_INVOKABLE void stopWatching();
+  Q_INVOKABLE void startWatchingConfiguredFolders();
+  Q_INVOKABLE void restartWatching(); // stop, then start
+  Q_INVOKABLE void reconcileScreenshotDirectoryIfChanged();
+  Q_INVOKABLE void chooseFolderInteractively();
+  Q_INVOKABLE void authorizeScreenshotFolder();
+  // Stores the folder (files already in it are not imported) and restarts watching.
+  Q_INVOKABLE void addWatchedFolder(const QString &path);
+
+  // ---- screenshot destination ----
+  // True when the screenshot tool saves into the visible library folder.
+  Q_INVOKABLE bool screenshotDestinationIsQuorvaneFolder() const;
+  // True when the desktop's screenshot tool has a setting we can point at our folder.
+  Q_INVOKABLE bool canRedirectScreenshotDestination() const;
+  // Marks the offer as made and points the tool at the visible folder; the future tells
+  // whether the tool's setting now names it. Runs off the main thread.
+  QFuture<bool> redirectScreenshotDestinationToQuorvaneFolder();
+  // Imports up to `limit` files that the first watched folder already holds; finishes when the
+  // last one was handled.
+  QFuture<void> importExistingScreenshots(int limit);
+
+  // ---- texts ----
+  static RedirectOffer redirectOffer(const QString &toolName, const QString &currentFolderName);
+  static FolderRequest chooseFolderRequest(const QString &initialDirectory);
+  static FolderRequest authorizeFolderRequest(const QString &initialDirectory);
+
+  // When a file came into being: its birth time, else its modification time.
+  static std::optional<QDateTime> creationTime(const QString &path);
+
+  // For tests: the pipeline, the rescan timer's interval and the watchers' folders.
+  ImportPipeline &pipeline() { return *pipeline_; }
+  std::chrono::milliseconds rescanInterval() const { return rescanInterval_; }
+  bool rescanTimerActive() const { return rescanTimer_.isActive(); }
+  QList<bool> watcherScreenshotsOnly() const;
+
+signals:
+  void watchedPathsChanged();
+  void countsChanged();
+  void lastEventDescriptionChanged();
+  void isWatchingChanged();
+  void monitoringStatusChanged();
+  void screenshotDirectoryPathChanged();
+  void isPausedChanged();
+  // A candidate's handling ended (every outcome); tests wait for it.
+  void candidateHandled(const QString &path, const quorvane::ImportPipeline::Outcome &outcome);
+
+private:
+  struct Source {
+    std::optional<QUuid> folderID; // none: the screenshot folder
+    QString key() const;
+  };
+  struct Watch;
+  struct ExistingImport;
+  struct Pending {
+    QDateTime created;
+    bool inFlight = false;
+  };
+
+  void purgeExpired(const SettingsData &settings);
+  void ensureQuorvaneFolderSetup();
+  void offerScreenshotRedirectIfNeeded();
+  void startWatcher(const QString &path, const QSet<QString> &extensions, const QStringList &ignore,
+                    bool screenshotsOnly, const std::optional<QDateTime> &cutoff,
+                    const Source &source);
+  QDateTime screenshotDirectoryCutoff();
+  void candidateFound(const std::shared_ptr<Watch> &watch, const QString &path);
+  void pump(const std::shared_ptr<Watch> &watch);
+  static void rescan(Watch &watch);
+  void handleCandidate(const std::shared_ptr<Watch> &watch, const QString &path);
+  void finishCandidate(const std::shared_ptr<Watch> &watch, const QString &path,
+                       const ImportPipeline::Outcome &outcome);
+  void advanceScanMarker(const Source &source);
+  void importExistingNext(const std::shared_ptr<ExistingImport> &run);
+  QFuture<bool> setSystemScreenshotDestination(const QString &folder);
+  void askForFolder(const FolderRequest &request);
+  void updateStatus();
+  void setLastEvent(const QString &text);
+  void setWatchedPaths(const QStringList &paths);
+  void setWatching(bool watching);
+  void setScreenshotDirectoryPath(const std::optional<QString> &path);
+  std::optional<ImportPipeline::SourceHint> sourceHint() const;
+
+  PersistenceStack &stack_;
+  QString libraryRoot_;
+  VisibleLibraryFolder visibleFolder_;
+  std::shared_ptr<ScreenshotLocationSource> location_;
+  std::shared_ptr<FrontmostAppProvider> frontmostApp_;
+  ScreenshotDestination destination_;
+  std::function<QFuture<bool>(const RedirectOffer &)> askRedirect_;
+  std::function<QFuture<std::optional<QString>>(const FolderRequest &)> chooseFolder_;
+  std::chrono::milliseconds rescanInterval_;
+  std::unique_ptr<ImportPipeline> pipeline_;
+  std::unique_ptr<SettingsRepository> settingsRepo_;
+
+  QStringList watchedPaths_;
+  qint64 sessionImportCount_ = 0;
+  qint64 sessionDuplicateCount_ = 0;
+  std::optional<QString> lastEventDescription_;
+  bool isWatching_ = false;
+  MonitoringStatus monitoringStatus_ = MonitoringStatus::noFolder();
+  std::optional<QString> screenshotDirectoryPath_;
+  bool isPaused_ = false;
+
+  QList<std::shared_ptr<Watch>> watches_;
+  QList<FolderBookmarks::ResolvedFolder> accessHolds_;
+  QTimer rescanTimer_;
+  QHash<QString, QHash<QString, Pending>> pending_; // by source key, then path
+  QMetaObject::Connection activationObserver_;
+};
+
+} // namespace quorvane

@@ -1,0 +1,204 @@
+// Inbox, favourite and deletion state, permanent deletion and per-item facts (members of
+// AppServices).
+#include "QuorvaneApp/services/AppServices.h"
+
+#include "QuorvaneApp/services/FileNames.h"
+
+#include "LibraryKit/MediaInspector.h"
+#include "Platform/DesktopShare.h"
+#include "QuorvaneCore/Log.h"
+#include "QuorvaneCore/Uuid.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvane {
+
+namespace {
+
+template <typename F> void eachDroppingErrors(const QList<QUuid> &ids, F &&step) {
+  for (const QUuid &id : ids) {
+    try {
+      step(id);
+    } catch (const StoreError &) {
+    }
+  }
+}
+
+} // namespace
+
+std::optional<QString> AppServices::managedPath(const QString &relPath) const {
+  return FileNames::resolveInside(library_->rootURL, relPath);
+}
+
+void AppServices::archive(const QList<QUuid> &ids) {
+  eachDroppingErrors(ids, [this](const QUuid &id) { screenshots_->archive(id); });
+}
+
+void AppServices::moveToInbox(const QList<QUuid> &ids) {
+  eachDroppingErrors(ids, [this](const QUuid &id) { screenshots_->moveToInbox(id); });
+}
+
+void AppServices::toggleFavorite(const QList<QUuid> &ids) {
+  const QList<ScreenshotItem> current = items(ids);
+  const bool favorite = std::any_of(current.begin(), current.end(),
+                                    [](const ScreenshotItem &item) { return !item.isFavorite; });
+  eachDroppingErrors(
+      ids, [this, favorite](const QUuid &id) { screenshots_->setFavorite(id, favorite); });
+}
+
+void AppServices::moveToRecentlyDeleted(const QList<QUuid> &ids) {
+  eachDroppingErrors(ids, [this](const QUuid &id) { screenshots_->softDelete(id); });
+  if (!ids.isEmpty())
+    removeFromIndex(ids);
+}
+
+void AppServices::restore(const QList<QUuid> &ids) {
+  for (const QUuid &id : ids) {
+    try {
+      screenshots_->restore(id);
+    } catch (const StoreError &) {
+    }
+    const QList<ScreenshotItem> current = items({id});
+    if (!current.isEmpty())
+      reindexSoon(current.first());
+  }
+}
+
+void AppServices::removeItemFiles(const ScreenshotItem &item) const {
+  for (const std::optional<QString> &rel :
+       {std::optional<QString>(item.managedRelPath), item.thumbnailRelPath}) {
+    if (!rel || rel->isEmpty())
+      continue;
+    const std::optional<QString> path = managedPath(*rel);
+    if (!path) {
+      qCWarning(logActions, "Refusing to remove a file outside the library: %s",
+                qUtf8Printable(*rel));
+      continue;
+    }
+    QFile::remove(*path);
+  }
+}
+
+void AppServices::permanentlyDelete(const QList<QUuid> &ids) {
+  if (ids.isEmpty())
+    return;
+  removeFromIndex(ids);
+  for (const ScreenshotItem &item : items(ids)) {
+    try {
+      screenshots_->permanentlyDelete(item.id);
+    } catch (const StoreError &) {
+      continue; // the record stays, so its files stay with it
+    }
+    removeItemFiles(item);
+    thumbnails_->evict(item.id);
+  }
+}
+
+void AppServices::emptyRecentlyDeleted() {
+  QList<QUuid> ids;
+  try {
+    for (const ScreenshotItem &item : screenshots_->fetchRecentlyDeleted())
+      ids.append(item.id);
+  } catch (const StoreError &) {
+  }
+  permanentlyDelete(ids);
+}
+
+int AppServices::daysRemaining(const ScreenshotItem &item, int retentionDays,
+                               const QDateTime &now) {
+  if (!item.deletedDate)
+    return retentionDays;
+  const QDateTime deleted = item.deletedDate->toLocalTime();
+  QDateTime expiry = deleted.addDays(retentionDays);
+  if (!expiry.isValid())
+    expiry = now;
+  // Whole calendar days from now to the expiry, partial days dropped.
+  const QDateTime from = now.toLocalTime();
+  if (from >= expiry)
+    return 0;
+  qint64 days = from.daysTo(expiry);
+  if (from.addDays(days) > expiry)
+    --days;
+  return days < 0 ? 0 : int(days);
+}
+
+void AppServices::copyImage(const QUuid &id) {
+  const QList<ScreenshotItem> found = items({id});
+  if (found.isEmpty() || MediaTypes::isVideo(found.first().fileType))
+    return;
+  const std::optional<QString> path = managedPath(found.first().managedRelPath);
+  if (!path)
+    return;
+  QImageReader reader(*path);
+  reader.setAutoTransform(true);
+  const QImage image = reader.read();
+  if (image.isNull())
+    return;
+  QGuiApplication::clipboard()->setImage(image);
+}
+
+void AppServices::revealInFinder(const QUuid &id) {
+  const QList<ScreenshotItem> found = items({id});
+  if (found.isEmpty())
+    return;
+  if (const std::optional<QString> path = managedPath(found.first().managedRelPath))
+    desktopShare_->showInFileManager({QUrl::fromLocalFile(*path)});
+}
+
+QFuture<std::optional<double>> AppServices::videoDuration(const QUuid &id) {
+  const QList<ScreenshotItem> found = items({id});
+  if (found.isEmpty() || !MediaTypes::isVideo(found.first().fileType))
+    return QtFuture::makeReadyFuture(std::optional<double>());
+  if (const auto cached = durationCache_.constFind(id); cached != durationCache_.constEnd())
+    return QtFuture::makeReadyFuture(std::optional<double>(cached.value()));
+  const std::optional<QString> path = managedPath(found.first().managedRelPath);
+  if (!path)
+    return QtFuture::makeReadyFuture(std::optional<double>());
+  return MediaInspector::inspect(*path).then(
+      this, [this, id](const std::optional<MediaInspector::Info> &info) -> std::optional<double> {
+        if (!info || !info->durationSeconds || !std::isfinite(*info->durationSeconds))
+          return std::nullopt;
+        durationCache_.insert(id, *info->durationSeconds);
+        emit durationsChanged();
+        return *info->durationSeconds;
+      });
+}
+
+QString AppServices::formatDuration(double seconds) {
+  const long long s = std::llround(seconds);
+  return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+std::optional<QSizeF> AppServices::hoverVideoSize(const ScreenshotItem &item) {
+  if (!MediaTypes::isVideo(item.fileType) || item.width <= 0 || item.height <= 0)
+    return std::nullopt;
+  return QSizeF(double(item.width), double(item.height));
+}
+
+QString AppServices::shareFilename(const ScreenshotItem &item) {
+  if (!item.originalFilename.isEmpty() && !QFileInfo(item.originalFilename).suffix().isEmpty())
+    return item.originalFilename;
+  return FileNames::fromTitle(item.title, QStringLiteral("Screenshot"), item.fileType);
+}
+
+QList<ShareResolver::Candidate>
+AppServices::shareCandidates(const QList<ScreenshotItem> &list) const {
+  QList<ShareResolver::Candidate> candidates;
+  candidates.reserve(list.size());
+  for (const ScreenshotItem &item : list) {
+    const std::optional<QString> path = managedPath(item.managedRelPath);
+    candidates.append(
+        {path ? QUrl::fromLocalFile(*path) : QUrl(), item.originalSourcePath, shareFilename(item)});
+  }
+  return candidates;
+}
+
+} // namespace quorvane

@@ -1,0 +1,274 @@
+// Markdown of items, their recognised text, manual stacks and a stack's combined Markdown
+// (members of AppServices).
+#include "QuorvaneApp/services/AppServices.h"
+
+#include "QuorvaneApp/services/FileNames.h"
+
+#include "MarkdownKit/MarkdownConverter.h"
+#include "OCRKit/OCRBlock.h"
+#include "PersistenceKit/SettingsRepository.h"
+#include "PersistenceKit/StackMarkdown.h"
+#include "QuorvaneCore/Uuid.h"
+#include "StacksKit/OverlapMerger.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace quorvane {
+
+namespace {
+
+void putText(const QString &text) {
+  QGuiApplication::clipboard()->setText(text);
+}
+
+bool writeAtomically(const QString &path, const QString &text) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly))
+    return false;
+  const QByteArray bytes = text.toUtf8();
+  if (file.write(bytes) != bytes.size()) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+} // namespace
+
+std::optional<QString> AppServices::effectiveMarkdown(const ScreenshotItem &item) {
+  return StackMarkdown::memberText(item);
+}
+
+QString AppServices::exportFilename(const ScreenshotItem &item) {
+  return FileNames::fromTitle(item.title, QStringLiteral("Screenshot"), QStringLiteral("md"));
+}
+
+QString AppServices::stackExportFilename(const ScreenshotStack &stack) {
+  return FileNames::fromTitle(stack.title, QStringLiteral("Stack"), QStringLiteral("md"),
+                              /*keepColon=*/true);
+}
+
+QString AppServices::manualStackTitle(const QDateTime &earliestCapture) {
+  // Abbreviated date and short time in the user's locale ("Jan 5, 2026 at 3:04 PM").
+  const QLocale locale;
+  const QDateTime local = earliestCapture.toLocalTime();
+  QString format = locale.dateFormat(QLocale::LongFormat);
+  static const QRegularExpression weekday(QStringLiteral(R"(^dddd[,\s]*|[,\s]*dddd)"));
+  format.remove(weekday);
+  format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+  const QString day = locale.toString(local.date(), format.trimmed());
+  const QString time = locale.toString(local.time(), QLocale::ShortFormat);
+  const QString joiner =
+      locale.language() == QLocale::English ? QStringLiteral(" at ") : QStringLiteral(", ");
+  return QStringLiteral("Stack \u00B7 ") + day + joiner + time;
+}
+
+void AppServices::autoGenerateMarkdownIfEnabled(const QUuid &id) {
+  const SettingsData settings = SettingsRepository(stack_).load();
+  if (settings.markdown.automatic)
+    generateMarkdown(id, settings.markdown.defaultMode);
+}
+
+bool AppServices::generateMarkdown(const QUuid &id, MarkdownMode mode) {
+  const QList<ScreenshotItem> found = items({id});
+  if (found.isEmpty())
+    return false;
+  const ScreenshotItem &item = found.first();
+  std::optional<QList<OCRBlock>> blocks;
+  try {
+    if (const auto ocr = screenshots_->ocrResult(id))
+      blocks = OCRBlock::decodeList(ocr->blocksJSON);
+  } catch (const StoreError &) {
+  }
+  if (!blocks || blocks->isEmpty()) {
+    try {
+      screenshots_->update(
+          id, [](ScreenshotItem &stored) { stored.setMarkdownStatus(ProcessingStatus::skipped); });
+    } catch (const StoreError &) {
+    }
+    return false;
+  }
+  MarkdownMetadata metadata;
+  metadata.title = item.title;
+  metadata.sourceApp = item.sourceAppName;
+  metadata.captureDate = item.captureDate;
+  metadata.category = categoryName(item.categoryID);
+  const QString markdown = MarkdownConverter::convert(*blocks, mode, metadata);
+  std::optional<ScreenshotItem> stored;
+  try {
+    stored = screenshots_->update(id, [&](ScreenshotItem &record) {
+      record.markdownText = markdown;
+      record.markdownModeRaw = toString(mode);
+      record.setMarkdownStatus(ProcessingStatus::done);
+    });
+  } catch (const StoreError &) {
+  }
+  const QList<ScreenshotItem> current = stored ? QList<ScreenshotItem>{*stored} : items({id});
+  if (!current.isEmpty())
+    reindexSoon(current.first());
+  return true;
+}
+
+void AppServices::copyMarkdown(const QUuid &id) {
+  QList<ScreenshotItem> found = items({id});
+  if (found.isEmpty())
+    return;
+  if (!effectiveMarkdown(found.first())) {
+    generateMarkdown(id, SettingsRepository(stack_).load().markdown.defaultMode);
+    found = items({id});
+    if (found.isEmpty())
+      return;
+  }
+  if (const std::optional<QString> text = effectiveMarkdown(found.first()))
+    putText(*text);
+}
+
+void AppServices::copyText(const QUuid &id) {
+  std::optional<OCRResult> ocr;
+  try {
+    ocr = screenshots_->ocrResult(id);
+  } catch (const StoreError &) {
+  }
+  if (!ocr || ocr->displayText().isEmpty())
+    return;
+  putText(ocr->displayText());
+}
+
+void AppServices::saveUserMarkdown(const QUuid &id, const QString &text) {
+  std::optional<ScreenshotItem> stored;
+  try {
+    stored = stack_.transaction([&] {
+      auto item = screenshots_->update(
+          id, [&](ScreenshotItem &record) { record.userEditedMarkdown = text; });
+      if (item)
+        screenshots_->addRevision(id,
+                                  TextRevision::create(newUuid(), TextRevision::markdownEditKind,
+                                                       text, QDateTime::currentDateTimeUtc()));
+      return item;
+    });
+  } catch (const StoreError &) {
+  }
+  if (stored)
+    reindexSoon(*stored);
+}
+
+void AppServices::revertUserMarkdown(const QUuid &id) {
+  std::optional<ScreenshotItem> stored;
+  try {
+    stored = screenshots_->update(
+        id, [](ScreenshotItem &record) { record.userEditedMarkdown = std::nullopt; });
+  } catch (const StoreError &) {
+  }
+  if (stored)
+    reindexSoon(*stored);
+}
+
+QFuture<bool> AppServices::exportText(const QString &suggestedName,
+                                      std::function<std::optional<QString>()> text) {
+  if (!chooseSaveLocation)
+    return QtFuture::makeReadyFuture(false);
+  // The dialog may stay open for long: the text is read again once it has been answered.
+  return chooseSaveLocation(suggestedName)
+      .then(this,
+            [text = std::move(text)](const std::optional<QString> &path) {
+              if (!path || path->isEmpty())
+                return false;
+              const std::optional<QString> current = text();
+              return current && writeAtomically(*path, *current);
+            })
+      .onFailed([] { return false; });
+}
+
+QFuture<bool> AppServices::exportMarkdown(const QUuid &id) {
+  const QList<ScreenshotItem> found = items({id});
+  if (found.isEmpty() || !effectiveMarkdown(found.first()))
+    return QtFuture::makeReadyFuture(false);
+  return exportText(exportFilename(found.first()), [this, id]() -> std::optional<QString> {
+    const QList<ScreenshotItem> current = items({id});
+    return current.isEmpty() ? std::nullopt : effectiveMarkdown(current.first());
+  });
+}
+
+std::optional<ScreenshotStack> AppServices::createManualStack(const QList<QUuid> &ids) {
+  QList<ScreenshotItem> members = items(ids);
+  if (members.size() < 2)
+    return std::nullopt;
+  std::stable_sort(members.begin(), members.end(),
+                   [](const ScreenshotItem &a, const ScreenshotItem &b) {
+                     return a.captureDate < b.captureDate;
+                   });
+  QList<QUuid> ordered;
+  for (const ScreenshotItem &item : std::as_const(members))
+    ordered.append(item.id);
+  try {
+    return stacks_->createStack(manualStackTitle(members.first().captureDate), ordered,
+                                StackRepository::manualSource);
+  } catch (const StoreError &) {
+    return std::nullopt;
+  }
+}
+
+std::optional<QString> AppServices::generateCombinedMarkdown(const QUuid &stackID) {
+  std::optional<ScreenshotStack> stack;
+  try {
+    stack = stacks_->find(stackID);
+  } catch (const StoreError &) {
+  }
+  if (!stack)
+    return std::nullopt;
+  QStringList parts;
+  for (const ScreenshotItem &member : stacks_->orderedMembers(stackID)) {
+    std::optional<QString> part = effectiveMarkdown(member);
+    if (!part && generateMarkdown(member.id, MarkdownMode::clean)) {
+      const QList<ScreenshotItem> current = items({member.id});
+      if (!current.isEmpty())
+        part = effectiveMarkdown(current.first());
+    }
+    if (part)
+      parts.append(*part);
+  }
+  if (parts.isEmpty())
+    return std::nullopt;
+  const QString combined =
+      StackMarkdown::document(stack->title, OverlapMerger::merge(parts, combinedOverlapLines));
+  try {
+    stacks_->setCombinedMarkdown(stackID, combined);
+  } catch (const StoreError &) {
+  }
+  return combined;
+}
+
+std::optional<QString> AppServices::combinedText(const QUuid &stackID) {
+  std::optional<ScreenshotStack> stack;
+  try {
+    stack = stacks_->find(stackID);
+  } catch (const StoreError &) {
+  }
+  if (!stack)
+    return std::nullopt;
+  if (stack->combinedMarkdown)
+    return stack->combinedMarkdown;
+  return generateCombinedMarkdown(stackID);
+}
+
+void AppServices::copyCombinedMarkdown(const QUuid &stackID) {
+  if (const std::optional<QString> text = combinedText(stackID))
+    putText(*text);
+}
+
+QFuture<bool> AppServices::exportCombinedMarkdown(const QUuid &stackID) {
+  std::optional<ScreenshotStack> stack;
+  try {
+    stack = stacks_->find(stackID);
+  } catch (const StoreError &) {
+  }
+  if (!stack || !combinedText(stackID))
+    return QtFuture::makeReadyFuture(false);
+  return exportText(stackExportFilename(*stack), [this, stackID] { return combinedText(stackID); });
+}
+
+} // namespace quorvane

@@ -1,0 +1,140 @@
+// Keeping the full-text index in step with the library (members of AppServices).
+#include "QuorvaneApp/services/AppServices.h"
+
+#include "QuorvaneCore/Log.h"
+#include "QuorvaneCore/Uuid.h"
+#include "SearchKit/SearchIndexError.h"
+
+#include <QStringList>
+
+namespace quorvane {
+
+namespace {
+
+// Index writes are not awaited by their callers; a failed one is at least in the log.
+void logIndexFailure(const char *what, const QUuid &id, const SearchIndexError &error) {
+  qCWarning(logActions, "Search index %s failed for %s: %s", what, qUtf8Printable(uuidString(id)),
+            qUtf8Printable(error.message()));
+}
+
+} // namespace
+
+QHash<QUuid, QString> AppServices::categoryNames() const {
+  QHash<QUuid, QString> names;
+  try {
+    for (const Category &category : organization_->fetchCategories(true))
+      names.insert(category.id, category.name);
+  } catch (const StoreError &) {
+  }
+  return names;
+}
+
+std::optional<QString> AppServices::categoryName(const std::optional<QUuid> &categoryID) const {
+  if (!categoryID)
+    return std::nullopt;
+  const QHash<QUuid, QString> names = categoryNames();
+  const auto found = names.constFind(*categoryID);
+  if (found == names.constEnd())
+    return std::nullopt;
+  return found.value();
+}
+
+SearchEntry AppServices::searchEntry(const ScreenshotItem &item) const {
+  return searchEntry(item, item.categoryID ? categoryNames() : QHash<QUuid, QString>());
+}
+
+SearchEntry AppServices::searchEntry(const ScreenshotItem &item,
+                                     const QHash<QUuid, QString> &categories) const {
+  SearchEntry entry;
+  entry.id = item.id;
+  entry.title = item.title.value_or(QString());
+  entry.summary = item.summary.value_or(QString());
+  try {
+    if (const auto ocr = screenshots_->ocrResult(item.id))
+      entry.ocr = ocr->displayText();
+  } catch (const StoreError &) {
+  }
+  entry.markdown =
+      item.userEditedMarkdown ? *item.userEditedMarkdown : item.markdownText.value_or(QString());
+  try {
+    QStringList notes;
+    for (const Note &note : organization_->notes(item.id))
+      notes.append(note.content);
+    entry.notes = notes.join(QLatin1Char('\n'));
+  } catch (const StoreError &) {
+  }
+  try {
+    QStringList tags;
+    for (const Tag &tag : organization_->tags(item.id))
+      tags.append(tag.name);
+    entry.tags = tags.join(QLatin1Char(' '));
+  } catch (const StoreError &) {
+  }
+  try {
+    QStringList projects;
+    for (const Project &project : organization_->projects(item.id))
+      projects.append(project.name);
+    entry.project = projects.join(QLatin1Char(' '));
+  } catch (const StoreError &) {
+  }
+  if (item.categoryID)
+    entry.category = categories.value(*item.categoryID);
+  entry.source = item.sourceAppName.value_or(QString());
+  entry.filename = item.originalFilename;
+  return entry;
+}
+
+QFuture<void> AppServices::reindex(const ScreenshotItem &item) {
+  return searchIndex_->upsert(searchEntry(item))
+      .onFailed(
+          [id = item.id](const SearchIndexError &error) { logIndexFailure("update", id, error); })
+      .onFailed([] {});
+}
+
+void AppServices::reindexSoon(const ScreenshotItem &item) {
+  // The index runs its work in call order on its own thread; nobody waits for this one.
+  reindex(item);
+}
+
+void AppServices::removeFromIndex(const QList<QUuid> &ids) {
+  for (const QUuid &id : ids)
+    searchIndex_->remove(id)
+        .onFailed([id](const SearchIndexError &error) { logIndexFailure("removal", id, error); })
+        .onFailed([] {});
+}
+
+QFuture<void> AppServices::rebuildIndexIfNeeded() {
+  return searchIndex_->count()
+      .onFailed([] { return qint64(0); })
+      .then(this,
+            [this](qint64 count) -> QFuture<void> {
+              if (count != 0)
+                return QtFuture::makeReadyFuture();
+              QList<ScreenshotItem> alive;
+              try {
+                alive = screenshots_->fetchAlive();
+              } catch (const StoreError &) {
+              }
+              if (alive.isEmpty())
+                return QtFuture::makeReadyFuture();
+              const QHash<QUuid, QString> categories = categoryNames();
+              QList<SearchEntry> entries;
+              entries.reserve(alive.size());
+              for (const ScreenshotItem &item : std::as_const(alive))
+                entries.append(searchEntry(item, categories));
+              const qsizetype total = entries.size();
+              return searchIndex_->rebuild(entries)
+                  .then([total] {
+                    qCInfo(logActions, "Search index rebuilt with %lld entries",
+                           static_cast<long long>(total));
+                  })
+                  .onFailed([] {});
+            })
+      .unwrap();
+}
+
+QFuture<QList<SearchHit>> AppServices::search(const QString &text) {
+  return searchIndex_->search(text, searchLimit).onFailed([] { return QList<SearchHit>(); });
+}
+
+} // namespace quorvane

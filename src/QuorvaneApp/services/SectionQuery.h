@@ -1,0 +1,71 @@
+#pragma once
+
+#include "QuorvaneApp/state/SidebarItem.h"
+
+#include "PersistenceKit/PersistenceStack.h"
+#include "PersistenceKit/ScreenshotItem.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+namespace quorvane {
+
+// The store query behind each collection section: which live items it lists, newest capture
+// first. Every condition is a constant in the SQL text; nothing from outside is spliced in.
+namespace SectionQuery {
+
+// The fields a card or a list row shows (and the search filter reads) of one listed item. The
+// lists read these rather than whole records, which keeps a large library light in memory.
+struct ItemRow {
+  QUuid id;
+  std::optional<QString> title;
+  QString originalFilename;
+  std::optional<QString> sourceAppName;
+  QDateTime captureDate;
+  bool isFavorite = false;
+  QString ocrStatusRaw;
+  std::optional<QUuid> categoryID;
+  QString fileType;
+  std::optional<QUuid> stackID;
+  std::optional<QString> thumbnailRelPath;
+  QString managedRelPath;
+
+  bool operator==(const ItemRow &) const = default;
+};
+
+// The WHERE clause of the section (without the keyword). Inbox, Favorites and Unorganized
+// have their own; every other destination lists every live item.
+QString whereClause(const SidebarItem &section);
+
+QList<ScreenshotItem> fetch(PersistenceStack &stack, const SidebarItem &section);
+// The same items in the same order as fetch, as rows.
+QList<ItemRow> fetchRows(PersistenceStack &stack, const SidebarItem &section);
+std::int64_t count(PersistenceStack &stack, const SidebarItem &section);
+
+// What the store has had written: the changes committed on this connection and the data
+// version that moves with every commit of another connection. Equal stamps mean nothing was
+// written in between, so a change notice (a commit that wrote nothing) needs no new query.
+// None when the store cannot answer.
+using StoreStamp = std::pair<std::int64_t, std::int64_t>;
+std::optional<StoreStamp> storeStamp(PersistenceStack &stack);
+
+// Live items captured at or after the moment.
+std::int64_t countCapturedSince(PersistenceStack &stack, const QDateTime &since);
+
+// Inbox items by the state of their text recognition. A missing or unknown status reads
+// as pending.
+struct InboxTextCounts {
+  std::int64_t total = 0;
+  std::int64_t read = 0;    // done or skipped
+  std::int64_t pending = 0; // pending or running
+};
+InboxTextCounts inboxTextCounts(PersistenceStack &stack);
+
+} // namespace SectionQuery
+} // namespace quorvane

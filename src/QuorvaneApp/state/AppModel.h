@@ -1,0 +1,193 @@
+#pragma once
+
+#include "QuorvaneApp/state/HoverPreviewController.h"
+#include "QuorvaneApp/state/SidebarItem.h"
+#include "QuorvaneApp/state/WindowLayout.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+#include <QVariantMap>
+#include <QWindow>
+
+#include <optional>
+
+namespace quorvane {
+
+// The observable state of the user interface. It holds no library data: items are passed in
+// and otherwise named by id.
+class AppModel : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(int selectionKind READ selectionKind NOTIFY selectionChanged)
+  Q_PROPERTY(QString selectionProject READ selectionProject NOTIFY selectionChanged)
+  Q_PROPERTY(bool hasSelection READ hasSidebarSelection NOTIFY selectionChanged)
+  Q_PROPERTY(int viewMode READ viewModeValue WRITE setViewModeValue NOTIFY viewModeChanged)
+  Q_PROPERTY(bool inspectorVisible READ inspectorVisible WRITE setInspectorVisible NOTIFY
+                 inspectorVisibleChanged)
+  Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+  Q_PROPERTY(
+      bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY showOnboardingChanged)
+  Q_PROPERTY(QStringList searchOrder READ searchOrderText NOTIFY searchResultsChanged)
+  Q_PROPERTY(QVariantMap searchSnippets READ searchSnippetsMap NOTIFY searchResultsChanged)
+  Q_PROPERTY(QStringList selectedIDs READ selectedIDsText NOTIFY selectedIDsChanged)
+  Q_PROPERTY(QString primarySelectedID READ primarySelectedIDText NOTIFY selectedIDsChanged)
+  Q_PROPERTY(QString previewItemID READ previewItemIDText WRITE setPreviewItemIDText NOTIFY
+                 previewItemIDChanged)
+  Q_PROPERTY(
+      bool selectionMode READ selectionMode WRITE setSelectionMode NOTIFY selectionModeChanged)
+  Q_PROPERTY(int layout READ layoutValue NOTIFY layoutChanged)
+  Q_PROPERTY(bool keepPanelInFront READ keepPanelInFront WRITE setKeepPanelInFront NOTIFY
+                 keepPanelInFrontChanged)
+  Q_PROPERTY(quorvane::HoverPreviewController *hoverPreview READ hoverPreview CONSTANT)
+
+public:
+  explicit AppModel(QObject *parent = nullptr);
+
+  // Destination
+  std::optional<SidebarItem> selection() const { return selection_; }
+  void setSelection(std::optional<SidebarItem> item);
+  Q_INVOKABLE void selectSidebar(int kind, const QString &projectName = {});
+  int selectionKind() const { return selection_ ? static_cast<int>(selection_->kind()) : -1; }
+  QString selectionProject() const { return selection_ ? selection_->projectName() : QString(); }
+  bool hasSidebarSelection() const { return selection_.has_value(); }
+
+  ContentViewMode viewMode() const { return viewMode_; }
+  void setViewMode(ContentViewMode mode);
+  int viewModeValue() const { return static_cast<int>(viewMode_); }
+  void setViewModeValue(int value) { setViewMode(static_cast<ContentViewMode>(value == 1)); }
+
+  bool inspectorVisible() const { return inspectorVisible_; }
+  void setInspectorVisible(bool visible);
+
+  // Search
+  QString searchText() const { return searchText_; }
+  void setSearchText(const QString &text);
+  const QList<QUuid> &searchOrder() const { return searchOrder_; }
+  const QHash<QUuid, QString> &searchSnippets() const { return searchSnippets_; }
+  // Replaces the order and snippets of the last search together.
+  void setSearchResults(QList<QUuid> order, QHash<QUuid, QString> snippets);
+  // The same for the results of a search for `answeredText`; results for a text other than the
+  // current one are stale and dropped (false).
+  bool setSearchResults(const QString &answeredText, QList<QUuid> order,
+                        QHash<QUuid, QString> snippets);
+  QStringList searchOrderText() const;
+  QVariantMap searchSnippetsMap() const;
+
+  // Display order of one list under the current search: hits in rank order, then the other
+  // items whose title or source-app name contains the text, in their own order.
+  template <typename Item> QList<Item> applySearch(const QList<Item> &items) const;
+
+  // Onboarding
+  bool showOnboarding() const { return showOnboarding_; }
+  void setShowOnboarding(bool show);
+  Q_INVOKABLE void completeOnboarding();
+
+  // Multi-selection. Insertion order is kept so the primary item after a removal is defined.
+  QList<QUuid> selectedIDs() const { return selectedIDs_; }
+  bool isSelected(const QUuid &id) const { return selectedIDs_.contains(id); }
+  std::optional<QUuid> primarySelectedID() const { return primarySelectedID_; }
+  QStringList selectedIDsText() const;
+  QString primarySelectedIDText() const;
+  void select(const QUuid &id, bool toggle);
+  Q_INVOKABLE void select(const QString &id, bool toggle);
+  Q_INVOKABLE void clearSelection();
+  // Replaces the selected ids (duplicates dropped); the primary item is left as it was.
+  void setSelectedIDs(const QList<QUuid> &ids);
+  // Replaces the selected ids and the primary item together.
+  void setSelectedIDs(const QList<QUuid> &ids, const std::optional<QUuid> &primary);
+  // Ctrl plays the part of the Command key: a Ctrl-click always toggles.
+  void handleCardClick(const QUuid &id, Qt::KeyboardModifiers modifiers);
+  Q_INVOKABLE void handleCardClick(const QString &id, int modifiers);
+  // Keeps only the selected ids that are still listed (after a section or search change).
+  void retainSelection(const QSet<QUuid> &listed);
+
+  std::optional<QUuid> previewItemID() const { return previewItemID_; }
+  void setPreviewItemID(std::optional<QUuid> id);
+  QString previewItemIDText() const;
+  void setPreviewItemIDText(const QString &id);
+
+  bool selectionMode() const { return selectionMode_; }
+  void setSelectionMode(bool on);
+
+  // Window layout and docking
+  WindowLayout layout() const { return layout_; }
+  int layoutValue() const { return static_cast<int>(layout_); }
+  bool keepPanelInFront() const { return keepPanelInFront_; }
+  void setKeepPanelInFront(bool on);
+  QWindow *window() const { return window_; }
+  Q_INVOKABLE void attach(QWindow *window);
+  void apply(WindowLayout layout, bool animate);
+  Q_INVOKABLE void applyLayout(int layout, bool animate = true) {
+    apply(static_cast<WindowLayout>(layout), animate);
+  }
+  // Whether the held window is kept above other windows.
+  bool windowKeptInFront() const { return keptInFront_; }
+
+  HoverPreviewController *hoverPreview() const { return hoverPreview_; }
+
+signals:
+  void selectionChanged();
+  void viewModeChanged();
+  void inspectorVisibleChanged();
+  void searchTextChanged();
+  void searchResultsChanged();
+  void showOnboardingChanged();
+  void selectedIDsChanged();
+  void previewItemIDChanged();
+  void selectionModeChanged();
+  void layoutChanged();
+  void keepPanelInFrontChanged();
+
+private:
+  void applyWindowLevel();
+  static bool containsText(const std::optional<QString> &value, const QString &text);
+
+  std::optional<SidebarItem> selection_ = SidebarItem(SidebarItem::Kind::inbox);
+  ContentViewMode viewMode_ = ContentViewMode::grid;
+  bool inspectorVisible_ = true;
+  QString searchText_;
+  bool showOnboarding_ = true;
+  QList<QUuid> searchOrder_;
+  QHash<QUuid, QString> searchSnippets_;
+  QList<QUuid> selectedIDs_;
+  std::optional<QUuid> primarySelectedID_;
+  std::optional<QUuid> previewItemID_;
+  bool selectionMode_ = false;
+  WindowLayout layout_ = WindowLayout::full;
+  bool keepPanelInFront_ = true;
+  bool keptInFront_ = false;
+  QPointer<QWindow> window_;
+  HoverPreviewController *hoverPreview_;
+};
+
+template <typename Item> QList<Item> AppModel::applySearch(const QList<Item> &items) const {
+  if (searchText_.isEmpty())
+    return items;
+  QHash<QUuid, qsizetype> rank;
+  rank.reserve(searchOrder_.size());
+  for (qsizetype i = 0; i < searchOrder_.size(); ++i)
+    rank.insert(searchOrder_[i], i);
+  QList<std::pair<qsizetype, qsizetype>> hits; // (rank, index)
+  QList<Item> others;
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    const Item &item = items[i];
+    const auto found = rank.constFind(item.id);
+    if (found != rank.constEnd())
+      hits.append({found.value(), i});
+    else if (containsText(item.title, searchText_) || containsText(item.sourceAppName, searchText_))
+      others.append(item);
+  }
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  QList<Item> result;
+  result.reserve(hits.size() + others.size());
+  for (const auto &[r, index] : hits)
+    result.append(items[index]);
+  result.append(others);
+  return result;
+}
+
+} // namespace quorvane

@@ -1,0 +1,125 @@
+#include "QuorvaneApp/app/MainWindowShell.h"
+#include "QuorvaneApp/app/MenuCommands.h"
+#include "QuorvaneApp/app/StoreFailureText.h"
+#include "QuorvaneApp/app/ViewerWindows.h"
+
+#include "StartupFixture.h"
+
+#include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace quorvane::test {
+namespace {
+
+class MainWindowShellTest : public StartupTest {};
+
+QObject *findNamed(QQuickWindow *window, const QString &name) {
+  return window->findChild<QObject *>(name, Qt::FindChildrenRecursively);
+}
+
+// Enough different colours that something was drawn.
+int distinctColours(const QImage &image) {
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 7)
+    for (int x = 0; x < image.width(); x += 7)
+      colours.insert(image.pixel(x, y));
+  return int(colours.size());
+}
+
+TEST_F(MainWindowShellTest, StoreFailureShowsOnlyTheFailureView) {
+  QuorvaneApplication app(failingOptions());
+  QQmlApplicationEngine engine;
+  MainWindowShell shell(app, engine);
+  QQuickWindow *window = shell.load();
+  ASSERT_NE(window, nullptr);
+
+  QObject *failure = nullptr;
+  ASSERT_TRUE(
+      test::spinUntil([&] { return (failure = findNamed(window, "storeFailureMessage")); }));
+  EXPECT_EQ(failure->property("headline").toString(), QStringLiteral("The library couldn't open."));
+  EXPECT_EQ(failure->property("message").toString(),
+            StoreFailureText::message(temp.path("blocked")));
+  EXPECT_EQ(findNamed(window, "fullWindow"), nullptr);
+  // Never attached, so never framed by the layout.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(app.model().window(), nullptr);
+}
+
+TEST_F(MainWindowShellTest, FullWindowThenDockedPanel) {
+  QuorvaneApplication app(options());
+  QQmlApplicationEngine engine;
+  MainWindowShell shell(app, engine);
+  QQuickWindow *window = shell.load();
+  ASSERT_NE(window, nullptr);
+  await(app.services()->startupFinished());
+
+  ASSERT_TRUE(test::spinUntil([&] { return findNamed(window, "fullWindow") != nullptr; }));
+  ASSERT_TRUE(test::spinUntil([&] { return app.model().window() == window; }));
+  // Framed for the full layout on this screen (the test screen is smaller than 1240 × 780).
+  const QRectF available = window->screen()->availableGeometry();
+  EXPECT_EQ(window->width(), int(WindowFrames::target(WindowLayout::full, available).width()));
+  EXPECT_NE(findNamed(window, "watchStatusView"), nullptr);
+
+  // Something is drawn, not a blank window.
+  ASSERT_TRUE(test::spinUntil([&] { return window->isExposed(); }));
+  const QImage image = window->grabWindow();
+  ASSERT_FALSE(image.isNull());
+  EXPECT_GT(distinctColours(image), 3);
+
+  shell.commands().trigger("dockLeft");
+  ASSERT_TRUE(test::spinUntil([&] { return findNamed(window, "dockedPanel") != nullptr; }));
+  EXPECT_TRUE(test::spinUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return findNamed(window, "fullWindow") == nullptr;
+  }));
+  EXPECT_EQ(window->width(), 320);
+  EXPECT_EQ(window->minimumWidth(), 300);
+
+  shell.commands().trigger("fullWindow");
+  EXPECT_TRUE(test::spinUntil([&] { return findNamed(window, "fullWindow") != nullptr; }));
+  EXPECT_EQ(window->minimumWidth(), 940);
+}
+
+TEST_F(MainWindowShellTest, PreviewSheetFollowsThePreviewedItem) {
+  QuorvaneApplication app(options());
+  QQmlApplicationEngine engine;
+  MainWindowShell shell(app, engine);
+  QQuickWindow *window = shell.load();
+  ASSERT_NE(window, nullptr);
+  await(app.services()->startupFinished());
+  QObject *sheet = nullptr;
+  ASSERT_TRUE(test::spinUntil([&] { return (sheet = findNamed(window, "quickPreviewSheet")); }));
+
+  app.model().setPreviewItemID(QUuid::createUuid());
+  EXPECT_TRUE(test::spinUntil([&] { return sheet->property("visible").toBool(); }));
+  // Closing the sheet (Escape, the Done button) clears the previewed item.
+  QMetaObject::invokeMethod(sheet, "close");
+  EXPECT_TRUE(test::spinUntil([&] { return !app.model().previewItemID().has_value(); }));
+
+  app.model().setPreviewItemID(QUuid::createUuid());
+  EXPECT_TRUE(test::spinUntil([&] { return sheet->property("visible").toBool(); }));
+  app.model().setPreviewItemID(std::nullopt);
+  EXPECT_TRUE(test::spinUntil([&] { return !sheet->property("visible").toBool(); }));
+}
+
+TEST_F(MainWindowShellTest, ViewerOpensOncePerItem) {
+  QuorvaneApplication app(options());
+  QQmlApplicationEngine engine;
+  MainWindowShell shell(app, engine);
+  await(app.services()->startupFinished());
+  const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+  shell.openViewer(id);
+  shell.openViewer(id);
+  EXPECT_EQ(shell.viewers().count(), 1);
+  shell.openViewer(QUuid::createUuid().toString(QUuid::WithoutBraces));
+  EXPECT_EQ(shell.viewers().count(), 2);
+}
+
+} // namespace
+} // namespace quorvane::test

@@ -1,0 +1,206 @@
+#include "QuorvaneApp/app/CrashHandler.h"
+#include "QuorvaneApp/app/QuorvaneApplication.h"
+#include "QuorvaneApp/app/StoreFailureText.h"
+#include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/services/ImportCoordinator.h"
+
+#include "PersistenceKit/SettingsRepository.h"
+#include "QuorvaneCore/Error.h"
+#include "StartupFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#include <stdexcept>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace quorvane::test {
+namespace {
+
+// Collects what the app logs while it is alive.
+class LogCapture {
+public:
+  LogCapture() {
+    lines().clear();
+    previous_ = qInstallMessageHandler(&LogCapture::handle);
+  }
+  ~LogCapture() { qInstallMessageHandler(previous_); }
+  static QStringList &lines() {
+    static QStringList captured;
+    return captured;
+  }
+  bool contains(const QString &category, const QString &text) const {
+    for (const QString &line : lines())
+      if (line.startsWith(category + QLatin1Char('|')) && line.contains(text))
+        return true;
+    return false;
+  }
+
+private:
+  static void handle(QtMsgType, const QMessageLogContext &context, const QString &message) {
+    lines().append(QString::fromUtf8(context.category ? context.category : "") + QLatin1Char('|') +
+                   message);
+  }
+  QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(StartupTest, StoreThatCannotOpenStartsWithoutServices) {
+  auto opts = failingOptions();
+  LogCapture log;
+  QuorvaneApplication app(std::move(opts));
+
+  EXPECT_TRUE(app.storeFailed());
+  EXPECT_EQ(app.persistence(), nullptr);
+  EXPECT_EQ(app.services(), nullptr);
+  EXPECT_EQ(app.importer(), nullptr);
+  EXPECT_FALSE(app.statusItemAllowed());
+  EXPECT_TRUE(log.contains(QStringLiteral("com.quorvane.app.persistence"),
+                           QStringLiteral("Failed to open library store: ")));
+  // The model is there all the same, and the view names the folder that failed.
+  EXPECT_EQ(app.model().layout(), WindowLayout::full);
+  EXPECT_EQ(app.failureHeadline(), QStringLiteral("The library couldn't open."));
+  EXPECT_TRUE(app.failureMessage().endsWith(
+      StoreFailureText::libraryFolderForDisplay(temp.path("blocked")) + QStringLiteral(".")));
+  // Nothing that needs the store does anything.
+  app.handleImported(QUuid::createUuid());
+}
+
+TEST_F(StartupTest, HubThatCannotBeBuiltDropsTheStack) {
+  auto opts = options();
+  PersistenceStack *opened = nullptr;
+  bool coordinatorMade = false;
+  opts.openStack = [this, &opened] {
+    auto stack = std::make_unique<PersistenceStack>(false, storePath());
+    opened = stack.get();
+    return stack;
+  };
+  opts.makeServices = [](PersistenceStack &) -> std::unique_ptr<AppServices> {
+    throw Error(QStringLiteral("the search index is unusable"));
+  };
+  opts.makeCoordinator = [&coordinatorMade](PersistenceStack &) {
+    coordinatorMade = true;
+    return std::unique_ptr<ImportCoordinator>();
+  };
+
+  LogCapture log;
+  QuorvaneApplication app(std::move(opts));
+
+  EXPECT_NE(opened, nullptr);
+  EXPECT_EQ(app.persistence(), nullptr);
+  EXPECT_EQ(app.services(), nullptr);
+  EXPECT_EQ(app.importer(), nullptr);
+  EXPECT_FALSE(coordinatorMade);
+  EXPECT_TRUE(log.contains(QStringLiteral("com.quorvane.app.persistence"),
+                           QStringLiteral("Failed to open library store: the search index is "
+                                          "unusable")));
+}
+
+TEST_F(StartupTest, CoordinatorThatCannotBeBuiltLeavesTheRestRunning) {
+  auto opts = options();
+  opts.makeCoordinator = [](PersistenceStack &) -> std::unique_ptr<ImportCoordinator> {
+    throw Error(QStringLiteral("no library root"));
+  };
+
+  LogCapture log;
+  QuorvaneApplication app(std::move(opts));
+  await(app.services()->startupFinished());
+
+  EXPECT_FALSE(app.storeFailed());
+  EXPECT_NE(app.services(), nullptr);
+  EXPECT_EQ(app.importer(), nullptr);
+  EXPECT_TRUE(app.statusItemAllowed());
+  EXPECT_FALSE(log.contains(QStringLiteral("com.quorvane.app.persistence"),
+                            QStringLiteral("Failed to open library store")));
+  // A finished recording has nobody to rescan, and says nothing.
+  ASSERT_TRUE(app.services()->recording()->onRecordingFinished);
+  app.services()->recording()->onRecordingFinished();
+}
+
+TEST_F(StartupTest, NormalStartWiresImportsAndRecordings) {
+  // A leftover sample record from an old version.
+  {
+    PersistenceStack stack(false, storePath());
+    ScreenshotDraft draft;
+    draft.originalFilename = QStringLiteral("Sample.png");
+    draft.managedRelPath = QStringLiteral("Originals/2026/12/sample.png");
+    draft.contentHash = QStringLiteral("sample-1");
+    draft.fileType = QStringLiteral("png");
+    draft.captureDate = QDateTime::currentDateTimeUtc();
+    ScreenshotRepository(stack).importScreenshot(draft);
+  }
+
+  QuorvaneApplication app(options());
+  ASSERT_NE(app.services(), nullptr);
+  ASSERT_NE(app.importer(), nullptr);
+  await(app.services()->startupFinished());
+  EXPECT_TRUE(app.services()->screenshots().findByContentHash(QStringLiteral("sample-1")) ==
+              std::nullopt);
+
+  // The coordinator's import callback is the app's: an id that no longer resolves still
+  // kicks the OCR queue.
+  int kicks = 0;
+  app.kickOcr = [&kicks] { ++kicks; };
+  ASSERT_TRUE(app.importer()->onImported);
+  app.importer()->onImported(QUuid::createUuid());
+  EXPECT_EQ(kicks, 1);
+
+  // The recording callback rescans through the coordinator.
+  ASSERT_TRUE(app.services()->recording()->onRecordingFinished);
+  app.services()->recording()->onRecordingFinished();
+}
+
+TEST_F(StartupTest, OnboardingIsMarkedDoneForUsersWhoAlreadyWatchFolders) {
+  struct Case {
+    const char *name;
+    bool activeFolder;
+    bool expected;
+  };
+  for (const Case &c :
+       {Case{"with a watched folder", true, true}, Case{"without one", false, false}}) {
+    SCOPED_TRACE(c.name);
+    QSettings().clear();
+    QFile::remove(storePath());
+    {
+      PersistenceStack stack(false, storePath());
+      if (c.activeFolder) {
+        QDir().mkpath(temp.path("Shots"));
+        SettingsRepository(stack).addWatchedFolder(temp.path("Shots"), QByteArray(), false);
+      }
+    }
+    auto opts = options();
+    // The coordinator would add the visible folder itself; keep it out of the question.
+    opts.makeCoordinator = [](PersistenceStack &) { return std::unique_ptr<ImportCoordinator>(); };
+    QuorvaneApplication app(std::move(opts));
+    EXPECT_EQ(QSettings().value(QStringLiteral("onboardingCompleted"), false).toBool(), c.expected);
+    // The model reads the flag after the migration.
+    EXPECT_EQ(app.model().showOnboarding(), !c.expected);
+    await(app.services()->startupFinished());
+  }
+}
+
+TEST(CrashHandler, ReportNamesTypeReasonAndFrames) {
+  EXPECT_EQ(CrashHandler::report(QStringLiteral("std::runtime_error"), QStringLiteral("bad"),
+                                 {QStringLiteral("frame 1"), QStringLiteral("frame 2")}),
+            QStringLiteral("Uncaught exception: std::runtime_error \u2014 bad\nframe 1\nframe 2"));
+  // No reason: nothing between the dash and the line break.
+  EXPECT_TRUE(CrashHandler::report(QStringLiteral("int"), QString(), {})
+                  .startsWith(QStringLiteral("Uncaught exception: int \u2014 \n")));
+  EXPECT_FALSE(CrashHandler::backtrace().isEmpty());
+}
+
+TEST(CrashHandler, UncaughtExceptionIsLoggedThenAborts) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_DEATH(
+      {
+        CrashHandler::install();
+        // Nobody catches on a thread of its own: the runtime calls terminate.
+        std::thread([] { throw std::runtime_error("disk on fire"); }).join();
+      },
+      "Uncaught exception: std::runtime_error \u2014 disk on fire");
+}
+
+} // namespace
+} // namespace quorvane::test

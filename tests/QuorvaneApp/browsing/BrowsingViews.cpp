@@ -1,0 +1,291 @@
+// The view tests run on a QGuiApplication: keep QTest from treating it as a widgets one.
+#undef QT_WIDGETS_LIB
+
+#include "QuorvaneApp/app/BrowsingQml.h"
+#include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/state/AppModel.h"
+
+#include "EventLoop.h"
+#include "PersistenceKit/OrganizationRepository.h"
+#include "PersistenceKit/ScreenshotRepository.h"
+#include "Platform/DesktopShare.h"
+#include "TempHome.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QStyleHints>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+
+namespace {
+
+struct QuietDesktop : DesktopShare {
+  bool copyToClipboard(const QList<QUrl> &, const std::optional<QImage> &) override { return true; }
+  bool composeEmail(const QList<QUrl> &) override { return true; }
+  bool openWith(const QUrl &) override { return true; }
+  bool showInFileManager(const QList<QUrl> &) override { return true; }
+};
+
+// A screenshot-like picture: a window with a title bar, a sidebar and lines of text.
+QImage makeScreenshot(int index, const QString &caption) {
+  static const QColor accents[] = {"#3B6EA5", "#2E7D5B", "#A5523B",
+                                   "#6A4FA0", "#B08A2E", "#2F6F7E"};
+  const QColor accent = accents[index % 6];
+  QImage image(1280, 800, QImage::Format_RGB32);
+  image.fill(QColor("#EDEDED"));
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillRect(QRect(0, 0, 1280, 44), accent);
+  p.fillRect(QRect(0, 44, 260, 756), QColor("#F7F7F7"));
+  p.setPen(Qt::white);
+  QFont font("Inter");
+  font.setPixelSize(22);
+  p.setFont(font);
+  p.drawText(QRect(20, 0, 1200, 44), Qt::AlignVCenter, caption);
+  p.setPen(QColor("#333333"));
+  font.setPixelSize(26);
+  p.setFont(font);
+  for (int line = 0; line < 12; ++line) {
+    const int width = 300 + (line * 97 + index * 53) % 600;
+    p.fillRect(QRect(300, 90 + line * 52, width, 18), QColor(60, 60, 60, 60 + (line % 3) * 40));
+  }
+  p.fillRect(QRect(900, 500, 300, 220), accent.lighter(150));
+  return image;
+}
+
+class BrowsingViewsTest : public test::QuorvaneTest {
+protected:
+  void SetUp() override {
+    registerBrowsingQmlTypes();
+    QDir().mkpath(temp.path("store"));
+    store = std::make_unique<PersistenceStack>(false, temp.path("store/Library.store"));
+    AppServices::Options options;
+    options.libraryRoot = temp.path("library");
+    options.cachesRoot = temp.path("caches");
+    options.desktop = std::make_unique<QuietDesktop>();
+    hub = std::make_unique<AppServices>(*store, std::move(options));
+    test::spinUntil([&] { return hub->startupFinished().isFinished(); }, 20000);
+    seed();
+  }
+  void TearDown() override {
+    window.reset();
+    engine.reset();
+    hub.reset();
+    store.reset();
+  }
+
+  void seed() {
+    ScreenshotRepository repo(*store);
+    OrganizationRepository org(*store);
+    const Category docs = org.createCategory("Docs", std::nullopt);
+    const QStringList apps{"Firefox", "Terminal", "Files", "", "Text Editor", "Calendar"};
+    const QStringList titles{"Invoice from Northwind", "Build failure on main", "Flight booking",
+                             "Meeting notes",          "Pricing table draft",   "Error dialog",
+                             "Map of the venue",       "Chat with support",     "Release checklist",
+                             "Dashboard numbers",      "Receipt scan",          "Settings panel"};
+    const QDateTime now = QDateTime::currentDateTime();
+    QDir().mkpath(hub->libraryRoot() + "/Originals");
+    for (int i = 0; i < titles.size(); ++i) {
+      const QString name = QStringLiteral("Screenshot %1.png").arg(i + 1);
+      const QString rel = QStringLiteral("Originals/") + name;
+      ASSERT_TRUE(makeScreenshot(i, titles[i]).save(hub->libraryRoot() + "/" + rel));
+      ScreenshotDraft draft;
+      draft.originalFilename = name;
+      draft.managedRelPath = rel;
+      draft.contentHash = QStringLiteral("hash-%1").arg(i);
+      draft.fileSize = 1000;
+      draft.width = 1280;
+      draft.height = 800;
+      draft.fileType = "png";
+      // Today, yesterday and a few older days.
+      draft.captureDate =
+          now.addSecs(-3600 * (i < 4 ? i : 0)).addDays(i < 4 ? 0 : (i < 8 ? -1 : -(i - 5))).toUTC();
+      draft.sourceAppName = apps[i % apps.size()];
+      const QUuid id = repo.importScreenshot(draft).id;
+      repo.update(id, [&](ScreenshotItem &item) {
+        item.title = titles[i];
+        item.ocrStatusRaw = i % 4 == 0 ? "pending" : "done";
+        item.isFavorite = i % 5 == 1;
+      });
+      if (i % 3 == 0)
+        org.tag(id, i % 2 ? "receipts" : "work");
+      if (i == 4)
+        org.assign(docs.id, id);
+      ids.append(id);
+    }
+  }
+
+  QQuickItem *open(int width = 1000, int height = 720) {
+    engine = std::make_unique<QQmlEngine>();
+    QQmlComponent component(engine.get(), QUrl("qrc:/quorvane/qml/browsing/ContentColumn.qml"));
+    QObject *made = component.beginCreate(engine->rootContext());
+    EXPECT_TRUE(made) << component.errorString().toStdString();
+    if (!made)
+      return nullptr;
+    made->setProperty("appModel", QVariant::fromValue(&app));
+    made->setProperty("store", QVariant::fromValue(store.get()));
+    made->setProperty("services", QVariant::fromValue(static_cast<QObject *>(hub.get())));
+    component.completeCreate();
+    window = std::make_unique<QQuickWindow>();
+    window->resize(width, height);
+    auto *item = qobject_cast<QQuickItem *>(made);
+    item->setParentItem(window->contentItem());
+    item->setSize(QSizeF(width, height));
+    window->show();
+    test::spinFor(300);
+    return item;
+  }
+
+  // Waits for the thumbnails and saves a picture of the window.
+  void shoot(const QString &name) {
+    test::spinFor(800);
+    const QImage image = window->grabWindow();
+    ASSERT_FALSE(image.isNull());
+    QDir().mkpath(QUORVANE_SCREENS_DIR);
+    ASSERT_TRUE(image.save(QStringLiteral(QUORVANE_SCREENS_DIR "/") + name + ".png"));
+  }
+
+  QList<QQuickItem *> named(const QString &objectName) {
+    // Delegates hang in the item tree, not always under their QObject parent.
+    QList<QQuickItem *> out;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+      if (!item->isVisible())
+        return;
+      if (item->objectName() == objectName)
+        out.append(item);
+      for (QQuickItem *child : item->childItems())
+        walk(child);
+    };
+    walk(window->contentItem());
+    return out;
+  }
+
+  AppModel app;
+  std::unique_ptr<PersistenceStack> store;
+  std::unique_ptr<AppServices> hub;
+  std::unique_ptr<QQmlEngine> engine;
+  std::unique_ptr<QQuickWindow> window;
+  QList<QUuid> ids;
+};
+
+} // namespace
+
+TEST_F(BrowsingViewsTest, GridListAndTimeline) {
+  QQuickItem *column = open();
+  ASSERT_TRUE(column);
+  EXPECT_EQ(column->property("title").toString(), "Inbox");
+  EXPECT_GE(named("card").size(), 6);
+  EXPECT_EQ(named("libraryCard").size(), 1);
+  EXPECT_EQ(named("inboxCard").size(), 1);
+  shoot("grid");
+
+  app.setViewMode(ContentViewMode::list);
+  test::spinFor(200);
+  EXPECT_GE(named("rowTitle").size(), 8);
+  EXPECT_TRUE(named("libraryCard").isEmpty());
+  app.select(ids[1], false);
+  app.select(ids[2], true);
+  app.setSelectionMode(true);
+  test::spinFor(200);
+  shoot("list");
+  app.clearSelection();
+
+  app.setViewMode(ContentViewMode::grid);
+  app.setSelection(SidebarItem(SidebarItem::Kind::timeline));
+  test::spinFor(200);
+  EXPECT_EQ(column->property("title").toString(), "Timeline");
+  // Day titles top to bottom as drawn.
+  QList<std::pair<qreal, QString>> drawn;
+  for (QQuickItem *title : named("dayTitle"))
+    drawn.append({title->mapToScene(QPointF()).y(), title->property("text").toString()});
+  std::sort(drawn.begin(), drawn.end());
+  QStringList headers;
+  for (const auto &[y, text] : drawn)
+    headers << text;
+  ASSERT_GE(headers.size(), 2);
+  EXPECT_EQ(headers[0], "Today") << headers.join(", ").toStdString();
+  EXPECT_EQ(headers[1], "Yesterday") << headers.join(", ").toStdString();
+  EXPECT_TRUE(named("libraryCard").isEmpty());
+  shoot("timeline");
+}
+
+TEST_F(BrowsingViewsTest, EmptyStatesAndRecentlyDeleted) {
+  QQuickItem *column = open(900, 600);
+  ASSERT_TRUE(column);
+  app.setSearchText("nothing like this");
+  test::spinFor(200);
+  ASSERT_EQ(named("emptyState").size(), 1);
+  EXPECT_EQ(named("emptyState").first()->property("headline").toString(), "Nothing matches.");
+  app.setSearchText("");
+
+  app.setSelection(SidebarItem(SidebarItem::Kind::recentlyDeleted));
+  test::spinFor(200);
+  EXPECT_EQ(column->property("title").toString(), "Recently Deleted");
+  EXPECT_EQ(named("emptyState").first()->property("headline").toString(), "Deleted, not gone.");
+  EXPECT_TRUE(named("emptyButton").isEmpty());
+  hub->moveToRecentlyDeleted({ids[0], ids[3]});
+  test::spinFor(400);
+  EXPECT_EQ(named("emptyButton").size(), 1);
+  EXPECT_EQ(named("daysLeft").size(), 2);
+  shoot("recently-deleted");
+
+  app.setSelection(SidebarItem(SidebarItem::Kind::storage));
+  test::spinFor(200);
+  EXPECT_EQ(column->property("title").toString(), "Storage & Cleanup");
+}
+
+TEST_F(BrowsingViewsTest, TrashButtonTakesItsOwnClickAndDoubleClickOpens) {
+  QQuickItem *column = open(1000, 720);
+  ASSERT_TRUE(column);
+  app.setSelection(std::nullopt);
+  test::spinFor(200);
+  EXPECT_EQ(column->property("title").toString(), "Inbox");
+  QList<QQuickItem *> cards = named("card");
+  ASSERT_FALSE(cards.isEmpty());
+  // The newest item's card: hover shows the trash button.
+  QQuickItem *card = cards.first();
+  const QPoint centre = card->mapToScene(QPointF(card->width() / 2, 60)).toPoint();
+  QTest::mouseMove(window.get(), centre);
+  test::spinFor(100);
+  QList<QQuickItem *> trash = named("trashButton");
+  ASSERT_EQ(trash.size(), 1);
+
+  // A plain click selects the card, after the double-click interval.
+  QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
+  test::spinFor(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200);
+  ASSERT_EQ(app.selectedIDs().size(), 1);
+  const QUuid clicked = app.selectedIDs().first();
+
+  // The trash button deletes and deselects without the card's click selecting anything.
+  const QPoint onTrash = trash.first()->mapToScene(QPointF(12, 12)).toPoint();
+  QTest::mouseMove(window.get(), onTrash);
+  QTest::mouseClick(window.get(), Qt::LeftButton, {}, onTrash);
+  test::spinFor(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 300);
+  EXPECT_TRUE(app.selectedIDs().isEmpty());
+  EXPECT_TRUE(ScreenshotRepository(*store).find(clicked)->deletedDate.has_value());
+
+  // A double click opens the item and does not select it.
+  cards = named("card");
+  ASSERT_FALSE(cards.isEmpty());
+  const QPoint second =
+      cards.first()->mapToScene(QPointF(cards.first()->width() / 2, 60)).toPoint();
+  QSignalSpy spy(column, SIGNAL(openItem(QString)));
+  QTest::mouseDClick(window.get(), Qt::LeftButton, {}, second);
+  test::spinFor(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 300);
+  EXPECT_EQ(spy.count(), 1);
+  EXPECT_TRUE(app.selectedIDs().isEmpty());
+}

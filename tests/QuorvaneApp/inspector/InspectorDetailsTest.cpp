@@ -1,0 +1,353 @@
+#include "HubFixture.h"
+
+#include "QuorvaneApp/inspector/InspectorDetails.h"
+#include "QuorvaneApp/state/AppModel.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPromise>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+namespace quorvane {
+namespace {
+
+class InspectorDetailsTest : public test::HubTest {
+protected:
+  void SetUp() override {
+    HubTest::SetUp();
+    inspector.setAppModel(&model);
+    inspector.setServices(hub.get());
+  }
+
+  void show(const QUuid &id) { model.setSelectedIDs({id}, id); }
+  QVariant detail(const char *key) const { return inspector.details().value(key); }
+  QString id() const { return inspector.itemId(); }
+  QStringList factLabels() const {
+    QStringList labels;
+    for (const QVariant &row : detail("facts").toList())
+      labels.append(row.toMap().value("label").toString());
+    return labels;
+  }
+  QString fact(const QString &label) const {
+    for (const QVariant &row : detail("facts").toList())
+      if (row.toMap().value("label") == label)
+        return row.toMap().value("value").toString();
+    return {};
+  }
+  void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  }
+
+  AppModel model;
+  InspectorDetails inspector;
+};
+
+TEST_F(InspectorDetailsTest, ShowsThePrimarySelectionOrNothing) {
+  EXPECT_FALSE(inspector.hasItem());
+  const QUuid a = addItem(std::nullopt);
+  model.setSelectedIDs({a}, std::nullopt);
+  EXPECT_FALSE(inspector.hasItem());
+  show(QUuid::createUuid()); // an id without a record
+  EXPECT_FALSE(inspector.hasItem());
+  show(a);
+  ASSERT_TRUE(inspector.hasItem());
+  EXPECT_EQ(id(), uuidString(a));
+
+  // A soft-deleted item that is still the primary selection is shown.
+  hub->screenshots().softDelete(a);
+  settle();
+  EXPECT_TRUE(inspector.hasItem());
+
+  // Without services there is nothing to show.
+  InspectorDetails bare;
+  bare.setAppModel(&model);
+  EXPECT_FALSE(bare.hasItem());
+}
+
+TEST_F(InspectorDetailsTest, TitleSummaryActionsAndFacts) {
+  const QUuid a = addItem(std::nullopt);
+  show(a);
+  EXPECT_EQ(detail("title").toString(), item(a).originalFilename);
+  EXPECT_FALSE(detail("titleIsCloud").toBool());
+  EXPECT_FALSE(detail("hasSummary").toBool());
+  EXPECT_EQ(factLabels(), QStringList({"Source", "Captured", "Imported", "Original file",
+                                       "Dimensions", "File size", "State", "Text recognition"}));
+  EXPECT_EQ(fact("Dimensions"), QString::fromUtf8("40 × 30"));
+  EXPECT_EQ(fact("Text recognition"), "Waiting");
+  EXPECT_EQ(InspectorDetails::formatDimensions(3024, 1964), QString::fromUtf8("3024 × 1964"));
+  EXPECT_EQ(InspectorDetails::formatFileSize(1234567), "1.2 MB");
+
+  hub->screenshots().update(a, [](ScreenshotItem &i) {
+    i.title = QStringLiteral("Checkout page");
+    i.titleProvenanceRaw = QStringLiteral("cloud");
+    i.summary = QString();
+    i.summaryProvenanceRaw = QStringLiteral("cloud");
+    i.sourceAppName = std::nullopt;
+  });
+  settle();
+  EXPECT_EQ(detail("title").toString(), "Checkout page");
+  EXPECT_TRUE(detail("titleIsCloud").toBool());
+  EXPECT_TRUE(detail("hasSummary").toBool()); // an empty summary still shows its box
+  EXPECT_EQ(detail("summaryLabel").toString(), "AI Summary");
+  EXPECT_FALSE(factLabels().contains("Source"));
+
+  EXPECT_EQ(detail("archiveTitle").toString(), "Archive");
+  inspector.toggleArchive(id());
+  settle();
+  EXPECT_EQ(detail("archiveTitle").toString(), "To Inbox");
+  EXPECT_EQ(fact("State"), "Archived");
+  inspector.toggleArchive(id());
+  settle();
+  EXPECT_EQ(fact("State"), "Inbox");
+
+  inspector.toggleFavorite(id());
+  settle();
+  EXPECT_EQ(detail("favoriteTitle").toString(), "Unfavorite");
+
+  // Delete asks nothing, moves the item away and leaves the placeholder.
+  inspector.deleteItem(id());
+  settle();
+  EXPECT_TRUE(item(a).deletedDate.has_value());
+  EXPECT_FALSE(inspector.hasItem());
+  EXPECT_FALSE(model.primarySelectedID().has_value());
+}
+
+TEST_F(InspectorDetailsTest, ActionsForAnItemNoLongerShownDoNothing) {
+  const QUuid a = addItem(QStringLiteral("A"));
+  const QUuid b = addItem(QStringLiteral("B"));
+  show(a);
+  const QString typedFor = id();
+  show(b);
+  EXPECT_FALSE(inspector.submitTag(typedFor, QStringLiteral("urgent")));
+  EXPECT_FALSE(inspector.submitNote(typedFor, QStringLiteral("call back")));
+  inspector.toggleFavorite(typedFor);
+  inspector.deleteItem(typedFor);
+  settle();
+  for (const QUuid &each : {a, b}) {
+    EXPECT_TRUE(hub->organization().tags(each).isEmpty());
+    EXPECT_TRUE(hub->organization().notes(each).isEmpty());
+    EXPECT_FALSE(item(each).isFavorite);
+    EXPECT_FALSE(item(each).deletedDate.has_value());
+  }
+  EXPECT_EQ(model.primarySelectedID(), b);
+}
+
+TEST_F(InspectorDetailsTest, CopiedOnlyWhenSomethingWasCopied) {
+  const QUuid a = addItem(QStringLiteral("A"));
+  show(a);
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  EXPECT_FALSE(inspector.copyText(id())); // no result yet
+  EXPECT_FALSE(inspector.copyMarkdown(id()));
+  hub->screenshots().saveOCRResult(a, OCRResult::create(newUuid(), "raw words", "[]", {}, 0.5, "t",
+                                                        QDateTime::currentDateTimeUtc(), false,
+                                                        QString()));
+  settle();
+  EXPECT_FALSE(inspector.copyText(id())); // the clean text is set but empty
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+
+  setOCR(a, {"Total 42", "Pay now"});
+  settle();
+  EXPECT_TRUE(inspector.copyText(id()));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "Total 42\nPay now");
+
+  hub->screenshots().update(a, [](ScreenshotItem &i) { i.setOcrStatus(ProcessingStatus::done); });
+  EXPECT_TRUE(inspector.copyMarkdown(id())); // generates first, then copies
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("Total 42"));
+}
+
+TEST_F(InspectorDetailsTest, RecognisedTextSectionAndRecordings) {
+  const QUuid shot = addItem(QStringLiteral("Shot"));
+  const QUuid movie = addItem(QStringLiteral("Movie"), QDateTime(), QStringLiteral("mov"));
+  QList<QUuid> reprocessed;
+  inspector.reprocessText = [&](const ScreenshotItem &i) { reprocessed.append(i.id); };
+
+  show(shot);
+  EXPECT_EQ(detail("ocrContent").toString(), "waiting");
+  EXPECT_FALSE(detail("hasOcrResult").toBool());
+  setOCR(shot, {"Hello"});
+  hub->screenshots().update(shot,
+                            [](ScreenshotItem &i) { i.setOcrStatus(ProcessingStatus::done); });
+  settle();
+  EXPECT_EQ(detail("ocrContent").toString(), "text");
+  EXPECT_EQ(detail("ocrText").toString(), "Hello");
+  EXPECT_EQ(detail("ocrFooter").toString(), QString::fromUtf8("On device · 95% confidence · EN"));
+  inspector.reprocess(id());
+  EXPECT_EQ(reprocessed, QList<QUuid>{shot});
+
+  hub->screenshots().update(movie,
+                            [](ScreenshotItem &i) { i.setOcrStatus(ProcessingStatus::skipped); });
+  show(movie);
+  EXPECT_EQ(detail("ocrContent").toString(), "recording");
+  EXPECT_NE(detail("ocrMessage").toString(), "Text recognition is turned off.");
+  EXPECT_FALSE(detail("offersReprocess").toBool());
+  inspector.reprocess(id());
+  EXPECT_EQ(reprocessed, QList<QUuid>{shot});
+}
+
+TEST_F(InspectorDetailsTest, AIStateAndErrorBelongToTheItem) {
+  const QUuid a = addItem(QStringLiteral("A"));
+  const QUuid b = addItem(QStringLiteral("B"));
+  for (const QUuid &each : {a, b})
+    hub->screenshots().update(each,
+                              [](ScreenshotItem &i) { i.setOcrStatus(ProcessingStatus::done); });
+  bool configured = true;
+  bool busy = false;
+  inspector.aiIsConfigured = [&] { return configured; };
+  inspector.aiBusy = [&] { return busy; };
+  QPromise<void> run;
+  QList<QUuid> sent;
+  inspector.enhanceWithAI = [&](const QList<QUuid> &ids, bool interactive) {
+    EXPECT_TRUE(interactive);
+    sent = ids;
+    busy = true;
+    return run.future();
+  };
+
+  show(a);
+  EXPECT_TRUE(detail("aiConfigured").toBool());
+  EXPECT_EQ(detail("aiButtonTitle").toString(), "Enhance with AI");
+  EXPECT_TRUE(detail("aiButtonEnabled").toBool());
+  run.start();
+  inspector.enhance(id());
+  EXPECT_EQ(sent, QList<QUuid>{a});
+  EXPECT_TRUE(detail("aiRunning").toBool());
+  EXPECT_FALSE(detail("aiButtonEnabled").toBool());
+
+  // The other item shows no spinner, but the run under way keeps its button disabled.
+  show(b);
+  EXPECT_FALSE(detail("aiRunning").toBool());
+  EXPECT_FALSE(detail("aiButtonEnabled").toBool());
+
+  // The run fails: the error is kept for A only.
+  hub->screenshots().update(a, [](ScreenshotItem &i) { i.setAiStatus(ProcessingStatus::failed); });
+  hub->setLastAIError(QStringLiteral("The provider refused the request."));
+  busy = false;
+  run.finish();
+  settle();
+  settle();
+  EXPECT_TRUE(detail("aiButtonEnabled").toBool());
+  EXPECT_EQ(detail("aiError").toString(), QString());
+  show(a);
+  EXPECT_FALSE(detail("aiRunning").toBool());
+  EXPECT_EQ(detail("aiError").toString(), "The provider refused the request.");
+
+  // A run started elsewhere disables the button too.
+  busy = true;
+  inspector.refresh();
+  EXPECT_FALSE(detail("aiButtonEnabled").toBool());
+  busy = false;
+
+  hub->screenshots().update(a, [](ScreenshotItem &i) { i.setAiStatus(ProcessingStatus::done); });
+  settle();
+  EXPECT_EQ(detail("aiButtonTitle").toString(), "Re-enhance with AI");
+
+  // Recognition not finished: disabled.
+  hub->screenshots().update(a,
+                            [](ScreenshotItem &i) { i.setOcrStatus(ProcessingStatus::pending); });
+  settle();
+  EXPECT_FALSE(detail("aiButtonEnabled").toBool());
+  configured = false;
+  inspector.refresh();
+  EXPECT_FALSE(detail("aiConfigured").toBool());
+}
+
+TEST_F(InspectorDetailsTest, MarkdownCaptionEditRevertAndExportName) {
+  const QUuid a = addItem(QStringLiteral("Invoice 3/4: March"));
+  setOCR(a, {"Invoice", "Total 42"});
+  hub->screenshots().update(a, [](ScreenshotItem &i) { i.setOcrStatus(ProcessingStatus::done); });
+  show(a);
+  EXPECT_FALSE(detail("hasMarkdown").toBool());
+  EXPECT_EQ(detail("generateTitle").toString(), "Generate Markdown");
+  EXPECT_EQ(detail("storedMode").toInt(), -1);
+  EXPECT_EQ(detail("exportName").toString(), "Invoice 3-4- March.md");
+
+  inspector.generateMarkdown(id(), int(MarkdownMode::aiReady));
+  settle();
+  EXPECT_TRUE(detail("hasMarkdown").toBool());
+  EXPECT_EQ(detail("generateTitle").toString(), "Regenerate");
+  EXPECT_EQ(detail("markdownCaption").toString(),
+            QString::fromUtf8("Generated locally · AI-Ready mode"));
+  EXPECT_EQ(detail("storedMode").toInt(), int(MarkdownMode::aiReady));
+
+  inspector.saveUserMarkdown(id(), QString());
+  settle();
+  EXPECT_TRUE(detail("userEdited").toBool());
+  EXPECT_TRUE(detail("hasMarkdown").toBool()); // an empty edit is still Markdown
+  EXPECT_EQ(detail("markdown").toString(), QString());
+  EXPECT_EQ(detail("markdownCaption").toString(), QString());
+
+  inspector.revertUserMarkdown(id());
+  settle();
+  EXPECT_FALSE(detail("userEdited").toBool());
+  EXPECT_TRUE(detail("markdown").toString().contains("Total 42"));
+
+  hub->screenshots().update(a, [](ScreenshotItem &i) { i.title = std::nullopt; });
+  settle();
+  EXPECT_EQ(detail("exportName").toString(), "Screenshot.md");
+  EXPECT_EQ(detail("editorTitle").toString(), "Markdown");
+}
+
+TEST_F(InspectorDetailsTest, OrganizationCategoryProjectsTagsAndNotes) {
+  const QUuid a = addItem(QStringLiteral("A"));
+  show(a);
+  EXPECT_FALSE(detail("hasCategory").toBool());
+  EXPECT_TRUE(detail("showProjectsHint").toBool());
+
+  const Category receipts = hub->organization().createCategory("Receipts", std::nullopt);
+  const Project alpha = hub->organization().createProject("alpha");
+  const Project zeta = hub->organization().createProject("Zeta");
+  settle();
+  inspector.assignCategory(id(), uuidString(receipts.id));
+  inspector.toggleProject(id(), uuidString(alpha.id));
+  inspector.toggleProject(id(), uuidString(zeta.id));
+  settle();
+  EXPECT_EQ(detail("categoryName").toString(), "Receipts");
+  EXPECT_EQ(detail("memberProjectNames").toStringList(), QStringList({"Zeta", "alpha"}));
+  EXPECT_FALSE(detail("showProjectsHint").toBool());
+  inspector.toggleProject(id(), uuidString(alpha.id)); // a member: removed
+  inspector.assignCategory(id(), QString());
+  settle();
+  EXPECT_EQ(detail("memberProjectNames").toStringList(), QStringList({"Zeta"}));
+  EXPECT_FALSE(detail("hasCategory").toBool());
+
+  // An archived project keeps its chip but has no menu entry.
+  hub->organization().setProjectArchived(zeta.id, true);
+  settle();
+  EXPECT_EQ(detail("memberProjectNames").toStringList(), QStringList({"Zeta"}));
+  QStringList menu;
+  for (const QVariant &p : detail("projects").toList())
+    menu.append(p.toMap().value("name").toString());
+  EXPECT_EQ(menu, QStringList({"alpha"}));
+
+  EXPECT_FALSE(inspector.submitTag(id(), QStringLiteral("  \t ")));
+  EXPECT_TRUE(inspector.submitTag(id(), QStringLiteral("  Work  ")));
+  EXPECT_TRUE(inspector.submitTag(id(), QStringLiteral("red, blue")));
+  EXPECT_TRUE(inspector.submitTag(id(), QStringLiteral("work")));
+  settle();
+  EXPECT_EQ(detail("tagNames").toStringList(), QStringList({"red, blue", "work"}));
+  inspector.removeTag(id(), QStringLiteral("red, blue"));
+  settle();
+  EXPECT_EQ(detail("tagNames").toStringList(), QStringList({"work"}));
+
+  EXPECT_FALSE(inspector.submitNote(id(), QStringLiteral("\n  \n")));
+  EXPECT_TRUE(inspector.submitNote(id(), QStringLiteral("\nfirst\nline two\n\n")));
+  EXPECT_TRUE(inspector.submitNote(id(), QStringLiteral("second")));
+  settle();
+  const QVariantList notes = detail("notes").toList();
+  ASSERT_EQ(notes.size(), 2);
+  EXPECT_EQ(notes[0].toMap().value("content").toString(), "first\nline two");
+  EXPECT_EQ(notes[1].toMap().value("content").toString(), "second");
+  inspector.deleteNote(id(), notes[0].toMap().value("id").toString());
+  settle();
+  EXPECT_EQ(detail("notes").toList().size(), 1);
+
+  // The organisation reaches the search index.
+  EXPECT_EQ(searchIDs(QStringLiteral("work")), QList<QUuid>{a});
+  EXPECT_TRUE(searchIDs(QStringLiteral("first")).isEmpty());
+}
+
+} // namespace
+} // namespace quorvane

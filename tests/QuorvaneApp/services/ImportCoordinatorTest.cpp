@@ -1,0 +1,576 @@
+#include "QuorvaneApp/services/ImportCoordinator.h"
+
+#include "CoordinatorTestSupport.h"
+#include "PersistenceKit/ScreenshotRepository.h"
+#include "PersistenceKit/SettingsRepository.h"
+#include "TempHome.h"
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+using Kind = ImportPipeline::Outcome::Kind;
+
+namespace {
+
+struct FakeFrontmost : FrontmostAppProvider {
+  std::optional<FrontmostApplication> app;
+  std::optional<FrontmostApplication> frontmost() override { return app; }
+};
+
+class ImportCoordinatorTest : public test::QuorvaneTest {
+protected:
+  void SetUp() override {
+    QSettings().clear();
+    QDir().mkpath(temp.path("store"));
+    store = std::make_unique<PersistenceStack>(false, temp.path("store/Library.store"));
+    QDir().mkpath(shots());
+    frontmost->app =
+        FrontmostApplication{QStringLiteral("Editor"), QStringLiteral("org.example.Editor")};
+  }
+  void TearDown() override {
+    coordinator.reset();
+    store.reset();
+  }
+
+  QString visible() const { return temp.home() + "/Desktop/Quorvane"; }
+  QString shots() const { return temp.home() + "/Pictures"; }
+
+  ScreenshotLocation::Environment env() const {
+    ScreenshotLocation::Environment e;
+    e.home = temp.home();
+    e.configHome = temp.configHome();
+    e.pictures = shots();
+    e.currentDesktop = desktop;
+    return e;
+  }
+
+  ImportCoordinator::Options options() {
+    ImportCoordinator::Options o;
+    o.libraryRoot = temp.path("library");
+    o.visibleFolderRoot = visible();
+    o.screenshotLocation = std::make_shared<ScreenshotLocation>(env());
+    o.frontmostApp = frontmost;
+    ScreenshotDestination destination(env());
+    destination.setExecutableFinder(
+        [this](const QString &program) { return installedTools.contains(program); });
+    o.destination = destination;
+    o.stableWait = [this](const QString &path, std::chrono::milliseconds, double,
+                          std::chrono::milliseconds) {
+      return QtFuture::makeReadyFuture(stability(path));
+    };
+    return o;
+  }
+
+  ImportCoordinator &start(std::optional<ImportCoordinator::Options> o = std::nullopt) {
+    coordinator = std::make_unique<ImportCoordinator>(*store, o ? std::move(*o) : options());
+    QObject::connect(coordinator.get(), &ImportCoordinator::candidateHandled, coordinator.get(),
+                     [this](const QString &path, const ImportPipeline::Outcome &outcome) {
+                       handled.append({QFileInfo(path).fileName(), outcome});
+                     });
+    coordinator->onImported = [this](const QUuid &id) { importedIDs.append(id); };
+    return *coordinator;
+  }
+
+  void restart() {
+    coordinator.reset();
+    handled.clear();
+    importedIDs.clear();
+    start();
+  }
+
+  bool waitHandled(qsizetype count) {
+    return test::spinUntil([&] { return handled.size() >= count; });
+  }
+
+  SettingsData settings() { return SettingsRepository(*store).load(); }
+  QList<WatchedFolder> folders() { return SettingsRepository(*store).activeWatchedFolders(); }
+  QList<ScreenshotItem> alive() { return ScreenshotRepository(*store).fetchAlive(); }
+
+  QString desktop = QStringLiteral("XFCE");
+  QStringList installedTools;
+  std::unique_ptr<PersistenceStack> store;
+  std::shared_ptr<FakeFrontmost> frontmost = std::make_shared<FakeFrontmost>();
+  std::function<ImportPipeline::Stability(const QString &)> stability = [](const QString &) {
+    return ImportPipeline::Stability::stable;
+  };
+  std::unique_ptr<ImportCoordinator> coordinator;
+  QList<QPair<QString, ImportPipeline::Outcome>> handled;
+  QList<QUuid> importedIDs;
+};
+
+} // namespace
+
+TEST_F(ImportCoordinatorTest, FirstStartWatchesTheVisibleFolderAndTheScreenshotFolder) {
+  test::writePng(shots() + "/Screenshot old.png", 1);
+  const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+  ImportCoordinator &c = start();
+
+  const QList<WatchedFolder> watched = folders();
+  ASSERT_EQ(watched.size(), 1);
+  EXPECT_EQ(watched[0].displayPath, visible());
+  ASSERT_TRUE(watched[0].lastScanDate.has_value());
+  EXPECT_GE(*watched[0].lastScanDate, before);
+  EXPECT_EQ(c.watchedPaths(), (QStringList{visible(), shots()}));
+  EXPECT_EQ(c.watcherScreenshotsOnly(), (QList<bool>{false, true}));
+  EXPECT_TRUE(QSettings().value(ImportCoordinator::lastScanKey).toDateTime().isValid());
+  EXPECT_EQ(c.screenshotDirectoryPath(), shots());
+  EXPECT_TRUE(c.isWatching());
+  EXPECT_EQ(c.monitoringStatus(), MonitoringStatus::active());
+  EXPECT_TRUE(c.rescanTimerActive());
+  EXPECT_EQ(c.rescanInterval(), ImportCoordinator::defaultRescanInterval);
+
+  // What was there before is not imported, even after a rescan.
+  c.rescanNow();
+  test::spinFor(300);
+  EXPECT_TRUE(handled.isEmpty());
+  EXPECT_TRUE(alive().isEmpty());
+}
+
+TEST_F(ImportCoordinatorTest, ScreenshotFolderThatIsAWatchedFolderGetsOneWatcher) {
+  desktop = QStringLiteral("KDE");
+  QDir().mkpath(visible());
+  QFile rc(temp.configHome() + "/spectaclerc");
+  ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
+  rc.write(("[ImageSave]\nimageSaveLocation=file://" + visible() + "\n").toUtf8());
+  rc.close();
+  ImportCoordinator &c = start();
+  EXPECT_EQ(c.watchedPaths(), QStringList{visible()});
+  EXPECT_EQ(c.watcherScreenshotsOnly(), QList<bool>{false});
+  EXPECT_EQ(c.screenshotDirectoryPath(), visible());
+  EXPECT_TRUE(c.screenshotDestinationIsQuorvaneFolder());
+}
+
+TEST_F(ImportCoordinatorTest, StatusPrecedence) {
+  // A configured screenshot folder that is missing shows even while the fallback is watched.
+  desktop = QStringLiteral("KDE");
+  QFile rc(temp.configHome() + "/spectaclerc");
+  ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
+  rc.write(("[ImageSave]\nimageSaveLocation=" + temp.home() + "/Gone/Shots\n").toUtf8());
+  rc.close();
+  ImportCoordinator &c = start();
+  EXPECT_TRUE(c.isWatching());
+  EXPECT_EQ(c.monitoringStatus(), MonitoringStatus::folderMissing("Shots"));
+  EXPECT_EQ(c.monitoringStatusName(), "folderMissing");
+
+  // Paused wins over everything.
+  c.setPaused(true);
+  EXPECT_EQ(c.monitoringStatus(), MonitoringStatus::paused());
+
+  // With the setting fixed: active while watching.
+  QDir().mkpath(temp.home() + "/Gone/Shots");
+  c.setPaused(false);
+  EXPECT_EQ(c.monitoringStatus(), MonitoringStatus::active());
+}
+
+TEST_F(ImportCoordinatorTest, NothingToWatchIsNoFolder) {
+  // The visible folder cannot be made (a file is in its way) and the screenshot folder is gone.
+  QDir().mkpath(temp.home() + "/Desktop");
+  QFile blocker(visible());
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  QDir(shots()).removeRecursively();
+  ImportCoordinator &c = start();
+  EXPECT_TRUE(folders().isEmpty());
+  EXPECT_TRUE(c.watchedPaths().isEmpty());
+  EXPECT_FALSE(c.isWatching());
+  EXPECT_EQ(c.monitoringStatus(), MonitoringStatus::noFolder());
+  // The missing target still counts as the recorded screenshot folder.
+  EXPECT_EQ(c.screenshotDirectoryPath(), shots());
+}
+
+TEST_F(ImportCoordinatorTest, PausedAtLaunchWatchesNothingAndResumingStoresTheSwitch) {
+  SettingsData s;
+  s.capture.monitoringPaused = true;
+  SettingsRepository(*store).save(s);
+  ImportCoordinator &c = start();
+  EXPECT_TRUE(c.isPaused());
+  EXPECT_FALSE(c.isWatching());
+  EXPECT_TRUE(c.watchedPaths().isEmpty());
+  EXPECT_FALSE(c.rescanTimerActive());
+  EXPECT_EQ(c.monitoringStatus(), MonitoringStatus::paused());
+  c.reconcileScreenshotDirectoryIfChanged();
+  EXPECT_FALSE(c.isWatching());
+
+  c.setPaused(false);
+  EXPECT_FALSE(settings().capture.monitoringPaused);
+  EXPECT_TRUE(c.isWatching());
+  EXPECT_EQ(c.watchedPaths().size(), 2);
+  EXPECT_EQ(c.monitoringStatus(), MonitoringStatus::active());
+
+  c.setPaused(true);
+  EXPECT_TRUE(settings().capture.monitoringPaused);
+  EXPECT_TRUE(c.watchedPaths().isEmpty());
+  EXPECT_FALSE(c.rescanTimerActive());
+  EXPECT_EQ(c.monitoringStatus(), MonitoringStatus::paused());
+}
+
+TEST_F(ImportCoordinatorTest, DroppedFilesAreImportedAndCounted) {
+  ImportCoordinator &c = start();
+  const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-5);
+  test::writePng(visible() + "/first.png", 1);
+  ASSERT_TRUE(waitHandled(1));
+  EXPECT_EQ(handled[0].second.kind, Kind::imported);
+  EXPECT_EQ(c.sessionImportCount(), 1);
+  EXPECT_EQ(c.lastEventDescription(), QStringLiteral("Imported first.png"));
+  ASSERT_EQ(importedIDs.size(), 1);
+  const auto item = ScreenshotRepository(*store).find(importedIDs[0]);
+  ASSERT_TRUE(item.has_value());
+  EXPECT_EQ(item->sourceAppName, QStringLiteral("Editor"));
+  EXPECT_EQ(item->sourceBundleID, QStringLiteral("org.example.Editor"));
+  EXPECT_GE(*folders()[0].lastScanDate, before);
+
+  // The same picture under another name, in the screenshot folder: a duplicate.
+  frontmost->app.reset();
+  test::writePng(shots() + "/Screenshot second.png", 1);
+  ASSERT_TRUE(waitHandled(2));
+  EXPECT_EQ(handled[1].second.kind, Kind::duplicate);
+  EXPECT_EQ(c.sessionDuplicateCount(), 1);
+  EXPECT_EQ(c.sessionImportCount(), 1);
+  EXPECT_EQ(c.lastEventDescription(), QStringLiteral("Skipped duplicate Screenshot second.png"));
+  EXPECT_GE(QSettings().value(ImportCoordinator::lastScanKey).toDateTime(), before);
+
+  // Not a screenshot by name or content: the screenshot folder ignores it.
+  test::writePng(shots() + "/holiday.png", 3);
+  test::spinFor(300);
+  EXPECT_EQ(handled.size(), 2);
+}
+
+TEST_F(ImportCoordinatorTest, UnreadableFileIsSkippedWithoutCountingAndFailuresAreReported) {
+  ImportCoordinator &c = start();
+  QFile junk(visible() + "/.junk");
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("definitely not a picture");
+  junk.close();
+  ASSERT_TRUE(QFile::rename(visible() + "/.junk", visible() + "/broken.png"));
+  ASSERT_TRUE(waitHandled(1));
+  EXPECT_EQ(handled[0].second.kind, Kind::skipped);
+  EXPECT_EQ(c.sessionImportCount(), 0);
+  EXPECT_EQ(c.lastEventDescription(), std::nullopt);
+
+  stability = [](const QString &) { return ImportPipeline::Stability::timedOut; };
+  test::writePng(visible() + "/slow.png", 2);
+  ASSERT_TRUE(waitHandled(2));
+  EXPECT_EQ(handled[1].second.kind, Kind::failed);
+  EXPECT_EQ(c.lastEventDescription(),
+            QStringLiteral("Import problem: ") + ImportPipeline::timedOutReason);
+}
+
+TEST_F(ImportCoordinatorTest, FailedFileIsRetriedAtTheNextRescan) {
+  ImportCoordinator &c = start();
+  stability = [](const QString &) { return ImportPipeline::Stability::timedOut; };
+  test::writePng(visible() + "/late.png", 4);
+  ASSERT_TRUE(waitHandled(1));
+  EXPECT_EQ(handled[0].second.kind, Kind::failed);
+
+  stability = [](const QString &) { return ImportPipeline::Stability::stable; };
+  c.rescanNow();
+  ASSERT_TRUE(waitHandled(2));
+  EXPECT_EQ(handled[1].first, "late.png");
+  EXPECT_EQ(handled[1].second.kind, Kind::imported);
+}
+
+TEST_F(ImportCoordinatorTest, ScanMarkerNeverPassesAFailedFileAcrossARestart) {
+  start();
+  stability = [](const QString &path) {
+    return path.endsWith("a.png") ? ImportPipeline::Stability::timedOut
+                                  : ImportPipeline::Stability::stable;
+  };
+  test::writePng(visible() + "/a.png", 5);
+  ASSERT_TRUE(waitHandled(1));
+  test::spinFor(20);
+  test::writePng(visible() + "/b.png", 6);
+  ASSERT_TRUE(waitHandled(2));
+  EXPECT_EQ(handled[0].second.kind, Kind::failed);
+  EXPECT_EQ(handled[1].first, "b.png");
+  EXPECT_EQ(handled[1].second.kind, Kind::imported);
+  const auto createdA = ImportCoordinator::creationTime(visible() + "/a.png");
+  ASSERT_TRUE(createdA.has_value());
+  EXPECT_LT(*folders()[0].lastScanDate, *createdA);
+
+  // Next launch: the failed file is offered again and imported.
+  stability = [](const QString &) { return ImportPipeline::Stability::stable; };
+  restart();
+  ASSERT_TRUE(test::spinUntil([&] {
+    return std::any_of(handled.cbegin(), handled.cend(), [](const auto &h) {
+      return h.first == "a.png" && h.second.kind == Kind::imported;
+    });
+  }));
+  test::spinFor(200);
+  EXPECT_EQ(alive().size(), 2);
+
+  // Everything handled: the marker moves past all of it and the launch after offers nothing.
+  restart();
+  coordinator->rescanNow();
+  test::spinFor(300);
+  EXPECT_TRUE(handled.isEmpty());
+}
+
+TEST_F(ImportCoordinatorTest, ScreenshotFolderMarkerSurvivesARestart) {
+  start();
+  stability = [](const QString &) { return ImportPipeline::Stability::timedOut; };
+  test::writePng(shots() + "/Screenshot pending.png", 7);
+  ASSERT_TRUE(waitHandled(1));
+  const auto created = ImportCoordinator::creationTime(shots() + "/Screenshot pending.png");
+  ASSERT_TRUE(created.has_value());
+  EXPECT_LT(QSettings().value(ImportCoordinator::lastScanKey).toDateTime(), *created);
+
+  stability = [](const QString &) { return ImportPipeline::Stability::stable; };
+  restart();
+  ASSERT_TRUE(waitHandled(1));
+  EXPECT_EQ(handled[0].second.kind, Kind::imported);
+}
+
+TEST_F(ImportCoordinatorTest, RetentionPurgeRemovesOriginalsAndThumbnails) {
+  ScreenshotRepository repo(*store);
+  const QString library = temp.path("library");
+  auto add = [&](const QString &name, int daysAgo) {
+    QDir().mkpath(library + "/Originals/2026/01");
+    QDir().mkpath(library + "/Thumbnails");
+    const QString original = "Originals/2026/01/" + name + ".png";
+    const QString thumbnail = "Thumbnails/" + name + ".jpg";
+    QFile(library + "/" + original).open(QIODevice::WriteOnly);
+    QFile(library + "/" + thumbnail).open(QIODevice::WriteOnly);
+    ScreenshotDraft draft;
+    draft.originalFilename = name + ".png";
+    draft.managedRelPath = original;
+    draft.contentHash = name;
+    draft.fileSize = 1;
+    draft.width = draft.height = 10;
+    draft.fileType = "png";
+    draft.captureDate = QDateTime::currentDateTimeUtc();
+    const QUuid id = repo.importScreenshot(draft).id;
+    repo.update(id, [&](ScreenshotItem &item) {
+      item.thumbnailRelPath = thumbnail;
+      item.deletedDate = QDateTime::currentDateTime().addDays(-daysAgo);
+    });
+    return std::pair{library + "/" + original, library + "/" + thumbnail};
+  };
+  const auto expired = add("old", 40);
+  const auto kept = add("recent", 3);
+  start();
+  EXPECT_FALSE(QFile::exists(expired.first));
+  EXPECT_FALSE(QFile::exists(expired.second));
+  EXPECT_TRUE(QFile::exists(kept.first));
+  EXPECT_TRUE(QFile::exists(kept.second));
+  EXPECT_EQ(repo.fetchRecentlyDeleted().size(), 1);
+}
+
+TEST_F(ImportCoordinatorTest, AddingAFolderSkipsWhatIsThereAndWatchesForNewFiles) {
+  ImportCoordinator &c = start();
+  const QString extra = temp.home() + "/Shots";
+  test::writePng(extra + "/Screenshot existing.png", 8);
+  c.addWatchedFolder(extra);
+  EXPECT_EQ(c.lastEventDescription(), QStringLiteral("Watching Shots"));
+  EXPECT_TRUE(c.watchedPaths().contains(extra));
+  EXPECT_EQ(folders().size(), 2);
+
+  test::writePng(extra + "/Screenshot new.png", 9);
+  ASSERT_TRUE(waitHandled(1));
+  EXPECT_EQ(handled[0].first, "Screenshot new.png");
+  test::spinFor(200);
+  EXPECT_EQ(handled.size(), 1);
+
+  c.addWatchedFolder(temp.home() + "/does-not-exist");
+  EXPECT_EQ(c.lastEventDescription(), QStringLiteral("Couldn't watch that folder"));
+  EXPECT_EQ(folders().size(), 2);
+}
+
+TEST_F(ImportCoordinatorTest, FolderQuestionsGoThroughTheChooser) {
+  auto o = options();
+  QList<ImportCoordinator::FolderRequest> asked;
+  const QString chosen = temp.home() + "/Chosen";
+  QDir().mkpath(chosen);
+  o.chooseFolder = [&](const ImportCoordinator::FolderRequest &request) {
+    asked.append(request);
+    return QtFuture::makeReadyFuture(asked.size() == 1 ? std::optional<QString>()
+                                                       : std::optional<QString>(chosen));
+  };
+  ImportCoordinator &c = start(std::move(o));
+  c.chooseFolderInteractively(); // cancelled
+  test::spinFor(50);
+  EXPECT_EQ(folders().size(), 1);
+  c.authorizeScreenshotFolder();
+  ASSERT_TRUE(test::spinUntil([&] { return folders().size() == 2; }));
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_EQ(asked[0].prompt, "Watch This Folder");
+  EXPECT_EQ(asked[1].prompt, "Grant Access");
+  EXPECT_EQ(asked[1].message, "Give Quorvane access to your screenshot folder so new screenshots "
+                              "import automatically.");
+  EXPECT_EQ(asked[0].initialDirectory, shots());
+}
+
+TEST_F(ImportCoordinatorTest, ChangedScreenshotLocationRestartsWatchingWithoutOldFiles) {
+  desktop = QStringLiteral("KDE");
+  ImportCoordinator &c = start();
+  const QString moved = temp.home() + "/NewShots";
+  test::writePng(moved + "/Screenshot before.png", 10);
+  QFile rc(temp.configHome() + "/spectaclerc");
+  ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
+  rc.write(("[ImageSave]\nimageSaveLocation=" + moved + "\n").toUtf8());
+  rc.close();
+
+  c.reconcileScreenshotDirectoryIfChanged();
+  EXPECT_EQ(c.screenshotDirectoryPath(), moved);
+  EXPECT_TRUE(c.watchedPaths().contains(moved));
+  test::writePng(moved + "/Screenshot after.png", 11);
+  ASSERT_TRUE(waitHandled(1));
+  EXPECT_EQ(handled[0].first, "Screenshot after.png");
+  test::spinFor(200);
+  EXPECT_EQ(handled.size(), 1);
+}
+
+TEST_F(ImportCoordinatorTest, RescanTimerUsesTheInjectedInterval) {
+  auto o = options();
+  o.rescanInterval = std::chrono::milliseconds(50);
+  ImportCoordinator &c = start(std::move(o));
+  EXPECT_EQ(c.rescanInterval(), std::chrono::milliseconds(50));
+  stability = [](const QString &) { return ImportPipeline::Stability::timedOut; };
+  test::writePng(visible() + "/retry.png", 12);
+  ASSERT_TRUE(waitHandled(1));
+  // The timer's rescan offers the failed file again without anyone asking (a rescan already
+  // under way may still see it unfinished first).
+  stability = [](const QString &) { return ImportPipeline::Stability::stable; };
+  ASSERT_TRUE(test::spinUntil([&] {
+    return std::any_of(handled.cbegin(), handled.cend(),
+                       [](const auto &h) { return h.second.kind == Kind::imported; });
+  }));
+  for (const auto &[name, outcome] : std::as_const(handled))
+    EXPECT_EQ(name, "retry.png");
+  EXPECT_EQ(alive().size(), 1);
+}
+
+TEST_F(ImportCoordinatorTest, ImportExistingScreenshotsTakesTheFirstMatchingFiles) {
+  // Files already there at the first start are left alone by the watcher.
+  for (int i = 0; i < 3; ++i)
+    test::writePng(visible() + QStringLiteral("/old %1.png").arg(i), 20 + i);
+  test::writePng(visible() + "/upper.PNG", 30);
+  test::writePng(visible() + "/.hidden.png", 31);
+  QFile text(visible() + "/notes.txt");
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.close();
+  ImportCoordinator &c = start();
+  ASSERT_EQ(c.watchedPaths().first(), visible());
+  test::spinFor(200);
+  ASSERT_TRUE(handled.isEmpty());
+
+  EXPECT_TRUE(c.importExistingScreenshots(0).isFinished());
+  auto done = c.importExistingScreenshots(3);
+  ASSERT_TRUE(test::spinFuture(done));
+  EXPECT_EQ(c.sessionImportCount(), 3);
+  EXPECT_EQ(importedIDs.size(), 3);
+  EXPECT_EQ(c.lastEventDescription(), QStringLiteral("Imported existing screenshots"));
+
+  // The originals were filed into month folders; what is left is the upper-case extension.
+  done = c.importExistingScreenshots(500);
+  ASSERT_TRUE(test::spinFuture(done));
+  EXPECT_EQ(c.sessionImportCount(), 4);
+  QStringList names;
+  for (const ScreenshotItem &item : alive())
+    names << item.originalFilename;
+  EXPECT_TRUE(names.contains("upper.PNG"));
+  EXPECT_FALSE(names.contains(".hidden.png"));
+  EXPECT_EQ(names.size(), 4);
+}
+
+TEST_F(ImportCoordinatorTest, ImportExistingWithoutAWatchedFolderDoesNothing) {
+  SettingsData s;
+  s.capture.monitoringPaused = true;
+  SettingsRepository(*store).save(s);
+  ImportCoordinator &c = start();
+  EXPECT_TRUE(c.importExistingScreenshots(500).isFinished());
+  EXPECT_EQ(c.lastEventDescription(), std::nullopt);
+}
+
+TEST_F(ImportCoordinatorTest, RedirectWritesTheToolSettingOffTheMainThread) {
+  desktop = QStringLiteral("KDE");
+  installedTools = {"spectacle"};
+  ImportCoordinator &c = start();
+  EXPECT_TRUE(c.canRedirectScreenshotDestination());
+  EXPECT_FALSE(c.screenshotDestinationIsQuorvaneFolder());
+  auto redirected = c.redirectScreenshotDestinationToQuorvaneFolder();
+  ASSERT_TRUE(test::spinFuture(redirected));
+  EXPECT_TRUE(redirected.result());
+  EXPECT_TRUE(c.screenshotDestinationIsQuorvaneFolder());
+  EXPECT_EQ(c.lastEventDescription(), QStringLiteral("Screenshots now save into Quorvane"));
+  EXPECT_TRUE(QSettings().value(ImportCoordinator::offeredRedirectKey).toBool());
+  QFile rc(temp.configHome() + "/spectaclerc");
+  ASSERT_TRUE(rc.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(rc.readAll().contains(visible().toUtf8()));
+}
+
+TEST_F(ImportCoordinatorTest, FailedRedirectIsReportedAsAFailure) {
+  desktop = QStringLiteral("KDE");
+  installedTools = {"spectacle"};
+  // The settings file cannot be written: its folder is a file.
+  QDir(temp.configHome()).removeRecursively();
+  QFile blocker(temp.configHome());
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  ImportCoordinator &c = start();
+  auto redirected = c.redirectScreenshotDestinationToQuorvaneFolder();
+  ASSERT_TRUE(test::spinFuture(redirected));
+  EXPECT_FALSE(redirected.result());
+  ASSERT_TRUE(c.lastEventDescription().has_value());
+  EXPECT_TRUE(
+      c.lastEventDescription()->startsWith("Couldn't change where screenshots are saved: "));
+}
+
+TEST_F(ImportCoordinatorTest, RedirectIsOfferedOnceAfterOnboardingWhereTheToolHasASetting) {
+  QSettings().setValue(ImportCoordinator::onboardingCompletedKey, true);
+  desktop = QStringLiteral("KDE");
+  installedTools = {"spectacle"};
+  QList<ImportCoordinator::RedirectOffer> offers;
+  auto o = options();
+  o.askRedirect = [&](const ImportCoordinator::RedirectOffer &offer) {
+    offers.append(offer);
+    return QtFuture::makeReadyFuture(true);
+  };
+  ImportCoordinator &c = start(std::move(o));
+  EXPECT_TRUE(offers.isEmpty()); // asked only after start-up returned
+  ASSERT_TRUE(test::spinUntil([&] { return !offers.isEmpty(); }));
+  EXPECT_EQ(offers[0].messageText, "Save screenshots into your Quorvane folder?");
+  EXPECT_EQ(offers[0].informativeText,
+            "Spectacle currently saves screenshots to Pictures. Quorvane can move that to the "
+            "Quorvane folder on your Desktop, so screenshots stay in one organized place. You "
+            "can change this back anytime in Spectacle's settings.");
+  EXPECT_EQ(offers[0].acceptButton, "Save Them in Quorvane");
+  EXPECT_EQ(offers[0].declineButton, "Not Now");
+  ASSERT_TRUE(test::spinUntil([&] { return c.screenshotDestinationIsQuorvaneFolder(); }));
+
+  // Never again, whatever the answer was.
+  auto again = options();
+  again.askRedirect = [&](const ImportCoordinator::RedirectOffer &offer) {
+    offers.append(offer);
+    return QtFuture::makeReadyFuture(false);
+  };
+  coordinator.reset();
+  start(std::move(again));
+  test::spinFor(100);
+  EXPECT_EQ(offers.size(), 1);
+}
+
+TEST_F(ImportCoordinatorTest, NoOfferWithoutOnboardingOrWithoutASetting) {
+  int asked = 0;
+  auto ask = [&](const ImportCoordinator::RedirectOffer &) {
+    ++asked;
+    return QtFuture::makeReadyFuture(false);
+  };
+  auto o = options();
+  o.askRedirect = ask;
+  start(std::move(o)); // onboarding not completed
+  test::spinFor(50);
+  EXPECT_EQ(asked, 0);
+
+  // A desktop whose tool has no setting (no Spectacle, no Flameshot): nothing to offer.
+  QSettings().setValue(ImportCoordinator::onboardingCompletedKey, true);
+  coordinator.reset();
+  auto generic = options();
+  generic.askRedirect = ask;
+  ImportCoordinator &c = start(std::move(generic));
+  test::spinFor(50);
+  EXPECT_EQ(asked, 0);
+  EXPECT_FALSE(c.canRedirectScreenshotDestination());
+  EXPECT_FALSE(QSettings().value(ImportCoordinator::offeredRedirectKey).toBool());
+}

@@ -1,0 +1,253 @@
+#include "QuorvaneApp/services/SectionQuery.h"
+#include "QuorvaneApp/browsing/ItemListModel.h"
+
+#include "PersistenceKit/StackRepository.h"
+
+#include "BrowsingFixture.h"
+
+#include <QSignalSpy>
+
+#include <sqlite3.h>
+
+using namespace quorvane;
+using Kind = SidebarItem::Kind;
+
+namespace {
+
+class SectionQueryTest : public test::BrowsingTest {
+protected:
+  QStringList titles(Kind kind) {
+    QStringList out;
+    for (const ScreenshotItem &item : SectionQuery::fetch(*store, SidebarItem(kind)))
+      out << item.title.value_or(QString());
+    return out;
+  }
+};
+
+} // namespace
+
+TEST_F(SectionQueryTest, EachSectionListsItsItemsNewestFirst) {
+  const QDateTime base = at("2026-03-02T12:00:00Z");
+  add("plain", base.addSecs(60));
+  add("archivedFavorite", base.addSecs(120), [](ScreenshotItem &i) {
+    i.inboxStateRaw = "archived";
+    i.isFavorite = true;
+  });
+  add("favorite", base.addSecs(180), [](ScreenshotItem &i) { i.isFavorite = true; });
+  add("deleted", base.addSecs(240),
+      [](ScreenshotItem &i) { i.deletedDate = QDateTime::currentDateTimeUtc(); });
+  add("odd state", base.addSecs(300), [](ScreenshotItem &i) { i.inboxStateRaw = "Inbox"; });
+
+  EXPECT_EQ(titles(Kind::inbox), (QStringList{"favorite", "plain"}));
+  EXPECT_EQ(titles(Kind::favorites), (QStringList{"favorite", "archivedFavorite"}));
+  EXPECT_EQ(titles(Kind::timeline),
+            (QStringList{"odd state", "favorite", "archivedFavorite", "plain"}));
+  EXPECT_EQ(titles(Kind::unorganized), (QStringList{"plain"}));
+  // Any other destination gets the live items, like the Timeline.
+  EXPECT_EQ(titles(Kind::storage), titles(Kind::timeline));
+  // Counts come from SQL and agree with the lists.
+  for (Kind kind : {Kind::inbox, Kind::favorites, Kind::timeline, Kind::unorganized})
+    EXPECT_EQ(SectionQuery::count(*store, SidebarItem(kind)), titles(kind).size());
+}
+
+TEST_F(SectionQueryTest, UnorganizedNeedsNoCategoryProjectTagOrFavorite) {
+  const QDateTime base = at("2026-03-02T12:00:00Z");
+  const QUuid tagged = add("tagged", base);
+  const QUuid member = add("member", base.addSecs(1));
+  const QUuid categorised = add("categorised", base.addSecs(2));
+  add("loose", base.addSecs(3));
+  org->tag(tagged, "receipts");
+  const Project project = org->createProject("Trip");
+  org->add(member, project.id);
+  const Category category = org->createCategory("Docs", std::nullopt);
+  org->assign(category.id, categorised);
+  EXPECT_EQ(titles(Kind::unorganized), (QStringList{"loose"}));
+
+  // Taking the last tag and membership off brings the items back.
+  org->untag(tagged, "receipts");
+  org->remove(member, project.id);
+  EXPECT_EQ(titles(Kind::unorganized), (QStringList{"loose", "member", "tagged"}));
+  org->assign(std::nullopt, categorised);
+  EXPECT_EQ(titles(Kind::unorganized).size(), 4);
+}
+
+TEST_F(SectionQueryTest, ModelRequeriesOnStoreChangeAndOrdersBySearch) {
+  const QDateTime base = at("2026-03-02T12:00:00Z");
+  const QUuid a = add("Alpha notes", base.addSecs(1));
+  const QUuid b =
+      add("Beta", base.addSecs(2), [](ScreenshotItem &i) { i.sourceAppName = "Terminal"; });
+  const QUuid c = add("Gamma", base.addSecs(3));
+  AppModel app;
+  ItemListModel model;
+  model.setStore(store.get());
+  model.setAppModel(&app);
+  model.setSection(SidebarItem(Kind::inbox));
+  EXPECT_EQ(model.ids(), (QList<QUuid>{c, b, a}));
+
+  // A hit outside the section is never added; hits come first by rank, then substring matches.
+  const QUuid archived =
+      add("Archived hit", base.addSecs(4), [](ScreenshotItem &i) { i.inboxStateRaw = "archived"; });
+  settle();
+  app.setSearchText("term");
+  app.setSearchResults({archived, c}, {{c, "«term» inside"}});
+  EXPECT_EQ(model.ids(), (QList<QUuid>{c, b}));
+  EXPECT_EQ(model.data(model.index(0), ItemListModel::SnippetRole).toString(), "«term» inside");
+  EXPECT_TRUE(model.data(model.index(1), ItemListModel::SnippetRole).isNull());
+
+  // Spaces alone are a search; an empty text restores the list and hides snippets.
+  app.setSearchText(" ");
+  // The previous order still ranks c; "Alpha notes" holds a space.
+  EXPECT_EQ(model.ids(), (QList<QUuid>{c, a}));
+  app.setSearchText("");
+  EXPECT_EQ(model.ids(), (QList<QUuid>{c, b, a}));
+  EXPECT_TRUE(model.data(model.index(0), ItemListModel::SnippetRole).isNull());
+
+  // A store change re-runs the query.
+  repo->archive(b);
+  settle();
+  EXPECT_EQ(model.ids(), (QList<QUuid>{c, a}));
+}
+
+TEST_F(SectionQueryTest, RowsAreTheSectionsItemsInTheSameOrderWithTheirShownFields) {
+  // Equal capture dates too: the rows must break the tie as the full records do.
+  const QDateTime base = at("2026-03-02T12:00:00Z");
+  const Category category = org->createCategory("Docs", std::nullopt);
+  const QUuid stackMember = add("stacked", base);
+  add("tie one", base.addSecs(5));
+  add("tie two", base.addSecs(5));
+  add("untitled", base.addSecs(7), [](ScreenshotItem &i) { i.title.reset(); });
+  add(
+      "archived favourite movie", base.addSecs(9),
+      [&](ScreenshotItem &i) {
+        i.inboxStateRaw = "archived";
+        i.isFavorite = true;
+        i.categoryID = category.id;
+        i.sourceAppName = "Recorder";
+        i.thumbnailRelPath = "Thumbnails/movie.jpg";
+        i.ocrStatusRaw = "failed";
+      },
+      "mov");
+  add("gone", base.addSecs(11), [](ScreenshotItem &i) { i.deletedDate = i.captureDate; });
+  const QUuid other = add("other", base.addSecs(13));
+  StackRepository(*store).createStack("Pair", {stackMember, other}, "manual");
+
+  for (Kind kind : {Kind::inbox, Kind::timeline, Kind::favorites, Kind::unorganized}) {
+    const QList<ScreenshotItem> records = SectionQuery::fetch(*store, SidebarItem(kind));
+    const QList<SectionQuery::ItemRow> rows = SectionQuery::fetchRows(*store, SidebarItem(kind));
+    ASSERT_EQ(rows.size(), records.size()) << int(kind);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+      const ScreenshotItem &r = records[i];
+      const SectionQuery::ItemRow expected{
+          r.id,          r.title,      r.originalFilename, r.sourceAppName,
+          r.captureDate, r.isFavorite, r.ocrStatusRaw,     r.categoryID,
+          r.fileType,    r.stackID,    r.thumbnailRelPath, r.managedRelPath};
+      EXPECT_EQ(rows[i], expected) << int(kind) << " row " << i;
+    }
+  }
+  EXPECT_EQ(SectionQuery::fetchRows(*store, SidebarItem(Kind::timeline)).size(), 6);
+}
+
+TEST_F(SectionQueryTest, ModelQueriesAgainOnlyWhenSomethingWasWritten) {
+  const QDateTime base = at("2026-03-02T12:00:00Z");
+  const QUuid a = add("Alpha", base);
+  const QUuid b = add("Beta", base.addSecs(1));
+  ItemListModel model;
+  model.setStore(store.get());
+  model.setSection(SidebarItem(Kind::inbox));
+  QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+  // A commit that wrote nothing announces a change but leaves the list as it is.
+  store->transaction([] {});
+  settle();
+  EXPECT_EQ(resets.count(), 0);
+
+  // A real change is shown.
+  repo->archive(b);
+  settle();
+  EXPECT_EQ(model.ids(), QList<QUuid>{a});
+
+  // So is a write by another connection, once a change notice arrives.
+  sqlite3 *other = nullptr;
+  ASSERT_EQ(sqlite3_open(temp.path("store/Library.store").toUtf8().constData(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "UPDATE ScreenshotItem SET title = 'Renamed elsewhere'", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  store->transaction([] {});
+  settle();
+  EXPECT_EQ(model.data(model.index(0), ItemListModel::TitleRole).toString(), "Renamed elsewhere");
+
+  // Another section is queried afresh even without a write.
+  model.setSection(SidebarItem(Kind::timeline));
+  EXPECT_EQ(model.ids(), (QList<QUuid>{b, a}));
+}
+
+TEST_F(SectionQueryTest, GridCellsCarryTheItemsOfTheirRowInOrder) {
+  const QDateTime base = at("2026-03-02T12:00:00Z");
+  QList<QUuid> ids;
+  for (int i = 0; i < 5; ++i)
+    ids.prepend(add(QStringLiteral("Item %1").arg(i), base.addSecs(i)));
+  ItemListModel model;
+  model.setStore(store.get());
+  model.setSection(SidebarItem(Kind::inbox));
+  model.setColumns(2);
+  GridRowsModel *rows = model.rows();
+  ASSERT_EQ(rows->rowCount(), 3);
+  QList<QUuid> shown;
+  for (int r = 0; r < rows->rowCount(); ++r) {
+    const QVariantList cells = rows->data(rows->index(r), GridRowsModel::CellsRole).toList();
+    EXPECT_EQ(cells.size(), r < 2 ? 2 : 1);
+    for (const QVariant &cell : cells) {
+      const QVariantMap map = cell.toMap();
+      shown.append(QUuid(map.value("itemId").toString()));
+      EXPECT_EQ(map.value("title"),
+                model.data(model.index(int(shown.size() - 1)), ItemListModel::TitleRole));
+    }
+  }
+  EXPECT_EQ(shown, ids);
+  // Cells follow the list when it changes.
+  repo->archive(ids.first());
+  settle();
+  EXPECT_EQ(QUuid(rows->data(rows->index(0), GridRowsModel::CellsRole)
+                      .toList()
+                      .first()
+                      .toMap()
+                      .value("itemId")
+                      .toString()),
+            ids[1]);
+}
+
+TEST_F(SectionQueryTest, StaleSearchResultsAreDropped) {
+  AppModel app;
+  const QUuid id = QUuid::createUuid();
+  app.setSearchText("new text");
+  EXPECT_FALSE(app.setSearchResults(QStringLiteral("old text"), {id}, {}));
+  EXPECT_TRUE(app.searchOrder().isEmpty());
+  EXPECT_TRUE(app.setSearchResults(QStringLiteral("new text"), {id}, {{id, "x"}}));
+  EXPECT_EQ(app.searchOrder(), (QList<QUuid>{id}));
+}
+
+TEST_F(SectionQueryTest, SelectionKeepsOnlyListedIdsAfterSectionOrSearchChange) {
+  const QDateTime base = at("2026-03-02T12:00:00Z");
+  const QUuid inboxItem = add("Inbox item", base);
+  const QUuid favorite =
+      add("Fav", base.addSecs(1), [](ScreenshotItem &i) { i.isFavorite = true; });
+  AppModel app;
+  app.setSelectedIDs({inboxItem, favorite}, favorite);
+  ItemListModel model;
+  model.setAppModel(&app);
+  model.setStore(store.get());
+  model.setSection(SidebarItem(Kind::favorites));
+  EXPECT_EQ(app.selectedIDs(), (QList<QUuid>{favorite}));
+
+  model.setSection(SidebarItem(Kind::inbox));
+  app.setSelectedIDs({inboxItem, favorite});
+  app.setSearchText("Fav");
+  EXPECT_EQ(app.selectedIDs(), (QList<QUuid>{favorite}));
+  // A store change alone does not thin the selection.
+  app.setSearchText("");
+  app.setSelectedIDs({inboxItem, favorite});
+  repo->archive(favorite);
+  settle();
+  EXPECT_EQ(app.selectedIDs().size(), 2);
+}

@@ -1,0 +1,172 @@
+#include "QuorvaneApp/state/AppModel.h"
+
+#include "TempHome.h"
+
+#include <QSettings>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+
+namespace {
+
+struct Item {
+  QUuid id = QUuid::createUuid();
+  std::optional<QString> title;
+  std::optional<QString> sourceAppName;
+};
+
+QList<QUuid> ids(const QList<Item> &items) {
+  QList<QUuid> out;
+  for (const auto &i : items)
+    out.append(i.id);
+  return out;
+}
+
+class AppModelTest : public test::QuorvaneTest {};
+
+} // namespace
+
+TEST_F(AppModelTest, StartsFromStoredDefaults) {
+  {
+    AppModel model;
+    EXPECT_TRUE(model.showOnboarding());
+    EXPECT_EQ(model.layout(), WindowLayout::full);
+    EXPECT_EQ(model.selection(), SidebarItem(SidebarItem::Kind::inbox));
+    EXPECT_TRUE(model.inspectorVisible());
+    EXPECT_TRUE(model.keepPanelInFront());
+    model.completeOnboarding();
+    EXPECT_FALSE(model.showOnboarding());
+  }
+  struct Case {
+    const char *stored;
+    WindowLayout expected;
+  };
+  for (const Case c :
+       {Case{"panelRight", WindowLayout::panelRight}, Case{"", WindowLayout::full},
+        Case{"PanelLeft", WindowLayout::full}, Case{"panelLeft", WindowLayout::panelLeft}}) {
+    QSettings().setValue("windowLayout", c.stored);
+    AppModel model;
+    EXPECT_EQ(model.layout(), c.expected) << c.stored;
+    EXPECT_FALSE(model.showOnboarding());
+  }
+}
+
+TEST_F(AppModelTest, ApplySearchOrdersHitsThenTextMatches) {
+  AppModel model;
+  Item a{QUuid::createUuid(), QStringLiteral("Invoice March"), QStringLiteral("Mail")};
+  Item b{QUuid::createUuid(), std::nullopt, QStringLiteral("Safari")};
+  Item c{QUuid::createUuid(), QStringLiteral("Notes"), std::nullopt};
+  Item d{QUuid::createUuid(), QStringLiteral("Café menu"), QStringLiteral("Photos")};
+  const QList<Item> items{a, b, c, d};
+
+  // Empty text keeps the list as it is, whatever the last search left.
+  model.setSearchResults({c.id}, {});
+  EXPECT_EQ(ids(model.applySearch(items)), ids(items));
+
+  // Text but no hits yet: title or source-app matches only, in input order.
+  model.setSearchResults({}, {});
+  model.setSearchText("SAF");
+  EXPECT_EQ(ids(model.applySearch(items)), QList<QUuid>{b.id});
+  model.setSearchText("cafe"); // diacritics count
+  EXPECT_TRUE(model.applySearch(items).isEmpty());
+  model.setSearchText(" "); // a blank text is a search too
+  EXPECT_EQ(ids(model.applySearch(items)), (QList<QUuid>{a.id, d.id}));
+
+  // Hits first by rank (gaps for unknown ids change nothing), then matches.
+  model.setSearchText("i");
+  model.setSearchResults({QUuid::createUuid(), c.id, b.id, c.id}, {});
+  EXPECT_EQ(model.searchOrder().size(), 3); // each id at most once
+  EXPECT_EQ(ids(model.applySearch(items)), (QList<QUuid>{c.id, b.id, a.id}));
+}
+
+TEST_F(AppModelTest, SelectionAndPrimaryItem) {
+  AppModel model;
+  const QUuid x = QUuid::createUuid(), y = QUuid::createUuid(), z = QUuid::createUuid();
+
+  model.select(x, false);
+  model.select(y, true);
+  EXPECT_EQ(model.primarySelectedID(), y);
+  model.select(y, true); // toggling off the primary makes the other primary
+  EXPECT_EQ(model.selectedIDs(), QList<QUuid>{x});
+  EXPECT_EQ(model.primarySelectedID(), x);
+  model.select(x, true);
+  EXPECT_TRUE(model.selectedIDs().isEmpty());
+  EXPECT_FALSE(model.primarySelectedID());
+
+  // Ctrl-click outside selection mode adds and makes primary; a plain click replaces.
+  model.handleCardClick(x, Qt::NoModifier);
+  model.handleCardClick(y, Qt::ControlModifier);
+  model.handleCardClick(z, Qt::ControlModifier);
+  EXPECT_EQ(model.selectedIDs(), (QList<QUuid>{x, y, z}));
+  EXPECT_EQ(model.primarySelectedID(), z);
+  model.select(y, true); // removing a non-primary keeps the primary
+  EXPECT_EQ(model.primarySelectedID(), z);
+  model.handleCardClick(x, Qt::NoModifier);
+  EXPECT_EQ(model.selectedIDs(), QList<QUuid>{x});
+
+  // In selection mode a plain click toggles.
+  model.setSelectionMode(true);
+  model.handleCardClick(y, Qt::NoModifier);
+  model.handleCardClick(x, Qt::NoModifier);
+  EXPECT_EQ(model.selectedIDs(), QList<QUuid>{y});
+  model.clearSelection();
+  EXPECT_FALSE(model.selectionMode());
+  EXPECT_TRUE(model.selectedIDs().isEmpty());
+
+  // Ids that are no longer listed leave the selection.
+  model.select(x, false);
+  model.select(y, true);
+  model.retainSelection({x});
+  EXPECT_EQ(model.selectedIDs(), QList<QUuid>{x});
+  EXPECT_EQ(model.primarySelectedID(), x);
+}
+
+TEST_F(AppModelTest, SidebarItemsCompareProjectNamesExactly) {
+  EXPECT_NE(SidebarItem::project("Research"), SidebarItem::project("research"));
+  EXPECT_EQ(SidebarItem::project("Research"), SidebarItem::project("Research"));
+  EXPECT_NE(qHash(SidebarItem::project("A")), qHash(SidebarItem::project("B")));
+  EXPECT_EQ(SidebarItem(SidebarItem::Kind::storage).title(), "Storage & Cleanup");
+  EXPECT_EQ(SidebarItem::project("Kitchen").title(), "Kitchen");
+  EXPECT_EQ(SidebarItem(SidebarItem::Kind::unorganized).symbol(), "square.stack.3d.up.slash");
+  EXPECT_EQ(contentViewModeTitle(ContentViewMode::list), "List");
+}
+
+TEST(WindowFrames, TargetPerLayout) {
+  const QRectF screen(0, 30, 1920, 1050);
+  EXPECT_EQ(WindowFrames::target(WindowLayout::panelLeft, screen), QRectF(0, 30, 320, 1050));
+  EXPECT_EQ(WindowFrames::target(WindowLayout::panelRight, screen), QRectF(1600, 30, 320, 1050));
+  EXPECT_EQ(WindowFrames::target(WindowLayout::full, screen), QRectF(340, 165, 1240, 780));
+  // A second screen to the right docks to its own edge.
+  const QRectF second(1920, 0, 1280, 800);
+  EXPECT_EQ(WindowFrames::target(WindowLayout::panelRight, second), QRectF(2880, 0, 320, 800));
+  // A small screen: the full window shrinks and stays centred.
+  const QRectF small(0, 0, 1000, 700);
+  EXPECT_EQ(WindowFrames::target(WindowLayout::full, small), QRectF(0, 0, 1000, 700));
+}
+
+TEST_F(AppModelTest, ApplyStoresLayoutAndSetsWindowLevel) {
+  AppModel model;
+  model.apply(WindowLayout::panelLeft, true); // no window yet: stored only
+  EXPECT_EQ(QSettings().value("windowLayout").toString(), "panelLeft");
+
+  QWindow window;
+  model.attach(&window);
+  EXPECT_TRUE(model.windowKeptInFront());
+  EXPECT_TRUE(window.flags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_EQ(window.geometry().width(), 320);
+
+  model.setKeepPanelInFront(false);
+  EXPECT_FALSE(window.flags().testFlag(Qt::WindowStaysOnTopHint));
+  model.apply(WindowLayout::full, false);
+  model.setKeepPanelInFront(true); // in full: stays normal
+  EXPECT_FALSE(window.flags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_EQ(QSettings().value("windowLayout").toString(), "full");
+
+  model.hoverPreview()->show(QUuid::createUuid().toString(QUuid::WithoutBraces));
+  EXPECT_TRUE(model.hoverPreview()->isVisible());
+  model.apply(WindowLayout::panelRight, true);
+  EXPECT_FALSE(model.hoverPreview()->isVisible());
+  EXPECT_TRUE(window.flags().testFlag(Qt::WindowStaysOnTopHint));
+}
