@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <functional>
+
+namespace quorvane {
+
+class AppModel;
+class AppServices;
+class PersistenceStack;
+
+// What a view model reads of the application: the UI state, the service hub and the store.
+// Every view model holds one. It starts from the application's own objects (AppObjects);
+// tests may point it elsewhere. After each change it drops the connections made for the old
+// objects and calls the owner's rewire, which connects to the new ones through track().
+class AppWiring {
+public:
+  explicit AppWiring(std::function<void()> rewire);
+  ~AppWiring();
+  AppWiring(const AppWiring &) = delete;
+  AppWiring &operator=(const AppWiring &) = delete;
+
+  AppModel *appModel() const { return model_; }
+  AppServices *services() const { return services_; }
+  PersistenceStack *store() const { return store_; }
+
+  void setAppModel(AppModel *model);
+  void setServices(AppServices *services);
+  void setStore(PersistenceStack *store);
+
+  // A connection that lasts until the wiring changes.
+  void track(QMetaObject::Connection connection);
+
+  // Runs the owner's rewire once for the objects already set (call at the end of the owner's
+  // constructor, when its own members exist).
+  void start();
+
+private:
+  void changed();
+
+  std::function<void()> rewire_;
+  QPointer<AppModel> model_;
+  QPointer<AppServices> services_;
+  QPointer<PersistenceStack> store_;
+  QList<QMetaObject::Connection> connections_;
+};
+
+} // namespace quorvane
