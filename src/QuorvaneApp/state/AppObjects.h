@@ -28,17 +28,19 @@ struct AppObjects {
 
   static AppObjects &current();
 
-  // Replaces the current objects for its lifetime and puts the previous ones back after.
-  class Scope {
-  public:
-    explicit Scope(const AppObjects &objects);
-    ~Scope();
-    Scope(const Scope &) = delete;
-    Scope &operator=(const Scope &) = delete;
+  class Scope;
+};
 
-  private:
-    AppObjects previous_;
-  };
+// Replaces the current objects for its lifetime and puts the previous ones back after.
+class AppObjects::Scope {
+public:
+  explicit Scope(const AppObjects &objects);
+  ~Scope();
+  Scope(const Scope &) = delete;
+  Scope &operator=(const Scope &) = delete;
+
+private:
+  AppObjects previous_;
 };
 
 } // namespace quorvane
