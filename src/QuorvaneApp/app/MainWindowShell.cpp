@@ -1,22 +1,21 @@
 #include "QuorvaneApp/app/MainWindowShell.h"
 
-#include "QuorvaneApp/app/BrowsingQml.h"
-#include "QuorvaneApp/app/FrameQml.h"
+#include "QuorvaneApp/app/AppModule.h"
 #include "QuorvaneApp/app/MenuCommands.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
 #include "QuorvaneApp/app/ViewerWindows.h"
 #include "QuorvaneApp/frame/WatchStatusModel.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
+#include "QuorvaneApp/state/AppObjects.h"
+#include "QuorvaneApp/state/BuiltViews.h"
 #include "QuorvaneApp/state/SearchDebouncer.h"
 
 #include "QuorvaneCore/Uuid.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QFutureWatcher>
 #include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
 
@@ -43,35 +42,24 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
             &MainWindowShell::refreshAiConfigured);
   }
   watchStatus_ = std::make_unique<WatchStatusModel>(app.importer());
-  viewers_ = std::make_unique<ViewerWindows>([this](const QUuid &id) -> QWindow * {
-    return createWindow(QStringLiteral("qrc:/quorvane/qml/shell/ViewerWindow.qml"),
-                        {{QStringLiteral("itemID"), uuidString(id)}});
-  });
+  // No viewer content in this build yet: the factory makes no window.
+  viewers_ = std::make_unique<ViewerWindows>([](const QUuid &) -> QWindow * { return nullptr; });
 
-  // The view models of the browsing and frame views, once per process.
-  static const bool registered = [] {
-    registerBrowsingQmlTypes();
-    registerFrameQmlTypes();
-    return true;
-  }();
-  Q_UNUSED(registered);
-
-  app.expose(engine);
-  QQmlContext *context = engine.rootContext();
-  context->setContextProperty(QStringLiteral("windowShell"), this);
-  context->setContextProperty(QStringLiteral("menuCommands"), commands_.get());
-  context->setContextProperty(QStringLiteral("watchStatus"), watchStatus_.get());
+  app.installImageProvider(engine);
+  AppObjects &objects = AppObjects::current();
+  objects.shell = this;
+  objects.commands = commands_.get();
+  objects.watchStatus = watchStatus_.get();
 }
 
 MainWindowShell::~MainWindowShell() {
   // The windows' bindings read the objects below; the windows go first.
   delete mainWindow_.data();
   viewers_.reset();
-  delete settingsWindow_.data();
 }
 
-QQuickWindow *MainWindowShell::createWindow(const QString &qml, const QVariantMap &properties) {
-  QQmlComponent component(&engine_, QUrl(qml));
+QQuickWindow *MainWindowShell::createWindow(const QUrl &qml, const QVariantMap &properties) {
+  QQmlComponent component(&engine_, qml);
   if (!component.isReady()) {
     qWarning().noquote() << "Cannot load" << qml << component.errorString();
     return nullptr;
@@ -90,20 +78,23 @@ QQuickWindow *MainWindowShell::createWindow(const QString &qml, const QVariantMa
 QQuickWindow *MainWindowShell::load() {
   if (mainWindow_)
     return mainWindow_;
-  mainWindow_ = createWindow(mainQml, {});
+  mainWindow_ = createWindow(AppModule::file(QStringLiteral("app/Main.qml")), {});
   if (mainWindow_) {
-    // The library's start-up checks wait until the window is on screen.
-    if (AppServices *services = app_.services())
-      services->startAfterFirstFrame(mainWindow_);
+    // The library's start-up checks wait until the window has drawn its first frame.
+    if (QPointer<AppServices> services = app_.services()) {
+      services->holdStartup();
+      // Queued: frameSwapped may come from the render thread, or from inside a frame.
+      connect(
+          mainWindow_.data(), &QQuickWindow::frameSwapped, services.data(),
+          [services] {
+            if (services)
+              services->releaseStartup();
+          },
+          static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
     mainWindow_->show();
   }
   return mainWindow_;
-}
-
-bool MainWindowShell::viewAvailable(const QString &relativePath) const {
-  if (relativePath.contains(QStringLiteral("..")))
-    return false;
-  return QFile::exists(QStringLiteral(":/quorvane/qml/") + relativePath);
 }
 
 QUrl MainWindowShell::previewFileUrl(const QString &id) const {
@@ -137,18 +128,11 @@ void MainWindowShell::refreshAiConfigured() {
 }
 
 void MainWindowShell::openViewer(const QString &id) {
-  viewers_->open(id);
-}
-
-void MainWindowShell::openSettings() {
-  if (!settingsWindow_)
-    settingsWindow_ =
-        createWindow(QStringLiteral("qrc:/quorvane/qml/shell/SettingsWindow.qml"), {});
-  if (!settingsWindow_)
+  if (!BuiltViews::hasViewer) {
+    app_.model().setPreviewItemIDText(id);
     return;
-  settingsWindow_->show();
-  settingsWindow_->raise();
-  settingsWindow_->requestActivate();
+  }
+  viewers_->open(id);
 }
 
 void MainWindowShell::raiseMainWindow() {

@@ -19,15 +19,13 @@ class SearchDebouncer;
 class ViewerWindows;
 class WatchStatusModel;
 
-// The C++ side of the windows: the debounced search, the menu commands, the watch status row,
-// the viewer windows and the Settings window, made reachable from QML as "windowShell",
-// "menuCommands" and "watchStatus". Main thread only.
+// The C++ side of the windows: the debounced search, the menu commands, the watch status row
+// and the viewer windows; QML reaches it and them as the singletons WindowShell, MenuCommands
+// and WatchStatus. Main thread only.
 class MainWindowShell : public QObject {
   Q_OBJECT
 
 public:
-  static inline const QString mainQml = QStringLiteral("qrc:/quorvane/qml/Main.qml");
-
   MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
                   std::chrono::milliseconds searchDelay = std::chrono::milliseconds(140),
                   QObject *parent = nullptr);
@@ -42,18 +40,16 @@ public:
   ViewerWindows &viewers() { return *viewers_; }
   WatchStatusModel &watchStatus() { return *watchStatus_; }
 
-  // Whether a view of the app's QML exists in this build ("browsing/ContentColumn.qml").
-  Q_INVOKABLE bool viewAvailable(const QString &relativePath) const;
   // The managed file of an item, for the quick preview; empty when it has none.
   Q_INVOKABLE QUrl previewFileUrl(const QString &id) const;
+  // The item's viewer window; Quick Look while this build has no viewer.
   Q_INVOKABLE void openViewer(const QString &id);
-  Q_INVOKABLE void openSettings();
   // Brings the main window forward (another launch asked for it).
   Q_INVOKABLE void raiseMainWindow();
 
 private:
   void refreshAiConfigured();
-  QQuickWindow *createWindow(const QString &qml, const QVariantMap &properties);
+  QQuickWindow *createWindow(const QUrl &qml, const QVariantMap &properties);
 
   QuorvaneApplication &app_;
   QQmlEngine &engine_;
@@ -62,7 +58,6 @@ private:
   std::unique_ptr<WatchStatusModel> watchStatus_;
   std::unique_ptr<ViewerWindows> viewers_;
   QPointer<QQuickWindow> mainWindow_;
-  QPointer<QQuickWindow> settingsWindow_;
 };
 
 } // namespace quorvane

@@ -3,6 +3,7 @@
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/BuiltViews.h"
 
 #include <QVariantMap>
 
@@ -45,6 +46,15 @@ Qt::Edge shareEdge(WindowLayout layout) {
     break;
   }
   return Qt::BottomEdge;
+}
+
+// A command whose view this build lacks: disabled, and saying so.
+CommandState unavailableUnless(bool built, CommandState state) {
+  if (!built) {
+    state.enabled = false;
+    state.hint = BuiltViews::unavailableText;
+  }
+  return state;
 }
 
 } // namespace
@@ -99,7 +109,7 @@ QList<CommandState> MenuCommands::all() const {
   CommandState share = item(kScreenshot, QStringLiteral("share"), QStringLiteral("Share\u2026"),
                             QStringLiteral("Ctrl+Shift+S"));
   share.enabled = hasSelection;
-  list << share
+  list << unavailableUnless(BuiltViews::hasSharePicker, share)
        << item(kScreenshot, QStringLiteral("copyMarkdown"), QStringLiteral("Copy Markdown"),
                QStringLiteral("Ctrl+Shift+M"));
   CommandState enhance =
@@ -116,6 +126,7 @@ QList<CommandState> MenuCommands::all() const {
            recording ? QStringLiteral("Stop Recording") : QStringLiteral("Record Screen\u2026"),
            QStringLiteral("Ctrl+Shift+R"));
   record.enabled = services_ != nullptr;
+  record = unavailableUnless(BuiltViews::hasRecording, record);
   CommandState choose =
       item(kLibrary, QStringLiteral("chooseScreenshotFolder"),
            QStringLiteral("Choose Screenshot Folder\u2026"), QStringLiteral("Ctrl+Shift+O"));
@@ -131,22 +142,25 @@ QList<CommandState> MenuCommands::all() const {
   rescan.visible = importer_ != nullptr;
   list << record << separator(kLibrary, QStringLiteral("librarySeparator1")) << choose << pause
        << rescan << separator(kLibrary, QStringLiteral("librarySeparator2"))
-       << item(kLibrary, QStringLiteral("welcomeTour"), QStringLiteral("Welcome Tour\u2026"));
+       << unavailableUnless(BuiltViews::hasOnboarding, item(kLibrary, QStringLiteral("welcomeTour"),
+                                                            QStringLiteral("Welcome Tour\u2026")));
 
   // Ctrl+Super+arrows tile windows on GNOME and KDE, so the layouts take Alt+Shift+arrows.
   list << item(kLayout, QStringLiteral("fullWindow"), QStringLiteral("Full Window"),
                QStringLiteral("Alt+Shift+Up"))
-       << item(kLayout, QStringLiteral("dockLeft"), QStringLiteral("Dock Panel Left"),
-               QStringLiteral("Alt+Shift+Left"))
-       << item(kLayout, QStringLiteral("dockRight"), QStringLiteral("Dock Panel Right"),
-               QStringLiteral("Alt+Shift+Right"))
+       << unavailableUnless(BuiltViews::hasSidePanel, item(kLayout, QStringLiteral("dockLeft"),
+                                                           QStringLiteral("Dock Panel Left"),
+                                                           QStringLiteral("Alt+Shift+Left")))
+       << unavailableUnless(BuiltViews::hasSidePanel, item(kLayout, QStringLiteral("dockRight"),
+                                                           QStringLiteral("Dock Panel Right"),
+                                                           QStringLiteral("Alt+Shift+Right")))
        << separator(kLayout, QStringLiteral("layoutSeparator"));
   CommandState keep =
       item(kLayout, QStringLiteral("keepPanelInFront"), QStringLiteral("Keep Panel in Front"));
   keep.checkable = true;
   keep.checked = model_ && model_->keepPanelInFront();
   keep.enabled = docked;
-  list << keep;
+  list << unavailableUnless(BuiltViews::hasSidePanel, keep);
 
   CommandState inspector =
       item(kView, QStringLiteral("toggleInspector"),
@@ -193,7 +207,8 @@ QVariantMap MenuCommands::state(const QString &id) const {
           {QStringLiteral("enabled"), found->enabled},
           {QStringLiteral("checkable"), found->checkable},
           {QStringLiteral("checked"), found->checked},
-          {QStringLiteral("visible"), found->visible}};
+          {QStringLiteral("visible"), found->visible},
+          {QStringLiteral("hint"), found->hint}};
 }
 
 QStringList MenuCommands::shortcutEntries() const {

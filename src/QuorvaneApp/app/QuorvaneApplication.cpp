@@ -1,4 +1,5 @@
 #include "QuorvaneApp/app/QuorvaneApplication.h"
+#include "QuorvaneApp/services/PreferenceKeys.h"
 
 #include "QuorvaneApp/app/CrashHandler.h"
 #include "QuorvaneApp/app/StoreFailureText.h"
@@ -6,6 +7,7 @@
 #include "QuorvaneApp/app/ThumbnailImageProvider.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
+#include "QuorvaneApp/state/AppObjects.h"
 
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/SettingsRepository.h"
@@ -15,7 +17,6 @@
 
 #include <QDir>
 #include <QPointer>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QSettings>
 #include <QStandardPaths>
@@ -34,11 +35,11 @@ QString errorText(const std::exception &error) {
 // written (the app was closed during onboarding, or the folders came from an earlier version).
 void migrateOnboarding(PersistenceStack &stack) {
   QSettings defaults;
-  if (defaults.value(QuorvaneApplication::onboardingCompletedKey, false).toBool())
+  if (defaults.value(PreferenceKeys::onboardingCompleted, false).toBool())
     return;
   try {
     if (!SettingsRepository(stack).activeWatchedFolders().isEmpty())
-      defaults.setValue(QuorvaneApplication::onboardingCompletedKey, true);
+      defaults.setValue(PreferenceKeys::onboardingCompleted, true);
   } catch (const std::exception &) {
     // Unknown answer: leave the flag as it is; onboarding simply shows again.
   }
@@ -114,6 +115,13 @@ QuorvaneApplication::QuorvaneApplication(Options options, QObject *parent)
   }
 
   model_ = std::make_unique<AppModel>();
+
+  AppObjects &objects = AppObjects::current();
+  objects.application = this;
+  objects.model = model_.get();
+  objects.services = services_.get();
+  objects.store = persistence_.get();
+  objects.importer = importer_.get();
 }
 
 QuorvaneApplication::~QuorvaneApplication() {
@@ -147,14 +155,7 @@ void QuorvaneApplication::handleImported(const QUuid &id) {
     kickOcr();
 }
 
-void QuorvaneApplication::expose(QQmlEngine &engine) {
-  QQmlContext *context = engine.rootContext();
-  context->setContextProperty(QStringLiteral("quorvaneApp"), this);
-  context->setContextProperty(QStringLiteral("appModel"), model_.get());
-  context->setContextProperty(QStringLiteral("appServices"), services_.get());
-  context->setContextProperty(QStringLiteral("importCoordinator"), importer_.get());
-  context->setContextProperty(QStringLiteral("libraryStore"), persistence_.get());
-
+void QuorvaneApplication::installImageProvider(QQmlEngine &engine) {
   if (services_ && !engine.imageProvider(ThumbnailImageProvider::providerId)) {
     QPointer<AppServices> services = services_.get();
     engine.addImageProvider(

@@ -40,9 +40,6 @@ public:
     bool installCrashHandler = true;
   };
 
-  static inline const QString onboardingCompletedKey = QStringLiteral("onboardingCompleted");
-  static inline const QString showMenuBarIconKey = QStringLiteral("showMenuBarIcon");
-
   explicit QuorvaneApplication(QObject *parent = nullptr);
   explicit QuorvaneApplication(Options options, QObject *parent = nullptr);
   ~QuorvaneApplication() override;
@@ -65,10 +62,9 @@ public:
   // Kicks the hub's OCR queue (replaceable for tests); unset without a hub.
   std::function<void()> kickOcr;
 
-  // Makes the shared objects reachable from QML: context properties "quorvaneApp",
-  // "appModel", "appServices", "importCoordinator" and "libraryStore" (null when absent), and the
-  // thumbnail image provider when the hub has one.
-  void expose(QQmlEngine &engine);
+  // Gives the engine the thumbnail image provider when the hub has one. The application's
+  // objects reach QML as the module's singletons (AppObjects).
+  void installImageProvider(QQmlEngine &engine);
 
   static QString defaultLibraryFolder();
 

@@ -17,7 +17,6 @@
 
 #include <QFile>
 #include <QPromise>
-#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -129,17 +128,16 @@ void AppServices::runStartupTask() {
   });
 }
 
-void AppServices::startAfterFirstFrame(QWindow *window, std::chrono::milliseconds holdLimit) {
-  auto *quick = qobject_cast<QQuickWindow *>(window);
-  if (startupRan_ || !quick)
+void AppServices::holdStartup(std::chrono::milliseconds holdLimit) {
+  if (startupRan_)
     return;
   startupHeld_ = true;
-  // Queued: frameSwapped may come from the render thread, or from inside a frame.
-  connect(
-      quick, &QQuickWindow::frameSwapped, this,
-      [this] { QTimer::singleShot(0, this, &AppServices::runStartupTask); },
-      static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
   startupHoldLimit_.start(holdLimit);
+}
+
+void AppServices::releaseStartup() {
+  if (startupHeld_ && !startupRan_)
+    QTimer::singleShot(0, this, &AppServices::runStartupTask);
 }
 
 AppServices::~AppServices() {

@@ -104,11 +104,11 @@ public:
 
   // Finishes once the start-up task has run.
   QFuture<void> startupFinished() const { return startup_; }
-  // Holds the start-up task until the window has drawn its first frame, so that frame does
-  // not wait for the index check and the stack detection; after startupHoldLimit it starts
+  // Holds the start-up task until releaseStartup() (the main window's first frame), so that
+  // frame does not wait for the index check and the stack detection; after holdLimit it starts
   // anyway (a window that is never exposed). No effect once the task has started.
-  void startAfterFirstFrame(QWindow *window,
-                            std::chrono::milliseconds holdLimit = startupHoldLimit);
+  void holdStartup(std::chrono::milliseconds holdLimit = startupHoldLimit);
+  void releaseStartup();
 
   // ---- messages and AI state ----
   // Shows the text as the transient message; it clears itself after flashDuration unless a

@@ -1,5 +1,6 @@
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "CaptureKit/PipelineStableWait.h"
+#include "QuorvaneApp/services/PreferenceKeys.h"
 
 #include "CaptureKit/FolderWatcher.h"
 #include "CaptureKit/StableFileDetector.h"
@@ -44,13 +45,13 @@ bool isPassing(const ImportPipeline::Outcome &outcome) {
 }
 
 QDateTime storedLastScan() {
-  const QVariant value = QSettings().value(ImportCoordinator::lastScanKey);
+  const QVariant value = QSettings().value(PreferenceKeys::screenshotDirectoryLastScan);
   const QDateTime date = value.toDateTime();
   return value.isValid() && date.isValid() ? date : QDateTime();
 }
 
 void storeLastScan(const QDateTime &date) {
-  QSettings().setValue(ImportCoordinator::lastScanKey, date);
+  QSettings().setValue(PreferenceKeys::screenshotDirectoryLastScan, date);
 }
 
 } // namespace
@@ -599,15 +600,16 @@ bool ImportCoordinator::canRedirectScreenshotDestination() const {
 
 void ImportCoordinator::offerScreenshotRedirectIfNeeded() {
   QSettings defaults;
-  if (!defaults.value(onboardingCompletedKey, false).toBool())
+  if (!defaults.value(PreferenceKeys::onboardingCompleted, false).toBool())
     return;
-  if (defaults.value(offeredRedirectKey, false).toBool())
+  if (defaults.value(PreferenceKeys::offeredScreenshotRedirect, false).toBool())
     return;
   // Only where the desktop's tool has a setting, and only with someone to ask.
   const auto tool = destination_.redirectableTool();
   if (!tool || !askRedirect_)
     return;
-  defaults.setValue(offeredRedirectKey, true); // asked at most once, whatever the answer
+  defaults.setValue(PreferenceKeys::offeredScreenshotRedirect,
+                    true); // asked at most once, whatever the answer
   if (screenshotDestinationIsQuorvaneFolder())
     return;
   const RedirectOffer offer =
@@ -625,7 +627,7 @@ void ImportCoordinator::offerScreenshotRedirectIfNeeded() {
 }
 
 QFuture<bool> ImportCoordinator::redirectScreenshotDestinationToQuorvaneFolder() {
-  QSettings().setValue(offeredRedirectKey, true);
+  QSettings().setValue(PreferenceKeys::offeredScreenshotRedirect, true);
   return setSystemScreenshotDestination(visibleFolder_.rootURL);
 }
 

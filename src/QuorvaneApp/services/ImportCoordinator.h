@@ -58,9 +58,6 @@ class ImportCoordinator : public QObject {
 
 public:
   static constexpr std::chrono::milliseconds defaultRescanInterval{900'000};
-  static inline const QString lastScanKey = QStringLiteral("screenshotDirectoryLastScan");
-  static inline const QString offeredRedirectKey = QStringLiteral("offeredScreenshotRedirect");
-  static inline const QString onboardingCompletedKey = QStringLiteral("onboardingCompleted");
   static constexpr int onboardingImportLimit = 500;
 
   // The one-time question whether the screenshot tool should save into the visible folder.

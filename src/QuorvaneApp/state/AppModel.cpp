@@ -1,5 +1,8 @@
 #include "QuorvaneApp/state/AppModel.h"
 
+#include "QuorvaneApp/services/PreferenceKeys.h"
+#include "QuorvaneApp/state/BuiltViews.h"
+
 #include "QuorvaneCore/Uuid.h"
 
 #include <QGuiApplication>
@@ -8,17 +11,23 @@
 
 namespace quorvane {
 
-namespace {
-const QString kOnboardingCompleted = QStringLiteral("onboardingCompleted");
-const QString kWindowLayout = QStringLiteral("windowLayout");
-} // namespace
-
 AppModel::AppModel(QObject *parent)
     : QObject(parent), hoverPreview_(new HoverPreviewController(this)) {
   QSettings defaults;
-  showOnboarding_ = !defaults.value(kOnboardingCompleted, false).toBool();
-  layout_ =
-      windowLayoutFromString(defaults.value(kWindowLayout).toString()).value_or(WindowLayout::full);
+  showOnboarding_ = !defaults.value(PreferenceKeys::onboardingCompleted, false).toBool();
+  layout_ = windowLayoutFromString(defaults.value(PreferenceKeys::windowLayout).toString())
+                .value_or(WindowLayout::full);
+  // A docked layout kept from a build with the side panel opens the full window here.
+  if (!BuiltViews::hasSidePanel)
+    layout_ = WindowLayout::full;
+}
+
+QString AppModel::selectionTitle() const {
+  if (!selection_)
+    return SidebarItem(SidebarItem::Kind::inbox).title();
+  if (selection_->kind() == SidebarItem::Kind::projects)
+    return selection_->projectName();
+  return selection_->title();
 }
 
 void AppModel::setSelection(std::optional<SidebarItem> item) {
@@ -107,7 +116,7 @@ void AppModel::setShowOnboarding(bool show) {
 }
 
 void AppModel::completeOnboarding() {
-  QSettings().setValue(kOnboardingCompleted, true);
+  QSettings().setValue(PreferenceKeys::onboardingCompleted, true);
   setShowOnboarding(false);
 }
 
@@ -237,7 +246,7 @@ void AppModel::apply(WindowLayout layout, bool /*animate*/) {
     layout_ = layout;
     emit layoutChanged();
   }
-  QSettings().setValue(kWindowLayout, toString(layout));
+  QSettings().setValue(PreferenceKeys::windowLayout, toString(layout));
   if (!window_)
     return;
   QScreen *screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();

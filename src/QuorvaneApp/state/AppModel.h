@@ -21,10 +21,13 @@ namespace quorvane {
 // and otherwise named by id.
 class AppModel : public QObject {
   Q_OBJECT
-  Q_PROPERTY(int selectionKind READ selectionKind NOTIFY selectionChanged)
+  Q_PROPERTY(
+      quorvane::AppModel::Section selectionKind READ selectionSection NOTIFY selectionChanged)
   Q_PROPERTY(QString selectionProject READ selectionProject NOTIFY selectionChanged)
+  Q_PROPERTY(QString selectionTitle READ selectionTitle NOTIFY selectionChanged)
   Q_PROPERTY(bool hasSelection READ hasSidebarSelection NOTIFY selectionChanged)
-  Q_PROPERTY(int viewMode READ viewModeValue WRITE setViewModeValue NOTIFY viewModeChanged)
+  Q_PROPERTY(quorvane::AppModel::ViewMode viewMode READ viewModeValue WRITE setViewModeValue NOTIFY
+                 viewModeChanged)
   Q_PROPERTY(bool inspectorVisible READ inspectorVisible WRITE setInspectorVisible NOTIFY
                  inspectorVisibleChanged)
   Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
@@ -38,12 +41,34 @@ class AppModel : public QObject {
                  previewItemIDChanged)
   Q_PROPERTY(
       bool selectionMode READ selectionMode WRITE setSelectionMode NOTIFY selectionModeChanged)
-  Q_PROPERTY(int layout READ layoutValue NOTIFY layoutChanged)
+  Q_PROPERTY(quorvane::AppModel::Layout layout READ layoutValue NOTIFY layoutChanged)
   Q_PROPERTY(bool keepPanelInFront READ keepPanelInFront WRITE setKeepPanelInFront NOTIFY
                  keepPanelInFrontChanged)
   Q_PROPERTY(quorvane::HoverPreviewController *hoverPreview READ hoverPreview CONSTANT)
 
 public:
+  // The rail destinations, layouts and view modes as QML compares them; the same values as
+  // SidebarItem::Kind, WindowLayout and ContentViewMode.
+  enum Section {
+    NoSection = -1,
+    Inbox,
+    Timeline,
+    Favorites,
+    Unorganized,
+    RecentlyDeleted,
+    Project,
+    AllProjects,
+    Categories,
+    Sources,
+    Stacks,
+    Storage
+  };
+  Q_ENUM(Section)
+  enum Layout { Full, PanelLeft, PanelRight };
+  Q_ENUM(Layout)
+  enum ViewMode { Grid, List };
+  Q_ENUM(ViewMode)
+
   explicit AppModel(QObject *parent = nullptr);
 
   // Destination
@@ -51,13 +76,16 @@ public:
   void setSelection(std::optional<SidebarItem> item);
   Q_INVOKABLE void selectSidebar(int kind, const QString &projectName = {});
   int selectionKind() const { return selection_ ? static_cast<int>(selection_->kind()) : -1; }
+  Section selectionSection() const { return static_cast<Section>(selectionKind()); }
+  // The destination's title as the content column shows it ("Inbox" without one).
+  QString selectionTitle() const;
   QString selectionProject() const { return selection_ ? selection_->projectName() : QString(); }
   bool hasSidebarSelection() const { return selection_.has_value(); }
 
   ContentViewMode viewMode() const { return viewMode_; }
   void setViewMode(ContentViewMode mode);
-  int viewModeValue() const { return static_cast<int>(viewMode_); }
-  void setViewModeValue(int value) { setViewMode(static_cast<ContentViewMode>(value == 1)); }
+  ViewMode viewModeValue() const { return static_cast<ViewMode>(viewMode_); }
+  void setViewModeValue(int value) { setViewMode(static_cast<ContentViewMode>(value == List)); }
 
   bool inspectorVisible() const { return inspectorVisible_; }
   void setInspectorVisible(bool visible);
@@ -114,7 +142,7 @@ public:
 
   // Window layout and docking
   WindowLayout layout() const { return layout_; }
-  int layoutValue() const { return static_cast<int>(layout_); }
+  Layout layoutValue() const { return static_cast<Layout>(layout_); }
   bool keepPanelInFront() const { return keepPanelInFront_; }
   void setKeepPanelInFront(bool on);
   QWindow *window() const { return window_; }
@@ -162,6 +190,11 @@ private:
   QPointer<QWindow> window_;
   HoverPreviewController *hoverPreview_;
 };
+
+static_assert(AppModel::Storage == static_cast<int>(SidebarItem::Kind::storage) &&
+              AppModel::Project == static_cast<int>(SidebarItem::Kind::projects) &&
+              AppModel::PanelRight == static_cast<int>(WindowLayout::panelRight) &&
+              AppModel::List == static_cast<int>(ContentViewMode::list));
 
 template <typename Item> QList<Item> AppModel::applySearch(const QList<Item> &items) const {
   if (searchText_.isEmpty())

@@ -3,22 +3,24 @@ import Quorvane.UI
 import QtQuick.Controls
 
 // Base of the design system's buttons: shrinks to 82 % and fades to 55 % while pressed.
-// `help` becomes the tooltip and the accessible name.
+// `help` becomes the tooltip and the accessible name. An unavailable button is dimmed and
+// ignores presses but still shows its tooltip, which says why.
 Item {
     id: root
 
     signal clicked()
     property alias pressed: area.pressed
     property string help: ""
+    property bool available: true
 
     scale: area.pressed ? 0.82 : 1
-    opacity: area.pressed ? 0.55 : 1
+    opacity: !available ? 0.35 : (area.pressed ? 0.55 : 1)
     Behavior on scale { NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
     Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
 
     Accessible.role: Accessible.Button
     Accessible.name: help
-    Accessible.onPressAction: root.clicked()
+    Accessible.onPressAction: if (root.available) root.clicked()
 
     ToolTip.visible: help !== "" && area.containsMouse
     ToolTip.text: help
@@ -28,6 +30,7 @@ Item {
         id: area
         anchors.fill: parent
         hoverEnabled: root.help !== ""
-        onClicked: root.clicked()
+        onPressed: mouse => mouse.accepted = root.available
+        onClicked: if (root.available) root.clicked()
     }
 }

@@ -2,6 +2,7 @@
 #include "QuorvaneApp/app/MenuCommands.h"
 #include "QuorvaneApp/app/StoreFailureText.h"
 #include "QuorvaneApp/app/ViewerWindows.h"
+#include "QuorvaneApp/state/BuiltViews.h"
 
 #include "StartupFixture.h"
 
@@ -51,7 +52,7 @@ TEST_F(MainWindowShellTest, StoreFailureShowsOnlyTheFailureView) {
   EXPECT_EQ(app.model().window(), nullptr);
 }
 
-TEST_F(MainWindowShellTest, FullWindowThenDockedPanel) {
+TEST_F(MainWindowShellTest, FullWindowAndDocking) {
   QuorvaneApplication app(options());
   QQmlApplicationEngine engine;
   MainWindowShell shell(app, engine);
@@ -72,6 +73,14 @@ TEST_F(MainWindowShellTest, FullWindowThenDockedPanel) {
   ASSERT_FALSE(image.isNull());
   EXPECT_GT(distinctColours(image), 3);
 
+  if (!BuiltViews::hasSidePanel) {
+    // No side panel in this build: docking is refused and the window stays whole.
+    shell.commands().trigger("dockLeft");
+    test::spinFor(100);
+    EXPECT_NE(findNamed(window, "fullWindow"), nullptr);
+    EXPECT_EQ(app.model().layout(), WindowLayout::full);
+    return;
+  }
   shell.commands().trigger("dockLeft");
   ASSERT_TRUE(test::spinUntil([&] { return findNamed(window, "dockedPanel") != nullptr; }));
   EXPECT_TRUE(test::spinUntil([&] {
@@ -114,6 +123,13 @@ TEST_F(MainWindowShellTest, ViewerOpensOncePerItem) {
   MainWindowShell shell(app, engine);
   await(app.services()->startupFinished());
   const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+  if (!BuiltViews::hasViewer) {
+    // No viewer in this build: a double click shows the item in Quick Look, never a blank window.
+    shell.openViewer(id);
+    EXPECT_EQ(app.model().previewItemIDText(), id);
+    EXPECT_EQ(shell.viewers().count(), 0);
+    return;
+  }
   shell.openViewer(id);
   shell.openViewer(id);
   EXPECT_EQ(shell.viewers().count(), 1);

@@ -1,9 +1,10 @@
 // The view tests run on a QGuiApplication: keep QTest from treating it as a widgets one.
 #undef QT_WIDGETS_LIB
 
-#include "QuorvaneApp/app/BrowsingQml.h"
+#include "QuorvaneApp/app/AppModule.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/AppObjects.h"
 
 #include "EventLoop.h"
 #include "PersistenceKit/OrganizationRepository.h"
@@ -70,7 +71,6 @@ QImage makeScreenshot(int index, const QString &caption) {
 class BrowsingViewsTest : public test::QuorvaneTest {
 protected:
   void SetUp() override {
-    registerBrowsingQmlTypes();
     QDir().mkpath(temp.path("store"));
     store = std::make_unique<PersistenceStack>(false, temp.path("store/Library.store"));
     AppServices::Options options;
@@ -84,6 +84,7 @@ protected:
   void TearDown() override {
     window.reset();
     engine.reset();
+    scope.reset();
     hub.reset();
     store.reset();
   }
@@ -130,16 +131,17 @@ protected:
   }
 
   QQuickItem *open(int width = 1000, int height = 720) {
+    AppObjects objects;
+    objects.model = &app;
+    objects.store = store.get();
+    objects.services = hub.get();
+    scope.emplace(objects);
     engine = std::make_unique<QQmlEngine>();
-    QQmlComponent component(engine.get(), QUrl("qrc:/quorvane/qml/browsing/ContentColumn.qml"));
-    QObject *made = component.beginCreate(engine->rootContext());
+    QQmlComponent component(engine.get(), AppModule::file("browsing/ContentColumn.qml"));
+    QObject *made = component.create(engine->rootContext());
     EXPECT_TRUE(made) << component.errorString().toStdString();
     if (!made)
       return nullptr;
-    made->setProperty("appModel", QVariant::fromValue(&app));
-    made->setProperty("store", QVariant::fromValue(store.get()));
-    made->setProperty("services", QVariant::fromValue(static_cast<QObject *>(hub.get())));
-    component.completeCreate();
     window = std::make_unique<QQuickWindow>();
     window->resize(width, height);
     auto *item = qobject_cast<QQuickItem *>(made);
@@ -177,6 +179,7 @@ protected:
   AppModel app;
   std::unique_ptr<PersistenceStack> store;
   std::unique_ptr<AppServices> hub;
+  std::optional<AppObjects::Scope> scope;
   std::unique_ptr<QQmlEngine> engine;
   std::unique_ptr<QQuickWindow> window;
   QList<QUuid> ids;

@@ -1,10 +1,10 @@
 // The window frame on a real library: a screenshot is imported through the pipeline, its
 // text recognised, filed and given Markdown; then it is selected and the window with the
 // inspector open is grabbed to a PNG.
-#include "QuorvaneApp/app/FrameQml.h"
 #include "QuorvaneApp/app/ThumbnailImageProvider.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/AppObjects.h"
 
 #include "EventLoop.h"
 #include "Platform/DesktopShare.h"
@@ -67,8 +67,7 @@ QImage receipt() {
 const char *windowQml = R"(
 import QtQuick
 import Quorvane.UI
-import "qrc:/quorvane/qml/frame"
-import "qrc:/quorvane/qml/inspector"
+import Quorvane.App
 
 Window {
     width: 1240
@@ -106,7 +105,6 @@ Window {
 class InspectorSession : public test::QuorvaneTest {};
 
 TEST_F(InspectorSession, InspectorShowsTheImportedScreenshot) {
-  registerFrameQmlTypes();
   QDir().mkpath(temp.path("store"));
   PersistenceStack store(false, temp.path("store/Library.store"));
   AppServices::Options options;
@@ -140,9 +138,12 @@ TEST_F(InspectorSession, InspectorShowsTheImportedScreenshot) {
                              QStringLiteral("user"));
 
   AppModel model;
+  AppObjects objects;
+  objects.model = &model;
+  objects.services = &hub;
+  objects.store = &store;
+  AppObjects::Scope scope(objects);
   QQmlEngine engine;
-  engine.rootContext()->setContextProperty(QStringLiteral("appModel"), &model);
-  engine.rootContext()->setContextProperty(QStringLiteral("appServices"), &hub);
   engine.addImageProvider(ThumbnailImageProvider::providerId,
                           new ThumbnailImageProvider(&hub.thumbnails(), [&hub](const QUuid &item) {
                             const auto found = hub.items({item});

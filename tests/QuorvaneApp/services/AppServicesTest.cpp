@@ -5,7 +5,6 @@
 #include "PersistenceKit/SettingsRepository.h"
 #include "SearchKit/SearchIndexError.h"
 
-#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -179,29 +178,23 @@ TEST_F(AppServicesTest, StartupTaskCanWaitForTheFirstFrameOrTheLimit) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   };
 
-  // Held by a window: nothing starts until the window has drawn.
+  // Held (by the main window until its first frame): nothing starts until released.
   hub = unstartedHub();
-  QQuickWindow window;
-  window.resize(120, 80);
-  hub->startAfterFirstFrame(&window, std::chrono::hours(1));
-  bool drawn = false;
-  QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { drawn = true; });
+  hub->holdStartup(std::chrono::hours(1));
   spin();
   EXPECT_FALSE(hub->startupFinished().isStarted());
-  window.show();
+  hub->releaseStartup();
   await(hub->startupFinished());
-  EXPECT_TRUE(drawn);
 
   // A window that never draws holds the task no longer than the limit.
   hub = unstartedHub();
-  QQuickWindow hidden;
-  hub->startAfterFirstFrame(&hidden, std::chrono::milliseconds(30));
+  hub->holdStartup(std::chrono::milliseconds(30));
   await(hub->startupFinished());
 
   // Without a hold, or once started, the task runs on the next turn as before.
   hub = unstartedHub();
   await(hub->startupFinished());
-  hub->startAfterFirstFrame(&hidden, std::chrono::milliseconds(30));
+  hub->holdStartup(std::chrono::milliseconds(30));
   EXPECT_TRUE(hub->startupFinished().isFinished());
 }
 
@@ -219,13 +212,11 @@ TEST_F(AppServicesTest, StacksAreSuggestedAfterDrainsAndOnceByTheStartupTask) {
   addItem(QStringLiteral("third"), evening);
   addItem(QStringLiteral("fourth"), evening.addSecs(60));
   hub = unstartedHub();
-  QQuickWindow window;
-  window.resize(120, 80);
-  hub->startAfterFirstFrame(&window, std::chrono::hours(1));
+  hub->holdStartup(std::chrono::hours(1));
   hub->ocr().kick(true);
   ASSERT_TRUE(test::spinUntil([&] { return !hub->ocr().isDraining(); }));
   EXPECT_EQ(suggestedStacks(), 1);
-  window.show();
+  hub->releaseStartup();
   await(hub->startupFinished());
   EXPECT_EQ(suggestedStacks(), 2);
 }

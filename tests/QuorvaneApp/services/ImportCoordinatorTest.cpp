@@ -1,4 +1,5 @@
 #include "QuorvaneApp/services/ImportCoordinator.h"
+#include "QuorvaneApp/services/PreferenceKeys.h"
 
 #include "CoordinatorTestSupport.h"
 #include "PersistenceKit/ScreenshotRepository.h"
@@ -114,7 +115,8 @@ TEST_F(ImportCoordinatorTest, FirstStartWatchesTheVisibleFolderAndTheScreenshotF
   EXPECT_GE(*watched[0].lastScanDate, before);
   EXPECT_EQ(c.watchedPaths(), (QStringList{visible(), shots()}));
   EXPECT_EQ(c.watcherScreenshotsOnly(), (QList<bool>{false, true}));
-  EXPECT_TRUE(QSettings().value(ImportCoordinator::lastScanKey).toDateTime().isValid());
+  EXPECT_TRUE(
+      QSettings().value(PreferenceKeys::screenshotDirectoryLastScan).toDateTime().isValid());
   EXPECT_EQ(c.screenshotDirectoryPath(), shots());
   EXPECT_TRUE(c.isWatching());
   EXPECT_EQ(c.monitoringStatus(), MonitoringStatus::active());
@@ -229,7 +231,7 @@ TEST_F(ImportCoordinatorTest, DroppedFilesAreImportedAndCounted) {
   EXPECT_EQ(c.sessionDuplicateCount(), 1);
   EXPECT_EQ(c.sessionImportCount(), 1);
   EXPECT_EQ(c.lastEventDescription(), QStringLiteral("Skipped duplicate Screenshot second.png"));
-  EXPECT_GE(QSettings().value(ImportCoordinator::lastScanKey).toDateTime(), before);
+  EXPECT_GE(QSettings().value(PreferenceKeys::screenshotDirectoryLastScan).toDateTime(), before);
 
   // Not a screenshot by name or content: the screenshot folder ignores it.
   test::writePng(shots() + "/holiday.png", 3);
@@ -314,7 +316,7 @@ TEST_F(ImportCoordinatorTest, ScreenshotFolderMarkerSurvivesARestart) {
   ASSERT_TRUE(waitHandled(1));
   const auto created = ImportCoordinator::creationTime(shots() + "/Screenshot pending.png");
   ASSERT_TRUE(created.has_value());
-  EXPECT_LT(QSettings().value(ImportCoordinator::lastScanKey).toDateTime(), *created);
+  EXPECT_LT(QSettings().value(PreferenceKeys::screenshotDirectoryLastScan).toDateTime(), *created);
 
   stability = [](const QString &) { return ImportPipeline::Stability::stable; };
   restart();
@@ -494,7 +496,7 @@ TEST_F(ImportCoordinatorTest, RedirectWritesTheToolSettingOffTheMainThread) {
   EXPECT_TRUE(redirected.result());
   EXPECT_TRUE(c.screenshotDestinationIsQuorvaneFolder());
   EXPECT_EQ(c.lastEventDescription(), QStringLiteral("Screenshots now save into Quorvane"));
-  EXPECT_TRUE(QSettings().value(ImportCoordinator::offeredRedirectKey).toBool());
+  EXPECT_TRUE(QSettings().value(PreferenceKeys::offeredScreenshotRedirect).toBool());
   QFile rc(temp.configHome() + "/spectaclerc");
   ASSERT_TRUE(rc.open(QIODevice::ReadOnly));
   EXPECT_TRUE(rc.readAll().contains(visible().toUtf8()));
@@ -518,7 +520,7 @@ TEST_F(ImportCoordinatorTest, FailedRedirectIsReportedAsAFailure) {
 }
 
 TEST_F(ImportCoordinatorTest, RedirectIsOfferedOnceAfterOnboardingWhereTheToolHasASetting) {
-  QSettings().setValue(ImportCoordinator::onboardingCompletedKey, true);
+  QSettings().setValue(PreferenceKeys::onboardingCompleted, true);
   desktop = QStringLiteral("KDE");
   installedTools = {"spectacle"};
   QList<ImportCoordinator::RedirectOffer> offers;
@@ -564,7 +566,7 @@ TEST_F(ImportCoordinatorTest, NoOfferWithoutOnboardingOrWithoutASetting) {
   EXPECT_EQ(asked, 0);
 
   // A desktop whose tool has no setting (no Spectacle, no Flameshot): nothing to offer.
-  QSettings().setValue(ImportCoordinator::onboardingCompletedKey, true);
+  QSettings().setValue(PreferenceKeys::onboardingCompleted, true);
   coordinator.reset();
   auto generic = options();
   generic.askRedirect = ask;
@@ -572,5 +574,5 @@ TEST_F(ImportCoordinatorTest, NoOfferWithoutOnboardingOrWithoutASetting) {
   test::spinFor(50);
   EXPECT_EQ(asked, 0);
   EXPECT_FALSE(c.canRedirectScreenshotDestination());
-  EXPECT_FALSE(QSettings().value(ImportCoordinator::offeredRedirectKey).toBool());
+  EXPECT_FALSE(QSettings().value(PreferenceKeys::offeredScreenshotRedirect).toBool());
 }

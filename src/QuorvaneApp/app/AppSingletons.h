@@ -1,0 +1,119 @@
+#pragma once
+
+#include "QuorvaneApp/app/MainWindowShell.h"
+#include "QuorvaneApp/app/MenuCommands.h"
+#include "QuorvaneApp/app/QuorvaneApplication.h"
+#include "QuorvaneApp/frame/WatchStatusModel.h"
+#include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/services/ImportCoordinator.h"
+#include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/AppObjects.h"
+
+#include "PersistenceKit/PersistenceStack.h"
+
+#include <QJSEngine>
+#include <QtQml/qqmlregistration.h>
+
+// The application's own objects as QML singletons of the module. Each create() hands out the
+// instance the application registered in AppObjects (owned by C++, never by the engine), so
+// views and tests see exactly the objects the application made.
+
+namespace quorvane::qml {
+
+template <typename T> T *appOwned(T *object, QJSEngine *engine) {
+  if (object) {
+    Q_ASSERT(engine->thread() == object->thread());
+    QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+  }
+  return object;
+}
+
+struct ApplicationSingleton {
+  Q_GADGET
+  QML_FOREIGN(quorvane::QuorvaneApplication)
+  QML_NAMED_ELEMENT(Application)
+  QML_SINGLETON
+public:
+  static QuorvaneApplication *create(QQmlEngine *, QJSEngine *engine) {
+    return appOwned(AppObjects::current().application.data(), engine);
+  }
+};
+
+struct AppModelSingleton {
+  Q_GADGET
+  QML_FOREIGN(quorvane::AppModel)
+  QML_NAMED_ELEMENT(AppModel)
+  QML_SINGLETON
+public:
+  static AppModel *create(QQmlEngine *, QJSEngine *engine) {
+    return appOwned(AppObjects::current().model.data(), engine);
+  }
+};
+
+struct AppServicesSingleton {
+  Q_GADGET
+  QML_FOREIGN(quorvane::AppServices)
+  QML_NAMED_ELEMENT(AppServices)
+  QML_SINGLETON
+public:
+  static AppServices *create(QQmlEngine *, QJSEngine *engine) {
+    return appOwned(AppObjects::current().services.data(), engine);
+  }
+};
+
+struct LibraryStoreSingleton {
+  Q_GADGET
+  QML_FOREIGN(quorvane::PersistenceStack)
+  QML_NAMED_ELEMENT(LibraryStore)
+  QML_SINGLETON
+public:
+  static PersistenceStack *create(QQmlEngine *, QJSEngine *engine) {
+    return appOwned(AppObjects::current().store.data(), engine);
+  }
+};
+
+struct ImportCoordinatorSingleton {
+  Q_GADGET
+  QML_FOREIGN(quorvane::ImportCoordinator)
+  QML_NAMED_ELEMENT(ImportCoordinator)
+  QML_SINGLETON
+public:
+  static ImportCoordinator *create(QQmlEngine *, QJSEngine *engine) {
+    return appOwned(AppObjects::current().importer.data(), engine);
+  }
+};
+
+struct WindowShellSingleton {
+  Q_GADGET
+  QML_FOREIGN(quorvane::MainWindowShell)
+  QML_NAMED_ELEMENT(WindowShell)
+  QML_SINGLETON
+public:
+  static MainWindowShell *create(QQmlEngine *, QJSEngine *engine) {
+    return appOwned(AppObjects::current().shell.data(), engine);
+  }
+};
+
+struct MenuCommandsSingleton {
+  Q_GADGET
+  QML_FOREIGN(quorvane::MenuCommands)
+  QML_NAMED_ELEMENT(MenuCommands)
+  QML_SINGLETON
+public:
+  static MenuCommands *create(QQmlEngine *, QJSEngine *engine) {
+    return appOwned(AppObjects::current().commands.data(), engine);
+  }
+};
+
+struct WatchStatusSingleton {
+  Q_GADGET
+  QML_FOREIGN(quorvane::WatchStatusModel)
+  QML_NAMED_ELEMENT(WatchStatus)
+  QML_SINGLETON
+public:
+  static WatchStatusModel *create(QQmlEngine *, QJSEngine *engine) {
+    return appOwned(AppObjects::current().watchStatus.data(), engine);
+  }
+};
+
+} // namespace quorvane::qml

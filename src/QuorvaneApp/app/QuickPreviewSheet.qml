@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvane.UI
+import Quorvane.App
+
+// The quick preview of the previewed item: open exactly while the model names one. The image
+// is decoded off the main thread; a movie or an unreadable file keeps the progress indicator.
+Popup {
+    id: sheet
+    objectName: "quickPreviewSheet"
+
+    parent: Overlay.overlay
+    modal: true
+    anchors.centerIn: parent
+    width: Math.max(640, Math.min(parent ? parent.width - 80 : 640, 1000))
+    height: Math.max(420, Math.min(parent ? parent.height - 80 : 420, 760))
+    padding: 16
+    closePolicy: Popup.CloseOnEscape
+
+    function sync() {
+        if (AppModel.previewItemID !== "")
+            open();
+        else
+            close();
+    }
+    Connections {
+        target: AppModel
+        function onPreviewItemIDChanged() { sheet.sync(); }
+    }
+    Component.onCompleted: sync()
+    // Escape (the platform's dismissal) clears the previewed item.
+    onClosed: AppModel.previewItemID = ""
+
+    background: Rectangle {
+        color: Theme.background
+        radius: Theme.metrics.cornerRadius
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 10
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Loader {
+                id: imageLoader
+                anchors.fill: parent
+                active: sheet.opened || sheet.visible
+                sourceComponent: Image {
+                    objectName: "previewImage"
+                    source: WindowShell.previewFileUrl(AppModel.previewItemID)
+                    asynchronous: true
+                    cache: false
+                    fillMode: Image.PreserveAspectFit
+                }
+            }
+            BusyIndicator {
+                anchors.centerIn: parent
+                running: !imageLoader.item || imageLoader.item.status !== Image.Ready
+                visible: running
+            }
+        }
+
+        Button {
+            objectName: "previewDone"
+            Layout.alignment: Qt.AlignHCenter
+            text: "Done"
+            highlighted: true
+            onClicked: AppModel.previewItemID = ""
+        }
+    }
+
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: sheet.visible
+        onActivated: AppModel.previewItemID = ""
+    }
+}

@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Controls
+import Quorvane.UI
+import Quorvane.App
+
+// The bar of bulk actions shown while selection mode is on.
+Rectangle {
+    id: root
+
+    property BulkActions actions
+
+    signal deleteRequested()
+    signal stacked()
+
+    implicitHeight: row.implicitHeight + 20
+    height: implicitHeight
+    color: Theme.card
+
+    Rectangle {
+        width: parent.width
+        height: 1
+        color: Theme.separator
+    }
+
+    Row {
+        id: row
+        x: Theme.metrics.padding
+        width: parent.width - 2 * Theme.metrics.padding
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 10
+
+        Text {
+            objectName: "countText"
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.actions ? root.actions.countText : ""
+            textFormat: Text.PlainText
+            font: Typography.caption()
+            color: Theme.textSecondary
+        }
+        Text {
+            objectName: "selectAll"
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Select All"
+            textFormat: Text.PlainText
+            font: Typography.caption()
+            color: Theme.accent
+            TapHandler { onTapped: root.actions.selectAll() }
+        }
+        Item {
+            width: Math.max(0, row.width - x - buttons.width)
+            height: 1
+        }
+        Row {
+            id: buttons
+            spacing: 10
+            anchors.verticalCenter: parent.verticalCenter
+            Button {
+                objectName: "archiveButton"
+                text: "Archive"
+                icon.name: "archivebox"
+                enabled: root.actions && root.actions.archiveEnabled
+                onClicked: root.actions.archive()
+            }
+            Button {
+                objectName: "stackButton"
+                text: "Stack"
+                enabled: root.actions && root.actions.stackEnabled
+                ToolTip.visible: hovered
+                ToolTip.text: "Group the selected screenshots into a stack"
+                ToolTip.delay: 700
+                onClicked: if (root.actions.stack()) root.stacked()
+            }
+            Button {
+                objectName: "deleteButton"
+                text: root.actions ? root.actions.deleteLabel : ""
+                enabled: root.actions && root.actions.deleteEnabled
+                highlighted: true
+                palette.button: Theme.destructive
+                palette.buttonText: "white"
+                onClicked: root.deleteRequested()
+            }
+        }
+    }
+}

@@ -1,0 +1,50 @@
+import QtQuick
+import Quorvane.UI
+import Quorvane.App
+
+// The middle column of the full window: shows the view of the current destination. A
+// destination without a screen in this build is never selected (its rail item is disabled);
+// should one be, the Inbox shows.
+Item {
+    id: root
+
+    // A viewer window for the item is wanted (double click on a card).
+    signal openItem(string itemId)
+
+    readonly property int kind: {
+        const k = AppModel.selectionKind
+        return k !== AppModel.NoSection && BuiltViews.destination(k) ? k : AppModel.Inbox
+    }
+    readonly property string title: AppModel.selectionTitle
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
+
+    Component {
+        id: collection
+        StoreCollectionView {
+            section: root.kind
+            onOpenItem: id => root.openItem(id)
+        }
+    }
+    Component {
+        id: recentlyDeleted
+        RecentlyDeletedView {}
+    }
+
+    // The view is rebuilt whenever the destination changes, so each section starts afresh
+    // with its own query and state.
+    Repeater {
+        model: [root.kind]
+        delegate: Loader {
+            id: content
+            objectName: "content"
+            required property int modelData
+            width: root.width
+            height: root.height
+            sourceComponent: modelData === AppModel.RecentlyDeleted ? recentlyDeleted : collection
+        }
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "QuorvaneApp/browsing/GridLayoutMath.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace quorvane {
+
+// The grid's column arithmetic for the views.
+class GridMath : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+
+public:
+  using QObject::QObject;
+  Q_INVOKABLE int columnCount(qreal width) const { return GridLayoutMath::columnCount(width); }
+  Q_INVOKABLE qreal columnWidth(qreal width, int columns) const {
+    return GridLayoutMath::columnWidth(width, columns);
+  }
+};
+
+} // namespace quorvane

@@ -1,0 +1,47 @@
+import QtQuick
+import Quorvane.UI
+import Quorvane.App
+
+// The two stat cards above the inbox grid; one above the other when the column is narrow.
+Item {
+    id: root
+
+
+    readonly property real gap: Theme.metrics.gridSpacing
+    readonly property bool sideBySide: width >= 2 * 300 + gap
+    height: sideBySide ? Math.max(first.implicitHeight, second.implicitHeight)
+                       : first.implicitHeight + gap + second.implicitHeight
+
+    InboxStats {
+        id: stats
+    }
+
+    StatCard {
+        id: first
+        objectName: "libraryCard"
+        kind: "forest"
+        width: root.sideBySide ? (root.width - root.gap) / 2 : root.width
+        height: root.sideBySide ? root.height : implicitHeight
+        eyebrow: "Screenshots organized"
+        number: stats.libraryNumber
+        subtitle: "Your searchable second brain keeps growing — automatically."
+        chips: stats.libraryChips
+    }
+    StatCard {
+        id: second
+        objectName: "inboxCard"
+        kind: "sand"
+        x: root.sideBySide ? first.width + root.gap : 0
+        y: root.sideBySide ? 0 : first.height + root.gap
+        width: first.width
+        height: root.sideBySide ? root.height : implicitHeight
+        eyebrow: "New to organize"
+        number: stats.inboxNumber
+        subtitle: stats.inboxSubtitle
+        chips: stats.inboxChips
+    }
+
+    HoverHandler {
+        onHoveredChanged: if (hovered && AppModel) AppModel.hoverPreview.hideNow()
+    }
+}

@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls
+import Quorvane.App
+
+// The item context menu, built afresh from the menu model each time it opens. Without
+// services the model gives no entries and nothing opens.
+Menu {
+    id: root
+
+    property ContextMenuModel menuModel
+    property string itemId
+
+    function openFor(id) {
+        itemId = id
+        while (count > 0)
+            takeItem(0).destroy()
+        while (root.menuAt(0))
+            root.takeMenu(0).destroy()
+        const entries = menuModel ? menuModel.entries(id) : []
+        if (entries.length === 0)
+            return
+        for (const entry of entries) {
+            if (entry.key === "-") {
+                addItem(separator.createObject(root))
+            } else if (entry.children !== undefined) {
+                const sub = submenu.createObject(root, { title: entry.label })
+                for (const child of entry.children) {
+                    if (entry.key === "setCategory" && child.id === "" ) {
+                        sub.addItem(action.createObject(sub, { text: child.name, checkable: true, checked: child.checked, key: entry.key, argument: "" }))
+                        sub.addItem(separator.createObject(sub))
+                    } else {
+                        sub.addItem(action.createObject(sub, { text: child.name, checkable: true, checked: child.checked, key: entry.key, argument: child.id }))
+                    }
+                }
+                addMenu(sub)
+            } else {
+                addItem(action.createObject(root, { text: entry.label, key: entry.key }))
+            }
+        }
+        popup()
+    }
+
+    Component {
+        id: separator
+        MenuSeparator {}
+    }
+    Component {
+        id: submenu
+        Menu {}
+    }
+    Component {
+        id: action
+        MenuItem {
+            property string key
+            property string argument
+            onTriggered: root.menuModel.trigger(root.itemId, key, argument)
+        }
+    }
+}

@@ -1,0 +1,162 @@
+import QtQuick
+import QtQuick.Controls
+import Quorvane.UI
+import Quorvane.App
+
+// The grid cell of one item: the card with hover, click selection, double click to open, the
+// trash button, the stack badge, drag out and the item context menu.
+Item {
+    id: root
+
+    property var item: ({})
+    property ItemListModel listModel
+    property ContextMenuModel menuModel
+
+    signal openItem(string itemId)
+
+    readonly property string itemId: item.itemId || ""
+    readonly property bool selected: AppModel ? AppModel.selectedIDs.indexOf(itemId) >= 0 : false
+    readonly property bool selectionMode: AppModel ? AppModel.selectionMode : false
+    property bool hovering: hover.hovered
+
+    implicitWidth: card.implicitWidth
+    implicitHeight: card.implicitHeight
+    height: card.implicitHeight
+
+    ThumbnailRequest {
+        id: thumb
+        itemId: root.itemId
+        relPath: root.item.thumbnailPath || ""
+        wantsDuration: !!root.item.isVideo
+    }
+
+    ScreenshotGridCard {
+        id: card
+        objectName: "card"
+        width: root.width
+        title: root.item.title || ""
+        subtitle: root.listModel ? root.listModel.subtitle(root.item.sourceAppName, root.item.captureDate, root.listModel.now) : ""
+        image: thumb.image
+        placeholderSymbol: "photo"
+        isFavorite: !!root.item.isFavorite
+        status: root.item.status || ""
+        isSelected: !root.selectionMode && root.selected
+        checkbox: root.selectionMode ? root.selected : null
+        categoryName: root.item.categoryName === undefined ? null : root.item.categoryName
+        tags: root.item.tags || []
+        snippet: root.item.snippet === undefined ? null : root.item.snippet
+        durationText: root.item.isVideo ? thumb.durationText : null
+    }
+
+    SymbolIcon {
+        objectName: "stackBadge"
+        visible: !!root.item.inStack
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 6
+        symbol: "square.stack.fill"
+        size: 9
+        color: Theme.accentSoft
+        ToolTip.visible: stackHover.hovered
+        ToolTip.text: "Part of a stack"
+        HoverHandler { id: stackHover }
+    }
+
+    HoverHandler {
+        id: hover
+        onHoveredChanged: {
+            if (!AppServices || !AppModel)
+                return
+            if (hovered)
+                AppModel.hoverPreview.show(root.itemId)
+            else if (AppModel.hoverPreview.hoveredID === root.itemId)
+                AppModel.hoverPreview.hideNow()
+        }
+    }
+
+    // A double click opens the item and does not also run the single click's selection.
+    Timer {
+        id: singleClick
+        property int modifiers: 0
+        interval: Qt.styleHints.mouseDoubleClickInterval
+        onTriggered: AppModel.handleCardClick(root.itemId, modifiers)
+    }
+    TapHandler {
+        id: tap
+        acceptedButtons: Qt.LeftButton
+        onTapped: (eventPoint, button) => {
+            if (trash.visible && trash.contains(trash.mapFromItem(root, eventPoint.position)))
+                return
+            if (tapCount >= 2) {
+                singleClick.stop()
+                AppModel.hoverPreview.hideNow()
+                root.openItem(root.itemId)
+            } else {
+                singleClick.modifiers = point.modifiers
+                singleClick.restart()
+            }
+        }
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: menu.openFor(root.itemId)
+    }
+
+    // Trash: consumes its own click, so the card under it does not also select.
+    Item {
+        id: trash
+        objectName: "trashButton"
+        visible: root.hovering && !root.selectionMode
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 6
+        width: 24
+        height: 24
+        Rectangle {
+            anchors.fill: parent
+            radius: 12
+            color: Theme.withOpacity("black", 0.55)
+        }
+        SymbolIcon {
+            anchors.centerIn: parent
+            symbol: "trash"
+            size: 11
+            color: "white"
+        }
+        ToolTip.visible: trashArea.containsMouse
+        ToolTip.text: "Move to Recently Deleted"
+        ToolTip.delay: 700
+        MouseArea {
+            id: trashArea
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: root.menuModel.moveToTrash(root.itemId)
+        }
+    }
+
+    // Drag out: the file and the item's id.
+    Item {
+        id: dragProxy
+        property var payload: ({})
+        Drag.dragType: Drag.Automatic
+        Drag.supportedActions: Qt.CopyAction
+        Drag.mimeData: payload
+    }
+    DragHandler {
+        id: dragHandler
+        target: null
+        onActiveChanged: {
+            if (active) {
+                AppModel.hoverPreview.hideNow()
+                dragProxy.payload = AppServices ? AppServices.dragData(root.itemId) : ({})
+            }
+            dragProxy.Drag.active = active
+        }
+    }
+
+    ItemContextMenu {
+        id: menu
+        menuModel: root.menuModel
+    }
+
+}

@@ -1,0 +1,194 @@
+import QtQuick
+import QtQuick.Controls
+import Quorvane.UI
+import Quorvane.App
+
+// Inbox, Timeline, Favorites and Unorganized: a card grid (by day for the Timeline), or a
+// selectable list, the inbox header, the bulk action bar and the empty states.
+Item {
+    id: root
+
+    property int section: 0
+
+    signal openItem(string itemId)
+
+    readonly property bool searching: AppModel && AppModel.searchText.length > 0
+    readonly property bool gridMode: !AppModel || AppModel.viewMode === 0
+    readonly property real pad: Theme.metrics.paddingLoose
+    readonly property real gap: Theme.metrics.gridSpacing
+    readonly property real innerWidth: Math.max(0, width - 2 * pad)
+    readonly property int columns: GridMath.columnCount(innerWidth)
+    readonly property real columnWidth: GridMath.columnWidth(innerWidth, columns)
+    readonly property real gridWidth: columns * columnWidth + (columns - 1) * gap
+
+    ItemListModel {
+        id: itemList
+        section: root.section
+        columns: root.columns
+        grouped: root.section === 1
+    }
+    BulkActions {
+        id: bulk
+        items: itemList
+    }
+    ContextMenuModel {
+        id: contextMenus
+    }
+
+    readonly property alias listModel: itemList
+
+    Item {
+        id: body
+        anchors.fill: parent
+        anchors.bottomMargin: bar.visible ? bar.height : 0
+
+        EmptyStateView {
+            objectName: "emptyState"
+            visible: itemList.count === 0
+            anchors.fill: parent
+            headline: itemList.emptyHeadline
+            message: itemList.emptyMessage
+            systemImage: itemList.emptySymbol
+        }
+
+        // Grid and Timeline: rows of cards; the Timeline's day titles pin to the top.
+        ListView {
+            id: grid
+            objectName: "grid"
+            visible: itemList.count > 0 && root.gridMode
+            anchors.fill: parent
+            clip: true
+            model: itemList.rows
+            spacing: root.gap
+            bottomMargin: root.pad
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+            // The header carries the top padding, and the inbox's stat cards when shown.
+            header: Item {
+                width: grid.width
+                readonly property bool shown: root.section === 0 && !root.searching && itemList.count > 0
+                height: root.pad + (shown ? hero.height + root.gap : 0)
+                // The header grows once the counts arrive; keep it in view at the top.
+                onHeightChanged: if (grid.atYBeginning || grid.contentY < 0) grid.positionViewAtBeginning()
+                InboxHeroRow {
+                    id: hero
+                    visible: parent.shown
+                    x: root.pad
+                    y: root.pad
+                    width: grid.width - 2 * root.pad
+                }
+            }
+
+            section.property: itemList.grouped ? "dayLabel" : ""
+            section.criteria: ViewSection.FullString
+            section.labelPositioning: ViewSection.InlineLabels | ViewSection.CurrentLabelAtStart
+            // The header reads the view's `section` context value: the view swaps header items
+            // between sections, and a required property would not follow.
+            section.delegate: Rectangle {
+                objectName: "dayHeader"
+                width: grid.width
+                height: dayTitle.implicitHeight + 12 + 4
+                color: Theme.withOpacity(Theme.background, 0.94)
+                z: 2
+                Text {
+                    id: dayTitle
+                    objectName: "dayTitle"
+                    x: root.pad
+                    y: 6 + 4
+                    text: section
+                    textFormat: Text.PlainText
+                    font: Typography.heading()
+                    color: Theme.textPrimary
+                }
+            }
+
+            delegate: Item {
+                id: rowItem
+                required property var cells
+                required property bool firstInDay
+                required property int index
+                width: grid.width
+                height: cardsRow.height
+                Row {
+                    id: cardsRow
+                    x: (grid.width - root.gridWidth) / 2
+                    anchors.bottom: parent.bottom
+                    spacing: root.gap
+                    Repeater {
+                        model: rowItem.cells
+                        StoreCard {
+                            required property var modelData
+                            width: root.columnWidth
+                            item: modelData
+                            listModel: itemList
+                            menuModel: contextMenus
+                            onOpenItem: id => root.openItem(id)
+                        }
+                    }
+                }
+            }
+        }
+
+        // List mode (also the Timeline's): one row per item, several can be selected.
+        ListView {
+            id: list
+            objectName: "list"
+            visible: itemList.count > 0 && !root.gridMode
+            anchors.fill: parent
+            anchors.leftMargin: root.pad
+            anchors.rightMargin: root.pad
+            clip: true
+            model: root.gridMode ? null : itemList
+            topMargin: 8
+            bottomMargin: 8
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            delegate: StoreListRow {
+                width: list.width
+                listModel: itemList
+                menuModel: contextMenus
+                onClicked: (id, modifiers) => bulk.listClick(id, modifiers)
+            }
+        }
+    }
+
+    BulkActionBar {
+        id: bar
+        objectName: "bulkBar"
+        visible: AppModel && AppModel.selectionMode
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        actions: bulk
+        onDeleteRequested: confirmDelete.open()
+        onStacked: {}
+    }
+
+    Dialog {
+        id: confirmDelete
+        objectName: "confirmBulkDelete"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: bulk.confirmTitle
+        standardButtons: Dialog.Cancel
+        Label {
+            text: "They move to Recently Deleted and stay recoverable for 30 days."
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: "Delete"
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: { bulk.deleteSelected(); confirmDelete.close() }
+            }
+            Button {
+                text: "Cancel"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: confirmDelete.close()
+            }
+        }
+    }
+}

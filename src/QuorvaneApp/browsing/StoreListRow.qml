@@ -1,0 +1,168 @@
+import QtQuick
+import QtQuick.Controls
+import Quorvane.UI
+import Quorvane.App
+
+// One item in list mode: thumbnail, title, source app and live elapsed time, snippet,
+// favourite mark and text-recognition dot. Selection comes from the list's clicks.
+Item {
+    id: root
+
+    required property string itemId
+    required property string title
+    required property var sourceAppName
+    required property bool hasSourceApp
+    required property var captureDate
+    required property bool isFavorite
+    required property string status
+    required property var snippet
+    required property bool isVideo
+    required property string thumbnailPath
+
+    property ItemListModel listModel
+    property ContextMenuModel menuModel
+
+    signal clicked(string itemId, int modifiers)
+
+    readonly property bool selected: AppModel ? AppModel.selectedIDs.indexOf(itemId) >= 0 : false
+
+    implicitHeight: content.implicitHeight + 6 + 4
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.topMargin: 2
+        anchors.bottomMargin: 2
+        radius: 6
+        color: root.selected ? Theme.selectionFill : "transparent"
+    }
+
+    ThumbnailRequest {
+        id: thumb
+        itemId: root.itemId
+        relPath: root.thumbnailPath
+    }
+
+    Row {
+        id: content
+        x: 8
+        width: parent.width - 16
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 12
+
+        Item {
+            width: 44
+            height: 32
+            anchors.verticalCenter: parent.verticalCenter
+            ThumbnailView {
+                anchors.fill: parent
+                image: thumb.image
+                backdrop: Theme.surfaceSecondary
+                topRadius: 6
+                bottomRadius: 6
+            }
+            SymbolIcon {
+                visible: root.isVideo
+                anchors.centerIn: parent
+                symbol: "play.fill"
+                size: 9
+                font.bold: true
+                color: "white"
+                style: Text.Raised
+                styleColor: Theme.withOpacity("black", 0.6)
+            }
+        }
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            width: content.width - 44 - 12 - marks.width - 12
+            spacing: 2
+            Text {
+                objectName: "rowTitle"
+                width: parent.width
+                text: root.title
+                textFormat: Text.PlainText
+                font: Typography.body()
+                color: Theme.textPrimary
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Row {
+                spacing: 6
+                Text {
+                    visible: root.hasSourceApp
+                    text: root.sourceAppName === undefined || root.sourceAppName === null ? "" : root.sourceAppName
+                    textFormat: Text.PlainText
+                    font: Typography.caption()
+                    color: Theme.textSecondary
+                }
+                Text {
+                    objectName: "elapsed"
+                    text: root.listModel ? root.listModel.elapsed(root.captureDate, root.listModel.now) : ""
+                    textFormat: Text.PlainText
+                    font: Typography.caption()
+                    color: Theme.textSecondary
+                }
+            }
+            SnippetText {
+                visible: root.snippet !== undefined && root.snippet !== null
+                width: parent.width
+                snippet: visible ? root.snippet : ""
+            }
+        }
+        Row {
+            id: marks
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            SymbolIcon {
+                visible: root.isFavorite
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "heart.fill"
+                size: 10
+                color: Theme.accentSoft
+            }
+            ProcessingDot {
+                anchors.verticalCenter: parent.verticalCenter
+                status: root.status
+            }
+        }
+    }
+
+    HoverHandler {
+        onHoveredChanged: {
+            if (!AppServices || !AppModel)
+                return
+            if (hovered)
+                AppModel.hoverPreview.show(root.itemId)
+            else if (AppModel.hoverPreview.hoveredID === root.itemId)
+                AppModel.hoverPreview.hideNow()
+        }
+    }
+    TapHandler {
+        acceptedButtons: Qt.LeftButton
+        onTapped: root.clicked(root.itemId, point.modifiers)
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: menu.openFor(root.itemId)
+    }
+    Item {
+        id: dragProxy
+        property var payload: ({})
+        Drag.dragType: Drag.Automatic
+        Drag.supportedActions: Qt.CopyAction
+        Drag.mimeData: payload
+    }
+    DragHandler {
+        target: null
+        onActiveChanged: {
+            if (active) {
+                AppModel.hoverPreview.hideNow()
+                dragProxy.payload = AppServices ? AppServices.dragData(root.itemId) : ({})
+            }
+            dragProxy.Drag.active = active
+        }
+    }
+    ItemContextMenu {
+        id: menu
+        menuModel: root.menuModel
+    }
+}

@@ -1,0 +1,194 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls
+import Quorvane.UI
+import Quorvane.App
+
+// The 62-pt bar above the content column and the inspector: title chip, quick links, search
+// field, then Select/Done, grid/list, dock, inspector and Record/Stop.
+Rectangle {
+    id: root
+
+    implicitHeight: 62
+    implicitWidth: 900
+    color: Theme.surfaceSecondary
+
+    TopBarState {
+        id: bar
+    }
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        color: Theme.withOpacity(Theme.separator, 0.6)
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 18
+        anchors.rightMargin: 18
+        spacing: 14
+
+        // Title chip with the count of new inbox items.
+        Rectangle {
+            objectName: "titleChip"
+            Layout.preferredHeight: 34
+            Layout.preferredWidth: chipRow.width + 14 + 8
+            Layout.minimumWidth: 60
+            radius: height / 2
+            color: Theme.card
+            border.width: 1
+            border.color: Theme.separator
+
+            Row {
+                id: chipRow
+                x: 14
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                Text {
+                    id: titleText
+                    objectName: "title"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, 220)
+                    text: bar.title
+                    textFormat: Text.PlainText
+                    font: Typography.heading()
+                    color: Theme.textPrimary
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                }
+                Rectangle {
+                    objectName: "newPill"
+                    visible: bar.newItemsText !== ""
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: newText.implicitWidth + 16
+                    height: newText.implicitHeight + 6
+                    radius: height / 2
+                    color: Theme.forest
+                    Text {
+                        id: newText
+                        anchors.centerIn: parent
+                        text: bar.newItemsText
+                        textFormat: Text.PlainText
+                        font: Typography.tracked(Typography.system(9.5, Font.Bold), 0.4)
+                        color: Theme.paperIvory
+                    }
+                }
+            }
+        }
+
+        // Quick links.
+        Row {
+            spacing: 20
+            Layout.alignment: Qt.AlignVCenter
+            Repeater {
+                model: bar.quickLinks
+                delegate: PressableIcon {
+                    objectName: "quickLink-" + modelData.title
+                    available: modelData.available
+                    help: available ? "" : BuiltViews.unavailableHint
+                    width: linkText.implicitWidth
+                    height: linkText.implicitHeight
+                    onClicked: bar.openQuickLink(index)
+                    Text {
+                        id: linkText
+                        text: modelData.title
+                        textFormat: Text.PlainText
+                        font: Typography.tracked(Typography.system(10, Font.DemiBold), 1.6, true)
+                        color: modelData.active ? Theme.textPrimary : Theme.textSecondary
+                    }
+                }
+            }
+        }
+
+        // Search field, written straight into the shared search text.
+        Rectangle {
+            objectName: "searchField"
+            Layout.preferredHeight: 32
+            Layout.preferredWidth: 260
+            Layout.maximumWidth: 260
+            Layout.minimumWidth: 90
+            Layout.fillWidth: true
+            radius: height / 2
+            color: Theme.card
+            border.width: 1
+            border.color: Theme.separator
+
+            SymbolIcon {
+                id: glass
+                x: 13
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "magnifyingglass"
+                size: 11
+                color: Theme.textSecondary
+            }
+            TextInput {
+                id: searchInput
+                objectName: "searchInput"
+                anchors.left: glass.right
+                anchors.leftMargin: 7
+                anchors.right: parent.right
+                anchors.rightMargin: 13
+                anchors.verticalCenter: parent.verticalCenter
+                clip: true
+                font: Typography.body()
+                color: Theme.textPrimary
+                selectByMouse: true
+                text: AppModel ? AppModel.searchText : ""
+                onTextEdited: if (AppModel) AppModel.searchText = text
+                Text {
+                    anchors.fill: parent
+                    verticalAlignment: Text.AlignVCenter
+                    visible: searchInput.text.length === 0
+                    text: qsTr("Search screenshots")
+                    textFormat: Text.PlainText
+                    font: Typography.body()
+                    color: Theme.textSecondary
+                    elide: Text.ElideRight
+                }
+            }
+        }
+
+        Item { Layout.fillWidth: true; Layout.minimumWidth: 0 }
+
+        Pill {
+            objectName: "selectPill"
+            label: bar.selectLabel
+            style: "neutral"
+            help: qsTr("Select multiple screenshots to archive or delete together")
+            onClicked: bar.pressSelect()
+        }
+        IconPill {
+            objectName: "viewModePill"
+            symbol: bar.viewModeSymbol
+            help: qsTr("Switch between grid and list")
+            onClicked: bar.toggleViewMode()
+        }
+        IconPill {
+            objectName: "dockPill"
+            symbol: "rectangle.righthalf.inset.filled"
+            available: BuiltViews.sidePanel
+            help: available ? qsTr("Dock Quorvane to the side of your screen (Alt+Shift+\u2192)")
+                            : BuiltViews.unavailableHint
+            onClicked: bar.dock()
+        }
+        IconPill {
+            objectName: "inspectorPill"
+            symbol: "sidebar.trailing"
+            active: AppModel ? AppModel.inspectorVisible : false
+            help: qsTr("Show or hide the inspector")
+            onClicked: bar.toggleInspector()
+        }
+        Pill {
+            objectName: "recordPill"
+            label: bar.recordLabel
+            symbol: bar.recordSymbol
+            style: "primary"
+            available: BuiltViews.recording
+            help: available ? qsTr("Record the screen (Ctrl+Shift+R)") : BuiltViews.unavailableHint
+            onClicked: bar.toggleRecording()
+        }
+    }
+}

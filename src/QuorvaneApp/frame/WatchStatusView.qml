@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvane.UI
+import Quorvane.App
+
+// The thin status strip of the full window: what is watched and how many new captures came
+// in, or the one action that fixes a paused or missing watch. Absent without a coordinator.
+Column {
+    id: root
+    objectName: "watchStatusView"
+    visible: WatchStatus.present
+    height: visible ? implicitHeight : 0
+
+    Rectangle {
+        width: root.width
+        height: 1
+        color: Theme.separator
+    }
+
+    Item {
+        id: strip
+        width: root.width
+        implicitHeight: rowLayout.implicitHeight + 16
+
+        RowLayout {
+            id: rowLayout
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            anchors.topMargin: 8
+            anchors.bottomMargin: 8
+            spacing: 6
+
+            Rectangle {
+                visible: WatchStatus.active
+                Layout.preferredWidth: 6
+                Layout.preferredHeight: 6
+                radius: 3
+                color: Theme.accent
+            }
+            SymbolIcon {
+                visible: !WatchStatus.active
+                symbol: WatchStatus.symbol
+                size: 11
+                color: Theme.accent
+            }
+            Text {
+                objectName: "watchStatusText"
+                Layout.fillWidth: true
+                text: WatchStatus.text
+                textFormat: Text.PlainText
+                font: Typography.compactCaption()
+                color: WatchStatus.active ? Theme.textSecondary : Theme.accent
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
+            }
+            Text {
+                objectName: "watchStatusCount"
+                visible: WatchStatus.active && WatchStatus.newCount !== ""
+                text: WatchStatus.newCount
+                textFormat: Text.PlainText
+                font: Typography.compactCaption()
+                color: Theme.accent
+            }
+        }
+
+        HoverHandler {
+            id: hover
+            enabled: WatchStatus.active
+        }
+        ToolTip.visible: hover.hovered && WatchStatus.helpText !== ""
+        ToolTip.text: WatchStatus.helpText
+        ToolTip.delay: 600
+
+        MouseArea {
+            anchors.fill: parent
+            enabled: !WatchStatus.active
+            cursorShape: Qt.PointingHandCursor
+            onClicked: WatchStatus.activate()
+        }
+    }
+}

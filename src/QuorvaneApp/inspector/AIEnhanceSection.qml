@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+import Quorvane.UI
+import Quorvane.App
+
+// Asking the AI provider to catalogue this item. The running state and the error shown are
+// this item's; a run under way anywhere keeps the button disabled.
+Column {
+    id: root
+
+    required property string itemId
+    required property var inspector
+    readonly property var details: inspector.details
+
+    spacing: 6
+
+    Row {
+        visible: root.details.aiConfigured === true
+        spacing: 8
+        Button {
+            objectName: "enhanceButton"
+            text: root.details.aiButtonTitle || ""
+            icon.name: ""
+            font: Typography.caption()
+            enabled: root.details.aiButtonEnabled === true
+            onClicked: root.inspector.enhance(root.itemId)
+        }
+        BusyIndicator {
+            objectName: "aiSpinner"
+            visible: root.details.aiRunning === true
+            running: visible
+            width: 20
+            height: 20
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+    Text {
+        objectName: "aiError"
+        visible: root.details.aiConfigured === true && (root.details.aiError || "") !== ""
+        width: parent.width
+        text: root.details.aiError || ""
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font: Typography.compactCaption()
+        color: Theme.destructive
+    }
+    Text {
+        visible: root.details.aiConfigured !== true
+        width: parent.width
+        text: qsTr("Enable AI in Settings for suggested titles, summaries, categories, and tags. Only text is sent \u2014 never the image.")
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font: Typography.compactCaption()
+        color: Theme.textSecondary
+    }
+}

@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import Quorvane.UI
+import Quorvane.App
+
+// One of the inspector's four quick actions: symbol above title; the key appears only in the
+// help text.
+Item {
+    id: root
+
+    signal clicked()
+    property string title
+    property string symbol
+    property string key
+
+    implicitHeight: column.implicitHeight + 14
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+    ToolTip.visible: area.containsMouse
+    ToolTip.text: title + " (" + key + ")"
+    ToolTip.delay: 700
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        color: Theme.card
+        border.width: 1
+        border.color: Theme.separator
+    }
+    Column {
+        id: column
+        anchors.centerIn: parent
+        spacing: 3
+        SymbolIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            symbol: root.symbol
+            size: 13
+            color: Theme.textSecondary
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: root.title
+            textFormat: Text.PlainText
+            font: Typography.caption()
+            color: Theme.textSecondary
+        }
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: root.clicked()
+    }
+}

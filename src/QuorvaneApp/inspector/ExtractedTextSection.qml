@@ -1,0 +1,152 @@
+import QtQuick
+import QtQuick.Controls
+import Quorvane.UI
+import Quorvane.App
+
+// The text recognised on the device: where recognition stands, the text with its confidence
+// and language, Copy Text and Reprocess.
+Column {
+    id: root
+
+    required property string itemId
+    required property var inspector
+    readonly property var details: inspector.details
+    readonly property string content: details.ocrContent || "waiting"
+    property bool copied: false
+
+    spacing: 8
+
+    // "Copied" lasts 1.5 s from the first press that copied something.
+    Timer {
+        id: copiedReset
+        interval: 1500
+        onTriggered: root.copied = false
+    }
+
+    Row {
+        width: parent.width
+        spacing: 10
+        EyebrowText {
+            id: heading
+            text: qsTr("Extracted text")
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Item {
+            width: parent.width - heading.width - copyButton.width - reprocessButton.width - 30
+            height: 1
+        }
+        Text {
+            id: copyButton
+            objectName: "copyText"
+            visible: root.details.hasOcrResult === true
+            width: visible ? implicitWidth : 0
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.copied ? qsTr("Copied") : qsTr("Copy Text")
+            textFormat: Text.PlainText
+            font: Typography.caption()
+            color: Theme.accent
+            MouseArea {
+                anchors.fill: parent
+                onClicked: {
+                    if (root.inspector.copyText(root.itemId)) {
+                        root.copied = true
+                        if (!copiedReset.running)
+                            copiedReset.start()
+                    }
+                }
+            }
+        }
+        Text {
+            id: reprocessButton
+            objectName: "reprocess"
+            visible: root.details.offersReprocess === true
+            width: visible ? implicitWidth : 0
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTr("Reprocess")
+            textFormat: Text.PlainText
+            font: Typography.caption()
+            color: Theme.textSecondary
+            ToolTip.visible: reprocessArea.containsMouse
+            ToolTip.text: qsTr("Run text recognition again")
+            MouseArea {
+                id: reprocessArea
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: root.inspector.reprocess(root.itemId)
+            }
+        }
+    }
+
+    Row {
+        visible: root.content === "reading"
+        spacing: 6
+        BusyIndicator { width: 18; height: 18; running: parent.visible }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.details.ocrMessage || ""
+            textFormat: Text.PlainText
+            font: Typography.callout()
+            color: Theme.textSecondary
+        }
+    }
+
+    Text {
+        objectName: "ocrMessage"
+        visible: root.content !== "text" && root.content !== "reading"
+        width: parent.width
+        text: root.details.ocrMessage || ""
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font: Typography.callout()
+        color: Theme.textSecondary
+    }
+
+    Button {
+        visible: root.content === "failed"
+        text: qsTr("Try Again")
+        font: Typography.caption()
+        onClicked: root.inspector.reprocess(root.itemId)
+    }
+
+    Rectangle {
+        objectName: "ocrTextBox"
+        visible: root.content === "text"
+        width: parent.width
+        height: Math.min(220, ocrText.implicitHeight + 16)
+        radius: 8
+        color: Theme.card
+        border.width: 1
+        border.color: Theme.separator
+        Flickable {
+            anchors.fill: parent
+            anchors.margins: 1
+            clip: true
+            contentWidth: width
+            contentHeight: ocrText.implicitHeight + 16
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            TextEdit {
+                id: ocrText
+                x: 8
+                y: 8
+                width: parent.width - 16
+                text: root.details.ocrText || ""
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                font: Typography.callout()
+                color: Theme.textPrimary
+            }
+        }
+    }
+
+    Text {
+        objectName: "ocrFooter"
+        visible: root.content === "text" && root.details.hasOcrResult === true
+        text: root.details.ocrFooter || ""
+        textFormat: Text.PlainText
+        font: Typography.compactCaption()
+        color: Theme.textSecondary
+    }
+}

@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+import Quorvane.UI
+import Quorvane.App
+
+// The item's tags in a grid of equal columns at least 80 pt wide, each chip with its remove
+// button.
+Grid {
+    id: root
+
+    property var names: []
+    property var inspector
+    signal remove(string name)
+
+    readonly property int columnCount: inspector ? inspector.tagColumns(width) : 1
+    readonly property real cellWidth: inspector ? inspector.tagColumnWidth(width, columnCount) : width
+
+    columns: columnCount
+    columnSpacing: 4
+    rowSpacing: 4
+    verticalItemAlignment: Grid.AlignVCenter
+
+    Repeater {
+        model: root.names
+        delegate: Item {
+            width: root.cellWidth
+            height: cell.implicitHeight
+            Row {
+                id: cell
+                spacing: 3
+                anchors.verticalCenter: parent.verticalCenter
+                TagChip {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: modelData
+                    width: Math.min(implicitWidth, root.cellWidth - removeTag.width - 3)
+                    clip: true
+                }
+                SymbolIcon {
+                    id: removeTag
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: "xmark.circle.fill"
+                    size: 9
+                    color: Theme.textSecondary
+                    ToolTip.visible: removeArea.containsMouse
+                    ToolTip.text: qsTr("Remove tag")
+                    MouseArea {
+                        id: removeArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onClicked: root.remove(modelData)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,57 @@
+import QtQuick
+import Quorvane.UI
+import Quorvane.App
+
+// The inspector column: the details of the primary selection, or a quiet placeholder. The
+// details are built afresh for every item id, so nothing typed, loaded or running for one
+// item shows for the next.
+Rectangle {
+    id: root
+
+    // The controller, for hosts and tests that want to look at what is shown.
+    readonly property alias inspector: controller
+
+    implicitWidth: 300
+    implicitHeight: 700
+    color: Theme.surfaceSecondary
+
+    InspectorDetails {
+        id: controller
+    }
+
+    Column {
+        objectName: "placeholder"
+        visible: !controller.hasItem
+        anchors.centerIn: parent
+        spacing: 10
+        SymbolIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            symbol: "sidebar.trailing"
+            size: 24
+            font.weight: Font.ExtraLight
+            color: Theme.accentSoft
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("Select a screenshot")
+            textFormat: Text.PlainText
+            font: Typography.body()
+            color: Theme.textSecondary
+        }
+    }
+
+    Repeater {
+        model: controller.hasItem ? [controller.itemId] : []
+        delegate: Item {
+            id: holder
+            required property var modelData
+            width: root.width
+            height: root.height
+            ItemDetails {
+                anchors.fill: parent
+                itemId: holder.modelData
+                inspector: controller
+            }
+        }
+    }
+}

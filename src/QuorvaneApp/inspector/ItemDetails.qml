@@ -1,0 +1,222 @@
+import QtQuick
+import QtQuick.Controls
+import Quorvane.UI
+import Quorvane.App
+
+// The details of one item; the inspector makes a new one for every item id.
+ScrollView {
+    id: root
+    objectName: "details"
+
+    required property string itemId
+    required property var inspector
+    readonly property var details: inspector.details
+
+    clip: true
+    contentWidth: availableWidth
+    ScrollBar.vertical.policy: ScrollBar.AsNeeded
+
+    Column {
+        id: stack
+        x: Theme.metrics.padding
+        y: Theme.metrics.padding
+        width: root.availableWidth - 2 * Theme.metrics.padding
+        spacing: 18
+
+        // Preview: the thumbnail, dragged out as the item's file.
+        Item {
+            id: preview
+            objectName: "preview"
+            width: parent.width
+            height: image.status === Image.Ready && image.implicitWidth > 0
+                    ? Math.max(120, Math.min(220, width * image.implicitHeight / image.implicitWidth))
+                    : 120
+            Rectangle {
+                anchors.fill: parent
+                radius: Theme.metrics.cornerRadius
+                color: Theme.card
+            }
+            Image {
+                id: image
+                anchors.fill: parent
+                anchors.margins: 1
+                source: root.details.thumbnailSource || ""
+                asynchronous: true
+                cache: false
+                fillMode: Image.PreserveAspectFit
+                visible: status === Image.Ready
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: Theme.metrics.cornerRadius
+                color: "transparent"
+                border.width: 1
+                border.color: Theme.separator
+            }
+            ToolTip.visible: previewHover.hovered
+            ToolTip.text: qsTr("Drag to copy into another app")
+            ToolTip.delay: 700
+            HoverHandler { id: previewHover }
+            Drag.dragType: Drag.Automatic
+            Drag.supportedActions: Qt.CopyAction
+            Drag.active: previewDrag.active
+            Drag.mimeData: previewDrag.active ? root.inspector.dragData(root.itemId) : ({})
+            DragHandler { id: previewDrag; target: null }
+        }
+
+        // Title and summary.
+        Column {
+            width: parent.width
+            spacing: 10
+            Row {
+                width: parent.width
+                spacing: 6
+                TextEdit {
+                    objectName: "title"
+                    width: parent.width - (badge.visible ? badge.width + 6 : 0)
+                    text: root.details.title || ""
+                    textFormat: TextEdit.PlainText
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.Wrap
+                    font: Typography.title()
+                    color: Theme.textPrimary
+                }
+                ProvenanceBadge { id: badge; cloud: root.details.titleIsCloud === true }
+            }
+            Rectangle {
+                objectName: "summaryBox"
+                visible: root.details.hasSummary === true
+                width: parent.width
+                height: summaryColumn.implicitHeight + 26
+                radius: Theme.metrics.cornerRadius
+                color: Theme.sageTint
+                Column {
+                    id: summaryColumn
+                    x: 13
+                    y: 13
+                    width: parent.width - 26
+                    spacing: 7
+                    Row {
+                        spacing: 5
+                        SymbolIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            symbol: "sparkles"
+                            size: 10
+                            color: Theme.accent
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: root.details.summaryLabel || ""
+                            textFormat: Text.PlainText
+                            font: Typography.tracked(Typography.eyebrow(), 1.4, true)
+                            color: Theme.accent
+                        }
+                    }
+                    TextEdit {
+                        width: parent.width
+                        text: root.details.summary || ""
+                        textFormat: TextEdit.PlainText
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.Wrap
+                        font: Typography.displayNumber(16)
+                        color: Theme.textPrimary
+                    }
+                }
+            }
+        }
+
+        // The four quick actions.
+        Row {
+            id: actions
+            width: parent.width
+            spacing: 6
+            readonly property real buttonWidth: (width - 3 * spacing) / 4
+            ActionButton {
+                width: actions.buttonWidth
+                title: root.details.archiveTitle || ""
+                symbol: "archivebox"
+                key: "A"
+                onClicked: root.inspector.toggleArchive(root.itemId)
+            }
+            ActionButton {
+                width: actions.buttonWidth
+                title: root.details.favoriteTitle || ""
+                symbol: "heart"
+                key: "F"
+                onClicked: root.inspector.toggleFavorite(root.itemId)
+            }
+            ActionButton {
+                width: actions.buttonWidth
+                title: qsTr("Copy")
+                symbol: "doc.on.doc"
+                key: "Ctrl+C"
+                onClicked: root.inspector.copyImage(root.itemId)
+            }
+            ActionButton {
+                width: actions.buttonWidth
+                title: qsTr("Delete")
+                symbol: "trash"
+                key: "\u232B"
+                onClicked: root.inspector.deleteItem(root.itemId)
+            }
+        }
+
+        AIEnhanceSection {
+            width: parent.width
+            itemId: root.itemId
+            inspector: root.inspector
+        }
+
+        OrganizationSection {
+            width: parent.width
+            itemId: root.itemId
+            inspector: root.inspector
+        }
+
+        // File facts.
+        Rectangle {
+            objectName: "facts"
+            width: parent.width
+            height: factsColumn.implicitHeight + 26
+            radius: Theme.metrics.cornerRadius
+            color: Theme.card
+            border.width: 1
+            border.color: Theme.withOpacity(Theme.separator, 0.7)
+            Column {
+                id: factsColumn
+                x: 13
+                y: 13
+                width: parent.width - 26
+                spacing: 12
+                Repeater {
+                    model: root.details.facts || []
+                    delegate: InspectorRow {
+                        width: factsColumn.width
+                        label: modelData.label
+                        value: modelData.value
+                    }
+                }
+            }
+        }
+
+        Rectangle { width: parent.width; height: 1; color: Theme.separator }
+
+        ExtractedTextSection {
+            width: parent.width
+            itemId: root.itemId
+            inspector: root.inspector
+        }
+
+        Rectangle { width: parent.width; height: 1; color: Theme.separator }
+
+        MarkdownSection {
+            width: parent.width
+            itemId: root.itemId
+            inspector: root.inspector
+        }
+
+        Item { width: 1; height: Theme.metrics.padding }
+    }
+}

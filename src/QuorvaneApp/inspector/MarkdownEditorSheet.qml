@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Controls
+import Quorvane.UI
+import Quorvane.App
+
+// The sheet in which the user edits an item's Markdown; Save stores it as the user's text.
+Popup {
+    id: root
+
+    property string title
+    property string text
+    signal textEdited(string value)
+    signal saved()
+
+    parent: Overlay.overlay
+    modal: true
+    focus: true
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? Math.round((parent.height - height) / 2) : 0
+    width: Math.max(560, parent ? parent.width * 0.6 : 560)
+    height: Math.max(460, parent ? parent.height * 0.6 : 460)
+    padding: 16
+    closePolicy: Popup.CloseOnEscape
+
+    background: Rectangle {
+        color: Theme.surfaceSecondary
+        radius: Theme.metrics.cornerRadius
+        border.width: 1
+        border.color: Theme.separator
+    }
+
+    contentItem: Column {
+        spacing: 12
+        Text {
+            width: parent.width
+            text: root.title
+            textFormat: Text.PlainText
+            font: Typography.title()
+            color: Theme.textPrimary
+            maximumLineCount: 1
+            elide: Text.ElideRight
+        }
+        Rectangle {
+            width: parent.width
+            height: parent.height - 2 * parent.spacing - 40 - 34
+            radius: 8
+            color: Theme.card
+            border.width: 1
+            border.color: Theme.separator
+            ScrollView {
+                anchors.fill: parent
+                anchors.margins: 6
+                TextArea {
+                    id: area
+                    objectName: "markdownEditor"
+                    text: root.text
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.Wrap
+                    font.family: "monospace"
+                    font.pointSize: 9
+                    color: Theme.textPrimary
+                    background: null
+                    onTextChanged: if (text !== root.text) root.textEdited(text)
+                }
+            }
+        }
+        Row {
+            anchors.right: parent.right
+            spacing: 8
+            Button {
+                text: qsTr("Cancel")
+                onClicked: root.close()
+            }
+            Button {
+                text: qsTr("Save")
+                highlighted: true
+                onClicked: {
+                    root.saved()
+                    root.close()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,212 @@
+import QtQuick
+import QtQuick.Controls
+import Quorvane.UI
+import Quorvane.App
+
+// The item's Markdown: mode picker, Generate/Regenerate, Edit in a sheet, Revert to
+// Generated, Copy and Export.
+Column {
+    id: root
+
+    required property string itemId
+    required property var inspector
+    readonly property var details: inspector.details
+    readonly property bool hasMarkdown: details.hasMarkdown === true
+    // 0 exact, 1 clean, 2 AI-ready; starts at the stored mode when there is one.
+    property int mode: 1
+    property bool copied: false
+    property string draft: ""
+
+    spacing: 8
+
+    Component.onCompleted: if (details.storedMode >= 0) mode = details.storedMode
+
+    Timer {
+        id: copiedReset
+        interval: 1500
+        onTriggered: root.copied = false
+    }
+
+    Row {
+        width: parent.width
+        spacing: 8
+        EyebrowText {
+            id: heading
+            text: qsTr("Markdown")
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            id: editedBadge
+            visible: root.details.userEdited === true
+            width: visible ? implicitWidth : 0
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTr("Edited by you")
+            textFormat: Text.PlainText
+            font: Typography.compactCaption()
+            color: Theme.accent
+        }
+        Item {
+            width: Math.max(0, parent.width - heading.width - editedBadge.width - copyLink.width
+                                - exportLink.width - 4 * parent.spacing)
+            height: 1
+        }
+        Text {
+            id: copyLink
+            objectName: "copyMarkdown"
+            visible: root.hasMarkdown
+            width: visible ? implicitWidth : 0
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.copied ? qsTr("Copied") : qsTr("Copy")
+            textFormat: Text.PlainText
+            font: Typography.caption()
+            color: Theme.accent
+            MouseArea {
+                anchors.fill: parent
+                onClicked: {
+                    if (root.inspector.copyMarkdown(root.itemId)) {
+                        root.copied = true
+                        if (!copiedReset.running)
+                            copiedReset.start()
+                    }
+                }
+            }
+        }
+        Text {
+            id: exportLink
+            visible: root.hasMarkdown
+            width: visible ? implicitWidth : 0
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTr("Export\u2026")
+            textFormat: Text.PlainText
+            font: Typography.caption()
+            color: Theme.textSecondary
+            MouseArea {
+                anchors.fill: parent
+                onClicked: root.inspector.exportMarkdown(root.itemId)
+            }
+        }
+    }
+
+    // Mode picker: changing it changes nothing stored.
+    Row {
+        objectName: "modePicker"
+        spacing: 0
+        Accessible.name: qsTr("Mode")
+        Repeater {
+            model: [qsTr("Exact"), qsTr("Clean"), qsTr("AI-Ready")]
+            delegate: Rectangle {
+                width: segmentText.implicitWidth + 22
+                height: 24
+                radius: 6
+                color: root.mode === index ? Theme.card : "transparent"
+                border.width: 1
+                border.color: Theme.separator
+                Text {
+                    id: segmentText
+                    anchors.centerIn: parent
+                    text: modelData
+                    textFormat: Text.PlainText
+                    font: Typography.caption()
+                    color: root.mode === index ? Theme.textPrimary : Theme.textSecondary
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: root.mode = index
+                }
+            }
+        }
+    }
+
+    Text {
+        visible: root.details.ocrDone !== true
+        width: parent.width
+        text: qsTr("Markdown is generated from the screenshot's text \u2014 it becomes available once text recognition finishes.")
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font: Typography.callout()
+        color: Theme.textSecondary
+    }
+
+    Row {
+        visible: root.details.ocrDone === true
+        spacing: 6
+        Button {
+            objectName: "generateMarkdown"
+            text: root.details.generateTitle || ""
+            font: Typography.caption()
+            onClicked: root.inspector.generateMarkdown(root.itemId, root.mode)
+        }
+        Button {
+            visible: root.hasMarkdown
+            text: qsTr("Edit")
+            font: Typography.caption()
+            onClicked: {
+                root.draft = root.details.markdown || ""
+                editor.open()
+            }
+        }
+        Text {
+            visible: root.details.userEdited === true
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTr("Revert to Generated")
+            textFormat: Text.PlainText
+            font: Typography.caption()
+            color: Theme.textSecondary
+            MouseArea {
+                anchors.fill: parent
+                onClicked: root.inspector.revertUserMarkdown(root.itemId)
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "markdownPreview"
+        visible: root.details.ocrDone === true && root.hasMarkdown
+        width: parent.width
+        height: Math.min(240, markdownText.implicitHeight + 16)
+        radius: 8
+        color: Theme.card
+        border.width: 1
+        border.color: Theme.separator
+        Flickable {
+            anchors.fill: parent
+            anchors.margins: 1
+            clip: true
+            contentWidth: width
+            contentHeight: markdownText.implicitHeight + 16
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            TextEdit {
+                id: markdownText
+                x: 8
+                y: 8
+                width: parent.width - 16
+                text: root.details.markdown || ""
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                font.family: "monospace"
+                font.pointSize: 11.5 * 0.75
+                color: Theme.textPrimary
+            }
+        }
+    }
+
+    Text {
+        objectName: "markdownCaption"
+        visible: root.details.ocrDone === true && (root.details.markdownCaption || "") !== ""
+        text: root.details.markdownCaption || ""
+        textFormat: Text.PlainText
+        font: Typography.compactCaption()
+        color: Theme.textSecondary
+    }
+
+    MarkdownEditorSheet {
+        id: editor
+        title: root.details.editorTitle || ""
+        text: root.draft
+        onTextEdited: function(value) { root.draft = value }
+        onSaved: root.inspector.saveUserMarkdown(root.itemId, root.draft)
+    }
+}

@@ -1,0 +1,253 @@
+import QtQuick
+import QtQuick.Controls
+import Quorvane.UI
+import Quorvane.App
+
+// Filing the item: category, projects, tags and notes. Every change goes to the store and
+// the section redraws from what the store then holds.
+Column {
+    id: root
+
+    required property string itemId
+    required property var inspector
+    readonly property var details: inspector.details
+
+    spacing: 14
+
+    // Category
+    Column {
+        width: parent.width
+        spacing: 4
+        EyebrowText { text: qsTr("Category") }
+        Item {
+            objectName: "categoryButton"
+            width: categoryLabel.implicitWidth
+            height: categoryLabel.implicitHeight
+            Row {
+                id: categoryLabel
+                spacing: 5
+                CategoryChip {
+                    visible: root.details.hasCategory === true
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: root.details.categoryName || ""
+                }
+                Text {
+                    visible: root.details.hasCategory !== true
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("Choose\u2026")
+                    textFormat: Text.PlainText
+                    font: Typography.caption()
+                    color: Theme.textSecondary
+                }
+                SymbolIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: "chevron.up.chevron.down"
+                    size: 8
+                    color: Theme.textSecondary
+                }
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: categoryMenu.popup()
+            }
+            Menu {
+                id: categoryMenu
+                MenuItem {
+                    text: qsTr("None")
+                    onTriggered: root.inspector.assignCategory(root.itemId, "")
+                }
+                MenuSeparator {}
+                Instantiator {
+                    model: root.details.categories || []
+                    delegate: MenuItem {
+                        text: modelData.name
+                        onTriggered: root.inspector.assignCategory(root.itemId, modelData.id)
+                    }
+                    onObjectAdded: function(index, object) { categoryMenu.insertItem(index + 2, object) }
+                    onObjectRemoved: function(index, object) { categoryMenu.removeItem(object) }
+                }
+            }
+        }
+    }
+
+    // Projects
+    Column {
+        width: parent.width
+        spacing: 4
+        EyebrowText { text: qsTr("Projects") }
+        Text {
+            visible: root.details.showProjectsHint === true
+            text: qsTr("Create a project in the sidebar first.")
+            textFormat: Text.PlainText
+            font: Typography.caption()
+            color: Theme.textSecondary
+        }
+        Row {
+            visible: root.details.showProjectsHint !== true
+            spacing: 5
+            Repeater {
+                model: root.details.memberProjectNames || []
+                delegate: TagChip {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: modelData
+                }
+            }
+            Item {
+                objectName: "projectsButton"
+                visible: (root.details.projects || []).length > 0
+                anchors.verticalCenter: parent.verticalCenter
+                width: plus.implicitWidth
+                height: plus.implicitHeight
+                SymbolIcon {
+                    id: plus
+                    symbol: "plus.circle"
+                    size: 12
+                    color: Theme.accent
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: projectsMenu.popup()
+                }
+                Menu {
+                    id: projectsMenu
+                    Instantiator {
+                        model: root.details.projects || []
+                        delegate: MenuItem {
+                            text: (modelData.member ? "\u2713 " : "") + modelData.name
+                            onTriggered: root.inspector.toggleProject(root.itemId, modelData.id)
+                        }
+                        onObjectAdded: function(index, object) { projectsMenu.insertItem(index, object) }
+                        onObjectRemoved: function(index, object) { projectsMenu.removeItem(object) }
+                    }
+                }
+            }
+        }
+    }
+
+    // Tags
+    Column {
+        width: parent.width
+        spacing: 6
+        EyebrowText { text: qsTr("Tags") }
+        FlowChips {
+            visible: (root.details.tagNames || []).length > 0
+            width: parent.width
+            names: root.details.tagNames || []
+            inspector: root.inspector
+            onRemove: function(name) { root.inspector.removeTag(root.itemId, name) }
+        }
+        Rectangle {
+            width: parent.width
+            height: tagField.implicitHeight + 10
+            radius: 7
+            color: Theme.card
+            border.width: 1
+            border.color: Theme.separator
+            TextInput {
+                id: tagField
+                objectName: "tagField"
+                x: 8
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 16
+                clip: true
+                font: Typography.caption()
+                color: Theme.textPrimary
+                selectByMouse: true
+                onAccepted: if (root.inspector.submitTag(root.itemId, text)) text = ""
+                Text {
+                    anchors.fill: parent
+                    visible: tagField.text.length === 0
+                    text: qsTr("Add tag\u2026")
+                    textFormat: Text.PlainText
+                    font: Typography.caption()
+                    color: Theme.textSecondary
+                }
+            }
+        }
+    }
+
+    // Notes
+    Column {
+        width: parent.width
+        spacing: 6
+        EyebrowText { text: qsTr("Notes") }
+        Repeater {
+            model: root.details.notes || []
+            delegate: Rectangle {
+                width: parent.width
+                height: noteText.implicitHeight + 16
+                radius: 7
+                color: Theme.card
+                TextEdit {
+                    id: noteText
+                    x: 8
+                    y: 8
+                    width: parent.width - 16 - 6 - removeNote.width
+                    text: modelData.content
+                    textFormat: TextEdit.PlainText
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.Wrap
+                    font: Typography.callout()
+                    color: Theme.textPrimary
+                }
+                SymbolIcon {
+                    id: removeNote
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    y: 8
+                    symbol: "xmark.circle.fill"
+                    size: 10
+                    color: Theme.textSecondary
+                    ToolTip.visible: removeArea.containsMouse
+                    ToolTip.text: qsTr("Delete note")
+                    MouseArea {
+                        id: removeArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onClicked: root.inspector.deleteNote(root.itemId, modelData.id)
+                    }
+                }
+            }
+        }
+        Rectangle {
+            width: parent.width
+            height: Math.min(noteField.contentHeight, noteField.font.pixelSize * 4 * 1.3) + 12
+            radius: 7
+            color: Theme.card
+            border.width: 1
+            border.color: Theme.separator
+            clip: true
+            TextEdit {
+                id: noteField
+                objectName: "noteField"
+                x: 8
+                y: 5
+                width: parent.width - 16
+                height: parent.height - 10
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                font: Typography.callout()
+                color: Theme.textPrimary
+                selectByMouse: true
+                // Return adds the note; Shift+Return starts a new line.
+                Keys.onReturnPressed: function(event) {
+                    if (event.modifiers & Qt.ShiftModifier) {
+                        event.accepted = false
+                        return
+                    }
+                    if (root.inspector.submitNote(root.itemId, text))
+                        text = ""
+                }
+                Text {
+                    anchors.fill: parent
+                    visible: noteField.text.length === 0
+                    text: qsTr("Add a note\u2026")
+                    textFormat: Text.PlainText
+                    font: Typography.callout()
+                    color: Theme.textSecondary
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,170 @@
+// The real main window under a private X session with a window manager: every rail
+// destination, every top-bar control and a double click on a card, clicked with xdotool. Each
+// either shows something drawn, or is unavailable (dimmed, says so) and changes nothing; no
+// click opens an empty window, strip or column.
+
+#include "QuorvaneApp/app/MainWindowShell.h"
+#include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/BuiltViews.h"
+
+#include "EventLoop.h"
+#include "PersistenceKit/ScreenshotRepository.h"
+#include "StartupFixture.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace quorvane::test {
+namespace {
+
+// Enough different colours that something was drawn.
+int distinctColours(const QImage &image) {
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 3)
+    for (int x = 0; x < image.width(); x += 3)
+      colours.insert(image.pixel(x, y));
+  return int(colours.size());
+}
+
+bool xdotool(const QStringList &arguments) {
+  return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+void clickAt(const QPoint &global, bool twice = false) {
+  ASSERT_TRUE(xdotool({"mousemove", QString::number(global.x()), QString::number(global.y())}));
+  test::spinFor(150);
+  ASSERT_TRUE(xdotool(twice ? QStringList{"click", "--repeat", "2", "--delay", "80", "1"}
+                            : QStringList{"click", "1"}));
+}
+
+QPoint centreOf(QQuickItem *item) {
+  const QPointF scene = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+  return item->window()->mapToGlobal(scene.toPoint());
+}
+
+QList<QWindow *> shownWindows() {
+  QList<QWindow *> shown;
+  for (QWindow *window : QGuiApplication::topLevelWindows())
+    if (window->isVisible())
+      shown.append(window);
+  return shown;
+}
+
+class NoBlankViewsSession : public StartupTest {
+protected:
+  QUuid seedOne() {
+    QDir().mkpath(temp.path("library/Originals"));
+    QImage image(1280, 800, QImage::Format_RGB32);
+    image.fill(QColor("#F4F1EA"));
+    QPainter p(&image);
+    p.fillRect(QRect(0, 0, 1280, 64), QColor("#2E7D5B"));
+    p.fillRect(QRect(120, 200, 700, 40), QColor("#333333"));
+    p.end();
+    EXPECT_TRUE(image.save(temp.path("library/Originals/shot.png")));
+    ScreenshotDraft draft;
+    draft.originalFilename = QStringLiteral("shot.png");
+    draft.managedRelPath = QStringLiteral("Originals/shot.png");
+    draft.contentHash = QStringLiteral("hash-shot");
+    draft.fileSize = 1000;
+    draft.width = 1280;
+    draft.height = 800;
+    draft.fileType = QStringLiteral("png");
+    draft.captureDate = QDateTime::currentDateTimeUtc();
+    return ScreenshotRepository(*app->persistence()).importScreenshot(draft).id;
+  }
+
+  // What the content column shows now is drawn, not a blank.
+  void expectContentDrawn(const char *what) {
+    auto *column = window->findChild<QQuickItem *>(QStringLiteral("contentColumn"));
+    ASSERT_TRUE(column) << what;
+    const QImage grab = window->grabWindow();
+    const QRectF area = column->mapRectToScene(QRectF(0, 0, column->width(), column->height()));
+    const QImage part = grab.copy(area.toRect());
+    EXPECT_GT(distinctColours(part), 8) << what << ": the content column looks blank";
+  }
+
+  std::unique_ptr<QuorvaneApplication> app;
+  std::unique_ptr<QQmlApplicationEngine> engine;
+  std::unique_ptr<MainWindowShell> shell;
+  QQuickWindow *window = nullptr;
+};
+
+TEST_F(NoBlankViewsSession, EveryControlShowsSomethingOrIsUnavailable) {
+  app = std::make_unique<QuorvaneApplication>(options());
+  seedOne();
+  engine = std::make_unique<QQmlApplicationEngine>();
+  shell = std::make_unique<MainWindowShell>(*app, *engine);
+  window = shell->load();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(test::spinUntil([&] { return window->isExposed(); }));
+  ASSERT_TRUE(test::spinUntil(
+      [&] { return window->findChild<QQuickItem *>(QStringLiteral("card")) != nullptr; }));
+  test::spinFor(500);
+  const QList<QWindow *> before = shownWindows();
+  const int width = window->width();
+
+  QList<QQuickItem *> controls;
+  for (QQuickItem *item : window->contentItem()->findChildren<QQuickItem *>()) {
+    const QString name = item->objectName();
+    if (name.startsWith(QLatin1String("rail-")) || name.startsWith(QLatin1String("quickLink-")) ||
+        name == QLatin1String("dockPill") || name == QLatin1String("recordPill") ||
+        name == QLatin1String("viewModePill") || name == QLatin1String("inspectorPill"))
+      controls.append(item);
+  }
+  ASSERT_GE(controls.size(), 14); // ten destinations, three quick links, the bar's buttons
+
+  int unavailable = 0;
+  for (QQuickItem *control : controls) {
+    const QByteArray name = control->objectName().toUtf8();
+    SCOPED_TRACE(name.constData());
+    const bool available = control->property("available").toBool();
+    const int kindBefore = app->model().selectionKind();
+    clickAt(centreOf(control));
+    test::spinFor(500);
+
+    EXPECT_EQ(shownWindows(), before) << "a click opened a window";
+    EXPECT_EQ(window->width(), width) << "the window changed its shape";
+    if (!available) {
+      ++unavailable;
+      EXPECT_EQ(app->model().selectionKind(), kindBefore);
+      EXPECT_EQ(app->model().layout(), WindowLayout::full);
+      EXPECT_TRUE(control->property("help").toString().contains(BuiltViews::unavailableText));
+      EXPECT_LT(control->opacity(), 0.5);
+    }
+    expectContentDrawn(name.constData());
+  }
+  // This build lacks the side panel, the recorder and the organising screens.
+  if (!BuiltViews::hasSidePanel || !BuiltViews::hasRecording)
+    EXPECT_GT(unavailable, 0);
+
+  // Back in the Inbox, a double click on a card never opens an empty window.
+  app->model().selectSidebar(AppModel::Inbox);
+  app->model().setViewModeValue(AppModel::Grid);
+  QQuickItem *card = nullptr;
+  ASSERT_TRUE(test::spinUntil(
+      [&] { return (card = window->findChild<QQuickItem *>(QStringLiteral("card"))); }));
+  test::spinFor(300);
+  clickAt(centreOf(card), true);
+  test::spinFor(800);
+  for (QWindow *shown : shownWindows()) {
+    if (before.contains(shown))
+      continue;
+    auto *quick = qobject_cast<QQuickWindow *>(shown);
+    ASSERT_TRUE(quick) << "an unknown window opened";
+    EXPECT_GT(distinctColours(quick->grabWindow()), 8) << "an empty window opened";
+  }
+  EXPECT_TRUE(BuiltViews::hasViewer || !app->model().previewItemIDText().isEmpty())
+      << "without a viewer a double click shows Quick Look";
+}
+
+} // namespace
+} // namespace quorvane::test
