@@ -50,7 +50,7 @@ TEST(NavigationRailModelTest, TenItemsInOrderWithTheirLabelsAndSymbols) {
 TEST(NavigationRailModelTest, ActiveRule) {
   AppModel model;
   NavigationRailModel rail;
-  rail.setAppModel(&model);
+  rail.wiring().setAppModel(&model);
   struct Case {
     std::optional<SidebarItem> selection;
     QStringList active;
@@ -77,7 +77,7 @@ TEST(NavigationRailModelTest, TapsSetTheDestinationAndProjectsAlwaysOpensTheOver
   model.setSearchText("report");
   model.setViewMode(ContentViewMode::list);
   NavigationRailModel rail;
-  rail.setAppModel(&model);
+  rail.wiring().setAppModel(&model);
   rail.activate(7);
   EXPECT_EQ(model.selection(), SidebarItem(K::stacks));
   model.setSelection(SidebarItem::project("Garden"));
@@ -100,9 +100,9 @@ class NavigationRailBadgesTest : public test::HubTest {};
 TEST_F(NavigationRailBadgesTest, BadgesFollowTheStoreLive) {
   AppModel model;
   NavigationRailModel rail;
-  rail.setAppModel(&model);
+  rail.wiring().setAppModel(&model);
   EXPECT_TRUE(badges(rail).isEmpty()); // no services: no counts
-  rail.setServices(hub.get());
+  rail.wiring().setServices(hub.get());
   EXPECT_TRUE(badges(rail).isEmpty());
 
   const QUuid a = addItem(QStringLiteral("A"));

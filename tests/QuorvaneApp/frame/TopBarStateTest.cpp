@@ -23,7 +23,7 @@ QStringList highlighted(const TopBarState &bar) {
 TEST(TopBarStateTest, TitleAndQuickLinkHighlighting) {
   AppModel model;
   TopBarState bar;
-  bar.setAppModel(&model);
+  bar.wiring().setAppModel(&model);
   struct Case {
     std::optional<SidebarItem> selection;
     QString title;
@@ -49,7 +49,7 @@ TEST(TopBarStateTest, TitleAndQuickLinkHighlighting) {
 TEST(TopBarStateTest, SelectAndDoneTransitions) {
   AppModel model;
   TopBarState bar;
-  bar.setAppModel(&model);
+  bar.wiring().setAppModel(&model);
   const QUuid a = QUuid::createUuid();
   const QUuid b = QUuid::createUuid();
   model.setSelectedIDs({a, b}, a);
@@ -78,7 +78,7 @@ TEST(TopBarStateTest, SelectAndDoneTransitions) {
 TEST(TopBarStateTest, SwitchesAndRecordWithoutServices) {
   AppModel model;
   TopBarState bar;
-  bar.setAppModel(&model);
+  bar.wiring().setAppModel(&model);
   EXPECT_EQ(bar.viewModeSymbol(), "list.bullet");
   bar.toggleViewMode();
   EXPECT_EQ(model.viewMode(), ContentViewMode::list);
@@ -109,8 +109,8 @@ class TopBarStoreTest : public test::HubTest {};
 TEST_F(TopBarStoreTest, NewPillCountsLiveInboxItemsInEverySection) {
   AppModel model;
   TopBarState bar;
-  bar.setAppModel(&model);
-  bar.setServices(hub.get());
+  bar.wiring().setAppModel(&model);
+  bar.wiring().setServices(hub.get());
   EXPECT_EQ(bar.newItemsText(), QString());
   addItem(QStringLiteral("A"));
   addItem(QStringLiteral("B"));
