@@ -4,6 +4,7 @@
 #include "QuorvaneApp/app/BrowsingQml.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/AppObjects.h"
 
 #include "EventLoop.h"
 #include "PersistenceKit/OrganizationRepository.h"
@@ -79,11 +80,18 @@ protected:
     options.desktop = std::make_unique<QuietDesktop>();
     hub = std::make_unique<AppServices>(*store, std::move(options));
     test::spinUntil([&] { return hub->startupFinished().isFinished(); }, 20000);
+    // The view models the views make find the application's objects here.
+    AppObjects objects;
+    objects.model = &app;
+    objects.store = store.get();
+    objects.services = hub.get();
+    scope.emplace(objects);
     seed();
   }
   void TearDown() override {
     window.reset();
     engine.reset();
+    scope.reset();
     hub.reset();
     store.reset();
   }
@@ -177,6 +185,7 @@ protected:
   AppModel app;
   std::unique_ptr<PersistenceStack> store;
   std::unique_ptr<AppServices> hub;
+  std::optional<AppObjects::Scope> scope;
   std::unique_ptr<QQmlEngine> engine;
   std::unique_ptr<QQuickWindow> window;
   QList<QUuid> ids;

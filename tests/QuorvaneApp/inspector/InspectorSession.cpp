@@ -5,6 +5,7 @@
 #include "QuorvaneApp/app/ThumbnailImageProvider.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/AppObjects.h"
 
 #include "EventLoop.h"
 #include "Platform/DesktopShare.h"
@@ -140,6 +141,11 @@ TEST_F(InspectorSession, InspectorShowsTheImportedScreenshot) {
                              QStringLiteral("user"));
 
   AppModel model;
+  AppObjects objects;
+  objects.model = &model;
+  objects.store = &store;
+  objects.services = &hub;
+  const AppObjects::Scope scope(objects);
   QQmlEngine engine;
   engine.rootContext()->setContextProperty(QStringLiteral("appModel"), &model);
   engine.rootContext()->setContextProperty(QStringLiteral("appServices"), &hub);
