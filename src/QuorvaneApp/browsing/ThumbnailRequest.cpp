@@ -4,6 +4,7 @@
 
 #include "QuorvaneCore/Uuid.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace quorvane {
