@@ -36,6 +36,13 @@ protected:
   QUuid add(const QString &title, const QDateTime &captured,
             const std::function<void(ScreenshotItem &)> &change = {},
             const QString &fileType = QStringLiteral("png")) {
+    return addTo(*repo, title, captured, change, fileType);
+  }
+  // The same into another store's repository.
+  static QUuid addTo(ScreenshotRepository &repository, const QString &title,
+                     const QDateTime &captured,
+                     const std::function<void(ScreenshotItem &)> &change = {},
+                     const QString &fileType = QStringLiteral("png")) {
     ScreenshotDraft draft;
     draft.originalFilename = title + QStringLiteral(".") + fileType;
     draft.managedRelPath = QStringLiteral("Originals/") + draft.originalFilename;
@@ -45,8 +52,8 @@ protected:
     draft.height = 800;
     draft.fileType = fileType;
     draft.captureDate = captured;
-    const QUuid id = repo->importScreenshot(draft).id;
-    repo->update(id, [&](ScreenshotItem &item) {
+    const QUuid id = repository.importScreenshot(draft).id;
+    repository.update(id, [&](ScreenshotItem &item) {
       item.title = title;
       if (change)
         change(item);

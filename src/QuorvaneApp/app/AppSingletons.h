@@ -28,10 +28,10 @@ template <typename T> T *appOwned(T *object, QJSEngine *engine) {
   return object;
 }
 
-struct ApplicationSingleton {
+struct QuorvaneAppSingleton {
   Q_GADGET
   QML_FOREIGN(quorvane::QuorvaneApplication)
-  QML_NAMED_ELEMENT(Application)
+  QML_NAMED_ELEMENT(QuorvaneApp)
   QML_SINGLETON
 public:
   static QuorvaneApplication *create(QQmlEngine *, QJSEngine *engine) {

@@ -8,7 +8,7 @@ ApplicationWindow {
     id: mainWindow
     objectName: "mainWindow"
 
-    readonly property bool failed: Application.storeFailed
+    readonly property bool failed: QuorvaneApp.storeFailed
 
     width: 1240
     height: 780

@@ -10,8 +10,8 @@ Rectangle {
     EmptyStateView {
         objectName: "storeFailureMessage"
         anchors.fill: parent
-        headline: Application.failureHeadline
-        message: Application.failureMessage
-        systemImage: Application.failureSymbol
+        headline: QuorvaneApp.failureHeadline
+        message: QuorvaneApp.failureMessage
+        systemImage: QuorvaneApp.failureSymbol
     }
 }

@@ -26,87 +26,75 @@ std::optional<QUuid> BulkActions::primaryAfterListChange(const QList<QUuid> &sel
   return selected.first();
 }
 
-BulkActions::BulkActions(QObject *parent) : QObject(parent) {}
+BulkActions::BulkActions(QObject *parent) : QObject(parent) {
+  wiring_.start();
+}
 
-void BulkActions::setAppModel(AppModel *model) {
-  if (appModel_ == model)
-    return;
-  disconnect(modelConnection_);
-  appModel_ = model;
-  if (appModel_)
-    modelConnection_ =
-        connect(appModel_, &AppModel::selectedIDsChanged, this, &BulkActions::stateChanged);
-  emit wiringChanged();
+void BulkActions::rewire() {
+  if (AppModel *model = wiring_.appModel())
+    wiring_.track(connect(model, &AppModel::selectedIDsChanged, this, &BulkActions::stateChanged));
   emit stateChanged();
-}
-
-QObject *BulkActions::servicesObject() const {
-  return services_;
-}
-void BulkActions::setServicesObject(QObject *services) {
-  setServices(qobject_cast<AppServices *>(services));
-}
-void BulkActions::setServices(AppServices *services) {
-  if (services_ == services)
-    return;
-  services_ = services;
-  emit wiringChanged();
 }
 
 void BulkActions::setItems(ItemListModel *items) {
   if (items_ == items)
     return;
   items_ = items;
-  emit wiringChanged();
+  emit itemsChanged();
 }
 
 BulkActions::State BulkActions::state() const {
-  return stateFor(appModel_ ? appModel_->selectedIDs().size() : 0);
+  const AppModel *model = wiring_.appModel();
+  return stateFor(model ? model->selectedIDs().size() : 0);
 }
 
 void BulkActions::selectAll() {
-  if (!appModel_ || !items_)
-    return;
-  appModel_->setSelectedIDs(items_->ids());
+  if (AppModel *model = wiring_.appModel(); model && items_)
+    model->setSelectedIDs(items_->ids());
 }
 
 void BulkActions::archive() {
-  if (!appModel_)
+  AppModel *model = wiring_.appModel();
+  if (!model)
     return;
-  if (services_)
-    services_->archive(appModel_->selectedIDs());
-  appModel_->clearSelection();
+  if (AppServices *services = wiring_.services())
+    services->archive(model->selectedIDs());
+  model->clearSelection();
 }
 
 bool BulkActions::stack() {
-  if (!appModel_ || !services_)
+  AppModel *model = wiring_.appModel();
+  AppServices *services = wiring_.services();
+  if (!model || !services)
     return false;
-  if (!services_->createManualStack(appModel_->selectedIDs()))
+  if (!services->createManualStack(model->selectedIDs()))
     return false;
-  appModel_->clearSelection();
-  appModel_->setSelection(SidebarItem(SidebarItem::Kind::stacks));
+  model->clearSelection();
+  model->setSelection(SidebarItem(SidebarItem::Kind::stacks));
   return true;
 }
 
 void BulkActions::deleteSelected() {
-  if (!appModel_)
+  AppModel *model = wiring_.appModel();
+  if (!model)
     return;
-  if (services_)
-    services_->moveToRecentlyDeleted(appModel_->selectedIDs());
-  appModel_->clearSelection();
+  if (AppServices *services = wiring_.services())
+    services->moveToRecentlyDeleted(model->selectedIDs());
+  model->clearSelection();
 }
 
 void BulkActions::listClick(const QString &text, int modifiers) {
-  if (!appModel_ || !items_)
+  AppModel *model = wiring_.appModel();
+  if (!model || !items_)
     return;
   const auto id = QUuid::fromString(text);
   if (id.isNull())
     return;
-  QList<QUuid> selected = appModel_->selectedIDs();
+  QList<QUuid> selected = model->selectedIDs();
   const Qt::KeyboardModifiers mods(modifiers);
-  if (mods.testFlag(Qt::ShiftModifier) && appModel_->primarySelectedID()) {
+  if (mods.testFlag(Qt::ShiftModifier) && model->primarySelectedID()) {
     const QList<QUuid> shown = items_->ids();
-    const qsizetype from = shown.indexOf(*appModel_->primarySelectedID());
+    const qsizetype from = shown.indexOf(*model->primarySelectedID());
     const qsizetype to = shown.indexOf(id);
     if (from >= 0 && to >= 0) {
       for (qsizetype i = std::min(from, to); i <= std::max(from, to); ++i) {
@@ -129,8 +117,9 @@ void BulkActions::listClick(const QString &text, int modifiers) {
 }
 
 void BulkActions::setListSelection(const QList<QUuid> &ids) {
-  const auto primary = primaryAfterListChange(ids, appModel_->primarySelectedID());
-  appModel_->setSelectedIDs(ids, primary);
+  AppModel *model = wiring_.appModel();
+  const auto primary = primaryAfterListChange(ids, model->primarySelectedID());
+  model->setSelectedIDs(ids, primary);
 }
 
 } // namespace quorvane

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "QuorvaneApp/browsing/ItemListModel.h"
+#include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/AppWiring.h"
 
 #include <QList>
 #include <QObject>
@@ -9,19 +11,17 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 namespace quorvane {
 
-class AppServices;
-
 // The bar of bulk actions shown while selection mode is on, and the list's primary-item rule.
 class BulkActions : public QObject {
   Q_OBJECT
-  Q_PROPERTY(quorvane::AppModel *appModel READ appModel WRITE setAppModel NOTIFY wiringChanged)
-  Q_PROPERTY(QObject *services READ servicesObject WRITE setServicesObject NOTIFY wiringChanged)
-  Q_PROPERTY(quorvane::ItemListModel *items READ items WRITE setItems NOTIFY wiringChanged)
+  QML_ELEMENT
+  Q_PROPERTY(quorvane::ItemListModel *items READ items WRITE setItems NOTIFY itemsChanged)
   Q_PROPERTY(QString countText READ countText NOTIFY stateChanged)
   Q_PROPERTY(QString deleteLabel READ deleteLabel NOTIFY stateChanged)
   Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY stateChanged)
@@ -51,11 +51,7 @@ public:
 
   explicit BulkActions(QObject *parent = nullptr);
 
-  AppModel *appModel() const { return appModel_; }
-  void setAppModel(AppModel *model);
-  QObject *servicesObject() const;
-  void setServicesObject(QObject *services);
-  void setServices(AppServices *services);
+  AppWiring &wiring() { return wiring_; }
   ItemListModel *items() const { return items_; }
   void setItems(ItemListModel *items);
 
@@ -76,17 +72,16 @@ public:
   Q_INVOKABLE void listClick(const QString &id, int modifiers);
 
 signals:
-  void wiringChanged();
+  void itemsChanged();
   void stateChanged();
 
 private:
+  void rewire();
   State state() const;
   void setListSelection(const QList<QUuid> &ids);
 
-  QPointer<AppModel> appModel_;
-  QPointer<AppServices> services_;
   QPointer<ItemListModel> items_;
-  QMetaObject::Connection modelConnection_;
+  AppWiring wiring_{[this] { rewire(); }};
 };
 
 } // namespace quorvane

@@ -58,31 +58,12 @@ QList<QUuid> ContextMenuModel::targets(const QUuid &clicked, const QList<QUuid> 
 
 ContextMenuModel::ContextMenuModel(QObject *parent) : QObject(parent) {}
 
-void ContextMenuModel::setAppModel(AppModel *model) {
-  if (appModel_ == model)
-    return;
-  appModel_ = model;
-  emit wiringChanged();
-}
-QObject *ContextMenuModel::servicesObject() const {
-  return services_;
-}
-void ContextMenuModel::setServicesObject(QObject *services) {
-  setServices(qobject_cast<AppServices *>(services));
-}
-void ContextMenuModel::setServices(AppServices *services) {
-  if (services_ == services)
-    return;
-  services_ = services;
-  emit wiringChanged();
-}
-
 ContextMenuModel::Facts ContextMenuModel::factsFor(const QUuid &id) const {
   Facts facts;
-  if (!services_)
+  if (!wiring_.services())
     return facts;
   facts.hasServices = true;
-  const QList<ScreenshotItem> found = services_->items({id});
+  const QList<ScreenshotItem> found = wiring_.services()->items({id});
   if (found.isEmpty())
     return facts;
   const ScreenshotItem &item = found.first();
@@ -91,8 +72,8 @@ ContextMenuModel::Facts ContextMenuModel::factsFor(const QUuid &id) const {
   facts.inStack = item.stackID.has_value();
   facts.aiConfigured = aiIsConfigured && aiIsConfigured();
   try {
-    facts.anyProject = !services_->organization().fetchProjects(false).isEmpty();
-    const auto ocr = services_->screenshots().ocrResult(item.id);
+    facts.anyProject = !wiring_.services()->organization().fetchProjects(false).isEmpty();
+    const auto ocr = wiring_.services()->screenshots().ocrResult(item.id);
     facts.hasText = ocr && !ocr->rawText.isEmpty();
   } catch (const std::exception &) {
   }
@@ -102,22 +83,22 @@ ContextMenuModel::Facts ContextMenuModel::factsFor(const QUuid &id) const {
 QVariantList ContextMenuModel::entries(const QString &itemId) {
   QVariantList out;
   const auto id = parseUuid(itemId);
-  if (!id || !services_ || !appModel_)
+  if (!id || !wiring_.services() || !wiring_.appModel())
     return out;
   builtFor_ = *id;
-  builtTargets_ = targets(*id, appModel_->selectedIDs());
+  builtTargets_ = targets(*id, wiring_.appModel()->selectedIDs());
   const Facts facts = factsFor(*id);
-  const QList<ScreenshotItem> found = services_->items({*id});
+  const QList<ScreenshotItem> found = wiring_.services()->items({*id});
   const std::optional<QUuid> categoryID = found.isEmpty() ? std::nullopt : found.first().categoryID;
   for (const QString &key : entryKeys(facts)) {
     QVariantMap entry{{QStringLiteral("key"), key}, {QStringLiteral("label"), label(key)}};
     try {
       if (key == QStringLiteral("addToProject")) {
         QSet<QUuid> member;
-        for (const Project &project : services_->organization().projects(*id))
+        for (const Project &project : wiring_.services()->organization().projects(*id))
           member.insert(project.id);
         QVariantList children;
-        for (const Project &project : services_->organization().fetchProjects(false))
+        for (const Project &project : wiring_.services()->organization().fetchProjects(false))
           children.append(QVariantMap{{QStringLiteral("id"), uuidString(project.id)},
                                       {QStringLiteral("name"), project.name},
                                       {QStringLiteral("checked"), member.contains(project.id)}});
@@ -126,7 +107,7 @@ QVariantList ContextMenuModel::entries(const QString &itemId) {
         QVariantList children{QVariantMap{{QStringLiteral("id"), QString()},
                                           {QStringLiteral("name"), QStringLiteral("None")},
                                           {QStringLiteral("checked"), !categoryID.has_value()}}};
-        for (const Category &category : services_->organization().fetchCategories(false))
+        for (const Category &category : wiring_.services()->organization().fetchCategories(false))
           children.append(QVariantMap{{QStringLiteral("id"), uuidString(category.id)},
                                       {QStringLiteral("name"), category.name},
                                       {QStringLiteral("checked"), categoryID == category.id}});
@@ -141,12 +122,12 @@ QVariantList ContextMenuModel::entries(const QString &itemId) {
 
 void ContextMenuModel::trigger(const QString &itemId, const QString &key, const QString &argument) {
   const auto id = parseUuid(itemId);
-  if (!id || !services_ || !appModel_)
+  if (!id || !wiring_.services() || !wiring_.appModel())
     return;
   // The targets are those the entries were built with.
   const QList<QUuid> targetIDs =
-      builtFor_ == *id ? builtTargets_ : targets(*id, appModel_->selectedIDs());
-  AppServices &services = *services_;
+      builtFor_ == *id ? builtTargets_ : targets(*id, wiring_.appModel()->selectedIDs());
+  AppServices &services = *wiring_.services();
   const auto reindex = [&](const QUuid &target) {
     const QList<ScreenshotItem> found = services.items({target});
     if (!found.isEmpty())
@@ -208,7 +189,7 @@ void ContextMenuModel::trigger(const QString &itemId, const QString &key, const 
   } else if (key == QStringLiteral("share")) {
     if (ScreenshotShareService *sharing = services.sharing())
       sharing->presentPicker(services.shareCandidates(services.items(targetIDs)),
-                             appModel_->window(), QRectF(), Qt::BottomEdge);
+                             wiring_.appModel()->window(), QRectF(), Qt::BottomEdge);
   } else if (key == QStringLiteral("removeFromStack")) {
     const QList<ScreenshotItem> found = services.items({*id});
     if (!found.isEmpty() && found.first().stackID) {
@@ -219,7 +200,7 @@ void ContextMenuModel::trigger(const QString &itemId, const QString &key, const 
     }
   } else if (key == QStringLiteral("delete")) {
     services.moveToRecentlyDeleted(targetIDs);
-    appModel_->clearSelection();
+    wiring_.appModel()->clearSelection();
   }
 }
 
@@ -231,15 +212,15 @@ void ContextMenuModel::moveToTrash(const QString &itemId) {
   const auto id = parseUuid(itemId);
   if (!id)
     return;
-  if (services_)
-    services_->moveToRecentlyDeleted({*id});
-  if (appModel_ && appModel_->isSelected(*id)) {
-    QList<QUuid> kept = appModel_->selectedIDs();
+  if (wiring_.services())
+    wiring_.services()->moveToRecentlyDeleted({*id});
+  if (wiring_.appModel() && wiring_.appModel()->isSelected(*id)) {
+    QList<QUuid> kept = wiring_.appModel()->selectedIDs();
     kept.removeAll(*id);
-    std::optional<QUuid> primary = appModel_->primarySelectedID();
+    std::optional<QUuid> primary = wiring_.appModel()->primarySelectedID();
     if (primary == *id)
       primary = kept.isEmpty() ? std::nullopt : std::optional<QUuid>(kept.first());
-    appModel_->setSelectedIDs(kept, primary);
+    wiring_.appModel()->setSelectedIDs(kept, primary);
   }
 }
 

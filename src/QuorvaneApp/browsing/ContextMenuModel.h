@@ -1,28 +1,27 @@
 #pragma once
 
+#include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/AppWiring.h"
 
 #include "PersistenceKit/PersistenceStack.h"
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QUuid>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
 namespace quorvane {
 
-class AppServices;
-
 // The item context menu shared by every item cell: which entries show for the clicked item,
 // which items an action reaches, and the actions themselves.
 class ContextMenuModel : public QObject {
   Q_OBJECT
-  Q_PROPERTY(quorvane::AppModel *appModel READ appModel WRITE setAppModel NOTIFY wiringChanged)
-  Q_PROPERTY(QObject *services READ servicesObject WRITE setServicesObject NOTIFY wiringChanged)
+  QML_ELEMENT
 
 public:
   // What the entries depend on, read from the clicked item when the menu is built.
@@ -46,11 +45,7 @@ public:
 
   explicit ContextMenuModel(QObject *parent = nullptr);
 
-  AppModel *appModel() const { return appModel_; }
-  void setAppModel(AppModel *model);
-  QObject *servicesObject() const;
-  void setServicesObject(QObject *services);
-  void setServices(AppServices *services);
+  AppWiring &wiring() { return wiring_; }
 
   // Builds the menu for the item: a list of {key, label} maps; "addToProject" and
   // "setCategory" carry `children` of {id, name, checked}; "share" carries its targets' count.
@@ -70,12 +65,9 @@ public:
   // The facts of an item as read from the store now.
   Facts factsFor(const QUuid &id) const;
 
-signals:
-  void wiringChanged();
-
 private:
-  QPointer<AppModel> appModel_;
-  QPointer<AppServices> services_;
+  // Nothing to follow: the menu reads the application's objects when it is built.
+  AppWiring wiring_{nullptr};
   QList<QUuid> builtTargets_;
   QUuid builtFor_;
 };

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -15,6 +16,8 @@ namespace quorvane {
 // the row, so only rows in view cost anything.
 class GridRowsModel : public QAbstractListModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by ItemListModel")
   Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:

@@ -7,7 +7,9 @@
 namespace quorvane {
 
 InboxStats::InboxStats(QObject *parent)
-    : QObject(parent), clock_([] { return QDateTime::currentDateTimeUtc(); }) {}
+    : QObject(parent), clock_([] { return QDateTime::currentDateTimeUtc(); }) {
+  wiring_.start();
+}
 
 QDateTime InboxStats::thisWeekCutoff(const QDateTime &now, const QTimeZone &zone) {
   const QDateTime cutoff = now.toTimeZone(zone).addDays(-7);
@@ -41,15 +43,9 @@ QStringList InboxStats::inboxChipsFor(std::int64_t read, std::int64_t total) {
   return {QStringLiteral("%1% text-read").arg(readPercent(read, total))};
 }
 
-void InboxStats::setStore(PersistenceStack *store) {
-  if (store_ == store)
-    return;
-  disconnect(storeConnection_);
-  store_ = store;
-  if (store_)
-    storeConnection_ =
-        connect(store_, &PersistenceStack::changed, this, &InboxStats::refreshIfWritten);
-  emit storeChanged();
+void InboxStats::rewire() {
+  if (PersistenceStack *store = wiring_.store())
+    wiring_.track(connect(store, &PersistenceStack::changed, this, &InboxStats::refreshIfWritten));
   refresh();
 }
 
@@ -67,12 +63,13 @@ void InboxStats::setClock(std::function<QDateTime()> clock, QTimeZone zone) {
 }
 
 void InboxStats::refreshIfWritten() {
-  if (!store_ || !countedStamp_ || SectionQuery::storeStamp(*store_) != countedStamp_) {
+  PersistenceStack *store = wiring_.store();
+  if (!store || !countedStamp_ || SectionQuery::storeStamp(*store) != countedStamp_) {
     refresh();
     return;
   }
   try {
-    thisWeek_ = SectionQuery::countCapturedSince(*store_, thisWeekCutoff(clock_(), zone_));
+    thisWeek_ = SectionQuery::countCapturedSince(*store, thisWeekCutoff(clock_(), zone_));
   } catch (const std::exception &) {
     thisWeek_ = 0;
   }
@@ -82,12 +79,12 @@ void InboxStats::refreshIfWritten() {
 void InboxStats::refresh() {
   alive_ = thisWeek_ = inboxTotal_ = read_ = pending_ = 0;
   countedStamp_.reset();
-  if (store_) {
-    const auto stamp = SectionQuery::storeStamp(*store_);
+  if (PersistenceStack *store = wiring_.store()) {
+    const auto stamp = SectionQuery::storeStamp(*store);
     try {
-      alive_ = SectionQuery::count(*store_, SidebarItem(SidebarItem::Kind::timeline));
-      thisWeek_ = SectionQuery::countCapturedSince(*store_, thisWeekCutoff(clock_(), zone_));
-      const auto text = SectionQuery::inboxTextCounts(*store_);
+      alive_ = SectionQuery::count(*store, SidebarItem(SidebarItem::Kind::timeline));
+      thisWeek_ = SectionQuery::countCapturedSince(*store, thisWeekCutoff(clock_(), zone_));
+      const auto text = SectionQuery::inboxTextCounts(*store);
       inboxTotal_ = text.total;
       read_ = text.read;
       pending_ = text.pending;

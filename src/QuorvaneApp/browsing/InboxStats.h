@@ -1,13 +1,17 @@
 #pragma once
 
+#include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/AppWiring.h"
+
 #include "PersistenceKit/PersistenceStack.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QTimeZone>
+#include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 
@@ -20,7 +24,7 @@ namespace quorvane {
 // alone; the object keeps the counts current from the store (SQL counts, no item fetch).
 class InboxStats : public QObject {
   Q_OBJECT
-  Q_PROPERTY(quorvane::PersistenceStack *store READ store WRITE setStore NOTIFY storeChanged)
+  QML_ELEMENT
   Q_PROPERTY(QString libraryNumber READ libraryNumber NOTIFY countsChanged)
   Q_PROPERTY(QStringList libraryChips READ libraryChips NOTIFY countsChanged)
   Q_PROPERTY(QString inboxNumber READ inboxNumber NOTIFY countsChanged)
@@ -38,8 +42,7 @@ public:
   static QString inboxSubtitleFor(std::int64_t pending);
   static QStringList inboxChipsFor(std::int64_t read, std::int64_t total);
 
-  PersistenceStack *store() const { return store_; }
-  void setStore(PersistenceStack *store);
+  AppWiring &wiring() { return wiring_; }
 
   std::int64_t alive() const { return alive_; }
   std::int64_t thisWeek() const { return thisWeek_; }
@@ -57,12 +60,11 @@ public:
   void refreshIfWritten();
 
 signals:
-  void storeChanged();
   void countsChanged();
 
 private:
-  QPointer<PersistenceStack> store_;
-  QMetaObject::Connection storeConnection_;
+  void rewire();
+
   std::function<QDateTime()> clock_;
   QTimeZone zone_ = QTimeZone::systemTimeZone();
   std::int64_t alive_ = 0;
@@ -71,6 +73,7 @@ private:
   std::int64_t read_ = 0;
   std::int64_t pending_ = 0;
   std::optional<std::pair<std::int64_t, std::int64_t>> countedStamp_;
+  AppWiring wiring_{[this] { rewire(); }};
 };
 
 } // namespace quorvane

@@ -27,6 +27,11 @@ ItemListModel::ItemListModel(QObject *parent)
     armMidnight();
   });
   armMidnight();
+  // The first query waits until the model is complete: componentComplete when QML builds it,
+  // a wiring change or reload() when C++ does.
+  deferred_ = true;
+  wiring_.start();
+  deferred_ = false;
 }
 
 void ItemListModel::armMidnight() {
@@ -40,37 +45,18 @@ void ItemListModel::setGrouping(TimelineGrouping grouping) {
   armMidnight();
 }
 
-void ItemListModel::setStore(PersistenceStack *store) {
-  if (store_ == store)
-    return;
-  if (store_)
-    disconnect(store_, nullptr, this, nullptr);
-  store_ = store;
-  queriedStamp_.reset(); // a stamp tells nothing about another store
-  if (store_)
-    connect(store_, &PersistenceStack::changed, this, &ItemListModel::reload);
-  emit wiringChanged();
-  reload();
-  present(true);
-}
-
-void ItemListModel::setAppModel(AppModel *model) {
-  if (appModel_ == model)
-    return;
-  for (const auto &connection : connections_)
-    disconnect(connection);
-  connections_.clear();
-  appModel_ = model;
-  if (appModel_) {
-    connections_ << connect(appModel_, &AppModel::searchTextChanged, this, [this] {
+void ItemListModel::rewire() {
+  if (PersistenceStack *store = wiring_.store())
+    wiring_.track(connect(store, &PersistenceStack::changed, this, &ItemListModel::reload));
+  if (AppModel *model = wiring_.appModel()) {
+    wiring_.track(connect(model, &AppModel::searchTextChanged, this, [this] {
       present(true);
       emit emptyTextChanged();
-    });
-    connections_ << connect(appModel_, &AppModel::searchResultsChanged, this,
-                            [this] { present(true); });
+    }));
+    wiring_.track(connect(model, &AppModel::searchResultsChanged, this, [this] { present(true); }));
   }
-  emit wiringChanged();
   emit emptyTextChanged();
+  reload();
   present(true);
 }
 
@@ -110,27 +96,30 @@ void ItemListModel::componentComplete() {
 void ItemListModel::reload() {
   if (deferred_)
     return;
-  const auto stamp = store_ ? SectionQuery::storeStamp(*store_) : std::nullopt;
-  if (stamp && stamp == queriedStamp_ && queriedSection_ == section_)
+  PersistenceStack *store = wiring_.store();
+  const auto stamp = store ? SectionQuery::storeStamp(*store) : std::nullopt;
+  if (stamp && queriedStore_ == store && stamp == queriedStamp_ && queriedSection_ == section_)
     return; // nothing was written since the last query
+  queriedStore_ = nullptr;
   queriedStamp_.reset();
   queriedSection_.reset();
   queried_.clear();
   categoryNames_.clear();
   tagNames_.clear();
-  if (store_) {
+  if (store) {
     try {
-      queried_ = SectionQuery::fetchRows(*store_, section_);
+      queried_ = SectionQuery::fetchRows(*store, section_);
       SqliteStatement categories =
-          store_->database().prepare(QStringLiteral("SELECT id, name FROM Category"));
+          store->database().prepare(QStringLiteral("SELECT id, name FROM Category"));
       while (categories.step())
         categoryNames_.insert(categories.get<QUuid>(0), categories.text(1));
-      SqliteStatement tags = store_->database().prepare(
+      SqliteStatement tags = store->database().prepare(
           QStringLiteral("SELECT a.screenshotID, t.name FROM TagAssignment a"
                          " JOIN Tag t ON t.id = a.tagID"
                          " WHERE a.screenshotID IS NOT NULL ORDER BY a.addedDate, a.rowid"));
       while (tags.step())
         tagNames_[tags.get<QUuid>(0)].append(tags.text(1));
+      queriedStore_ = store;
       queriedStamp_ = stamp;
       queriedSection_ = section_;
     } catch (const std::exception &) {
@@ -144,8 +133,8 @@ void ItemListModel::reload() {
 void ItemListModel::present(bool selectionFollows) {
   if (deferred_)
     return;
-  const QList<SectionQuery::ItemRow> shown =
-      appModel_ ? appModel_->applySearch(queried_) : queried_;
+  AppModel *model = wiring_.appModel();
+  const QList<SectionQuery::ItemRow> shown = model ? model->applySearch(queried_) : queried_;
   const int before = int(items_.size());
   beginResetModel();
   items_ = shown;
@@ -153,9 +142,9 @@ void ItemListModel::present(bool selectionFollows) {
   if (before != items_.size())
     emit countChanged();
   rebuildRows();
-  if (selectionFollows && appModel_ && store_) {
+  if (selectionFollows && model && wiring_.store()) {
     const QList<QUuid> listed = ids();
-    appModel_->retainSelection(QSet<QUuid>(listed.begin(), listed.end()));
+    model->retainSelection(QSet<QUuid>(listed.begin(), listed.end()));
   }
 }
 
@@ -238,9 +227,9 @@ QVariant ItemListModel::data(const QModelIndex &index, int role) const {
   case TagsRole:
     return tagNames_.value(item.id);
   case SnippetRole:
-    if (appModel_ && !appModel_->searchText().isEmpty()) {
-      if (const auto found = appModel_->searchSnippets().constFind(item.id);
-          found != appModel_->searchSnippets().constEnd())
+    if (const AppModel *model = wiring_.appModel(); model && !model->searchText().isEmpty()) {
+      if (const auto found = model->searchSnippets().constFind(item.id);
+          found != model->searchSnippets().constEnd())
         return found.value();
     }
     return {};
@@ -298,7 +287,7 @@ QString ItemListModel::elapsed(const QDateTime &captureDate, const QDateTime &no
 }
 
 QString ItemListModel::emptyHeadline() const {
-  if (appModel_ && !appModel_->searchText().isEmpty())
+  if (const AppModel *model = wiring_.appModel(); model && !model->searchText().isEmpty())
     return QStringLiteral("Nothing matches.");
   switch (section_.kind()) {
   case SidebarItem::Kind::inbox:
@@ -313,8 +302,8 @@ QString ItemListModel::emptyHeadline() const {
 }
 
 QString ItemListModel::emptyMessage() const {
-  if (appModel_ && !appModel_->searchText().isEmpty())
-    return QStringLiteral("No screenshots match \u201C") + appModel_->searchText() +
+  if (const AppModel *model = wiring_.appModel(); model && !model->searchText().isEmpty())
+    return QStringLiteral("No screenshots match \u201C") + model->searchText() +
            QStringLiteral("\u201D \u2014 search looks inside screenshot text, titles, tags, "
                           "notes, and projects.");
   switch (section_.kind()) {
@@ -333,7 +322,7 @@ QString ItemListModel::emptyMessage() const {
 }
 
 QString ItemListModel::emptySymbol() const {
-  if (appModel_ && !appModel_->searchText().isEmpty())
+  if (const AppModel *model = wiring_.appModel(); model && !model->searchText().isEmpty())
     return QStringLiteral("magnifyingglass");
   switch (section_.kind()) {
   case SidebarItem::Kind::inbox:

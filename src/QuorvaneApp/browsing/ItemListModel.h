@@ -2,8 +2,10 @@
 
 #include "QuorvaneApp/browsing/GridRowsModel.h"
 #include "QuorvaneApp/browsing/TimelineGrouping.h"
+#include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/SectionQuery.h"
 #include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/AppWiring.h"
 #include "QuorvaneApp/state/SidebarItem.h"
 
 #include "PersistenceKit/PersistenceStack.h"
@@ -16,6 +18,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 namespace quorvane {
 
@@ -24,9 +27,8 @@ namespace quorvane {
 // current search. Also offers the same items cut into grid rows (by day for the Timeline).
 class ItemListModel : public QAbstractListModel, public QQmlParserStatus {
   Q_OBJECT
+  QML_ELEMENT
   Q_INTERFACES(QQmlParserStatus)
-  Q_PROPERTY(quorvane::PersistenceStack *store READ store WRITE setStore NOTIFY wiringChanged)
-  Q_PROPERTY(quorvane::AppModel *appModel READ appModel WRITE setAppModel NOTIFY wiringChanged)
   Q_PROPERTY(int section READ sectionValue WRITE setSectionValue NOTIFY sectionChanged)
   Q_PROPERTY(int count READ count NOTIFY countChanged)
   Q_PROPERTY(int columns READ columns WRITE setColumns NOTIFY columnsChanged)
@@ -66,10 +68,7 @@ public:
   QVariant data(const QModelIndex &index, int role) const override;
   QHash<int, QByteArray> roleNames() const override;
 
-  PersistenceStack *store() const { return store_; }
-  void setStore(PersistenceStack *store);
-  AppModel *appModel() const { return appModel_; }
-  void setAppModel(AppModel *model);
+  AppWiring &wiring() { return wiring_; }
   SidebarItem section() const { return section_; }
   void setSection(const SidebarItem &section);
   int sectionValue() const { return static_cast<int>(section_.kind()); }
@@ -112,7 +111,6 @@ public slots:
   void reload();
 
 signals:
-  void wiringChanged();
   void sectionChanged();
   void countChanged();
   void columnsChanged();
@@ -121,6 +119,7 @@ signals:
   void emptyTextChanged();
 
 private:
+  void rewire();
   // Applies the current search to the last query result; `selectionFollows` drops selected
   // ids that are no longer shown (after a section or search change).
   void present(bool selectionFollows);
@@ -128,11 +127,10 @@ private:
   void armMidnight();
   QVariantMap cell(qsizetype index) const;
 
-  QPointer<PersistenceStack> store_;
-  QPointer<AppModel> appModel_;
-  QList<QMetaObject::Connection> connections_;
   SidebarItem section_ = SidebarItem(SidebarItem::Kind::inbox);
-  // The store as it was at the last query, and the section queried.
+  // The store queried last, as it was then, and the section queried; a stamp tells nothing
+  // about another store.
+  QPointer<PersistenceStack> queriedStore_;
   std::optional<SectionQuery::StoreStamp> queriedStamp_;
   std::optional<SidebarItem> queriedSection_;
   QList<SectionQuery::ItemRow> queried_;
@@ -146,6 +144,7 @@ private:
   QTimer tick_;
   QTimer midnight_;
   bool deferred_ = false;
+  AppWiring wiring_{[this] { rewire(); }};
 };
 
 } // namespace quorvane

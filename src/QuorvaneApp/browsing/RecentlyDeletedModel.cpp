@@ -11,46 +11,22 @@
 namespace quorvane {
 
 RecentlyDeletedModel::RecentlyDeletedModel(QObject *parent)
-    : QAbstractListModel(parent), clock_([] { return QDateTime::currentDateTime(); }) {}
+    : QAbstractListModel(parent), clock_([] { return QDateTime::currentDateTime(); }) {
+  wiring_.start();
+}
 
-void RecentlyDeletedModel::setStore(PersistenceStack *store) {
-  if (store_ == store)
-    return;
-  if (store_)
-    disconnect(store_, nullptr, this, nullptr);
-  store_ = store;
-  if (store_)
-    connect(store_, &PersistenceStack::changed, this, &RecentlyDeletedModel::reload);
-  emit wiringChanged();
+void RecentlyDeletedModel::rewire() {
+  if (PersistenceStack *store = wiring_.store())
+    wiring_.track(connect(store, &PersistenceStack::changed, this, &RecentlyDeletedModel::reload));
   reload();
-}
-
-QObject *RecentlyDeletedModel::servicesObject() const {
-  return services_;
-}
-void RecentlyDeletedModel::setServicesObject(QObject *services) {
-  setServices(qobject_cast<AppServices *>(services));
-}
-void RecentlyDeletedModel::setServices(AppServices *services) {
-  if (services_ == services)
-    return;
-  services_ = services;
-  emit wiringChanged();
-}
-
-void RecentlyDeletedModel::setAppModel(AppModel *model) {
-  if (appModel_ == model)
-    return;
-  appModel_ = model;
   // Nothing here can be selected: entering the section drops the selection of items that
   // are no longer listed anywhere the user can see them.
-  if (appModel_) {
+  if (AppModel *model = wiring_.appModel()) {
     QSet<QUuid> listed;
     for (const ScreenshotItem &item : items_)
       listed.insert(item.id);
-    appModel_->retainSelection(listed);
+    model->retainSelection(listed);
   }
-  emit wiringChanged();
 }
 
 void RecentlyDeletedModel::setClock(std::function<QDateTime()> clock) {
@@ -61,13 +37,13 @@ void RecentlyDeletedModel::setClock(std::function<QDateTime()> clock) {
 void RecentlyDeletedModel::reload() {
   QList<ScreenshotItem> fetched;
   int retention = int(ScreenshotRepository::defaultRetentionDays);
-  if (store_) {
+  if (PersistenceStack *store = wiring_.store()) {
     try {
-      fetched = ScreenshotRepository(*store_).fetchRecentlyDeleted();
+      fetched = ScreenshotRepository(*store).fetchRecentlyDeleted();
     } catch (const std::exception &) {
       fetched.clear();
     }
-    const std::int64_t stored = SettingsRepository(*store_).load().storage.recentlyDeletedDays;
+    const std::int64_t stored = SettingsRepository(*store).load().storage.recentlyDeletedDays;
     // The purge treats a negative retention as the default; so do the rows.
     if (stored >= 0)
       retention = int(std::min<std::int64_t>(stored, 36500));
@@ -124,18 +100,18 @@ QHash<int, QByteArray> RecentlyDeletedModel::roleNames() const {
 }
 
 void RecentlyDeletedModel::restore(const QString &id) {
-  if (const auto parsed = parseUuid(id); parsed && services_)
-    services_->restore({*parsed});
+  if (const auto parsed = parseUuid(id); parsed && wiring_.services())
+    wiring_.services()->restore({*parsed});
 }
 
 void RecentlyDeletedModel::deleteNow(const QString &id) {
-  if (const auto parsed = parseUuid(id); parsed && services_)
-    services_->permanentlyDelete({*parsed});
+  if (const auto parsed = parseUuid(id); parsed && wiring_.services())
+    wiring_.services()->permanentlyDelete({*parsed});
 }
 
 void RecentlyDeletedModel::emptyAll() {
-  if (services_)
-    services_->emptyRecentlyDeleted();
+  if (AppServices *services = wiring_.services())
+    services->emptyRecentlyDeleted();
 }
 
 } // namespace quorvane

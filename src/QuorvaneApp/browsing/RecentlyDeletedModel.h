@@ -1,27 +1,25 @@
 #pragma once
 
+#include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/AppWiring.h"
 
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/ScreenshotItem.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
-#include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
 namespace quorvane {
 
-class AppServices;
-
 // Recently Deleted: every soft-deleted item, most recently deleted first, with the days left
 // before the launch purge removes it, counted from the retention setting.
 class RecentlyDeletedModel : public QAbstractListModel {
   Q_OBJECT
-  Q_PROPERTY(quorvane::PersistenceStack *store READ store WRITE setStore NOTIFY wiringChanged)
-  Q_PROPERTY(QObject *services READ servicesObject WRITE setServicesObject NOTIFY wiringChanged)
-  Q_PROPERTY(quorvane::AppModel *appModel READ appModel WRITE setAppModel NOTIFY wiringChanged)
+  QML_ELEMENT
   Q_PROPERTY(int count READ count NOTIFY countChanged)
   Q_PROPERTY(int retentionDays READ retentionDays NOTIFY countChanged)
   Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY countChanged)
@@ -44,13 +42,7 @@ public:
   QVariant data(const QModelIndex &index, int role) const override;
   QHash<int, QByteArray> roleNames() const override;
 
-  PersistenceStack *store() const { return store_; }
-  void setStore(PersistenceStack *store);
-  QObject *servicesObject() const;
-  void setServicesObject(QObject *services);
-  void setServices(AppServices *services);
-  AppModel *appModel() const { return appModel_; }
-  void setAppModel(AppModel *model);
+  AppWiring &wiring() { return wiring_; }
 
   int count() const { return int(items_.size()); }
   int retentionDays() const { return retentionDays_; }
@@ -69,16 +61,15 @@ public slots:
   void reload();
 
 signals:
-  void wiringChanged();
   void countChanged();
 
 private:
-  QPointer<PersistenceStack> store_;
-  QPointer<AppServices> services_;
-  QPointer<AppModel> appModel_;
+  void rewire();
+
   QList<ScreenshotItem> items_;
   int retentionDays_ = 30;
   std::function<QDateTime()> clock_;
+  AppWiring wiring_{[this] { rewire(); }};
 };
 
 } // namespace quorvane

@@ -4,23 +4,13 @@
 
 #include "QuorvaneCore/Uuid.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace quorvane {
 
-ThumbnailRequest::ThumbnailRequest(QObject *parent) : QObject(parent) {}
-
-QObject *ThumbnailRequest::servicesObject() const {
-  return services_;
-}
-
-void ThumbnailRequest::setServicesObject(QObject *services) {
-  auto *hub = qobject_cast<AppServices *>(services);
-  if (services_ == hub)
-    return;
-  services_ = hub;
-  emit requestChanged();
-  start();
+ThumbnailRequest::ThumbnailRequest(QObject *parent) : QObject(parent) {
+  wiring_.start();
 }
 
 void ThumbnailRequest::setItemId(const QString &id) {
@@ -57,10 +47,11 @@ void ThumbnailRequest::startDuration() {
     }
   };
   show(QStringLiteral("Video"));
-  if (!wantsDuration_ || !services_ || !id)
+  AppServices *services = wiring_.services();
+  if (!wantsDuration_ || !services || !id)
     return;
-  services_->videoDuration(*id).then([self = QPointer<ThumbnailRequest>(this),
-                                      generation](const std::optional<double> &seconds) {
+  services->videoDuration(*id).then([self = QPointer<ThumbnailRequest>(this),
+                                     generation](const std::optional<double> &seconds) {
     if (!self || generation != self->durationGeneration_)
       return;
     const QString text = seconds ? AppServices::formatDuration(*seconds) : QStringLiteral("Video");
@@ -81,7 +72,8 @@ void ThumbnailRequest::start() {
     startDuration();
     const quint64 generation = ++generation_;
     const auto id = parseUuid(itemId_);
-    if (!services_ || !id) {
+    AppServices *services = wiring_.services();
+    if (!services || !id) {
       if (!image_.isNull()) {
         image_ = {};
         emit imageChanged();
@@ -92,7 +84,7 @@ void ThumbnailRequest::start() {
         relPath_.isEmpty() ? std::nullopt : std::optional<QString>(relPath_);
     // The loader's future finishes on the main thread. A continuation with this object as
     // context would trip Qt 6.4 once the cell is gone, so it holds a guard instead.
-    services_->thumbnails().thumbnail(*id, path).then(
+    services->thumbnails().thumbnail(*id, path).then(
         [self = QPointer<ThumbnailRequest>(this), generation](const std::optional<QImage> &image) {
           if (!self || generation != self->generation_)
             return;

@@ -1,20 +1,22 @@
 #pragma once
 
+#include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/AppWiring.h"
+
 #include <QImage>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 namespace quorvane {
-
-class AppServices;
 
 // One cell's thumbnail: asks the shared loader for the item's image whenever the item or its
 // path changes and keeps the answer. Without services there is no image.
 class ThumbnailRequest : public QObject {
   Q_OBJECT
-  Q_PROPERTY(QObject *services READ servicesObject WRITE setServicesObject NOTIFY requestChanged)
+  QML_ELEMENT
   Q_PROPERTY(QString itemId READ itemId WRITE setItemId NOTIFY requestChanged)
   Q_PROPERTY(QString relPath READ relPath WRITE setRelPath NOTIFY requestChanged)
   Q_PROPERTY(QVariant image READ image NOTIFY imageChanged)
@@ -25,8 +27,7 @@ class ThumbnailRequest : public QObject {
 public:
   explicit ThumbnailRequest(QObject *parent = nullptr);
 
-  QObject *servicesObject() const;
-  void setServicesObject(QObject *services);
+  AppWiring &wiring() { return wiring_; }
   QString itemId() const { return itemId_; }
   void setItemId(const QString &id);
   QString relPath() const { return relPath_; }
@@ -45,7 +46,6 @@ signals:
 private:
   void start();
 
-  QPointer<AppServices> services_;
   QString itemId_;
   QString relPath_;
   QImage image_;
@@ -55,6 +55,8 @@ private:
   QString durationText_ = QStringLiteral("Video");
   quint64 durationGeneration_ = 0;
   void startDuration();
+  // A new hub answers afresh.
+  AppWiring wiring_{[this] { start(); }};
 };
 
 } // namespace quorvane

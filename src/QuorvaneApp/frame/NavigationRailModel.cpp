@@ -1,5 +1,7 @@
 #include "QuorvaneApp/frame/NavigationRailModel.h"
 
+#include "QuorvaneApp/state/BuiltViews.h"
+
 #include "QuorvaneApp/frame/UserInitial.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/SectionQuery.h"
@@ -24,7 +26,9 @@ int countOf(PersistenceStack &stack, const QString &sql) {
 } // namespace
 
 NavigationRailModel::NavigationRailModel(QObject *parent)
-    : QObject(parent), fullName(&UserInitial::fullUserName) {}
+    : QObject(parent), fullName(&UserInitial::fullUserName) {
+  wiring_.start();
+}
 
 const QList<NavigationRailModel::Entry> &NavigationRailModel::railEntries() {
   using K = SidebarItem::Kind;
@@ -79,54 +83,35 @@ int NavigationRailModel::countSuggestedStacks(PersistenceStack &stack) {
                  QStringLiteral("SELECT COUNT(*) FROM ScreenshotStack WHERE state = 'suggested'"));
 }
 
-void NavigationRailModel::setAppModel(AppModel *model) {
-  if (model_ == model)
-    return;
-  disconnect(modelConnection_);
-  model_ = model;
-  if (model_)
-    modelConnection_ =
-        connect(model_, &AppModel::selectionChanged, this, &NavigationRailModel::entriesChanged);
-  emit wiringChanged();
-  emit entriesChanged();
-}
-
-QObject *NavigationRailModel::servicesObject() const {
-  return services_;
-}
-
-void NavigationRailModel::setServicesObject(QObject *services) {
-  setServices(qobject_cast<AppServices *>(services));
-}
-
-void NavigationRailModel::setServices(AppServices *services) {
-  if (services_ == services)
-    return;
-  disconnect(storeConnection_);
-  services_ = services;
-  if (services_)
-    storeConnection_ = connect(&services_->stack(), &PersistenceStack::changed, this,
-                               &NavigationRailModel::refreshIfWritten);
-  emit wiringChanged();
+void NavigationRailModel::rewire() {
+  if (AppModel *model = wiring_.appModel())
+    wiring_.track(
+        connect(model, &AppModel::selectionChanged, this, &NavigationRailModel::entriesChanged));
+  if (AppServices *services = wiring_.services())
+    wiring_.track(connect(&services->stack(), &PersistenceStack::changed, this,
+                          &NavigationRailModel::refreshIfWritten));
   refresh();
 }
 
 void NavigationRailModel::refreshIfWritten() {
-  if (services_ && countedStamp_ && SectionQuery::storeStamp(services_->stack()) == countedStamp_)
+  AppServices *services = wiring_.services();
+  if (services && countedStamp_ && SectionQuery::storeStamp(services->stack()) == countedStamp_)
     return;
   refresh();
 }
 
 void NavigationRailModel::refresh() {
-  countedStamp_ = services_ ? SectionQuery::storeStamp(services_->stack()) : std::nullopt;
-  inboxCount_ = services_ ? countInbox(services_->stack()) : 0;
-  stackCount_ = services_ ? countSuggestedStacks(services_->stack()) : 0;
+  AppServices *services = wiring_.services();
+  countedStamp_ = services ? SectionQuery::storeStamp(services->stack()) : std::nullopt;
+  inboxCount_ = services ? countInbox(services->stack()) : 0;
+  stackCount_ = services ? countSuggestedStacks(services->stack()) : 0;
   emit entriesChanged();
 }
 
 QVariantList NavigationRailModel::entries() const {
+  const AppModel *model = wiring_.appModel();
   const std::optional<SidebarItem> selection =
-      model_ ? model_->selection() : std::optional<SidebarItem>();
+      model ? model->selection() : std::optional<SidebarItem>();
   QVariantList list;
   for (const Entry &entry : railEntries()) {
     list.append(QVariantMap{
@@ -136,6 +121,7 @@ QVariantList NavigationRailModel::entries() const {
         {QStringLiteral("badge"), badgeCount(entry.badge, inboxCount_, stackCount_)},
         {QStringLiteral("active"), isActive(selection, entry.destination)},
         {QStringLiteral("isProjects"), entry.destination.kind() == SidebarItem::Kind::allProjects},
+        {QStringLiteral("available"), BuiltViews::hasDestination(entry.destination.kind())},
     });
   }
   return list;
@@ -150,14 +136,18 @@ void NavigationRailModel::setProjectsDropHover(bool hover) {
     projectsDropHover_ = hover;
     emit projectsDropHoverChanged();
   }
-  if (hover && model_)
-    model_->setSelection(SidebarItem(SidebarItem::Kind::allProjects));
+  if (AppModel *model = wiring_.appModel();
+      hover && model && BuiltViews::hasDestination(SidebarItem::Kind::allProjects))
+    model->setSelection(SidebarItem(SidebarItem::Kind::allProjects));
 }
 
 void NavigationRailModel::activate(int index) {
-  if (!model_ || index < 0 || index >= railEntries().size())
+  AppModel *model = wiring_.appModel();
+  if (!model || index < 0 || index >= railEntries().size())
     return;
-  model_->setSelection(railEntries().at(index).destination);
+  // A destination without a screen in this build stays where it is (its item says so).
+  if (BuiltViews::hasDestination(railEntries().at(index).destination.kind()))
+    model->setSelection(railEntries().at(index).destination);
 }
 
 } // namespace quorvane

@@ -1,16 +1,17 @@
 #pragma once
 
+#include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/AppWiring.h"
 #include "QuorvaneApp/state/SidebarItem.h"
 
 #include "PersistenceKit/PersistenceStack.h"
 
 #include <QList>
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -21,14 +22,11 @@
 
 namespace quorvane {
 
-class AppServices;
-
 // What the navigation rail shows: its ten destinations with their active flags and badges,
 // and the user's initial. Counts are store counts, re-read after every store change.
 class NavigationRailModel : public QObject {
   Q_OBJECT
-  Q_PROPERTY(quorvane::AppModel *appModel READ appModel WRITE setAppModel NOTIFY wiringChanged)
-  Q_PROPERTY(QObject *services READ servicesObject WRITE setServicesObject NOTIFY wiringChanged)
+  QML_ELEMENT
   Q_PROPERTY(QVariantList entries READ entries NOTIFY entriesChanged)
   Q_PROPERTY(int inboxCount READ inboxCount NOTIFY entriesChanged)
   Q_PROPERTY(int suggestedStackCount READ suggestedStackCount NOTIFY entriesChanged)
@@ -58,11 +56,7 @@ public:
   static int countInbox(PersistenceStack &stack);
   static int countSuggestedStacks(PersistenceStack &stack);
 
-  AppModel *appModel() const { return model_; }
-  void setAppModel(AppModel *model);
-  QObject *servicesObject() const;
-  void setServicesObject(QObject *services);
-  void setServices(AppServices *services);
+  AppWiring &wiring() { return wiring_; }
 
   QVariantList entries() const;
   int inboxCount() const { return inboxCount_; }
@@ -83,19 +77,17 @@ public:
   std::function<QString()> fullName;
 
 signals:
-  void wiringChanged();
   void entriesChanged();
   void projectsDropHoverChanged();
 
 private:
-  QPointer<AppModel> model_;
-  QPointer<AppServices> services_;
-  QMetaObject::Connection modelConnection_;
-  QMetaObject::Connection storeConnection_;
+  void rewire();
+
   int inboxCount_ = 0;
   int stackCount_ = 0;
   bool projectsDropHover_ = false;
   std::optional<std::pair<std::int64_t, std::int64_t>> countedStamp_;
+  AppWiring wiring_{[this] { rewire(); }};
 };
 
 } // namespace quorvane

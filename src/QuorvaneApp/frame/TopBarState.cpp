@@ -1,5 +1,7 @@
 #include "QuorvaneApp/frame/TopBarState.h"
 
+#include "QuorvaneApp/state/BuiltViews.h"
+
 #include "QuorvaneApp/frame/NavigationRailModel.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/SectionQuery.h"
@@ -8,7 +10,9 @@
 
 namespace quorvane {
 
-TopBarState::TopBarState(QObject *parent) : QObject(parent) {}
+TopBarState::TopBarState(QObject *parent) : QObject(parent) {
+  wiring_.start();
+}
 
 const QList<TopBarState::QuickLink> &TopBarState::quickLinkTable() {
   using K = SidebarItem::Kind;
@@ -42,117 +46,104 @@ void TopBarState::pressSelectDone(AppModel &model) {
   model.setSelectedIDs({});
 }
 
-void TopBarState::setAppModel(AppModel *model) {
-  if (model_ == model)
-    return;
-  for (const auto &c : modelConnections_)
-    disconnect(c);
-  modelConnections_.clear();
-  model_ = model;
-  if (model_) {
+void TopBarState::rewire() {
+  if (AppModel *model = wiring_.appModel()) {
     for (auto signal :
          {&AppModel::selectionChanged, &AppModel::selectionModeChanged, &AppModel::viewModeChanged})
-      modelConnections_.append(connect(model_, signal, this, &TopBarState::stateChanged));
+      wiring_.track(connect(model, signal, this, &TopBarState::stateChanged));
   }
-  emit wiringChanged();
-  emit stateChanged();
-}
-
-QObject *TopBarState::servicesObject() const {
-  return services_;
-}
-
-void TopBarState::setServicesObject(QObject *services) {
-  setServices(qobject_cast<AppServices *>(services));
-}
-
-void TopBarState::setServices(AppServices *services) {
-  if (services_ == services)
-    return;
-  for (const auto &c : serviceConnections_)
-    disconnect(c);
-  serviceConnections_.clear();
-  services_ = services;
-  if (services_) {
-    serviceConnections_.append(connect(&services_->stack(), &PersistenceStack::changed, this,
-                                       &TopBarState::refreshIfWritten));
-    if (RecordingController *recorder = services_->recording())
-      serviceConnections_.append(connect(recorder, &RecordingController::isRecordingChanged, this,
-                                         &TopBarState::stateChanged));
+  if (AppServices *services = wiring_.services()) {
+    wiring_.track(connect(&services->stack(), &PersistenceStack::changed, this,
+                          &TopBarState::refreshIfWritten));
+    if (RecordingController *recorder = services->recording())
+      wiring_.track(connect(recorder, &RecordingController::isRecordingChanged, this,
+                            &TopBarState::stateChanged));
   }
-  emit wiringChanged();
   refresh();
 }
 
 void TopBarState::refreshIfWritten() {
-  if (services_ && countedStamp_ && SectionQuery::storeStamp(services_->stack()) == countedStamp_)
+  AppServices *services = wiring_.services();
+  if (services && countedStamp_ && SectionQuery::storeStamp(services->stack()) == countedStamp_)
     return;
   refresh();
 }
 
 void TopBarState::refresh() {
-  countedStamp_ = services_ ? SectionQuery::storeStamp(services_->stack()) : std::nullopt;
-  inboxCount_ = services_ ? NavigationRailModel::countInbox(services_->stack()) : 0;
+  AppServices *services = wiring_.services();
+  countedStamp_ = services ? SectionQuery::storeStamp(services->stack()) : std::nullopt;
+  inboxCount_ = services ? NavigationRailModel::countInbox(services->stack()) : 0;
   emit stateChanged();
 }
 
 QString TopBarState::title() const {
-  return titleFor(model_ ? model_->selection() : std::optional<SidebarItem>());
+  const AppModel *model = wiring_.appModel();
+  return titleFor(model ? model->selection() : std::optional<SidebarItem>());
 }
 
 QVariantList TopBarState::quickLinks() const {
+  const AppModel *model = wiring_.appModel();
   const std::optional<SidebarItem> selection =
-      model_ ? model_->selection() : std::optional<SidebarItem>();
+      model ? model->selection() : std::optional<SidebarItem>();
   QVariantList list;
   for (const QuickLink &link : quickLinkTable())
-    list.append(
-        QVariantMap{{QStringLiteral("title"), link.title},
-                    {QStringLiteral("active"), isQuickLinkActive(selection, link.destination)}});
+    list.append(QVariantMap{
+        {QStringLiteral("title"), link.title},
+        {QStringLiteral("active"), isQuickLinkActive(selection, link.destination)},
+        {QStringLiteral("available"), BuiltViews::hasDestination(link.destination.kind())}});
   return list;
 }
 
 QString TopBarState::selectLabel() const {
-  return selectLabelFor(model_ && model_->selectionMode());
+  const AppModel *model = wiring_.appModel();
+  return selectLabelFor(model && model->selectionMode());
 }
 
 QString TopBarState::viewModeSymbol() const {
-  const bool list = model_ && model_->viewMode() == ContentViewMode::list;
+  const AppModel *model = wiring_.appModel();
+  const bool list = model && model->viewMode() == ContentViewMode::list;
   return list ? QStringLiteral("square.grid.2x2") : QStringLiteral("list.bullet");
 }
 
 bool TopBarState::recording() const {
-  return services_ && services_->recording() && services_->recording()->isRecording();
+  AppServices *services = wiring_.services();
+  return services && services->recording() && services->recording()->isRecording();
 }
 
 void TopBarState::openQuickLink(int index) {
-  if (model_ && index >= 0 && index < quickLinkTable().size())
-    model_->setSelection(quickLinkTable().at(index).destination);
+  AppModel *model = wiring_.appModel();
+  if (!model || index < 0 || index >= quickLinkTable().size())
+    return;
+  const SidebarItem &destination = quickLinkTable().at(index).destination;
+  if (BuiltViews::hasDestination(destination.kind()))
+    model->setSelection(destination);
 }
 
 void TopBarState::pressSelect() {
-  if (model_)
-    pressSelectDone(*model_);
+  if (AppModel *model = wiring_.appModel())
+    pressSelectDone(*model);
 }
 
 void TopBarState::toggleViewMode() {
-  if (model_)
-    model_->setViewMode(model_->viewMode() == ContentViewMode::grid ? ContentViewMode::list
-                                                                    : ContentViewMode::grid);
+  if (AppModel *model = wiring_.appModel())
+    model->setViewMode(model->viewMode() == ContentViewMode::grid ? ContentViewMode::list
+                                                                  : ContentViewMode::grid);
 }
 
 void TopBarState::dock() {
-  if (model_)
-    model_->apply(WindowLayout::panelRight, true);
+  if (AppModel *model = wiring_.appModel(); model && BuiltViews::hasSidePanel)
+    model->apply(WindowLayout::panelRight, true);
 }
 
 void TopBarState::toggleInspector() {
-  if (model_)
-    model_->setInspectorVisible(!model_->inspectorVisible());
+  if (AppModel *model = wiring_.appModel())
+    model->setInspectorVisible(!model->inspectorVisible());
 }
 
 void TopBarState::toggleRecording() {
-  if (services_ && services_->recording())
-    services_->recording()->toggle();
+  if (AppServices *services = wiring_.services();
+      services && services->recording() && BuiltViews::hasRecording)
+    services->recording()->toggle();
 }
 
 } // namespace quorvane

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/AppWiring.h"
 #include "QuorvaneApp/state/SidebarItem.h"
 
-#include <QList>
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -18,15 +18,12 @@
 
 namespace quorvane {
 
-class AppServices;
-
 // What the top bar of the full window shows and does: the title chip with its count of new
 // inbox items, the quick links, Select/Done, the grid/list switch, docking, the inspector
 // toggle and Record/Stop.
 class TopBarState : public QObject {
   Q_OBJECT
-  Q_PROPERTY(quorvane::AppModel *appModel READ appModel WRITE setAppModel NOTIFY wiringChanged)
-  Q_PROPERTY(QObject *services READ servicesObject WRITE setServicesObject NOTIFY wiringChanged)
+  QML_ELEMENT
   Q_PROPERTY(QString title READ title NOTIFY stateChanged)
   Q_PROPERTY(QString newItemsText READ newItemsText NOTIFY stateChanged)
   Q_PROPERTY(QVariantList quickLinks READ quickLinks NOTIFY stateChanged)
@@ -60,11 +57,7 @@ public:
   // Done clears the selection and leaves selection mode.
   static void pressSelectDone(AppModel &model);
 
-  AppModel *appModel() const { return model_; }
-  void setAppModel(AppModel *model);
-  QObject *servicesObject() const;
-  void setServicesObject(QObject *services);
-  void setServices(AppServices *services);
+  AppWiring &wiring() { return wiring_; }
 
   QString title() const;
   QString newItemsText() const { return newItemsTextFor(inboxCount_); }
@@ -90,16 +83,14 @@ public:
   void refreshIfWritten();
 
 signals:
-  void wiringChanged();
   void stateChanged();
 
 private:
-  QPointer<AppModel> model_;
-  QPointer<AppServices> services_;
-  QList<QMetaObject::Connection> modelConnections_;
-  QList<QMetaObject::Connection> serviceConnections_;
+  void rewire();
+
   int inboxCount_ = 0;
   std::optional<std::pair<std::int64_t, std::int64_t>> countedStamp_;
+  AppWiring wiring_{[this] { rewire(); }};
 };
 
 } // namespace quorvane

@@ -63,76 +63,57 @@ InspectorDetails::InspectorDetails(QObject *parent) : QObject(parent) {
   aiBusy = [] { return false; };
   enhanceWithAI = [](const QList<QUuid> &, bool) { return QtFuture::makeReadyFuture(); };
   reprocessText = [](const ScreenshotItem &) {};
+  wiring_.start();
 }
 
-void InspectorDetails::setAppModel(AppModel *model) {
-  if (model_ == model)
-    return;
-  for (const auto &c : modelConnections_)
-    disconnect(c);
-  modelConnections_.clear();
-  model_ = model;
-  if (model_)
-    modelConnections_.append(
-        connect(model_, &AppModel::selectedIDsChanged, this, &InspectorDetails::refresh));
-  emit wiringChanged();
-  refresh();
-}
-
-QObject *InspectorDetails::servicesObject() const {
-  return services_;
-}
-
-void InspectorDetails::setServicesObject(QObject *services) {
-  setServices(qobject_cast<AppServices *>(services));
-}
-
-void InspectorDetails::setServices(AppServices *services) {
-  if (services_ == services)
-    return;
-  for (const auto &c : serviceConnections_)
-    disconnect(c);
-  serviceConnections_.clear();
-  services_ = services;
-  if (services_) {
-    serviceConnections_.append(
-        connect(&services_->stack(), &PersistenceStack::changed, this, &InspectorDetails::refresh));
-    serviceConnections_.append(
-        connect(services_, &AppServices::aiRunningChanged, this, &InspectorDetails::refresh));
-    installServiceHooks();
+void InspectorDetails::rewire() {
+  if (AppModel *model = wiring_.appModel())
+    wiring_.track(connect(model, &AppModel::selectedIDsChanged, this, &InspectorDetails::refresh));
+  if (AppServices *services = wiring_.services()) {
+    wiring_.track(
+        connect(&services->stack(), &PersistenceStack::changed, this, &InspectorDetails::refresh));
+    wiring_.track(
+        connect(services, &AppServices::aiRunningChanged, this, &InspectorDetails::refresh));
+    if (hookedServices_ != services) {
+      hookedServices_ = services;
+      installServiceHooks();
+    }
+    wiring_.track(connect(&services->stack(), &PersistenceStack::changed, this,
+                          &InspectorDetails::checkAIConfigured));
+    wiring_.track(connect(this, &InspectorDetails::itemIdChanged, this,
+                          &InspectorDetails::checkAIConfigured));
+    checkAIConfigured();
   }
-  emit wiringChanged();
   refresh();
 }
 
 void InspectorDetails::installServiceHooks() {
   aiIsConfigured = [this] { return aiConfigured_; };
-  aiBusy = [this] { return services_ && services_->aiRunning(); };
+  aiBusy = [this] {
+    AppServices *services = wiring_.services();
+    return services && services->aiRunning();
+  };
   enhanceWithAI = [this](const QList<QUuid> &ids, bool interactive) {
-    return services_ ? services_->enhanceWithAI(ids, interactive) : QtFuture::makeReadyFuture();
+    AppServices *services = wiring_.services();
+    return services ? services->enhanceWithAI(ids, interactive) : QtFuture::makeReadyFuture();
   };
   reprocessText = [this](const ScreenshotItem &item) {
-    if (services_)
-      services_->ocr().reprocess(item);
+    if (AppServices *services = wiring_.services())
+      services->ocr().reprocess(item);
   };
-  serviceConnections_.append(connect(&services_->stack(), &PersistenceStack::changed, this,
-                                     &InspectorDetails::checkAIConfigured));
-  serviceConnections_.append(
-      connect(this, &InspectorDetails::itemIdChanged, this, &InspectorDetails::checkAIConfigured));
-  checkAIConfigured();
 }
 
 // Whether AI is set up needs the stored key, which is read asynchronously; the answer is kept
 // and the details redrawn when it changes. One check runs at a time.
 void InspectorDetails::checkAIConfigured() {
-  if (!services_)
+  if (!wiring_.services())
     return;
   if (aiCheckInFlight_) {
     aiCheckAgain_ = true;
     return;
   }
   aiCheckInFlight_ = true;
-  services_->ai().aiIsConfigured().then(this, [this](bool configured) {
+  wiring_.services()->ai().aiIsConfigured().then(this, [this](bool configured) {
     aiCheckInFlight_ = false;
     const bool changed = configured != aiConfigured_;
     aiConfigured_ = configured;
@@ -156,9 +137,9 @@ std::optional<QUuid> InspectorDetails::target(const QString &id) const {
 
 void InspectorDetails::refresh() {
   std::optional<ScreenshotItem> found;
-  if (services_ && model_) {
-    if (const std::optional<QUuid> primary = model_->primarySelectedID()) {
-      const QList<ScreenshotItem> items = services_->items({*primary});
+  if (wiring_.services() && wiring_.appModel()) {
+    if (const std::optional<QUuid> primary = wiring_.appModel()->primarySelectedID()) {
+      const QList<ScreenshotItem> items = wiring_.services()->items({*primary});
       if (!items.isEmpty())
         found = items.first();
     }
@@ -246,9 +227,9 @@ QVariantMap InspectorDetails::buildDetails(const ScreenshotItem &item) const {
 
   // Recognised text.
   std::optional<OCRResult> ocr;
-  if (services_) {
+  if (wiring_.services()) {
     try {
-      ocr = services_->screenshots().ocrResult(item.id);
+      ocr = wiring_.services()->screenshots().ocrResult(item.id);
     } catch (const std::exception &) {
     }
   }
@@ -263,7 +244,7 @@ QVariantMap InspectorDetails::buildDetails(const ScreenshotItem &item) const {
 
   // Markdown.
   const std::optional<QString> markdown =
-      services_ ? AppServices::effectiveMarkdown(item) : std::nullopt;
+      wiring_.services() ? AppServices::effectiveMarkdown(item) : std::nullopt;
   const bool userEdited = item.userEditedMarkdown.has_value();
   d[QStringLiteral("markdown")] = markdown.value_or(QString());
   d[QStringLiteral("hasMarkdown")] = markdown.has_value();
@@ -287,8 +268,8 @@ QVariantMap InspectorDetails::buildDetails(const ScreenshotItem &item) const {
   QVariantList notes;
   QString categoryName;
   bool hasCategory = false;
-  if (services_) {
-    OrganizationRepository &org = services_->organization();
+  if (wiring_.services()) {
+    OrganizationRepository &org = wiring_.services()->organization();
     try {
       for (const Category &c : org.fetchCategories(true)) {
         if (item.categoryID && c.id == *item.categoryID) {
@@ -330,49 +311,49 @@ QVariantMap InspectorDetails::buildDetails(const ScreenshotItem &item) const {
 
 void InspectorDetails::toggleArchive(const QString &id) {
   const std::optional<QUuid> uuid = target(id);
-  if (!uuid || !services_)
+  if (!uuid || !wiring_.services())
     return;
   if (item_->inboxState() == InboxState::inbox)
-    services_->archive({*uuid});
+    wiring_.services()->archive({*uuid});
   else
-    services_->moveToInbox({*uuid});
+    wiring_.services()->moveToInbox({*uuid});
 }
 
 void InspectorDetails::toggleFavorite(const QString &id) {
-  if (const std::optional<QUuid> uuid = target(id); uuid && services_)
-    services_->toggleFavorite({*uuid});
+  if (const std::optional<QUuid> uuid = target(id); uuid && wiring_.services())
+    wiring_.services()->toggleFavorite({*uuid});
 }
 
 void InspectorDetails::copyImage(const QString &id) {
-  if (const std::optional<QUuid> uuid = target(id); uuid && services_)
-    services_->copyImage(*uuid);
+  if (const std::optional<QUuid> uuid = target(id); uuid && wiring_.services())
+    wiring_.services()->copyImage(*uuid);
 }
 
 void InspectorDetails::deleteItem(const QString &id) {
   const std::optional<QUuid> uuid = target(id);
   if (!uuid)
     return;
-  if (services_)
-    services_->moveToRecentlyDeleted({*uuid});
-  if (model_)
-    model_->clearSelection();
+  if (wiring_.services())
+    wiring_.services()->moveToRecentlyDeleted({*uuid});
+  if (wiring_.appModel())
+    wiring_.appModel()->clearSelection();
 }
 
 QVariantMap InspectorDetails::dragData(const QString &id) {
-  if (!target(id) || !services_)
+  if (!target(id) || !wiring_.services())
     return {};
-  return services_->dragData(id);
+  return wiring_.services()->dragData(id);
 }
 
 void InspectorDetails::enhance(const QString &id) {
   const std::optional<QUuid> uuid = target(id);
-  if (!uuid || !services_ || !enhanceWithAI)
+  if (!uuid || !wiring_.services() || !enhanceWithAI)
     return;
   const QUuid itemID = *uuid;
   aiRuns_[itemID] += 1;
   aiErrors_.remove(itemID);
   refresh();
-  QPointer<AppServices> services = services_;
+  QPointer<AppServices> services = wiring_.services();
   enhanceWithAI({itemID}, true).then(this, [this, itemID, services] {
     if (--aiRuns_[itemID] <= 0)
       aiRuns_.remove(itemID);
@@ -394,23 +375,23 @@ void InspectorDetails::enhance(const QString &id) {
 
 bool InspectorDetails::copyText(const QString &id) {
   const std::optional<QUuid> uuid = target(id);
-  if (!uuid || !services_)
+  if (!uuid || !wiring_.services())
     return false;
   std::optional<OCRResult> ocr;
   try {
-    ocr = services_->screenshots().ocrResult(*uuid);
+    ocr = wiring_.services()->screenshots().ocrResult(*uuid);
   } catch (const std::exception &) {
     return false;
   }
   if (!ocr || ocr->displayText().isEmpty())
     return false;
-  services_->copyText(*uuid);
+  wiring_.services()->copyText(*uuid);
   return true;
 }
 
 void InspectorDetails::reprocess(const QString &id) {
   const std::optional<QUuid> uuid = target(id);
-  if (!uuid || !services_ || MediaTypes::isVideo(item_->fileType))
+  if (!uuid || !wiring_.services() || MediaTypes::isVideo(item_->fileType))
     return;
   if (reprocessText)
     reprocessText(*item_);
@@ -418,53 +399,53 @@ void InspectorDetails::reprocess(const QString &id) {
 
 void InspectorDetails::generateMarkdown(const QString &id, int mode) {
   const std::optional<QUuid> uuid = target(id);
-  if (!uuid || !services_ || mode < 0 || mode > int(MarkdownMode::aiReady))
+  if (!uuid || !wiring_.services() || mode < 0 || mode > int(MarkdownMode::aiReady))
     return;
-  services_->generateMarkdown(*uuid, static_cast<MarkdownMode>(mode));
+  wiring_.services()->generateMarkdown(*uuid, static_cast<MarkdownMode>(mode));
 }
 
 bool InspectorDetails::copyMarkdown(const QString &id) {
   const std::optional<QUuid> uuid = target(id);
-  if (!uuid || !services_)
+  if (!uuid || !wiring_.services())
     return false;
-  services_->copyMarkdown(*uuid);
+  wiring_.services()->copyMarkdown(*uuid);
   // Copying generates first when needed; something was copied when Markdown now exists.
-  const QList<ScreenshotItem> found = services_->items({*uuid});
+  const QList<ScreenshotItem> found = wiring_.services()->items({*uuid});
   return !found.isEmpty() && AppServices::effectiveMarkdown(found.first()).has_value();
 }
 
 void InspectorDetails::exportMarkdown(const QString &id) {
-  if (const std::optional<QUuid> uuid = target(id); uuid && services_)
-    services_->exportMarkdown(*uuid);
+  if (const std::optional<QUuid> uuid = target(id); uuid && wiring_.services())
+    wiring_.services()->exportMarkdown(*uuid);
 }
 
 void InspectorDetails::saveUserMarkdown(const QString &id, const QString &text) {
-  if (const std::optional<QUuid> uuid = target(id); uuid && services_)
-    services_->saveUserMarkdown(*uuid, text);
+  if (const std::optional<QUuid> uuid = target(id); uuid && wiring_.services())
+    wiring_.services()->saveUserMarkdown(*uuid, text);
 }
 
 void InspectorDetails::revertUserMarkdown(const QString &id) {
-  if (const std::optional<QUuid> uuid = target(id); uuid && services_)
-    services_->revertUserMarkdown(*uuid);
+  if (const std::optional<QUuid> uuid = target(id); uuid && wiring_.services())
+    wiring_.services()->revertUserMarkdown(*uuid);
 }
 
 void InspectorDetails::reindex(const QUuid &id) {
-  if (!services_)
+  if (!wiring_.services())
     return;
-  const QList<ScreenshotItem> found = services_->items({id});
+  const QList<ScreenshotItem> found = wiring_.services()->items({id});
   if (!found.isEmpty())
-    services_->reindexSoon(found.first());
+    wiring_.services()->reindexSoon(found.first());
 }
 
 void InspectorDetails::assignCategory(const QString &id, const QString &categoryId) {
   const std::optional<QUuid> uuid = target(id);
-  if (!uuid || !services_)
+  if (!uuid || !wiring_.services())
     return;
   const std::optional<QUuid> category = categoryId.isEmpty() ? std::nullopt : parseUuid(categoryId);
   if (!categoryId.isEmpty() && !category)
     return;
   try {
-    services_->organization().assign(category, *uuid);
+    wiring_.services()->organization().assign(category, *uuid);
   } catch (const std::exception &) {
   }
   reindex(*uuid);
@@ -473,9 +454,9 @@ void InspectorDetails::assignCategory(const QString &id, const QString &category
 void InspectorDetails::toggleProject(const QString &id, const QString &projectId) {
   const std::optional<QUuid> uuid = target(id);
   const std::optional<QUuid> project = parseUuid(projectId);
-  if (!uuid || !project || !services_)
+  if (!uuid || !project || !wiring_.services())
     return;
-  OrganizationRepository &org = services_->organization();
+  OrganizationRepository &org = wiring_.services()->organization();
   try {
     QString name;
     for (const Project &p : org.fetchProjects(true))
@@ -495,10 +476,10 @@ void InspectorDetails::toggleProject(const QString &id, const QString &projectId
 
 void InspectorDetails::removeTag(const QString &id, const QString &name) {
   const std::optional<QUuid> uuid = target(id);
-  if (!uuid || !services_)
+  if (!uuid || !wiring_.services())
     return;
   try {
-    services_->organization().untag(*uuid, name);
+    wiring_.services()->organization().untag(*uuid, name);
   } catch (const std::exception &) {
   }
   reindex(*uuid);
@@ -511,9 +492,9 @@ bool InspectorDetails::submitTag(const QString &id, const QString &text) {
   const std::optional<QUuid> uuid = target(id);
   if (!uuid)
     return false; // not the item the text was typed for: keep the text, store nothing
-  if (services_) {
+  if (wiring_.services()) {
     try {
-      services_->organization().tag(*uuid, trimmed);
+      wiring_.services()->organization().tag(*uuid, trimmed);
     } catch (const std::exception &) {
     }
     reindex(*uuid);
@@ -528,9 +509,9 @@ bool InspectorDetails::submitNote(const QString &id, const QString &text) {
   const std::optional<QUuid> uuid = target(id);
   if (!uuid)
     return false;
-  if (services_) {
+  if (wiring_.services()) {
     try {
-      services_->organization().addNote(*uuid, trimmed, QStringLiteral("user"));
+      wiring_.services()->organization().addNote(*uuid, trimmed, QStringLiteral("user"));
     } catch (const std::exception &) {
     }
     reindex(*uuid);
@@ -541,10 +522,10 @@ bool InspectorDetails::submitNote(const QString &id, const QString &text) {
 void InspectorDetails::deleteNote(const QString &id, const QString &noteId) {
   const std::optional<QUuid> uuid = target(id);
   const std::optional<QUuid> note = parseUuid(noteId);
-  if (!uuid || !note || !services_)
+  if (!uuid || !note || !wiring_.services())
     return;
   try {
-    services_->organization().deleteNote(*note);
+    wiring_.services()->organization().deleteNote(*note);
   } catch (const std::exception &) {
   }
   reindex(*uuid);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/AppWiring.h"
 
 #include "PersistenceKit/ScreenshotItem.h"
 
@@ -8,12 +10,12 @@
 #include <QFuture>
 #include <QHash>
 #include <QList>
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUuid>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -30,8 +32,7 @@ class AppServices;
 // shown does nothing, so text typed for one item never lands on another.
 class InspectorDetails : public QObject {
   Q_OBJECT
-  Q_PROPERTY(quorvane::AppModel *appModel READ appModel WRITE setAppModel NOTIFY wiringChanged)
-  Q_PROPERTY(QObject *services READ servicesObject WRITE setServicesObject NOTIFY wiringChanged)
+  QML_ELEMENT
   Q_PROPERTY(QString itemId READ itemId NOTIFY itemIdChanged)
   Q_PROPERTY(bool hasItem READ hasItem NOTIFY itemIdChanged)
   Q_PROPERTY(QVariantMap details READ details NOTIFY detailsChanged)
@@ -39,11 +40,7 @@ class InspectorDetails : public QObject {
 public:
   explicit InspectorDetails(QObject *parent = nullptr);
 
-  AppModel *appModel() const { return model_; }
-  void setAppModel(AppModel *model);
-  QObject *servicesObject() const;
-  void setServicesObject(QObject *services);
-  void setServices(AppServices *services);
+  AppWiring &wiring() { return wiring_; }
 
   QString itemId() const;
   bool hasItem() const { return item_.has_value(); }
@@ -90,7 +87,7 @@ public:
   Q_INVOKABLE void refresh();
 
   // Hooks into the AI service and the text-recognition queue; set from the service hub when
-  // the services are given, replaceable by tests.
+  // the wiring gets a new one, replaceable by tests.
   std::function<bool()> aiIsConfigured;
   // Whether a cataloguing run is under way anywhere in the application.
   std::function<bool()> aiBusy;
@@ -98,21 +95,19 @@ public:
   std::function<void(const ScreenshotItem &item)> reprocessText;
 
 signals:
-  void wiringChanged();
   void itemIdChanged();
   void detailsChanged();
 
 private:
+  void rewire();
   std::optional<QUuid> target(const QString &id) const; // the shown item, when `id` names it
   QVariantMap buildDetails(const ScreenshotItem &item) const;
   void reindex(const QUuid &id);
   void installServiceHooks();
   void checkAIConfigured();
 
-  QPointer<AppModel> model_;
-  QPointer<AppServices> services_;
-  QList<QMetaObject::Connection> modelConnections_;
-  QList<QMetaObject::Connection> serviceConnections_;
+  // The hub the hooks were last installed for: a test's own hooks stay until the hub changes.
+  QPointer<AppServices> hookedServices_;
   std::optional<ScreenshotItem> item_;
   QVariantMap details_;
   // AI runs started from the inspector, and the error each one ended with, per item.
@@ -121,6 +116,7 @@ private:
   bool aiConfigured_ = false;
   bool aiCheckInFlight_ = false;
   bool aiCheckAgain_ = false;
+  AppWiring wiring_{[this] { rewire(); }};
 };
 
 } // namespace quorvane

@@ -16,6 +16,16 @@ AppWiring::~AppWiring() {
     QObject::disconnect(connection);
 }
 
+AppModel *AppWiring::appModel() const {
+  return model_;
+}
+AppServices *AppWiring::services() const {
+  return services_;
+}
+PersistenceStack *AppWiring::store() const {
+  return store_;
+}
+
 void AppWiring::setAppModel(AppModel *model) {
   if (model_ == model)
     return;

@@ -23,9 +23,9 @@ public:
   AppWiring(const AppWiring &) = delete;
   AppWiring &operator=(const AppWiring &) = delete;
 
-  AppModel *appModel() const { return model_; }
-  AppServices *services() const { return services_; }
-  PersistenceStack *store() const { return store_; }
+  AppModel *appModel() const;
+  AppServices *services() const;
+  PersistenceStack *store() const;
 
   void setAppModel(AppModel *model);
   void setServices(AppServices *services);

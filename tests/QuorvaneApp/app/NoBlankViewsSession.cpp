@@ -51,6 +51,23 @@ QPoint centreOf(QQuickItem *item) {
   return item->window()->mapToGlobal(scene.toPoint());
 }
 
+// Every item under `root` in the item tree (delegates have no QObject parent to find them by).
+void collectItems(QQuickItem *root, QList<QQuickItem *> &into) {
+  for (QQuickItem *child : root->childItems()) {
+    into.append(child);
+    collectItems(child, into);
+  }
+}
+
+QQuickItem *findItem(QQuickWindow *window, const QString &name) {
+  QList<QQuickItem *> all;
+  collectItems(window->contentItem(), all);
+  for (QQuickItem *item : all)
+    if (item->objectName() == name && item->isVisible())
+      return item;
+  return nullptr;
+}
+
 QList<QWindow *> shownWindows() {
   QList<QWindow *> shown;
   for (QWindow *window : QGuiApplication::topLevelWindows())
@@ -84,7 +101,7 @@ protected:
 
   // What the content column shows now is drawn, not a blank.
   void expectContentDrawn(const char *what) {
-    auto *column = window->findChild<QQuickItem *>(QStringLiteral("contentColumn"));
+    auto *column = findItem(window, QStringLiteral("contentColumn"));
     ASSERT_TRUE(column) << what;
     const QImage grab = window->grabWindow();
     const QRectF area = column->mapRectToScene(QRectF(0, 0, column->width(), column->height()));
@@ -106,27 +123,33 @@ TEST_F(NoBlankViewsSession, EveryControlShowsSomethingOrIsUnavailable) {
   window = shell->load();
   ASSERT_TRUE(window);
   ASSERT_TRUE(test::spinUntil([&] { return window->isExposed(); }));
-  ASSERT_TRUE(test::spinUntil(
-      [&] { return window->findChild<QQuickItem *>(QStringLiteral("card")) != nullptr; }));
+  ASSERT_TRUE(test::spinUntil([&] { return findItem(window, QStringLiteral("card")) != nullptr; }));
   test::spinFor(500);
   const QList<QWindow *> before = shownWindows();
   const int width = window->width();
 
-  QList<QQuickItem *> controls;
-  for (QQuickItem *item : window->contentItem()->findChildren<QQuickItem *>()) {
+  // By name: the rail rebuilds its items when the destination changes.
+  QStringList controls;
+  QList<QQuickItem *> all;
+  collectItems(window->contentItem(), all);
+  for (QQuickItem *item : all) {
     const QString name = item->objectName();
     if (name.startsWith(QLatin1String("rail-")) || name.startsWith(QLatin1String("quickLink-")) ||
         name == QLatin1String("dockPill") || name == QLatin1String("recordPill") ||
         name == QLatin1String("viewModePill") || name == QLatin1String("inspectorPill"))
-      controls.append(item);
+      controls.append(name);
   }
   ASSERT_GE(controls.size(), 14); // ten destinations, three quick links, the bar's buttons
 
   int unavailable = 0;
-  for (QQuickItem *control : controls) {
-    const QByteArray name = control->objectName().toUtf8();
+  for (const QString &controlName : controls) {
+    const QByteArray name = controlName.toUtf8();
     SCOPED_TRACE(name.constData());
+    QQuickItem *control = findItem(window, controlName);
+    ASSERT_TRUE(control);
     const bool available = control->property("available").toBool();
+    const QString help = control->property("help").toString();
+    const qreal opacity = control->opacity();
     const int kindBefore = app->model().selectionKind();
     clickAt(centreOf(control));
     test::spinFor(500);
@@ -137,8 +160,8 @@ TEST_F(NoBlankViewsSession, EveryControlShowsSomethingOrIsUnavailable) {
       ++unavailable;
       EXPECT_EQ(app->model().selectionKind(), kindBefore);
       EXPECT_EQ(app->model().layout(), WindowLayout::full);
-      EXPECT_TRUE(control->property("help").toString().contains(BuiltViews::unavailableText));
-      EXPECT_LT(control->opacity(), 0.5);
+      EXPECT_TRUE(help.contains(BuiltViews::unavailableText)) << help.toStdString();
+      EXPECT_LT(opacity, 0.5);
     }
     expectContentDrawn(name.constData());
   }
@@ -150,8 +173,7 @@ TEST_F(NoBlankViewsSession, EveryControlShowsSomethingOrIsUnavailable) {
   app->model().selectSidebar(AppModel::Inbox);
   app->model().setViewModeValue(AppModel::Grid);
   QQuickItem *card = nullptr;
-  ASSERT_TRUE(test::spinUntil(
-      [&] { return (card = window->findChild<QQuickItem *>(QStringLiteral("card"))); }));
+  ASSERT_TRUE(test::spinUntil([&] { return (card = findItem(window, QStringLiteral("card"))); }));
   test::spinFor(300);
   clickAt(centreOf(card), true);
   test::spinFor(800);

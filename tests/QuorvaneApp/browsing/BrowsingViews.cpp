@@ -79,6 +79,12 @@ protected:
     options.desktop = std::make_unique<QuietDesktop>();
     hub = std::make_unique<AppServices>(*store, std::move(options));
     test::spinUntil([&] { return hub->startupFinished().isFinished(); }, 20000);
+    // The view models the views make find the application's objects here.
+    AppObjects objects;
+    objects.model = &app;
+    objects.store = store.get();
+    objects.services = hub.get();
+    scope.emplace(objects);
     seed();
   }
   void TearDown() override {
@@ -131,11 +137,6 @@ protected:
   }
 
   QQuickItem *open(int width = 1000, int height = 720) {
-    AppObjects objects;
-    objects.model = &app;
-    objects.store = store.get();
-    objects.services = hub.get();
-    scope.emplace(objects);
     engine = std::make_unique<QQmlEngine>();
     QQmlComponent component(engine.get(), AppModule::file("browsing/ContentColumn.qml"));
     QObject *made = component.create(engine->rootContext());

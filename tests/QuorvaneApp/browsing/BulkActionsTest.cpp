@@ -42,10 +42,10 @@ TEST_F(BulkActionsTest, SelectAllTakesOnlyWhatIsShown) {
   const QUuid elsewhere = QUuid::createUuid();
   AppModel app;
   ItemListModel items;
-  items.setStore(store.get());
-  items.setAppModel(&app);
+  items.wiring().setStore(store.get());
+  items.wiring().setAppModel(&app);
   BulkActions bar;
-  bar.setAppModel(&app);
+  bar.wiring().setAppModel(&app);
   bar.setItems(&items);
   app.setSearchText("receipt");
   app.setSelectedIDs({elsewhere}, elsewhere);
@@ -69,10 +69,10 @@ TEST_F(BulkActionsTest, ListClicksSelectToggleAndExtend) {
   const QUuid c = add("c", base), b = add("b", base.addSecs(1)), a = add("a", base.addSecs(2));
   AppModel app;
   ItemListModel items;
-  items.setStore(store.get());
-  items.setAppModel(&app);
+  items.wiring().setStore(store.get());
+  items.wiring().setAppModel(&app);
   BulkActions bar;
-  bar.setAppModel(&app);
+  bar.wiring().setAppModel(&app);
   bar.setItems(&items);
   bar.listClick(a.toString(), 0);
   EXPECT_EQ(app.selectedIDs(), (QList<QUuid>{a}));

@@ -40,8 +40,8 @@ protected:
     timer.start();
     while (!hub->startupFinished().isFinished() && timer.elapsed() < 20000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    menu.setAppModel(&app);
-    menu.setServices(hub.get());
+    menu.wiring().setAppModel(&app);
+    menu.wiring().setServices(hub.get());
   }
   void TearDown() override {
     hub.reset();
@@ -149,7 +149,7 @@ TEST_F(ServicesBrowsingTest, ProjectAndCategorySubmenus) {
 TEST_F(ServicesBrowsingTest, WithoutServicesThereIsNoMenu) {
   const QUuid a = add("a", at("2026-03-02T12:00:00Z"));
   ContextMenuModel bare;
-  bare.setAppModel(&app);
+  bare.wiring().setAppModel(&app);
   EXPECT_TRUE(bare.entries(uuidString(a)).isEmpty());
 }
 
@@ -169,8 +169,8 @@ TEST_F(ServicesBrowsingTest, RecentlyDeletedCountsDaysFromTheRetentionSetting) {
 
   RecentlyDeletedModel model;
   model.setClock([now] { return now; });
-  model.setServices(hub.get());
-  model.setStore(store.get());
+  model.wiring().setServices(hub.get());
+  model.wiring().setStore(store.get());
   ASSERT_EQ(model.count(), 3);
   // Newest deletion first, whatever the capture dates.
   EXPECT_EQ(model.items()[0].id, fresh);

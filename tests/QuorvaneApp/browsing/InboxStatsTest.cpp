@@ -56,7 +56,7 @@ TEST_F(InboxStatsTest, CountsFromTheStore) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   InboxStats stats;
   stats.setClock([now] { return now; }, zone);
-  stats.setStore(store.get());
+  stats.wiring().setStore(store.get());
   EXPECT_EQ(stats.alive(), 6);    // archived counts, deleted does not
   EXPECT_EQ(stats.thisWeek(), 3); // the cut-off itself, the future item, the archived one
   EXPECT_EQ(stats.inboxNumber(), "5");
@@ -77,7 +77,7 @@ TEST_F(InboxStatsTest, ANoticeWithoutWritesRecountsOnlyTheWeek) {
   add("older", at("2026-03-01T12:00:00Z"));
   InboxStats stats;
   stats.setClock([&now] { return now; }, QTimeZone::utc());
-  stats.setStore(store.get());
+  stats.wiring().setStore(store.get());
   EXPECT_EQ(stats.thisWeek(), 1);
   EXPECT_EQ(stats.inboxNumber(), "2");
 
@@ -104,7 +104,7 @@ TEST_F(InboxStatsTest, LargeNumbersAreGrouped) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   EXPECT_EQ(QLocale().toString(qint64(12345)), "12,345");
   InboxStats stats;
-  stats.setStore(store.get());
+  stats.wiring().setStore(store.get());
   EXPECT_EQ(stats.libraryNumber(), "0");
   EXPECT_TRUE(stats.inboxChips().isEmpty());
 }

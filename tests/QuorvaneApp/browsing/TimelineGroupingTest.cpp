@@ -76,8 +76,8 @@ TEST_F(TimelineModelTest, RowsFollowDaysColumnsAndTheClock) {
   ItemListModel model;
   model.setGrouping(TimelineGrouping(
       kBerlin, [&now] { return now; }, kEnglish));
-  model.setStore(store.get());
-  model.setAppModel(&app);
+  model.wiring().setStore(store.get());
+  model.wiring().setAppModel(&app);
   model.setSection(SidebarItem(SidebarItem::Kind::timeline));
   model.setGrouped(true);
   model.setColumns(2);

@@ -3,6 +3,7 @@
 #include "QuorvaneApp/frame/NavigationRailModel.h"
 #include "QuorvaneApp/frame/UserInitial.h"
 #include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/BuiltViews.h"
 
 #include "PersistenceKit/StackRepository.h"
 
@@ -50,7 +51,7 @@ TEST(NavigationRailModelTest, TenItemsInOrderWithTheirLabelsAndSymbols) {
 TEST(NavigationRailModelTest, ActiveRule) {
   AppModel model;
   NavigationRailModel rail;
-  rail.setAppModel(&model);
+  rail.wiring().setAppModel(&model);
   struct Case {
     std::optional<SidebarItem> selection;
     QStringList active;
@@ -77,19 +78,26 @@ TEST(NavigationRailModelTest, TapsSetTheDestinationAndProjectsAlwaysOpensTheOver
   model.setSearchText("report");
   model.setViewMode(ContentViewMode::list);
   NavigationRailModel rail;
-  rail.setAppModel(&model);
+  rail.wiring().setAppModel(&model);
+  // A destination without a screen in this build leaves the selection where it was.
+  const auto tapped = [&](SidebarItem destination) {
+    return BuiltViews::hasDestination(destination.kind()) ? destination : *model.selection();
+  };
+  SidebarItem expected = tapped(SidebarItem(K::stacks));
   rail.activate(7);
-  EXPECT_EQ(model.selection(), SidebarItem(K::stacks));
-  model.setSelection(SidebarItem::project("Garden"));
+  EXPECT_EQ(model.selection(), expected);
+  model.setSelection(SidebarItem(K::timeline));
+  expected = tapped(SidebarItem(K::allProjects));
   rail.activate(4);
-  EXPECT_EQ(model.selection(), SidebarItem(K::allProjects));
+  EXPECT_EQ(model.selection(), expected);
   EXPECT_EQ(model.searchText(), "report");
   EXPECT_EQ(model.viewMode(), ContentViewMode::list);
 
   // A drag of items entering the Projects item opens the overview; leaving changes nothing.
   model.setSelection(SidebarItem(K::timeline));
+  expected = tapped(SidebarItem(K::allProjects));
   rail.setProjectsDropHover(true);
-  EXPECT_EQ(model.selection(), SidebarItem(K::allProjects));
+  EXPECT_EQ(model.selection(), expected);
   model.setSelection(SidebarItem(K::timeline));
   rail.setProjectsDropHover(false);
   EXPECT_EQ(model.selection(), SidebarItem(K::timeline));
@@ -100,9 +108,9 @@ class NavigationRailBadgesTest : public test::HubTest {};
 TEST_F(NavigationRailBadgesTest, BadgesFollowTheStoreLive) {
   AppModel model;
   NavigationRailModel rail;
-  rail.setAppModel(&model);
+  rail.wiring().setAppModel(&model);
   EXPECT_TRUE(badges(rail).isEmpty()); // no services: no counts
-  rail.setServices(hub.get());
+  rail.wiring().setServices(hub.get());
   EXPECT_TRUE(badges(rail).isEmpty());
 
   const QUuid a = addItem(QStringLiteral("A"));

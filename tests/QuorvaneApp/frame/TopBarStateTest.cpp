@@ -2,6 +2,7 @@
 
 #include "QuorvaneApp/frame/TopBarState.h"
 #include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/BuiltViews.h"
 
 #include <QVariantMap>
 
@@ -23,7 +24,7 @@ QStringList highlighted(const TopBarState &bar) {
 TEST(TopBarStateTest, TitleAndQuickLinkHighlighting) {
   AppModel model;
   TopBarState bar;
-  bar.setAppModel(&model);
+  bar.wiring().setAppModel(&model);
   struct Case {
     std::optional<SidebarItem> selection;
     QString title;
@@ -49,7 +50,7 @@ TEST(TopBarStateTest, TitleAndQuickLinkHighlighting) {
 TEST(TopBarStateTest, SelectAndDoneTransitions) {
   AppModel model;
   TopBarState bar;
-  bar.setAppModel(&model);
+  bar.wiring().setAppModel(&model);
   const QUuid a = QUuid::createUuid();
   const QUuid b = QUuid::createUuid();
   model.setSelectedIDs({a, b}, a);
@@ -78,7 +79,7 @@ TEST(TopBarStateTest, SelectAndDoneTransitions) {
 TEST(TopBarStateTest, SwitchesAndRecordWithoutServices) {
   AppModel model;
   TopBarState bar;
-  bar.setAppModel(&model);
+  bar.wiring().setAppModel(&model);
   EXPECT_EQ(bar.viewModeSymbol(), "list.bullet");
   bar.toggleViewMode();
   EXPECT_EQ(model.viewMode(), ContentViewMode::list);
@@ -94,8 +95,9 @@ TEST(TopBarStateTest, SwitchesAndRecordWithoutServices) {
   EXPECT_EQ(bar.recordLabel(), "Record");
   EXPECT_EQ(bar.recordSymbol(), "record.circle");
 
-  bar.dock();
-  EXPECT_EQ(model.layout(), WindowLayout::panelRight);
+  bar.dock(); // only where this build has the side panel
+  EXPECT_EQ(model.layout(),
+            BuiltViews::hasSidePanel ? WindowLayout::panelRight : WindowLayout::full);
 }
 
 TEST(TopBarStateTest, NewItemsText) {
@@ -109,8 +111,8 @@ class TopBarStoreTest : public test::HubTest {};
 TEST_F(TopBarStoreTest, NewPillCountsLiveInboxItemsInEverySection) {
   AppModel model;
   TopBarState bar;
-  bar.setAppModel(&model);
-  bar.setServices(hub.get());
+  bar.wiring().setAppModel(&model);
+  bar.wiring().setServices(hub.get());
   EXPECT_EQ(bar.newItemsText(), QString());
   addItem(QStringLiteral("A"));
   addItem(QStringLiteral("B"));

@@ -17,8 +17,8 @@ class InspectorDetailsTest : public test::HubTest {
 protected:
   void SetUp() override {
     HubTest::SetUp();
-    inspector.setAppModel(&model);
-    inspector.setServices(hub.get());
+    inspector.wiring().setAppModel(&model);
+    inspector.wiring().setServices(hub.get());
   }
 
   void show(const QUuid &id) { model.setSelectedIDs({id}, id); }
@@ -63,7 +63,7 @@ TEST_F(InspectorDetailsTest, ShowsThePrimarySelectionOrNothing) {
 
   // Without services there is nothing to show.
   InspectorDetails bare;
-  bare.setAppModel(&model);
+  bare.wiring().setAppModel(&model);
   EXPECT_FALSE(bare.hasItem());
 }
 

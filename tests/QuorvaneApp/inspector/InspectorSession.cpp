@@ -140,9 +140,9 @@ TEST_F(InspectorSession, InspectorShowsTheImportedScreenshot) {
   AppModel model;
   AppObjects objects;
   objects.model = &model;
-  objects.services = &hub;
   objects.store = &store;
-  AppObjects::Scope scope(objects);
+  objects.services = &hub;
+  const AppObjects::Scope scope(objects);
   QQmlEngine engine;
   engine.addImageProvider(ThumbnailImageProvider::providerId,
                           new ThumbnailImageProvider(&hub.thumbnails(), [&hub](const QUuid &item) {

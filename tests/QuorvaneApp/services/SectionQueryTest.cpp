@@ -79,8 +79,8 @@ TEST_F(SectionQueryTest, ModelRequeriesOnStoreChangeAndOrdersBySearch) {
   const QUuid c = add("Gamma", base.addSecs(3));
   AppModel app;
   ItemListModel model;
-  model.setStore(store.get());
-  model.setAppModel(&app);
+  model.wiring().setStore(store.get());
+  model.wiring().setAppModel(&app);
   model.setSection(SidebarItem(Kind::inbox));
   EXPECT_EQ(model.ids(), (QList<QUuid>{c, b, a}));
 
@@ -152,7 +152,7 @@ TEST_F(SectionQueryTest, ModelQueriesAgainOnlyWhenSomethingWasWritten) {
   const QUuid a = add("Alpha", base);
   const QUuid b = add("Beta", base.addSecs(1));
   ItemListModel model;
-  model.setStore(store.get());
+  model.wiring().setStore(store.get());
   model.setSection(SidebarItem(Kind::inbox));
   QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
 
@@ -188,7 +188,7 @@ TEST_F(SectionQueryTest, GridCellsCarryTheItemsOfTheirRowInOrder) {
   for (int i = 0; i < 5; ++i)
     ids.prepend(add(QStringLiteral("Item %1").arg(i), base.addSecs(i)));
   ItemListModel model;
-  model.setStore(store.get());
+  model.wiring().setStore(store.get());
   model.setSection(SidebarItem(Kind::inbox));
   model.setColumns(2);
   GridRowsModel *rows = model.rows();
@@ -235,8 +235,8 @@ TEST_F(SectionQueryTest, SelectionKeepsOnlyListedIdsAfterSectionOrSearchChange) 
   AppModel app;
   app.setSelectedIDs({inboxItem, favorite}, favorite);
   ItemListModel model;
-  model.setAppModel(&app);
-  model.setStore(store.get());
+  model.wiring().setAppModel(&app);
+  model.wiring().setStore(store.get());
   model.setSection(SidebarItem(Kind::favorites));
   EXPECT_EQ(app.selectedIDs(), (QList<QUuid>{favorite}));
 

@@ -1,4 +1,5 @@
 #include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/BuiltViews.h"
 
 #include "TempHome.h"
 
@@ -48,7 +49,9 @@ TEST_F(AppModelTest, StartsFromStoredDefaults) {
         Case{"PanelLeft", WindowLayout::full}, Case{"panelLeft", WindowLayout::panelLeft}}) {
     QSettings().setValue("windowLayout", c.stored);
     AppModel model;
-    EXPECT_EQ(model.layout(), c.expected) << c.stored;
+    // A build without the side panel opens a stored docked layout as the full window.
+    EXPECT_EQ(model.layout(), BuiltViews::hasSidePanel ? c.expected : WindowLayout::full)
+        << c.stored;
     EXPECT_FALSE(model.showOnboarding());
   }
 }
