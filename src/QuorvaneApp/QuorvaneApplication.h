@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QUuid>
@@ -65,6 +66,10 @@ public:
   // Kicks the hub's OCR queue (replaceable for tests); unset without a hub.
   std::function<void()> kickOcr;
 
+  // Finishes with the number of items re-created when the store was found missing or empty
+  // while the library still held originals; with 0 at once otherwise.
+  QFuture<int> libraryRebuilt() const { return rebuilt_; }
+
   // Makes the shared objects reachable from QML: context properties "quorvaneApp",
   // "appModel", "appServices", "importCoordinator" and "libraryStore" (null when absent), and the
   // thumbnail image provider when the hub has one.
@@ -73,11 +78,14 @@ public:
   static QString defaultLibraryFolder();
 
 private:
+  void rebuildFromOriginalsIfNeeded();
+
   std::unique_ptr<PersistenceStack> persistence_;
   std::unique_ptr<AppServices> services_;
   std::unique_ptr<ImportCoordinator> importer_;
   std::unique_ptr<AppModel> model_;
   QString libraryFolder_;
+  QFuture<int> rebuilt_ = QtFuture::makeReadyFuture(0);
 };
 
 } // namespace quorvane

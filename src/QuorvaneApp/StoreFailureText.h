@@ -9,7 +9,9 @@ inline const QString symbol = QStringLiteral("externaldrive.badge.exclamationmar
 
 // The folder that holds the library store, with the home folder written as "~".
 QString libraryFolderForDisplay(const QString &folder);
-// What the failure view says, naming the folder the store lives in.
+inline const QString storeFileName = QStringLiteral("Library.store");
+
+// What the failure view says: where the store is, that nothing was changed, what to check.
 QString message(const QString &libraryFolder);
 
 } // namespace quorvane::StoreFailureText
