@@ -37,6 +37,12 @@ QString newCount(qint64 sessionImportCount) {
                                  : QString();
 }
 
+QString failedCount(int failedImportCount) {
+  return failedImportCount >= 1
+             ? QString::number(failedImportCount) + QStringLiteral(" not imported")
+             : QString();
+}
+
 Row row(const MonitoringStatus &status) {
   switch (status.kind) {
   case MonitoringStatus::Kind::paused:

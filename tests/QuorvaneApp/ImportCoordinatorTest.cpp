@@ -5,7 +5,13 @@
 #include "PersistenceKit/SettingsRepository.h"
 #include "TempHome.h"
 
+#include "LibraryKit/FileHasher.h"
+
+#include <QBuffer>
 #include <QSettings>
+#include <QTimer>
+
+#include <sys/mount.h>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +104,58 @@ protected:
   std::unique_ptr<ImportCoordinator> coordinator;
   QList<QPair<QString, ImportPipeline::Outcome>> handled;
   QList<QUuid> importedIDs;
+};
+
+// A PNG of noise, so it hardly compresses: about 190 KB.
+QByteArray noisePng(quint32 seed) {
+  QImage image(256, 256, QImage::Format_RGB32);
+  quint32 state = seed * 2654435761u + 1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      state = state * 1664525u + 1013904223u;
+      image.setPixel(x, y, state >> 8);
+    }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+// Short retry timing for the tests; the quiet time outlasts the gaps of a steady writer.
+ImportRetrySchedule::Timing shortRetries() {
+  using std::chrono::milliseconds;
+  ImportRetrySchedule::Timing timing;
+  timing.backOff = {milliseconds(300), milliseconds(600), milliseconds(1200)};
+  timing.settle = milliseconds(1000);
+  return timing;
+}
+
+// Counts the error lines logged that contain a text.
+class LogCount {
+public:
+  explicit LogCount(QString text) {
+    needle() = std::move(text);
+    count() = 0;
+    previous_ = qInstallMessageHandler(&LogCount::handle);
+  }
+  ~LogCount() { qInstallMessageHandler(previous_); }
+  int value() const { return count(); }
+
+private:
+  static QString &needle() {
+    static QString text;
+    return text;
+  }
+  static int &count() {
+    static int n = 0;
+    return n;
+  }
+  static void handle(QtMsgType type, const QMessageLogContext &, const QString &message) {
+    if (type == QtCriticalMsg && message.contains(needle()))
+      ++count();
+  }
+  QtMessageHandler previous_ = nullptr;
 };
 
 } // namespace
@@ -573,4 +631,103 @@ TEST_F(ImportCoordinatorTest, NoOfferWithoutOnboardingOrWithoutASetting) {
   EXPECT_EQ(asked, 0);
   EXPECT_FALSE(c.canRedirectScreenshotDestination());
   EXPECT_FALSE(QSettings().value(ImportCoordinator::offeredRedirectKey).toBool());
+}
+
+// A tool that writes its PNG in place, under its final name, at 64 KB/s: the import of the
+// half-written file fails, the file's further changes bring it back once the writing has ended,
+// and it is imported once, whole.
+TEST_F(ImportCoordinatorTest, FileWrittenInPlaceIsImportedOnceAfterTheWritingEnds) {
+  auto o = options();
+  o.stableWait = nullptr; // the real wait for a finished file, on short timing
+  o.stabilityTiming = ImportPipeline::StabilityTiming{std::chrono::milliseconds(50), 0.1,
+                                                      std::chrono::milliseconds(3000)};
+  o.retryTiming = shortRetries();
+  ImportCoordinator &c = start(std::move(o));
+
+  const QByteArray png = noisePng(7);
+  const QString path = visible() + "/in-place.png";
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  qsizetype written = 0;
+  QTimer writer;
+  QObject::connect(&writer, &QTimer::timeout, [&] {
+    const qsizetype chunk = std::min<qsizetype>(16 * 1024, png.size() - written);
+    file.write(png.constData() + written, chunk);
+    file.flush();
+    written += chunk;
+    if (written == png.size()) {
+      file.close();
+      writer.stop();
+    }
+  });
+  writer.start(250);
+
+  ASSERT_TRUE(test::spinUntil([&] {
+    return std::any_of(handled.cbegin(), handled.cend(),
+                       [](const auto &h) { return h.second.kind == Kind::imported; });
+  }));
+  EXPECT_EQ(written, png.size());
+  test::spinFor(1500); // no second import may follow
+  const auto imports = std::count_if(handled.cbegin(), handled.cend(), [](const auto &h) {
+    return h.second.kind == Kind::imported || h.second.kind == Kind::duplicate;
+  });
+  EXPECT_EQ(imports, 1);
+  ASSERT_EQ(alive().size(), 1);
+  EXPECT_EQ(alive().first().contentHash, FileHasher::sha256(png));
+  EXPECT_EQ(c.failedImportCount(), 0);
+}
+
+// The library's disk fills up: the import fails, its reason is logged once however often it is
+// tried, the status row counts the file, and once space is freed it is imported without a
+// restart. A small tmpfs where the test may mount one; else the library's originals folder is
+// blocked by a plain file, which fails the copy the same way.
+TEST_F(ImportCoordinatorTest, ImportThatFailedOnAFullDiskIsRetriedOnceSpaceIsFree) {
+  const QString library = temp.path("library");
+  ASSERT_TRUE(QDir().mkpath(library));
+  const bool mounted =
+      ::mount("tmpfs", QFile::encodeName(library).constData(), "tmpfs", 0, "size=256k") == 0;
+  struct Unmount {
+    QString path;
+    bool active;
+    ~Unmount() {
+      if (active)
+        ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+    }
+  } unmount{library, mounted};
+  const QString filler = library + (mounted ? "/filler" : "/Originals");
+  {
+    QFile file(filler);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray block(16 * 1024, 'x');
+    while (mounted && file.write(block) == block.size() && file.flush()) {
+    }
+  }
+
+  auto o = options();
+  o.retryTiming = shortRetries();
+  ImportCoordinator &c = start(std::move(o));
+  LogCount failures(QStringLiteral("Import failed full.png"));
+
+  const QString incoming = visible() + "/.full.png";
+  {
+    QFile file(incoming);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(noisePng(11));
+  }
+  ASSERT_TRUE(QFile::rename(incoming, visible() + "/full.png"));
+  ASSERT_TRUE(test::spinUntil([&] {
+    return std::count_if(handled.cbegin(), handled.cend(),
+                         [](const auto &h) { return h.second.kind == Kind::failed; }) >= 2;
+  }));
+  EXPECT_EQ(c.failedImportCount(), 1);
+  EXPECT_EQ(failures.value(), 1);
+  EXPECT_TRUE(alive().isEmpty());
+
+  ASSERT_TRUE(QFile::remove(filler));
+  ASSERT_TRUE(test::spinUntil(
+      [&] { return !handled.isEmpty() && handled.last().second.kind == Kind::imported; }));
+  EXPECT_EQ(handled.last().first, "full.png");
+  EXPECT_EQ(alive().size(), 1);
+  EXPECT_EQ(c.failedImportCount(), 0);
+  EXPECT_EQ(failures.value(), 1);
 }

@@ -55,6 +55,14 @@ Column {
                 maximumLineCount: 1
             }
             Text {
+                objectName: "watchStatusFailedCount"
+                visible: watchStatus.failedCount !== ""
+                text: watchStatus.failedCount
+                textFormat: Text.PlainText
+                font: Typography.compactCaption()
+                color: Theme.textSecondary
+            }
+            Text {
                 objectName: "watchStatusCount"
                 visible: watchStatus.active && watchStatus.newCount !== ""
                 text: watchStatus.newCount
