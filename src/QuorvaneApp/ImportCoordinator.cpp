@@ -1,5 +1,6 @@
 #include "ImportCoordinator.h"
 #include "CaptureKit/PipelineStableWait.h"
+#include "WriteAccess.h"
 
 #include "CaptureKit/FolderWatcher.h"
 #include "CaptureKit/StableFileDetector.h"
@@ -107,6 +108,11 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
 
   const SettingsData settings = settingsRepo_->load();
   isPaused_ = settings.capture.monitoringPaused;
+  if (const auto problem = WriteAccess::problem(stack_.storePath(), libraryRoot_)) {
+    // Every import would fail one by one; say it once instead.
+    blockedReason_ = *problem;
+    qCCritical(logCapture).noquote() << "Imports paused:" << *problem;
+  }
 
   rescanTimer_.setInterval(rescanInterval_);
 
@@ -184,7 +190,7 @@ void ImportCoordinator::ensureQuorvaneFolderSetup() {
 // ---- watching ----
 
 void ImportCoordinator::startWatchingConfiguredFolders() {
-  if (isPaused_) {
+  if (isPaused_ || !blockedReason_.isEmpty()) {
     updateStatus();
     return;
   }
@@ -501,7 +507,9 @@ void ImportCoordinator::setPaused(bool paused) {
 
 void ImportCoordinator::updateStatus() {
   MonitoringStatus status = MonitoringStatus::noFolder();
-  if (isPaused_)
+  if (!blockedReason_.isEmpty())
+    status = MonitoringStatus::blocked(blockedReason_);
+  else if (isPaused_)
     status = MonitoringStatus::paused();
   else if (const auto missing = location_->configuredButMissingPath())
     status = MonitoringStatus::folderMissing(lastComponent(*missing));

@@ -57,6 +57,7 @@ class ImportCoordinator : public QObject {
   Q_PROPERTY(QString screenshotDirectoryPath READ screenshotDirectoryPathText NOTIFY
                  screenshotDirectoryPathChanged)
   Q_PROPERTY(bool isPaused READ isPaused WRITE setPaused NOTIFY isPausedChanged)
+  Q_PROPERTY(QString pausedReason READ pausedReason NOTIFY monitoringStatusChanged)
 
 public:
   static constexpr std::chrono::milliseconds defaultRescanInterval{900'000};
@@ -120,6 +121,9 @@ public:
   }
 
   bool isPaused() const { return isPaused_; }
+  // Set at start when the store or the library folder cannot be written: nothing is watched or
+  // imported then, whatever the switch says. Empty otherwise.
+  QString pausedReason() const { return blockedReason_; }
   // Stores the switch and stops or restarts watching, also when the value is unchanged.
   void setPaused(bool paused);
 
@@ -233,6 +237,7 @@ private:
   MonitoringStatus monitoringStatus_ = MonitoringStatus::noFolder();
   std::optional<QString> screenshotDirectoryPath_;
   bool isPaused_ = false;
+  QString blockedReason_;
 
   QList<std::shared_ptr<Watch>> watches_;
   QList<FolderBookmarks::ResolvedFolder> accessHolds_;

@@ -50,7 +50,8 @@ void WatchStatusModel::activate() {
     return;
   switch (coordinator_->monitoringStatus().kind) {
   case MonitoringStatus::Kind::paused:
-    coordinator_->setPaused(false);
+    if (coordinator_->pausedReason().isEmpty()) // a paused store is not the user's switch
+      coordinator_->setPaused(false);
     break;
   case MonitoringStatus::Kind::noFolder:
   case MonitoringStatus::Kind::folderMissing:

@@ -37,9 +37,9 @@ public:
   struct Presentation {
     bool active = false;
     QString symbol;
-    QString text;        // the label of the active row, else the row's text
-    QString newCount;    // "3 new" on the active row, else empty
-    QString helpText;    // tooltip of the active row, else empty
+    QString text;             // the label of the active row, else the row's text
+    QString newCount;         // "3 new" on the active row, else empty
+    QString helpText;         // tooltip of the active row, else empty
     QString failedCount = {}; // "2 not imported" on any row, else empty
 
     bool operator==(const Presentation &) const = default;

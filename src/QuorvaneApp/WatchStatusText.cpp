@@ -46,6 +46,9 @@ QString failedCount(int failedImportCount) {
 Row row(const MonitoringStatus &status) {
   switch (status.kind) {
   case MonitoringStatus::Kind::paused:
+    if (!status.reason.isEmpty())
+      return {QStringLiteral("exclamationmark.triangle"),
+              QStringLiteral("Imports paused: ") + status.reason};
     return {QStringLiteral("pause.circle"), QStringLiteral("Watching paused")};
   case MonitoringStatus::Kind::noFolder:
     return {QStringLiteral("folder.badge.plus"),

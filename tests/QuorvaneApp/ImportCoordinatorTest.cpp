@@ -6,12 +6,18 @@
 #include "TempHome.h"
 
 #include "LibraryKit/FileHasher.h"
+#include "QuorvaneApp/WatchStatusModel.h"
 
 #include <QBuffer>
 #include <QSettings>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +136,79 @@ ImportRetrySchedule::Timing shortRetries() {
   timing.settle = milliseconds(1000);
   return timing;
 }
+
+// A file nobody may write, root included: immutable where the test may set that, else by its
+// permissions (which do not stop root: then it is not usable).
+class ReadOnlyFile {
+public:
+  explicit ReadOnlyFile(const QString &path) : path_(QFile::encodeName(path)) {
+    immutable_ = setImmutable(true);
+    if (!immutable_)
+      ::chmod(path_.constData(), 0444);
+    usable_ = immutable_ || ::geteuid() != 0;
+  }
+  ~ReadOnlyFile() {
+    if (immutable_)
+      setImmutable(false);
+    ::chmod(path_.constData(), 0644);
+  }
+  bool usable() const { return usable_; }
+
+private:
+  bool setImmutable(bool on) {
+    const int fd = ::open(path_.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+  }
+  QByteArray path_;
+  bool immutable_ = false;
+  bool usable_ = false;
+};
+
+// A folder made read-only once `fill` has put its content there: a read-only tmpfs where the
+// test may mount one, else by its permissions (which do not stop root: then it is not usable).
+class ReadOnlyFolder {
+public:
+  ReadOnlyFolder(const QString &path, const std::function<void()> &fill) : path_(path) {
+    QDir().mkpath(path_);
+    const QByteArray native = QFile::encodeName(path_);
+    mounted_ = ::mount("tmpfs", native.constData(), "tmpfs", 0, "size=4m") == 0;
+    fill();
+    if (mounted_) {
+      usable_ =
+          ::mount("tmpfs", native.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=4m") == 0;
+    } else {
+      for (const QFileInfo &entry : QDir(path_).entryInfoList(QDir::Files))
+        ::chmod(QFile::encodeName(entry.filePath()).constData(), 0444);
+      ::chmod(native.constData(), 0555);
+      usable_ = ::geteuid() != 0;
+    }
+  }
+  ~ReadOnlyFolder() {
+    const QByteArray native = QFile::encodeName(path_);
+    if (mounted_) {
+      ::umount2(native.constData(), MNT_DETACH);
+      return;
+    }
+    ::chmod(native.constData(), 0755);
+    for (const QFileInfo &entry : QDir(path_).entryInfoList(QDir::Files))
+      ::chmod(QFile::encodeName(entry.filePath()).constData(), 0644);
+  }
+  bool usable() const { return usable_; }
+
+private:
+  QString path_;
+  bool mounted_ = false;
+  bool usable_ = false;
+};
 
 // Counts the error lines logged that contain a text.
 class LogCount {
@@ -730,4 +809,53 @@ TEST_F(ImportCoordinatorTest, ImportThatFailedOnAFullDiskIsRetriedOnceSpaceIsFre
   EXPECT_EQ(alive().size(), 1);
   EXPECT_EQ(c.failedImportCount(), 0);
   EXPECT_EQ(failures.value(), 1);
+}
+
+// A store or a library folder that cannot be written: said once at start, in the status row,
+// and nothing is watched or imported, rather than every import failing on its own.
+TEST_F(ImportCoordinatorTest, UnwritableStoreOrLibraryPausesImportsWithTheReason) {
+  for (const bool storeReadOnly : {true, false}) {
+    SCOPED_TRACE(storeReadOnly ? "read-only store" : "read-only library folder");
+    const QString folder = temp.path("library");
+    const QString storeFile = temp.path("store/Library.store");
+    std::unique_ptr<ReadOnlyFile> readOnlyStore;
+    std::unique_ptr<ReadOnlyFolder> readOnlyLibrary;
+    if (storeReadOnly) {
+      store.reset();
+      readOnlyStore = std::make_unique<ReadOnlyFile>(storeFile);
+      if (!readOnlyStore->usable())
+        GTEST_SKIP() << "the store file cannot be made read-only here";
+      store = std::make_unique<PersistenceStack>(false, storeFile); // opens, read-only
+    } else {
+      readOnlyLibrary = std::make_unique<ReadOnlyFolder>(folder, [] {});
+      if (!readOnlyLibrary->usable())
+        GTEST_SKIP() << "no read-only mount and permissions do not bind";
+    }
+
+    LogCount said(QStringLiteral("Imports paused:"));
+    ImportCoordinator &c = start();
+    EXPECT_TRUE(c.pausedReason().contains(storeReadOnly ? storeFile : folder))
+        << c.pausedReason().toStdString();
+    EXPECT_EQ(said.value(), 1);
+    EXPECT_EQ(c.monitoringStatusName(), QStringLiteral("paused"));
+    EXPECT_FALSE(c.isWatching());
+    EXPECT_FALSE(c.isPaused()); // the user's switch is left alone
+    WatchStatusModel row(&c);
+    EXPECT_EQ(row.text(), QStringLiteral("Imports paused: ") + c.pausedReason());
+    // Resuming does not start what cannot work.
+    row.activate();
+    c.setPaused(false);
+    EXPECT_FALSE(c.isWatching());
+
+    test::writePng(visible() + QStringLiteral("/while-paused-%1.png").arg(int(storeReadOnly)), 20);
+    test::spinFor(300);
+    EXPECT_TRUE(handled.isEmpty());
+    coordinator.reset();
+    handled.clear();
+    if (storeReadOnly) {
+      store.reset();
+      readOnlyStore.reset();
+      store = std::make_unique<PersistenceStack>(false, storeFile);
+    }
+  }
 }
