@@ -64,8 +64,14 @@ TEST_F(StoreRecoveryTest, MissingOrEmptyStoreIsRebuiltFromTheOriginals) {
 
     const QHash<QString, ScreenshotItem> before = importThree();
     ASSERT_EQ(before.size(), 3);
+    // A file that is no picture is left where it is and makes no item.
+    QDir().mkpath(temp.path("library/Originals/2020/01"));
+    QFile notes(temp.path("library/Originals/2020/01/notes.png"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a picture");
+    notes.close();
     const QHash<QString, QString> files = originals();
-    ASSERT_EQ(files.size(), 3);
+    ASSERT_EQ(files.size(), 4);
 
     ASSERT_TRUE(QFile::remove(storePath()));
     if (!missing) {
