@@ -1,5 +1,6 @@
 #include "StoreFailureText.h"
 
+#include "PersistenceKit/PersistenceStack.h"
 #include "QuorvaneCore/BrandConfig.h"
 
 #include <QDir>
@@ -18,7 +19,7 @@ QString libraryFolderForDisplay(const QString &folder) {
 QString message(const QString &libraryFolder) {
   const QString folder = libraryFolderForDisplay(libraryFolder);
   return BrandConfig::productName + QStringLiteral(" couldn't open its data store, ") + folder +
-         QLatin1Char('/') + storeFileName +
+         QLatin1Char('/') + PersistenceStack::storeFileName +
          QStringLiteral(
              ". Nothing was changed: the store and your originals are as they were. "
              "Try relaunching; if this persists, check disk space and permissions for ") +

@@ -9,8 +9,6 @@ inline const QString symbol = QStringLiteral("externaldrive.badge.exclamationmar
 
 // The folder that holds the library store, with the home folder written as "~".
 QString libraryFolderForDisplay(const QString &folder);
-inline const QString storeFileName = QStringLiteral("Library.store");
-
 // What the failure view says: where the store is, that nothing was changed, what to check.
 QString message(const QString &libraryFolder);
 

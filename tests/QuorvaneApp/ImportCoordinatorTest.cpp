@@ -859,3 +859,21 @@ TEST_F(ImportCoordinatorTest, UnwritableStoreOrLibraryPausesImportsWithTheReason
     }
   }
 }
+
+// The watched folder's parents removed and made again (a whole Desktop): the folder is watched
+// again once it is back, without a restart or a rescan.
+TEST_F(ImportCoordinatorTest, FolderRecreatedTwoLevelsDeepIsWatchedAgain) {
+  ImportCoordinator &c = start();
+  ASSERT_TRUE(c.isWatching());
+  const QString desktop = temp.home() + "/Desktop";
+  ASSERT_TRUE(QDir(desktop).removeRecursively());
+  test::spinFor(100);
+  ASSERT_TRUE(QDir().mkpath(desktop));
+  test::spinFor(100);
+  ASSERT_TRUE(QDir().mkpath(visible()));
+  test::spinFor(100);
+  test::writePng(visible() + "/back.png", 21);
+  ASSERT_TRUE(waitHandled(1));
+  EXPECT_EQ(handled[0].first, "back.png");
+  EXPECT_EQ(handled[0].second.kind, Kind::imported);
+}
