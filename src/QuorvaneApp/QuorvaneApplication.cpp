@@ -128,7 +128,7 @@ QuorvaneApplication::~QuorvaneApplication() {
 // A store that is missing or empty while the library still holds originals lost its records, not
 // the files: the items are made again from the originals rather than starting empty over them.
 void QuorvaneApplication::rebuildFromOriginalsIfNeeded() {
-  if (!persistence_->createdAfresh())
+  if (persistence_->isInMemory() || !persistence_->createdAfresh())
     return;
   const LibraryStore library = services_->library();
   const qsizetype originals = LibraryRebuild::originals(library).size();
