@@ -1,6 +1,6 @@
 // Library store at library scale: imports N items (one transaction each) into a store file,
 // then times the item lists, content-hash lookups, state changes, a job-queue drain and the
-// retention purge, and prints one line per operation.
+// retention purge and the opening of the filled store, and prints one line per operation.
 //
 //   bench_persistence [items]     default 20000
 #include "PersistenceKit/JobRepository.h"
@@ -100,6 +100,11 @@ int main(int argc, char **argv) {
   timer.restart();
   const auto purge = repo.purgeExpired(30, QDateTime::currentDateTimeUtc());
   row("purgeExpired", purge.removedPaths.size(), timer.nsecsElapsed());
+
+  // Opening checks the whole file for damage before anything writes to it.
+  timer.restart();
+  { PersistenceStack reopened(false, path); }
+  row("open an existing store", 1, timer.nsecsElapsed());
 
   std::printf("store file: %.1f MiB for %d items\n",
               double(QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size()) /

@@ -33,11 +33,7 @@ public:
                       QStringList ignorePatterns, bool screenshotsOnly)
       : owner_(owner), reportDir_(std::move(directory)), dir_(QDir::cleanPath(reportDir_)),
         allowedExtensions_(std::move(allowedExtensions)),
-        ignorePatterns_(std::move(ignorePatterns)), screenshotsOnly_(screenshotsOnly) {
-    const QString parent = QFileInfo(dir_).absolutePath();
-    if (parent != dir_)
-      parent_ = parent;
-  }
+        ignorePatterns_(std::move(ignorePatterns)), screenshotsOnly_(screenshotsOnly) {}
 
   void start(const std::optional<QDateTime> &cutoff, const QDateTime &callTime) {
     if (stopped_ || (watcher_ && watcher_->directories().contains(dir_)))
@@ -156,34 +152,55 @@ private:
         owner, [owner, path] { emit owner->fileFound(path); }, Qt::QueuedConnection);
   }
 
-  // Watches the folder; while it is missing, watches its parent so that its return is noticed.
+  // Watches the folder; while it is missing, watches its nearest existing ancestor, moving down
+  // as each missing level comes back, so a folder re-created several levels deep is noticed.
   void ensureWatched() {
     if (!watcher_) {
       watcher_ = std::make_unique<QFileSystemWatcher>();
       QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, this,
                        [this](const QString &) { scan(); });
     }
-    if (watcher_->directories().contains(dir_) || tryWatchFolder())
+    if (watcher_->directories().contains(dir_))
       return;
-    if (!parent_.isEmpty() && !watcher_->directories().contains(parent_) &&
-        QFileInfo(parent_).isDir())
-      watcher_->addPath(parent_);
-    // It may have come back before the parent was watched.
-    tryWatchFolder();
+    // A level may come back between the look and the watch: look again after each move.
+    while (!tryWatchFolder()) {
+      const QString ancestor = nearestExistingAncestor();
+      if (ancestor == ancestor_ && watcher_->directories().contains(ancestor_))
+        return;
+      if (!ancestor_.isEmpty())
+        watcher_->removePath(ancestor_);
+      ancestor_.clear();
+      if (ancestor.isEmpty() || !watcher_->addPath(ancestor))
+        return;
+      ancestor_ = ancestor;
+    }
   }
 
   bool tryWatchFolder() {
     if (!QFileInfo(dir_).isDir() || !watcher_->addPath(dir_))
       return false;
-    if (!parent_.isEmpty() && watcher_->directories().contains(parent_))
-      watcher_->removePath(parent_);
+    if (!ancestor_.isEmpty())
+      watcher_->removePath(ancestor_);
+    ancestor_.clear();
     return true;
+  }
+
+  QString nearestExistingAncestor() const {
+    QString path = QFileInfo(dir_).absolutePath();
+    for (;;) {
+      if (QFileInfo(path).isDir())
+        return path;
+      const QString up = QFileInfo(path).absolutePath();
+      if (up == path)
+        return {};
+      path = up;
+    }
   }
 
   FolderWatcher *owner_;
   QString reportDir_; // as given; reported paths start with it
   QString dir_;       // cleaned, for watching
-  QString parent_;
+  QString ancestor_;  // watched while the folder is missing
   QSet<QString> allowedExtensions_;
   QStringList ignorePatterns_;
   bool screenshotsOnly_;

@@ -11,6 +11,7 @@
 #include "QuorvaneCore/Uuid.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPromise>
@@ -186,8 +187,13 @@ void ImportPipeline::afterWait(const RunPtr &run, Stability stability) {
   switch (stability) {
   case Stability::vanished:
     return finish(run, Outcome::skipped(vanishedReason));
-  case Stability::timedOut:
+  case Stability::timedOut: {
+    // A file that never opened for reading did not fail for want of finishing: say why.
+    QFile probe(run->path);
+    if (probe.exists() && !probe.open(QIODevice::ReadOnly))
+      return finish(run, Outcome::failed(readFailedPrefix + probe.errorString()));
     return finish(run, Outcome::failed(timedOutReason));
+  }
   case Stability::stable:
     break;
   }

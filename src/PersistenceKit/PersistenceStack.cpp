@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <sqlite3.h>
+
 namespace quorvane {
 
 namespace {
@@ -97,6 +99,23 @@ void PersistenceStack::open() {
               .arg(identifier.value_or(QStringLiteral("unknown")), SchemaV1::versionIdentifier));
   }
 
+  // A damaged file fails here, before anything could write to it: the caller shows the failure
+  // and the bytes stay as they were for a repair by hand.
+  if (!inMemory_ && version == SchemaV1::userVersion) {
+    QString verdict;
+    try {
+      auto check = db.prepare(QStringLiteral("PRAGMA quick_check(1)"));
+      if (check.step())
+        verdict = check.text(0);
+    } catch (const StoreError &error) {
+      verdict = error.detail();
+    }
+    if (verdict != QLatin1String("ok"))
+      throw StoreError(StoreError::Kind::openFailed,
+                       QStringLiteral("%1 is damaged: %2").arg(storePath_, verdict),
+                       SQLITE_CORRUPT);
+  }
+
   if (!inMemory_) {
     auto mode = db.prepare(QStringLiteral("PRAGMA journal_mode = WAL"));
     mode.step();
@@ -113,6 +132,7 @@ void PersistenceStack::open() {
       meta.run();
       db.exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaV1::userVersion));
     });
+    createdAfresh_ = true;
     qCInfo(logPersistence) << "Created library store schema" << SchemaV1::versionIdentifier;
   }
 }

@@ -38,6 +38,8 @@ public:
 
   bool isInMemory() const { return inMemory_; }
   QString storePath() const { return storePath_; } // empty when in memory
+  // True when this open found no library in the file (missing, empty) and made a new one.
+  bool createdAfresh() const { return createdAfresh_; }
 
   // The connection, for reads and for writes made inside transaction() (a write outside one
   // would commit on its own and announce no change).
@@ -86,6 +88,7 @@ private:
   std::unique_ptr<SqliteDatabase> db_;
   int depth_ = 0;
   bool changePending_ = false;
+  bool createdAfresh_ = false;
 };
 
 } // namespace quorvane

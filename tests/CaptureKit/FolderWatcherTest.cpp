@@ -172,6 +172,26 @@ TEST_F(FolderWatcherTest, FolderDeletedAndCreatedAgainIsStillWatched) {
   EXPECT_EQ(found, QStringList({"Screenshot 2.png"}));
 }
 
+// Removing the folder's parents too (a whole Desktop) leaves only a far ancestor to watch; the
+// watch follows each level back down as it is created again.
+TEST_F(FolderWatcherTest, FolderRecreatedSeveralLevelsDeepIsWatchedAgain) {
+  const QString top = temp.path("Home/Desktop");
+  dir = top + "/Work/Shots";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  auto watcher = makeWatcher(dir);
+  watcher->start(std::nullopt);
+  ASSERT_TRUE(QDir(top).removeRecursively());
+  QThread::msleep(50);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(QDir().mkpath(top));
+  QThread::msleep(50);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(QDir().mkpath(dir));
+  // No rescan: only the watch on the nearest ancestor can notice the levels coming back.
+  settle("Screenshot back.png");
+  EXPECT_EQ(found, QStringList({"Screenshot back.png"}));
+}
+
 TEST_F(FolderWatcherTest, ForgottenPathIsReportedAgain) {
   auto watcher = makeWatcher(dir);
   watcher->start(std::nullopt);

@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -223,6 +224,14 @@ TEST_F(ImportPipelineTest, FilesThatAreNotForTheLibraryAreSkippedOrFailedWithThe
   const QString empty = inbox + "/empty.png";
   writeFile(empty, {});
   EXPECT_EQ(run(empty), Outcome::failed("file never finished writing"));
+
+  // Not readable by us (permissions do not bind for root).
+  if (::geteuid() != 0) {
+    const QString locked = screenshot("locked.png", 3);
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    EXPECT_EQ(run(locked), Outcome::failed("couldn't read file: Permission denied"));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
 
   // Text under an image name.
   const QString notes = inbox + "/notes.png";

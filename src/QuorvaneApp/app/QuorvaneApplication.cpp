@@ -9,6 +9,7 @@
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/state/AppObjects.h"
 
+#include "LibraryKit/LibraryRebuild.h"
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/SettingsRepository.h"
 #include "QuorvaneCore/BrandConfig.h"
@@ -86,6 +87,7 @@ QuorvaneApplication::QuorvaneApplication(Options options, QObject *parent)
     services->removeLegacySampleRecords();
     persistence_ = std::move(stack);
     services_ = std::move(services);
+    rebuildFromOriginalsIfNeeded();
     QPointer<AppServices> hub = services_.get();
     kickOcr = [hub] {
       if (hub)
@@ -129,6 +131,37 @@ QuorvaneApplication::~QuorvaneApplication() {
   importer_.reset();
   services_.reset();
   persistence_.reset();
+}
+
+// A store that is missing or empty while the library still holds originals lost its records, not
+// the files: the items are made again from the originals rather than starting empty over them.
+void QuorvaneApplication::rebuildFromOriginalsIfNeeded() {
+  if (persistence_->isInMemory() || !persistence_->createdAfresh())
+    return;
+  const LibraryStore library = services_->library();
+  const qsizetype originals = LibraryRebuild::originals(library).size();
+  if (originals == 0)
+    return;
+  qCWarning(logPersistence).noquote()
+      << QStringLiteral("The library store was missing or empty; rebuilding it from %1 originals "
+                        "in %2")
+             .arg(originals)
+             .arg(library.rootURL);
+  // The index still lists the lost items; it is filled again from the rebuilt store.
+  services_->searchIndex().rebuild({}).onFailed([] {});
+  QPointer<AppServices> hub = services_.get();
+  rebuilt_ = LibraryRebuild::run(library, *persistence_, this).then(this, [hub](int count) {
+    const QString text = count == 1
+                             ? QStringLiteral("Rebuilt the library from 1 original")
+                             : QStringLiteral("Rebuilt the library from %1 originals").arg(count);
+    qCInfo(logPersistence).noquote() << text;
+    if (hub) {
+      hub->flash(text);
+      hub->rebuildIndexIfNeeded();
+      hub->ocr().kick(false);
+    }
+    return count;
+  });
 }
 
 QString QuorvaneApplication::failureHeadline() const {

@@ -2,6 +2,7 @@
 
 #include "QuorvaneApp/state/AppModel.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QUuid>
@@ -62,6 +63,10 @@ public:
   // Kicks the hub's OCR queue (replaceable for tests); unset without a hub.
   std::function<void()> kickOcr;
 
+  // Finishes with the number of items re-created when the store was found missing or empty
+  // while the library still held originals; with 0 at once otherwise.
+  QFuture<int> libraryRebuilt() const { return rebuilt_; }
+
   // Gives the engine the thumbnail image provider when the hub has one. The application's
   // objects reach QML as the module's singletons (AppObjects).
   void installImageProvider(QQmlEngine &engine);
@@ -69,11 +74,14 @@ public:
   static QString defaultLibraryFolder();
 
 private:
+  void rebuildFromOriginalsIfNeeded();
+
   std::unique_ptr<PersistenceStack> persistence_;
   std::unique_ptr<AppServices> services_;
   std::unique_ptr<ImportCoordinator> importer_;
   std::unique_ptr<AppModel> model_;
   QString libraryFolder_;
+  QFuture<int> rebuilt_ = QtFuture::makeReadyFuture(0);
 };
 
 } // namespace quorvane

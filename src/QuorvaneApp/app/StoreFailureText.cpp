@@ -1,5 +1,6 @@
 #include "QuorvaneApp/app/StoreFailureText.h"
 
+#include "PersistenceKit/PersistenceStack.h"
 #include "QuorvaneCore/BrandConfig.h"
 
 #include <QDir>
@@ -16,10 +17,13 @@ QString libraryFolderForDisplay(const QString &folder) {
 }
 
 QString message(const QString &libraryFolder) {
-  return BrandConfig::productName +
-         QStringLiteral(" couldn't open its data store. Try relaunching; if this persists, check "
-                        "disk space and permissions for ") +
-         libraryFolderForDisplay(libraryFolder) + QStringLiteral(".");
+  const QString folder = libraryFolderForDisplay(libraryFolder);
+  return BrandConfig::productName + QStringLiteral(" couldn't open its data store, ") + folder +
+         QLatin1Char('/') + PersistenceStack::storeFileName +
+         QStringLiteral(
+             ". Nothing was changed: the store and your originals are as they were. "
+             "Try relaunching; if this persists, check disk space and permissions for ") +
+         folder + QStringLiteral(".");
 }
 
 } // namespace quorvane::StoreFailureText

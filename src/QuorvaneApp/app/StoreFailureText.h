@@ -9,7 +9,7 @@ inline const QString symbol = QStringLiteral("externaldrive.badge.exclamationmar
 
 // The folder that holds the library store, with the home folder written as "~".
 QString libraryFolderForDisplay(const QString &folder);
-// What the failure view says, naming the folder the store lives in.
+// What the failure view says: where the store is, that nothing was changed, what to check.
 QString message(const QString &libraryFolder);
 
 } // namespace quorvane::StoreFailureText

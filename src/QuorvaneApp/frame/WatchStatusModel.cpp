@@ -7,6 +7,7 @@ namespace quorvane {
 
 WatchStatusModel::Presentation WatchStatusModel::present(const Inputs &inputs) {
   Presentation result;
+  result.failedCount = WatchStatusText::failedCount(inputs.failedImportCount);
   if (inputs.status.kind == MonitoringStatus::Kind::active) {
     result.active = true;
     result.symbol = WatchStatusText::row(inputs.status).symbol;
@@ -39,7 +40,7 @@ void WatchStatusModel::refresh() {
   if (coordinator_)
     next = present({coordinator_->monitoringStatus(), coordinator_->watchedPaths(),
                     coordinator_->sessionImportCount(), coordinator_->sessionDuplicateCount(),
-                    coordinator_->lastEventDescription()});
+                    coordinator_->lastEventDescription(), coordinator_->failedImportCount()});
   current_ = next;
   emit changed();
 }
@@ -49,7 +50,8 @@ void WatchStatusModel::activate() {
     return;
   switch (coordinator_->monitoringStatus().kind) {
   case MonitoringStatus::Kind::paused:
-    coordinator_->setPaused(false);
+    if (coordinator_->pausedReason().isEmpty()) // a paused store is not the user's switch
+      coordinator_->setPaused(false);
     break;
   case MonitoringStatus::Kind::noFolder:
   case MonitoringStatus::Kind::folderMissing:

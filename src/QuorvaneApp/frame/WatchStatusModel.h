@@ -23,6 +23,7 @@ class WatchStatusModel : public QObject {
   Q_PROPERTY(QString text READ text NOTIFY changed)
   Q_PROPERTY(QString newCount READ newCount NOTIFY changed)
   Q_PROPERTY(QString helpText READ helpText NOTIFY changed)
+  Q_PROPERTY(QString failedCount READ failedCount NOTIFY changed)
 
 public:
   struct Inputs {
@@ -31,13 +32,15 @@ public:
     qint64 sessionImportCount = 0;
     qint64 sessionDuplicateCount = 0;
     std::optional<QString> lastEvent;
+    int failedImportCount = 0;
   };
   struct Presentation {
     bool active = false;
     QString symbol;
-    QString text;     // the label of the active row, else the row's text
-    QString newCount; // "3 new" on the active row, else empty
-    QString helpText; // tooltip of the active row, else empty
+    QString text;             // the label of the active row, else the row's text
+    QString newCount;         // "3 new" on the active row, else empty
+    QString helpText;         // tooltip of the active row, else empty
+    QString failedCount = {}; // "2 not imported" on any row, else empty
 
     bool operator==(const Presentation &) const = default;
   };
@@ -52,6 +55,7 @@ public:
   QString text() const { return current_.text; }
   QString newCount() const { return current_.newCount; }
   QString helpText() const { return current_.helpText; }
+  QString failedCount() const { return current_.failedCount; }
 
   // The tap on a row other than the active one: resume a paused watch, or ask for the
   // screenshot folder.

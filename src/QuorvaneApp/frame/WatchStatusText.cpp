@@ -37,9 +37,18 @@ QString newCount(qint64 sessionImportCount) {
                                  : QString();
 }
 
+QString failedCount(int failedImportCount) {
+  return failedImportCount >= 1
+             ? QString::number(failedImportCount) + QStringLiteral(" not imported")
+             : QString();
+}
+
 Row row(const MonitoringStatus &status) {
   switch (status.kind) {
   case MonitoringStatus::Kind::paused:
+    if (!status.reason.isEmpty())
+      return {QStringLiteral("exclamationmark.triangle"),
+              QStringLiteral("Imports paused: ") + status.reason};
     return {QStringLiteral("pause.circle"), QStringLiteral("Watching paused")};
   case MonitoringStatus::Kind::noFolder:
     return {QStringLiteral("folder.badge.plus"),

@@ -16,6 +16,8 @@ QString helpText(const QStringList &watchedPaths, qint64 sessionImportCount,
                  qint64 sessionDuplicateCount, const std::optional<QString> &lastEvent);
 // "3 new", or empty when nothing was imported.
 QString newCount(qint64 sessionImportCount);
+// "2 not imported": files whose import failed and has not succeeded since; empty for none.
+QString failedCount(int failedImportCount);
 
 // The row of a state other than active: its symbol and text.
 struct Row {

@@ -56,6 +56,14 @@ Column {
                 maximumLineCount: 1
             }
             Text {
+                objectName: "watchStatusFailedCount"
+                visible: WatchStatus.failedCount !== ""
+                text: WatchStatus.failedCount
+                textFormat: Text.PlainText
+                font: Typography.compactCaption()
+                color: Theme.textSecondary
+            }
+            Text {
                 objectName: "watchStatusCount"
                 visible: WatchStatus.active && WatchStatus.newCount !== ""
                 text: WatchStatus.newCount

@@ -1,6 +1,7 @@
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "CaptureKit/PipelineStableWait.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
+#include "QuorvaneApp/services/WriteAccess.h"
 
 #include "CaptureKit/FolderWatcher.h"
 #include "CaptureKit/StableFileDetector.h"
@@ -102,9 +103,17 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
   if (options.stabilityTiming)
     pipeline_->setStabilityTiming(*options.stabilityTiming);
   settingsRepo_ = std::make_unique<SettingsRepository>(stack_);
+  retries_ = std::make_unique<ImportRetrySchedule>(std::move(options.retryTiming));
+  connect(retries_.get(), &ImportRetrySchedule::failedCountChanged, this,
+          &ImportCoordinator::countsChanged);
 
   const SettingsData settings = settingsRepo_->load();
   isPaused_ = settings.capture.monitoringPaused;
+  if (const auto problem = WriteAccess::problem(stack_.storePath(), libraryRoot_)) {
+    // Every import would fail one by one; say it once instead.
+    blockedReason_ = *problem;
+    qCCritical(logCapture).noquote() << "Imports paused:" << *problem;
+  }
 
   rescanTimer_.setInterval(rescanInterval_);
 
@@ -182,7 +191,7 @@ void ImportCoordinator::ensureQuorvaneFolderSetup() {
 // ---- watching ----
 
 void ImportCoordinator::startWatchingConfiguredFolders() {
-  if (isPaused_) {
+  if (isPaused_ || !blockedReason_.isEmpty()) {
     updateStatus();
     return;
   }
@@ -287,8 +296,9 @@ QDateTime ImportCoordinator::screenshotDirectoryCutoff() {
 }
 
 void ImportCoordinator::candidateFound(const std::shared_ptr<Watch> &watch, const QString &path) {
-  if (watch->cancelled)
+  if (watch->cancelled || watch->queue.contains(path))
     return;
+  retries_->started(path);
   // Known from now on, so the scan marker cannot pass it before it was handled.
   QHash<QString, Pending> &pending = pending_[watch->source.key()];
   if (!pending.contains(path)) {
@@ -356,10 +366,9 @@ void ImportCoordinator::finishCandidate(const std::shared_ptr<Watch> &watch, con
     break;
   case Kind::failed:
     setLastEvent(QStringLiteral("Import problem: ") + outcome.reason);
-    qCWarning(logCapture).noquote()
-        << QStringLiteral("Import failed %1: %2").arg(name, outcome.reason);
     break;
   }
+  scheduleRetry(watch, path, outcome);
 
   QHash<QString, Pending> &pending = pending_[watch->source.key()];
   if (isPassing(outcome)) {
@@ -370,12 +379,34 @@ void ImportCoordinator::finishCandidate(const std::shared_ptr<Watch> &watch, con
       watch->retry.append(path);
   } else {
     pending.remove(path);
+    watch->retry.removeAll(path);
   }
   advanceScanMarker(watch->source);
   emit candidateHandled(path, outcome);
 
   watch->busy = false;
   pump(watch);
+}
+
+// A failure that can pass is tried again by the schedule, and logged once per file; a file that
+// is not readable media yet may still be being written and is tried again when it changes.
+void ImportCoordinator::scheduleRetry(const std::shared_ptr<Watch> &watch, const QString &path,
+                                      const ImportPipeline::Outcome &outcome) {
+  const bool notMediaYet = outcome.kind == ImportPipeline::Outcome::Kind::skipped &&
+                           outcome.reason == ImportPipeline::unreadableReason;
+  if (!isPassing(outcome) && !notMediaYet) {
+    retries_->settled(path);
+    return;
+  }
+  std::weak_ptr<Watch> weak = watch;
+  QPointer<ImportCoordinator> self(this);
+  const bool first = retries_->failed(path, !notMediaYet, [self, weak, path] {
+    if (const auto watch = weak.lock(); watch && self)
+      self->candidateFound(watch, path);
+  });
+  if (first && !notMediaYet)
+    qCCritical(logCapture).noquote()
+        << QStringLiteral("Import failed %1: %2").arg(QFileInfo(path).fileName(), outcome.reason);
 }
 
 void ImportCoordinator::advanceScanMarker(const Source &source) {
@@ -440,6 +471,7 @@ void ImportCoordinator::stopWatching() {
     }
   }
   watches_.clear();
+  retries_->clear();
   for (const FolderBookmarks::ResolvedFolder &hold : std::as_const(accessHolds_))
     hold.stopAccessing();
   accessHolds_.clear();
@@ -476,7 +508,9 @@ void ImportCoordinator::setPaused(bool paused) {
 
 void ImportCoordinator::updateStatus() {
   MonitoringStatus status = MonitoringStatus::noFolder();
-  if (isPaused_)
+  if (!blockedReason_.isEmpty())
+    status = MonitoringStatus::blocked(blockedReason_);
+  else if (isPaused_)
     status = MonitoringStatus::paused();
   else if (const auto missing = location_->configuredButMissingPath())
     status = MonitoringStatus::folderMissing(lastComponent(*missing));

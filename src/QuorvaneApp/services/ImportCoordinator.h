@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuorvaneApp/services/ImportRetrySchedule.h"
 #include "QuorvaneApp/services/MonitoringStatus.h"
 
 #include "CaptureKit/FolderBookmarks.h"
@@ -48,6 +49,7 @@ class ImportCoordinator : public QObject {
   Q_PROPERTY(QStringList watchedPaths READ watchedPaths NOTIFY watchedPathsChanged)
   Q_PROPERTY(qint64 sessionImportCount READ sessionImportCount NOTIFY countsChanged)
   Q_PROPERTY(qint64 sessionDuplicateCount READ sessionDuplicateCount NOTIFY countsChanged)
+  Q_PROPERTY(int failedImportCount READ failedImportCount NOTIFY countsChanged)
   Q_PROPERTY(QString lastEventDescription READ lastEventText NOTIFY lastEventDescriptionChanged)
   Q_PROPERTY(bool isWatching READ isWatching NOTIFY isWatchingChanged)
   Q_PROPERTY(QString monitoringStatus READ monitoringStatusName NOTIFY monitoringStatusChanged)
@@ -55,6 +57,7 @@ class ImportCoordinator : public QObject {
   Q_PROPERTY(QString screenshotDirectoryPath READ screenshotDirectoryPathText NOTIFY
                  screenshotDirectoryPathChanged)
   Q_PROPERTY(bool isPaused READ isPaused WRITE setPaused NOTIFY isPausedChanged)
+  Q_PROPERTY(QString pausedReason READ pausedReason NOTIFY monitoringStatusChanged)
 
 public:
   static constexpr std::chrono::milliseconds defaultRescanInterval{900'000};
@@ -84,6 +87,7 @@ public:
     ImportPipeline::StableWait stableWait; // default: the capture layer's stable-file wait
     std::optional<ImportPipeline::StabilityTiming> stabilityTiming;
     std::chrono::milliseconds rescanInterval = defaultRescanInterval;
+    ImportRetrySchedule::Timing retryTiming; // when failed imports are tried again
     // Answers the redirect offer (true: redirect). Without one, nothing is offered.
     std::function<QFuture<bool>(const RedirectOffer &)> askRedirect;
     // Answers the folder choice of chooseFolderInteractively/authorizeScreenshotFolder.
@@ -100,6 +104,8 @@ public:
   QStringList watchedPaths() const { return watchedPaths_; }
   qint64 sessionImportCount() const { return sessionImportCount_; }
   qint64 sessionDuplicateCount() const { return sessionDuplicateCount_; }
+  // Files whose import failed and has not succeeded since.
+  int failedImportCount() const { return retries_->failedCount(); }
   std::optional<QString> lastEventDescription() const { return lastEventDescription_; }
   QString lastEventText() const { return lastEventDescription_.value_or(QString()); }
   bool isWatching() const { return isWatching_; }
@@ -112,6 +118,9 @@ public:
   }
 
   bool isPaused() const { return isPaused_; }
+  // Set at start when the store or the library folder cannot be written: nothing is watched or
+  // imported then, whatever the switch says. Empty otherwise.
+  QString pausedReason() const { return blockedReason_; }
   // Stores the switch and stops or restarts watching, also when the value is unchanged.
   void setPaused(bool paused);
 
@@ -191,6 +200,8 @@ private:
   void handleCandidate(const std::shared_ptr<Watch> &watch, const QString &path);
   void finishCandidate(const std::shared_ptr<Watch> &watch, const QString &path,
                        const ImportPipeline::Outcome &outcome);
+  void scheduleRetry(const std::shared_ptr<Watch> &watch, const QString &path,
+                     const ImportPipeline::Outcome &outcome);
   void advanceScanMarker(const Source &source);
   void importExistingNext(const std::shared_ptr<ExistingImport> &run);
   QFuture<bool> setSystemScreenshotDestination(const QString &folder);
@@ -213,6 +224,7 @@ private:
   std::chrono::milliseconds rescanInterval_;
   std::unique_ptr<ImportPipeline> pipeline_;
   std::unique_ptr<SettingsRepository> settingsRepo_;
+  std::unique_ptr<ImportRetrySchedule> retries_;
 
   QStringList watchedPaths_;
   qint64 sessionImportCount_ = 0;
@@ -222,6 +234,7 @@ private:
   MonitoringStatus monitoringStatus_ = MonitoringStatus::noFolder();
   std::optional<QString> screenshotDirectoryPath_;
   bool isPaused_ = false;
+  QString blockedReason_;
 
   QList<std::shared_ptr<Watch>> watches_;
   QList<FolderBookmarks::ResolvedFolder> accessHolds_;

@@ -57,6 +57,20 @@ TEST(WatchStatusModel, RowForEachStatus) {
   }
 }
 
+// Files that could not be imported are counted on every row, the active one or not.
+TEST(WatchStatusModel, FilesThatCouldNotBeImportedAreCountedOnAnyRow) {
+  const QStringList folders = {QStringLiteral("/home/u/Desktop/Quorvane")};
+  for (const MonitoringStatus &status : {MonitoringStatus::active(), MonitoringStatus::paused()}) {
+    SCOPED_TRACE(int(status.kind));
+    WatchStatusModel::Inputs inputs{status, folders, 0, 0, std::nullopt};
+    EXPECT_EQ(WatchStatusModel::present(inputs).failedCount, QString());
+    inputs.failedImportCount = 1;
+    EXPECT_EQ(WatchStatusModel::present(inputs).failedCount, QStringLiteral("1 not imported"));
+    inputs.failedImportCount = 3;
+    EXPECT_EQ(WatchStatusModel::present(inputs).failedCount, QStringLiteral("3 not imported"));
+  }
+}
+
 TEST(WatchStatusModel, AbsentWithoutACoordinator) {
   WatchStatusModel model(nullptr);
   EXPECT_FALSE(model.present());

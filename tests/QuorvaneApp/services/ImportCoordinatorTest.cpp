@@ -6,7 +6,19 @@
 #include "PersistenceKit/SettingsRepository.h"
 #include "TempHome.h"
 
+#include "LibraryKit/FileHasher.h"
+#include "QuorvaneApp/frame/WatchStatusModel.h"
+
+#include <QBuffer>
 #include <QSettings>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +111,131 @@ protected:
   std::unique_ptr<ImportCoordinator> coordinator;
   QList<QPair<QString, ImportPipeline::Outcome>> handled;
   QList<QUuid> importedIDs;
+};
+
+// A PNG of noise, so it hardly compresses: about 190 KB.
+QByteArray noisePng(quint32 seed) {
+  QImage image(256, 256, QImage::Format_RGB32);
+  quint32 state = seed * 2654435761u + 1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      state = state * 1664525u + 1013904223u;
+      image.setPixel(x, y, state >> 8);
+    }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+// Short retry timing for the tests; the quiet time outlasts the gaps of a steady writer.
+ImportRetrySchedule::Timing shortRetries() {
+  using std::chrono::milliseconds;
+  ImportRetrySchedule::Timing timing;
+  timing.backOff = {milliseconds(300), milliseconds(600), milliseconds(1200)};
+  timing.settle = milliseconds(1000);
+  return timing;
+}
+
+// A file nobody may write, root included: immutable where the test may set that, else by its
+// permissions (which do not stop root: then it is not usable).
+class ReadOnlyFile {
+public:
+  explicit ReadOnlyFile(const QString &path) : path_(QFile::encodeName(path)) {
+    immutable_ = setImmutable(true);
+    if (!immutable_)
+      ::chmod(path_.constData(), 0444);
+    usable_ = immutable_ || ::geteuid() != 0;
+  }
+  ~ReadOnlyFile() {
+    if (immutable_)
+      setImmutable(false);
+    ::chmod(path_.constData(), 0644);
+  }
+  bool usable() const { return usable_; }
+
+private:
+  bool setImmutable(bool on) {
+    const int fd = ::open(path_.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+  }
+  QByteArray path_;
+  bool immutable_ = false;
+  bool usable_ = false;
+};
+
+// A folder made read-only once `fill` has put its content there: a read-only tmpfs where the
+// test may mount one, else by its permissions (which do not stop root: then it is not usable).
+class ReadOnlyFolder {
+public:
+  ReadOnlyFolder(const QString &path, const std::function<void()> &fill) : path_(path) {
+    QDir().mkpath(path_);
+    const QByteArray native = QFile::encodeName(path_);
+    mounted_ = ::mount("tmpfs", native.constData(), "tmpfs", 0, "size=4m") == 0;
+    fill();
+    if (mounted_) {
+      usable_ =
+          ::mount("tmpfs", native.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=4m") == 0;
+    } else {
+      for (const QFileInfo &entry : QDir(path_).entryInfoList(QDir::Files))
+        ::chmod(QFile::encodeName(entry.filePath()).constData(), 0444);
+      ::chmod(native.constData(), 0555);
+      usable_ = ::geteuid() != 0;
+    }
+  }
+  ~ReadOnlyFolder() {
+    const QByteArray native = QFile::encodeName(path_);
+    if (mounted_) {
+      ::umount2(native.constData(), MNT_DETACH);
+      return;
+    }
+    ::chmod(native.constData(), 0755);
+    for (const QFileInfo &entry : QDir(path_).entryInfoList(QDir::Files))
+      ::chmod(QFile::encodeName(entry.filePath()).constData(), 0644);
+  }
+  bool usable() const { return usable_; }
+
+private:
+  QString path_;
+  bool mounted_ = false;
+  bool usable_ = false;
+};
+
+// Counts the error lines logged that contain a text.
+class LogCount {
+public:
+  explicit LogCount(QString text) {
+    needle() = std::move(text);
+    count() = 0;
+    previous_ = qInstallMessageHandler(&LogCount::handle);
+  }
+  ~LogCount() { qInstallMessageHandler(previous_); }
+  int value() const { return count(); }
+
+private:
+  static QString &needle() {
+    static QString text;
+    return text;
+  }
+  static int &count() {
+    static int n = 0;
+    return n;
+  }
+  static void handle(QtMsgType type, const QMessageLogContext &, const QString &message) {
+    if (type == QtCriticalMsg && message.contains(needle()))
+      ++count();
+  }
+  QtMessageHandler previous_ = nullptr;
 };
 
 } // namespace
@@ -575,4 +712,170 @@ TEST_F(ImportCoordinatorTest, NoOfferWithoutOnboardingOrWithoutASetting) {
   EXPECT_EQ(asked, 0);
   EXPECT_FALSE(c.canRedirectScreenshotDestination());
   EXPECT_FALSE(QSettings().value(PreferenceKeys::offeredScreenshotRedirect).toBool());
+}
+
+// A tool that writes its PNG in place, under its final name, at 64 KB/s: the import of the
+// half-written file fails, the file's further changes bring it back once the writing has ended,
+// and it is imported once, whole.
+TEST_F(ImportCoordinatorTest, FileWrittenInPlaceIsImportedOnceAfterTheWritingEnds) {
+  auto o = options();
+  o.stableWait = nullptr; // the real wait for a finished file, on short timing
+  o.stabilityTiming = ImportPipeline::StabilityTiming{std::chrono::milliseconds(50), 0.1,
+                                                      std::chrono::milliseconds(3000)};
+  o.retryTiming = shortRetries();
+  ImportCoordinator &c = start(std::move(o));
+
+  const QByteArray png = noisePng(7);
+  const QString path = visible() + "/in-place.png";
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  qsizetype written = 0;
+  QTimer writer;
+  QObject::connect(&writer, &QTimer::timeout, [&] {
+    const qsizetype chunk = std::min<qsizetype>(16 * 1024, png.size() - written);
+    file.write(png.constData() + written, chunk);
+    file.flush();
+    written += chunk;
+    if (written == png.size()) {
+      file.close();
+      writer.stop();
+    }
+  });
+  writer.start(250);
+
+  ASSERT_TRUE(test::spinUntil([&] {
+    return std::any_of(handled.cbegin(), handled.cend(),
+                       [](const auto &h) { return h.second.kind == Kind::imported; });
+  }));
+  EXPECT_EQ(written, png.size());
+  test::spinFor(1500); // no second import may follow
+  const auto imports = std::count_if(handled.cbegin(), handled.cend(), [](const auto &h) {
+    return h.second.kind == Kind::imported || h.second.kind == Kind::duplicate;
+  });
+  EXPECT_EQ(imports, 1);
+  ASSERT_EQ(alive().size(), 1);
+  EXPECT_EQ(alive().first().contentHash, FileHasher::sha256(png));
+  EXPECT_EQ(c.failedImportCount(), 0);
+}
+
+// The library's disk fills up: the import fails, its reason is logged once however often it is
+// tried, the status row counts the file, and once space is freed it is imported without a
+// restart. A small tmpfs where the test may mount one; else the library's originals folder is
+// blocked by a plain file, which fails the copy the same way.
+TEST_F(ImportCoordinatorTest, ImportThatFailedOnAFullDiskIsRetriedOnceSpaceIsFree) {
+  const QString library = temp.path("library");
+  ASSERT_TRUE(QDir().mkpath(library));
+  const bool mounted =
+      ::mount("tmpfs", QFile::encodeName(library).constData(), "tmpfs", 0, "size=256k") == 0;
+  struct Unmount {
+    QString path;
+    bool active;
+    ~Unmount() {
+      if (active)
+        ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+    }
+  } unmount{library, mounted};
+  const QString filler = library + (mounted ? "/filler" : "/Originals");
+  {
+    QFile file(filler);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray block(16 * 1024, 'x');
+    while (mounted && file.write(block) == block.size() && file.flush()) {
+    }
+  }
+
+  auto o = options();
+  o.retryTiming = shortRetries();
+  ImportCoordinator &c = start(std::move(o));
+  LogCount failures(QStringLiteral("Import failed full.png"));
+
+  const QString incoming = visible() + "/.full.png";
+  {
+    QFile file(incoming);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(noisePng(11));
+  }
+  ASSERT_TRUE(QFile::rename(incoming, visible() + "/full.png"));
+  ASSERT_TRUE(test::spinUntil([&] {
+    return std::count_if(handled.cbegin(), handled.cend(),
+                         [](const auto &h) { return h.second.kind == Kind::failed; }) >= 2;
+  }));
+  EXPECT_EQ(c.failedImportCount(), 1);
+  EXPECT_EQ(failures.value(), 1);
+  EXPECT_TRUE(alive().isEmpty());
+
+  ASSERT_TRUE(QFile::remove(filler));
+  ASSERT_TRUE(test::spinUntil(
+      [&] { return !handled.isEmpty() && handled.last().second.kind == Kind::imported; }));
+  EXPECT_EQ(handled.last().first, "full.png");
+  EXPECT_EQ(alive().size(), 1);
+  EXPECT_EQ(c.failedImportCount(), 0);
+  EXPECT_EQ(failures.value(), 1);
+}
+
+// A store or a library folder that cannot be written: said once at start, in the status row,
+// and nothing is watched or imported, rather than every import failing on its own.
+TEST_F(ImportCoordinatorTest, UnwritableStoreOrLibraryPausesImportsWithTheReason) {
+  for (const bool storeReadOnly : {true, false}) {
+    SCOPED_TRACE(storeReadOnly ? "read-only store" : "read-only library folder");
+    const QString folder = temp.path("library");
+    const QString storeFile = temp.path("store/Library.store");
+    std::unique_ptr<ReadOnlyFile> readOnlyStore;
+    std::unique_ptr<ReadOnlyFolder> readOnlyLibrary;
+    if (storeReadOnly) {
+      store.reset();
+      readOnlyStore = std::make_unique<ReadOnlyFile>(storeFile);
+      if (!readOnlyStore->usable())
+        GTEST_SKIP() << "the store file cannot be made read-only here";
+      store = std::make_unique<PersistenceStack>(false, storeFile); // opens, read-only
+    } else {
+      readOnlyLibrary = std::make_unique<ReadOnlyFolder>(folder, [] {});
+      if (!readOnlyLibrary->usable())
+        GTEST_SKIP() << "no read-only mount and permissions do not bind";
+    }
+
+    LogCount said(QStringLiteral("Imports paused:"));
+    ImportCoordinator &c = start();
+    EXPECT_TRUE(c.pausedReason().contains(storeReadOnly ? storeFile : folder))
+        << c.pausedReason().toStdString();
+    EXPECT_EQ(said.value(), 1);
+    EXPECT_EQ(c.monitoringStatusName(), QStringLiteral("paused"));
+    EXPECT_FALSE(c.isWatching());
+    EXPECT_FALSE(c.isPaused()); // the user's switch is left alone
+    WatchStatusModel row(&c);
+    EXPECT_EQ(row.text(), QStringLiteral("Imports paused: ") + c.pausedReason());
+    // Resuming does not start what cannot work.
+    row.activate();
+    c.setPaused(false);
+    EXPECT_FALSE(c.isWatching());
+
+    test::writePng(visible() + QStringLiteral("/while-paused-%1.png").arg(int(storeReadOnly)), 20);
+    test::spinFor(300);
+    EXPECT_TRUE(handled.isEmpty());
+    coordinator.reset();
+    handled.clear();
+    if (storeReadOnly) {
+      store.reset();
+      readOnlyStore.reset();
+      store = std::make_unique<PersistenceStack>(false, storeFile);
+    }
+  }
+}
+
+// The watched folder's parents removed and made again (a whole Desktop): the folder is watched
+// again once it is back, without a restart or a rescan.
+TEST_F(ImportCoordinatorTest, FolderRecreatedTwoLevelsDeepIsWatchedAgain) {
+  ImportCoordinator &c = start();
+  ASSERT_TRUE(c.isWatching());
+  const QString desktop = temp.home() + "/Desktop";
+  ASSERT_TRUE(QDir(desktop).removeRecursively());
+  test::spinFor(100);
+  ASSERT_TRUE(QDir().mkpath(desktop));
+  test::spinFor(100);
+  ASSERT_TRUE(QDir().mkpath(visible()));
+  test::spinFor(100);
+  test::writePng(visible() + "/back.png", 21);
+  ASSERT_TRUE(waitHandled(1));
+  EXPECT_EQ(handled[0].first, "back.png");
+  EXPECT_EQ(handled[0].second.kind, Kind::imported);
 }

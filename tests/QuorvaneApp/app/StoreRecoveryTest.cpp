@@ -1,0 +1,184 @@
+// What the application does at start with a store that is gone, empty or damaged.
+#include "QuorvaneApp/app/QuorvaneApplication.h"
+#include "QuorvaneApp/app/StoreFailureText.h"
+#include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/services/ImportCoordinator.h"
+
+#include "CoordinatorTestSupport.h"
+#include "LibraryKit/FileHasher.h"
+#include "PersistenceKit/JobRepository.h"
+#include "StartupFixture.h"
+
+#include <QDirIterator>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace quorvane::test {
+namespace {
+
+class StoreRecoveryTest : public StartupTest {
+protected:
+  // Three screenshots imported by the real pipeline; their items, by content hash.
+  QHash<QString, ScreenshotItem> importThree() {
+    QHash<QString, ScreenshotItem> items;
+    QuorvaneApplication app(options());
+    EXPECT_NE(app.importer(), nullptr);
+    if (!app.importer())
+      return items;
+    app.importer()->pipeline().setStabilityTiming(
+        {std::chrono::milliseconds(20), 0.0, std::chrono::milliseconds(5000)});
+    for (int seed = 1; seed <= 3; ++seed) {
+      const QString path = temp.path(QStringLiteral("drops/Screenshot %1.png").arg(seed));
+      writePng(path, seed);
+      const auto outcome = app.importer()->pipeline().process(path);
+      spinFuture(outcome);
+      EXPECT_EQ(outcome.result().kind, ImportPipeline::Outcome::Kind::imported);
+      const auto item = app.services()->screenshots().find(outcome.result().id);
+      EXPECT_TRUE(item.has_value());
+      if (item)
+        items.insert(item->contentHash, *item);
+    }
+    await(app.services()->startupFinished());
+    return items;
+  }
+
+  // Every file under the library's originals, with its SHA-256.
+  QHash<QString, QString> originals() const {
+    QHash<QString, QString> files;
+    QDirIterator it(temp.path("library/Originals"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      files.insert(path, FileHasher::sha256(path));
+    }
+    return files;
+  }
+};
+
+TEST_F(StoreRecoveryTest, MissingOrEmptyStoreIsRebuiltFromTheOriginals) {
+  for (const bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "missing store" : "0-byte store");
+    QDir(temp.path("library")).removeRecursively();
+    for (const char *suffix : {"", "-wal", "-shm"})
+      QFile::remove(storePath() + QLatin1String(suffix));
+
+    const QHash<QString, ScreenshotItem> before = importThree();
+    ASSERT_EQ(before.size(), 3);
+    // A file that is no picture is left where it is and makes no item.
+    QDir().mkpath(temp.path("library/Originals/2020/01"));
+    QFile notes(temp.path("library/Originals/2020/01/notes.png"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a picture");
+    notes.close();
+    const QHash<QString, QString> files = originals();
+    ASSERT_EQ(files.size(), 4);
+
+    ASSERT_TRUE(QFile::remove(storePath()));
+    if (!missing) {
+      QFile empty(storePath());
+      ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+
+    QuorvaneApplication app(options());
+    ASSERT_NE(app.services(), nullptr);
+    ASSERT_TRUE(spinFuture(app.libraryRebuilt()));
+    EXPECT_EQ(app.libraryRebuilt().result(), 3);
+    EXPECT_EQ(app.services()->transientMessageText(),
+              QStringLiteral("Rebuilt the library from 3 originals"));
+
+    const QList<ScreenshotItem> alive = app.services()->screenshots().fetchAlive();
+    ASSERT_EQ(alive.size(), 3);
+    QList<QUuid> ids;
+    for (const ScreenshotItem &item : alive) {
+      ids.append(item.id);
+      ASSERT_TRUE(before.contains(item.contentHash)) << item.managedRelPath.toStdString();
+      const ScreenshotItem &old = before.value(item.contentHash);
+      EXPECT_EQ(item.managedRelPath, old.managedRelPath);
+      EXPECT_EQ(item.fileSize, old.fileSize);
+      EXPECT_EQ(item.width, old.width);
+      EXPECT_EQ(item.fileType, old.fileType);
+      ASSERT_TRUE(item.thumbnailRelPath.has_value());
+      EXPECT_TRUE(app.services()->library().fileExists(*item.thumbnailRelPath));
+      const QList<ProcessingJob> jobs = JobRepository(*app.persistence()).jobs(item.id);
+      ASSERT_EQ(jobs.size(), 1);
+      EXPECT_EQ(jobs.first().jobType(), JobType::ocr);
+    }
+    // The originals are the same files, unchanged, and nothing was added beside them.
+    EXPECT_EQ(originals(), files);
+
+    // The index answers with the new items only, not with the ones the old store held.
+    ASSERT_TRUE(spinUntil([&] {
+      const auto hits = app.services()->search(QStringLiteral("Screenshot"));
+      spinFuture(hits);
+      QList<QUuid> found;
+      for (const SearchHit &hit : hits.result())
+        found.append(hit.id);
+      std::sort(found.begin(), found.end());
+      std::sort(ids.begin(), ids.end());
+      return found == ids;
+    }));
+
+    // Dropping one of them again finds it in the library.
+    ASSERT_NE(app.importer(), nullptr);
+    app.importer()->pipeline().setStabilityTiming(
+        {std::chrono::milliseconds(20), 0.0, std::chrono::milliseconds(5000)});
+    const QString again = temp.path("drops/again.png");
+    QFile::remove(again);
+    writePng(again, 2); // the same bytes as the second screenshot
+    const auto outcome = app.importer()->pipeline().process(again);
+    ASSERT_TRUE(spinFuture(outcome));
+    EXPECT_EQ(outcome.result().kind, ImportPipeline::Outcome::Kind::duplicate);
+    EXPECT_EQ(app.services()->screenshots().fetchAlive().size(), 3);
+    await(app.services()->startupFinished());
+  }
+}
+
+TEST_F(StoreRecoveryTest, NewLibraryWithoutOriginalsStartsEmptyWithoutARebuild) {
+  QuorvaneApplication app(options());
+  ASSERT_NE(app.services(), nullptr);
+  ASSERT_TRUE(app.libraryRebuilt().isFinished());
+  EXPECT_EQ(app.libraryRebuilt().result(), 0);
+  EXPECT_TRUE(app.services()->transientMessageText().isEmpty());
+  await(app.services()->startupFinished());
+}
+
+// A page of the store overwritten, one that opening reads and one that only a later query would:
+// the window shows the failure, names the store and says that nothing was changed, and the
+// file keeps every byte.
+TEST_F(StoreRecoveryTest, DamagedStoreIsLeftUntouched) {
+  ASSERT_EQ(importThree().size(), 3);
+  const QByteArray intact = [&] {
+    QFile file(storePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  const qint64 pageSize = 4096;
+  ASSERT_GT(intact.size(), 8 * pageSize);
+  for (const qint64 page : {qint64(2), intact.size() / pageSize - 1}) {
+    SCOPED_TRACE(page);
+    QByteArray damaged = intact;
+    for (qint64 i = 0; i < pageSize; ++i)
+      damaged[page * pageSize + i] = char((i * 7919 + 0x42) % 251);
+    {
+      QFile file(storePath());
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(damaged);
+    }
+    const auto originalsBefore = originals();
+
+    {
+      QuorvaneApplication app(options());
+      EXPECT_TRUE(app.storeFailed());
+      EXPECT_EQ(app.services(), nullptr);
+      EXPECT_TRUE(app.failureMessage().contains(
+          StoreFailureText::libraryFolderForDisplay(temp.path("store")) + "/Library.store"));
+      EXPECT_TRUE(app.failureMessage().contains(QStringLiteral("Nothing was changed")));
+    }
+    QFile file(storePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == damaged);
+    EXPECT_EQ(originals(), originalsBefore);
+  }
+}
+
+} // namespace
+} // namespace quorvane::test
