@@ -1,6 +1,7 @@
 #include "QuorvaneUI/Theme.h"
 #include "QuorvaneUI/Appearance.h"
 #include "QuorvaneUI/ColorHex.h"
+#include "QuorvaneUI/MenuTheme.h"
 #include "QuorvaneUI/ThemePalette.h"
 
 #include <QDBusVariant>
@@ -181,3 +182,20 @@ TEST(ThemeTest, MetricsAndShadows) {
   EXPECT_NEAR(ThemeShadow::panelColor().alphaF(), 0.34, 0.005);
   EXPECT_EQ(ThemeShadow::panelRadius, 30);
 }
+
+namespace quorvane::ui {
+namespace {
+
+TEST(MenuThemeTest, FixedBrandColoursInEveryAppearance) {
+  EXPECT_EQ(MenuTheme::surfaceTop(), QColor("#34353A"));
+  EXPECT_EQ(MenuTheme::surfaceBottom(), QColor("#1C1D1F"));
+  EXPECT_EQ(MenuTheme::accent(), QColor("#8A978A"));
+  EXPECT_EQ(MenuTheme::primary(), QColor("#F3F1EA"));
+  EXPECT_EQ(MenuTheme::muted().rgb(), QColor("#F3F1EA").rgb());
+  EXPECT_NEAR(MenuTheme::muted().alphaF(), 0.55, 0.01);
+  EXPECT_EQ(MenuTheme::hairline().rgb(), QColor(Qt::white).rgb());
+  EXPECT_NEAR(MenuTheme::hairline().alphaF(), 0.08, 0.01);
+}
+
+} // namespace
+} // namespace quorvane::ui

@@ -8,6 +8,7 @@
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
+#include "QuorvaneApp/state/AppPreferences.h"
 
 #include "PersistenceKit/PersistenceStack.h"
 
@@ -47,6 +48,17 @@ struct AppModelSingleton {
 public:
   static AppModel *create(QQmlEngine *, QJSEngine *engine) {
     return appOwned(AppObjects::current().model.data(), engine);
+  }
+};
+
+struct AppPreferencesSingleton {
+  Q_GADGET
+  QML_FOREIGN(quorvane::AppPreferences)
+  QML_NAMED_ELEMENT(AppPreferences)
+  QML_SINGLETON
+public:
+  static AppPreferences *create(QQmlEngine *, QJSEngine *engine) {
+    return appOwned(AppObjects::current().preferences.data(), engine);
   }
 };
 

@@ -117,10 +117,12 @@ QuorvaneApplication::QuorvaneApplication(Options options, QObject *parent)
   }
 
   model_ = std::make_unique<AppModel>();
+  preferences_ = std::make_unique<AppPreferences>();
 
   AppObjects &objects = AppObjects::current();
   objects.application = this;
   objects.model = model_.get();
+  objects.preferences = preferences_.get();
   objects.services = services_.get();
   objects.store = persistence_.get();
   objects.importer = importer_.get();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/AppPreferences.h"
 
 #include <QFuture>
 #include <QObject>
@@ -46,6 +47,7 @@ public:
   ~QuorvaneApplication() override;
 
   AppModel &model() { return *model_; }
+  AppPreferences &preferences() { return *preferences_; }
   PersistenceStack *persistence() const { return persistence_.get(); }
   AppServices *services() const { return services_.get(); }
   ImportCoordinator *importer() const { return importer_.get(); }
@@ -80,6 +82,7 @@ private:
   std::unique_ptr<AppServices> services_;
   std::unique_ptr<ImportCoordinator> importer_;
   std::unique_ptr<AppModel> model_;
+  std::unique_ptr<AppPreferences> preferences_;
   QString libraryFolder_;
   QFuture<int> rebuilt_ = QtFuture::makeReadyFuture(0);
 };

@@ -5,6 +5,7 @@
 namespace quorvane {
 
 class AppModel;
+class AppPreferences;
 class AppServices;
 class ImportCoordinator;
 class MainWindowShell;
@@ -19,6 +20,7 @@ class WatchStatusModel;
 struct AppObjects {
   QPointer<QuorvaneApplication> application;
   QPointer<AppModel> model;
+  QPointer<AppPreferences> preferences;
   QPointer<AppServices> services;
   QPointer<PersistenceStack> store;
   QPointer<ImportCoordinator> importer;
