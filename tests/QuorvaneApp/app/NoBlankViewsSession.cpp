@@ -9,6 +9,7 @@
 
 #include "EventLoop.h"
 #include "PersistenceKit/ScreenshotRepository.h"
+#include "QuorvaneUI/Theme.h"
 #include "StartupFixture.h"
 
 #include <QDir>
@@ -125,6 +126,15 @@ TEST_F(NoBlankViewsSession, EveryControlShowsSomethingOrIsUnavailable) {
   ASSERT_TRUE(test::spinUntil([&] { return window->isExposed(); }));
   ASSERT_TRUE(test::spinUntil([&] { return findItem(window, QStringLiteral("card")) != nullptr; }));
   test::spinFor(500);
+  // The window in both appearances, for a person to look at.
+  QDir().mkpath(QUORVANE_SCREENS_DIR);
+  for (const auto &[mode, name] :
+       {std::pair{ui::Theme::Dark, "main-dark"}, std::pair{ui::Theme::Light, "main-light"}}) {
+    ui::Theme::instance()->setMode(mode);
+    test::spinFor(400);
+    EXPECT_TRUE(
+        window->grabWindow().save(QStringLiteral(QUORVANE_SCREENS_DIR "/") + name + ".png"));
+  }
   const QList<QWindow *> before = shownWindows();
   const int width = window->width();
 
