@@ -290,7 +290,9 @@ void ImportCoordinator::candidateFound(const std::shared_ptr<Watch> &watch, cons
     return;
   // Known from now on, so the scan marker cannot pass it before it was handled.
   QHash<QString, Pending> &pending = pending_[watch->source.key()];
-  if (!pending.contains(path)) {
+  // A file given up on this session is still imported if it now can be, but no longer holds
+  // the marker back.
+  if (!pending.contains(path) && !givenUp_.value(watch->source.key()).contains(path)) {
     if (const auto created = creationTime(path))
       pending.insert(path, Pending{*created, false});
   }
@@ -361,14 +363,30 @@ void ImportCoordinator::finishCandidate(const std::shared_ptr<Watch> &watch, con
   }
 
   QHash<QString, Pending> &pending = pending_[watch->source.key()];
-  if (isPassing(outcome)) {
-    // Kept behind the scan marker and offered again by the next rescan.
-    if (auto it = pending.find(path); it != pending.end())
-      it->inFlight = false;
-    if (!watch->retry.contains(path))
-      watch->retry.append(path);
+  QSet<QString> &givenUp = givenUp_[watch->source.key()];
+  if (isPassing(outcome) && !givenUp.contains(path)) {
+    auto it = pending.find(path);
+    const int failures = it != pending.end() ? ++it->failures : 1;
+    if (failures >= maxImportAttempts) {
+      // A file that keeps failing would otherwise hold the marker, and every later file
+      // would be offered again at each rescan.
+      qCWarning(logCapture).noquote() << QStringLiteral("Giving up on %1 after %2 attempts: %3")
+                                             .arg(name)
+                                             .arg(maxImportAttempts)
+                                             .arg(outcome.reason);
+      givenUp.insert(path);
+      pending.remove(path);
+    } else {
+      // Kept behind the scan marker and offered again by the next rescan.
+      if (it != pending.end())
+        it->inFlight = false;
+      if (!watch->retry.contains(path))
+        watch->retry.append(path);
+    }
   } else {
     pending.remove(path);
+    if (!isPassing(outcome))
+      givenUp.remove(path);
   }
   advanceScanMarker(watch->source);
   emit candidateHandled(path, outcome);

@@ -42,7 +42,8 @@ class FolderWatcher;
 //
 // Scan markers (each folder's lastScanDate, "screenshotDirectoryLastScan") say from when the
 // next start imports. They never move past a file that was found but not handled yet, or whose
-// import failed for a passing reason; such a file is offered again by the next rescan.
+// import failed for a passing reason; such a file is offered again by the next rescan, up to
+// maxImportAttempts times in a session; after that it is logged once and left behind.
 class ImportCoordinator : public QObject {
   Q_OBJECT
   Q_PROPERTY(QStringList watchedPaths READ watchedPaths NOTIFY watchedPathsChanged)
@@ -62,6 +63,8 @@ public:
   static inline const QString offeredRedirectKey = QStringLiteral("offeredScreenshotRedirect");
   static inline const QString onboardingCompletedKey = QStringLiteral("onboardingCompleted");
   static constexpr int onboardingImportLimit = 500;
+  // Attempts of a file whose import keeps failing before the scan marker moves past it.
+  static constexpr int maxImportAttempts = 3;
 
   // The one-time question whether the screenshot tool should save into the visible folder.
   struct RedirectOffer {
@@ -179,6 +182,7 @@ private:
   struct Pending {
     QDateTime created;
     bool inFlight = false;
+    int failures = 0;
   };
 
   void purgeExpired(const SettingsData &settings);
@@ -230,6 +234,7 @@ private:
   QList<FolderBookmarks::ResolvedFolder> accessHolds_;
   QTimer rescanTimer_;
   QHash<QString, QHash<QString, Pending>> pending_; // by source key, then path
+  QHash<QString, QSet<QString>> givenUp_;           // failed too often this session
   QMetaObject::Connection activationObserver_;
 };
 

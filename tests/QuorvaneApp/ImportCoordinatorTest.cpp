@@ -307,6 +307,55 @@ TEST_F(ImportCoordinatorTest, ScanMarkerNeverPassesAFailedFileAcrossARestart) {
   EXPECT_TRUE(handled.isEmpty());
 }
 
+TEST_F(ImportCoordinatorTest, AFileThatKeepsFailingIsGivenUpAndNoLongerHoldsTheMarker) {
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtWarningMsg && text.contains("stuck.png") && !text.startsWith("Import failed"))
+          warnings.append(text);
+      });
+  ImportCoordinator &c = start();
+  stability = [](const QString &path) {
+    return path.endsWith("stuck.png") ? ImportPipeline::Stability::timedOut
+                                      : ImportPipeline::Stability::stable;
+  };
+  test::writePng(visible() + "/stuck.png", 8);
+  ASSERT_TRUE(waitHandled(1));
+  test::spinFor(20);
+  test::writePng(visible() + "/later.png", 9);
+  ASSERT_TRUE(waitHandled(2));
+  const auto created = ImportCoordinator::creationTime(visible() + "/stuck.png");
+  ASSERT_TRUE(created.has_value());
+  EXPECT_LT(*folders()[0].lastScanDate, *created);
+
+  // Each rescan offers it again until the last allowed attempt.
+  for (int attempt = 2; attempt <= ImportCoordinator::maxImportAttempts; ++attempt) {
+    c.rescanNow();
+    ASSERT_TRUE(test::spinUntil([&] {
+      return std::count_if(handled.cbegin(), handled.cend(),
+                           [](const auto &h) { return h.first == "stuck.png"; }) == attempt;
+    }));
+  }
+  test::spinFor(50);
+  // Given up: the marker moves past it, further rescans leave it alone, one log line says so.
+  EXPECT_GE(*folders()[0].lastScanDate, *created);
+  const qsizetype before = handled.size();
+  c.rescanNow();
+  c.rescanNow();
+  test::spinFor(300);
+  EXPECT_EQ(handled.size(), before);
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+
+  // The next launch does not offer it (nor the file imported after it) again.
+  restart();
+  coordinator->rescanNow();
+  test::spinFor(300);
+  EXPECT_TRUE(handled.isEmpty());
+  EXPECT_EQ(alive().size(), 1);
+}
+
 TEST_F(ImportCoordinatorTest, ScreenshotFolderMarkerSurvivesARestart) {
   start();
   stability = [](const QString &) { return ImportPipeline::Stability::timedOut; };
