@@ -351,6 +351,9 @@ void ImportCoordinator::finishCandidate(const std::shared_ptr<Watch> &watch, con
     emit countsChanged();
     setLastEvent(QStringLiteral("Skipped duplicate ") + name);
     qCInfo(logCapture).noquote() << "Duplicate:" << name;
+    // The new capture would otherwise seem lost: its content sits in Recently Deleted.
+    if (onMessage && isInRecentlyDeleted(outcome.id))
+      onMessage(inRecentlyDeletedMessage);
     break;
   case Kind::skipped:
     qCInfo(logCapture).noquote() << QStringLiteral("Skipped %1: %2").arg(name, outcome.reason);
@@ -393,6 +396,15 @@ void ImportCoordinator::finishCandidate(const std::shared_ptr<Watch> &watch, con
 
   watch->busy = false;
   pump(watch);
+}
+
+bool ImportCoordinator::isInRecentlyDeleted(const QUuid &id) const {
+  try {
+    const std::optional<ScreenshotItem> item = ScreenshotRepository(stack_).find(id);
+    return item && item->deletedDate.has_value();
+  } catch (const std::exception &) {
+    return false;
+  }
 }
 
 void ImportCoordinator::advanceScanMarker(const Source &source) {

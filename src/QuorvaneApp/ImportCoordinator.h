@@ -123,6 +123,10 @@ public:
 
   // Called with the new item's id after each import.
   std::function<void(const QUuid &)> onImported;
+  // A text for the user about a watched import (shown as the transient message).
+  std::function<void(const QString &)> onMessage;
+  static inline const QString inRecentlyDeletedMessage =
+      QStringLiteral("This screenshot is already in Recently Deleted.");
 
   // ---- operations ----
   Q_INVOKABLE void rescanNow();
@@ -199,6 +203,7 @@ private:
   void finishCandidate(const std::shared_ptr<Watch> &watch, const QString &path,
                        const ImportPipeline::Outcome &outcome);
   void advanceScanMarker(const Source &source);
+  bool isInRecentlyDeleted(const QUuid &id) const;
   void importExistingNext(const std::shared_ptr<ExistingImport> &run);
   QFuture<bool> setSystemScreenshotDestination(const QString &folder);
   void askForFolder(const FolderRequest &request);

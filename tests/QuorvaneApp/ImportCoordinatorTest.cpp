@@ -237,6 +237,30 @@ TEST_F(ImportCoordinatorTest, DroppedFilesAreImportedAndCounted) {
   EXPECT_EQ(handled.size(), 2);
 }
 
+TEST_F(ImportCoordinatorTest, AScreenshotWhoseContentIsInRecentlyDeletedSaysSo) {
+  ImportCoordinator &c = start();
+  QStringList messages;
+  c.onMessage = [&](const QString &text) { messages.append(text); };
+  test::writePng(visible() + "/kept.png", 21);
+  test::writePng(visible() + "/binned.png", 22);
+  ASSERT_TRUE(waitHandled(2));
+  ASSERT_EQ(importedIDs.size(), 2);
+  ScreenshotRepository(*store).softDelete(importedIDs[1]);
+
+  // A duplicate of a live item is nothing to tell.
+  test::writePng(shots() + "/Screenshot again.png", 21);
+  ASSERT_TRUE(waitHandled(3));
+  EXPECT_EQ(handled[2].second.kind, Kind::duplicate);
+  EXPECT_TRUE(messages.isEmpty());
+
+  // One of an item in Recently Deleted would seem lost.
+  test::writePng(shots() + "/Screenshot once more.png", 22);
+  ASSERT_TRUE(waitHandled(4));
+  EXPECT_EQ(handled[3].second.kind, Kind::duplicate);
+  EXPECT_EQ(messages, QStringList{"This screenshot is already in Recently Deleted."});
+  EXPECT_TRUE(ScreenshotRepository(*store).find(importedIDs[1])->deletedDate.has_value());
+}
+
 TEST_F(ImportCoordinatorTest, UnreadableFileIsSkippedWithoutCountingAndFailuresAreReported) {
   ImportCoordinator &c = start();
   QFile junk(visible() + "/.junk");
