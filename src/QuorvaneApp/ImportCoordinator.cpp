@@ -259,10 +259,16 @@ void ImportCoordinator::startWatcher(const QString &path, const QSet<QString> &e
                                       .arg(int(exists))
                                       .arg(int(readable))
                                       .arg(int(screenshotsOnly));
-  if (!exists) {
+  // A screenshot folder that the tool makes at its first capture (GNOME Shell's) is watched
+  // before it exists: the watcher takes it up when it appears, with the same cut-off.
+  const bool awaited = !source.folderID && location_->currentIsMadeAtFirstCapture() &&
+                       cleanPath(location_->current()) == cleanPath(path);
+  if (!exists && !awaited) {
     qCWarning(logCapture).noquote() << "Watch target does not exist:" << path;
     return;
   }
+  if (!exists)
+    qCInfo(logCapture).noquote() << "Screenshot folder not there yet; watching for it:" << path;
   auto watch = std::make_shared<Watch>();
   watch->source = source;
   watch->watcher = std::make_unique<FolderWatcher>(path, extensions, ignore, screenshotsOnly);

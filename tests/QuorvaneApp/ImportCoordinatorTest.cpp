@@ -494,6 +494,34 @@ TEST_F(ImportCoordinatorTest, ChangedScreenshotLocationRestartsWatchingWithoutOl
   EXPECT_EQ(handled.size(), 1);
 }
 
+TEST_F(ImportCoordinatorTest, GnomeScreenshotFolderMadeAtTheFirstCaptureIsImportedFrom) {
+  // A GNOME session as the process environment describes it (TempHome gives HOME and
+  // XDG_CONFIG_HOME); its screenshot folder does not exist yet.
+  qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+  auto o = options();
+  o.screenshotLocation = std::make_shared<ScreenshotLocation>();
+  ImportCoordinator &c = start(std::move(o));
+  const QString gnome = shots() + "/Screenshots";
+  ASSERT_FALSE(QFileInfo::exists(gnome));
+  EXPECT_EQ(c.screenshotDirectoryPath(), gnome);
+  EXPECT_TRUE(c.watchedPaths().contains(gnome));
+  EXPECT_EQ(c.monitoringStatusName(), QStringLiteral("active"));
+
+  // The first capture makes the folder with the screenshot in it.
+  test::spinFor(20);
+  test::writePng(gnome + "/Screenshot From 2026-12-14 10-00-00.png", 31);
+  ASSERT_TRUE(waitHandled(1));
+  EXPECT_EQ(handled[0].second.kind, Kind::imported);
+
+  // Coming back to the app: the folder appearing is no change of location.
+  c.reconcileScreenshotDirectoryIfChanged();
+  test::writePng(gnome + "/Screenshot From 2026-12-14 10-00-05.png", 32);
+  ASSERT_TRUE(waitHandled(2));
+  EXPECT_EQ(handled[1].second.kind, Kind::imported);
+  EXPECT_EQ(alive().size(), 2);
+  qunsetenv("XDG_CURRENT_DESKTOP");
+}
+
 TEST_F(ImportCoordinatorTest, RescanTimerUsesTheInjectedInterval) {
   auto o = options();
   o.rescanInterval = std::chrono::milliseconds(50);
