@@ -71,6 +71,8 @@ struct ImportCoordinator::Watch {
 };
 
 QString ImportCoordinator::Source::key() const {
+  if (previous)
+    return QStringLiteral("previous-screenshots");
   return folderID ? folderID->toString(QUuid::WithoutBraces) : QStringLiteral("screenshots");
 }
 
@@ -230,6 +232,15 @@ void ImportCoordinator::startWatchingConfiguredFolders() {
                  Source{std::nullopt});
     qCInfo(logCapture).noquote() << "Watching screenshot directory:" << screenshotFolder;
   }
+  if (previousScreenshotFolder_) {
+    const QString previous = cleanPath(*previousScreenshotFolder_);
+    const bool watched =
+        std::any_of(watchedPaths_.cbegin(), watchedPaths_.cend(),
+                    [&](const QString &path) { return cleanPath(path) == previous; });
+    if (!watched)
+      startWatcher(*previousScreenshotFolder_, extensions, ignore, true, previousScreenshotCutoff_,
+                   Source{std::nullopt, true});
+  }
   setScreenshotDirectoryPath(screenshotFolder);
   setWatching(!watches_.isEmpty());
 
@@ -294,6 +305,9 @@ QDateTime ImportCoordinator::screenshotDirectoryCutoff() {
 void ImportCoordinator::candidateFound(const std::shared_ptr<Watch> &watch, const QString &path) {
   if (watch->cancelled)
     return;
+  // The tool saves into the new folder now: the old one is no longer needed.
+  if (!watch->source.folderID && !watch->source.previous && previousScreenshotFolder_)
+    stopWatchingPreviousScreenshotFolder();
   // Known from now on, so the scan marker cannot pass it before it was handled.
   QHash<QString, Pending> &pending = pending_[watch->source.key()];
   // A file given up on this session is still imported if it now can be, but no longer holds
@@ -428,6 +442,8 @@ void ImportCoordinator::advanceScanMarker(const Source &source) {
       marker = before;
     ++it;
   }
+  if (source.previous)
+    return; // watched for this session only
   if (!source.folderID) {
     storeLastScan(marker);
     return;
@@ -547,8 +563,36 @@ void ImportCoordinator::reconcileScreenshotDirectoryIfChanged() {
   }
   qCInfo(logCapture).noquote()
       << QStringLiteral("Screenshot location changed → %1; restarting watch").arg(current);
+  if (screenshotDirectoryPath_ && cleanPath(*screenshotDirectoryPath_) != current) {
+    previousScreenshotFolder_ = *screenshotDirectoryPath_;
+    previousScreenshotCutoff_ = storedLastScan();
+    if (!previousScreenshotCutoff_.isValid())
+      previousScreenshotCutoff_ = QDateTime::currentDateTimeUtc();
+  } else if (previousScreenshotFolder_ && cleanPath(*previousScreenshotFolder_) == current) {
+    previousScreenshotFolder_.reset(); // back where it was
+  }
   storeLastScan(QDateTime::currentDateTimeUtc());
   restartWatching();
+}
+
+void ImportCoordinator::stopWatchingPreviousScreenshotFolder() {
+  previousScreenshotFolder_.reset();
+  for (qsizetype i = 0; i < watches_.size(); ++i) {
+    const std::shared_ptr<Watch> watch = watches_.at(i);
+    if (!watch->source.previous)
+      continue;
+    // Whatever it found is still handled; nothing new is taken from it.
+    QStringList paths = watchedPaths_;
+    if (watch->watcher) {
+      paths.removeOne(watch->watcher->directory());
+      watch->watcher->stop();
+      watch->watcher.release()->deleteLater(); // may be inside one of its own signals
+    }
+    watches_.removeAt(i);
+    setWatchedPaths(paths);
+    qCInfo(logCapture) << "Stopped watching the previous screenshot folder";
+    return;
+  }
 }
 
 // ---- adding folders ----

@@ -179,6 +179,7 @@ signals:
 private:
   struct Source {
     std::optional<QUuid> folderID; // none: the screenshot folder
+    bool previous = false;         // the screenshot folder before a change of location
     QString key() const;
   };
   struct Watch;
@@ -203,6 +204,7 @@ private:
   void finishCandidate(const std::shared_ptr<Watch> &watch, const QString &path,
                        const ImportPipeline::Outcome &outcome);
   void advanceScanMarker(const Source &source);
+  void stopWatchingPreviousScreenshotFolder();
   bool isInRecentlyDeleted(const QUuid &id) const;
   void importExistingNext(const std::shared_ptr<ExistingImport> &run);
   QFuture<bool> setSystemScreenshotDestination(const QString &folder);
@@ -240,6 +242,11 @@ private:
   QTimer rescanTimer_;
   QHash<QString, QHash<QString, Pending>> pending_; // by source key, then path
   QHash<QString, QSet<QString>> givenUp_;           // failed too often this session
+  // The screenshot folder before its location changed, with the cut-off it had: a tool that
+  // still runs with its old setting saves there until it reloads, so it stays watched until
+  // a file arrives in the new folder.
+  std::optional<QString> previousScreenshotFolder_;
+  QDateTime previousScreenshotCutoff_;
   QMetaObject::Connection activationObserver_;
 };
 
