@@ -305,8 +305,11 @@ QDateTime ImportCoordinator::screenshotDirectoryCutoff() {
 void ImportCoordinator::candidateFound(const std::shared_ptr<Watch> &watch, const QString &path) {
   if (watch->cancelled)
     return;
-  // The tool saves into the new folder now: the old one is no longer needed.
-  if (!watch->source.folderID && !watch->source.previous && previousScreenshotFolder_)
+  // The tool saves into the new folder now (which may also be a watched folder, such as the
+  // visible library folder): the old one is no longer needed.
+  if (previousScreenshotFolder_ && !watch->source.previous && watch->watcher &&
+      screenshotDirectoryPath_ &&
+      cleanPath(watch->watcher->directory()) == cleanPath(*screenshotDirectoryPath_))
     stopWatchingPreviousScreenshotFolder();
   // Known from now on, so the scan marker cannot pass it before it was handled.
   QHash<QString, Pending> &pending = pending_[watch->source.key()];

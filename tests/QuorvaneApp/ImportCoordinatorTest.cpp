@@ -523,41 +523,48 @@ TEST_F(ImportCoordinatorTest, GnomeScreenshotFolderMadeAtTheFirstCaptureIsImport
 }
 
 TEST_F(ImportCoordinatorTest, ThePreviousScreenshotFolderIsWatchedUntilTheNewOneIsUsed) {
-  // The tool's setting is changed while the tool keeps running with the old one.
+  // The tool's setting is changed while the tool keeps running with the old one; the new
+  // folder is another folder, or the visible library folder (itself a watched folder).
   desktop = QStringLiteral("KDE");
-  const QString old = temp.home() + "/OldShots";
-  const QString moved = temp.home() + "/NewShots";
-  QDir().mkpath(old);
-  QDir().mkpath(moved);
   const auto pointSpectacleAt = [&](const QString &folder) {
     QFile rc(temp.configHome() + "/spectaclerc");
     ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
     rc.write(("[ImageSave]\nimageSaveLocation=" + folder + "\n").toUtf8());
   };
-  pointSpectacleAt(old);
-  ImportCoordinator &c = start();
-  ASSERT_EQ(c.screenshotDirectoryPath(), old);
-  pointSpectacleAt(moved);
-  c.reconcileScreenshotDirectoryIfChanged();
-  EXPECT_EQ(c.screenshotDirectoryPath(), moved);
-  EXPECT_TRUE(c.watchedPaths().contains(moved));
-  EXPECT_TRUE(c.watchedPaths().contains(old));
+  int seed = 40;
+  for (const bool intoVisible : {false, true}) {
+    SCOPED_TRACE(intoVisible ? "into the visible folder" : "into another folder");
+    const QString old = temp.home() + (intoVisible ? "/OldShots2" : "/OldShots");
+    const QString moved = intoVisible ? visible() : temp.home() + "/NewShots";
+    QDir().mkpath(old);
+    QDir().mkpath(moved);
+    pointSpectacleAt(old);
+    coordinator.reset();
+    handled.clear();
+    ImportCoordinator &c = start();
+    ASSERT_EQ(c.screenshotDirectoryPath(), old);
+    pointSpectacleAt(moved);
+    c.reconcileScreenshotDirectoryIfChanged();
+    EXPECT_EQ(c.screenshotDirectoryPath(), moved);
+    EXPECT_TRUE(c.watchedPaths().contains(moved));
+    EXPECT_TRUE(c.watchedPaths().contains(old));
 
-  // The running tool still saves into the old folder, even across a later focus.
-  test::writePng(old + "/Screenshot still old.png", 41);
-  ASSERT_TRUE(waitHandled(1));
-  EXPECT_EQ(handled[0].second.kind, Kind::imported);
-  c.reconcileScreenshotDirectoryIfChanged();
-  EXPECT_TRUE(c.watchedPaths().contains(old));
+    // The running tool still saves into the old folder, even across a later focus.
+    test::writePng(old + "/Screenshot still old.png", ++seed);
+    ASSERT_TRUE(waitHandled(1));
+    EXPECT_EQ(handled[0].second.kind, Kind::imported);
+    c.reconcileScreenshotDirectoryIfChanged();
+    EXPECT_TRUE(c.watchedPaths().contains(old));
 
-  // Once it saves into the new one, the old folder is let go.
-  test::writePng(moved + "/Screenshot new.png", 42);
-  ASSERT_TRUE(waitHandled(2));
-  EXPECT_EQ(handled[1].second.kind, Kind::imported);
-  EXPECT_FALSE(c.watchedPaths().contains(old));
-  test::writePng(old + "/Screenshot too late.png", 43);
-  test::spinFor(300);
-  EXPECT_EQ(handled.size(), 2);
+    // Once it saves into the new one, the old folder is let go.
+    test::writePng(moved + "/Screenshot new.png", ++seed);
+    ASSERT_TRUE(waitHandled(2));
+    EXPECT_EQ(handled[1].second.kind, Kind::imported);
+    EXPECT_FALSE(c.watchedPaths().contains(old));
+    test::writePng(old + "/Screenshot too late.png", ++seed);
+    test::spinFor(300);
+    EXPECT_EQ(handled.size(), 2);
+  }
 }
 
 TEST_F(ImportCoordinatorTest, RescanTimerUsesTheInjectedInterval) {
