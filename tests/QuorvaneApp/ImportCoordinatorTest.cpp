@@ -242,6 +242,7 @@ TEST_F(ImportCoordinatorTest, AScreenshotWhoseContentIsInRecentlyDeletedSaysSo) 
   QStringList messages;
   c.onMessage = [&](const QString &text) { messages.append(text); };
   test::writePng(visible() + "/kept.png", 21);
+  ASSERT_TRUE(waitHandled(1));
   test::writePng(visible() + "/binned.png", 22);
   ASSERT_TRUE(waitHandled(2));
   ASSERT_EQ(importedIDs.size(), 2);
