@@ -361,26 +361,24 @@ TEST_F(AICataloguingTest, FailuresCountNothingAndAnOutageStopsTheRunWithItsMessa
   AICataloguing &c = make();
   struct Case {
     const char *name;
-    Error error;
+    QString message;
     ScriptedProvider::Step failure;
     bool stops;
   };
-  const auto failing = [](auto error) { return Case{"", error, failWith(error), false}; };
-  QList<Case> cases;
-  const auto add = [&](const char *name, Case test, bool stops) {
-    test.name = name;
-    test.stops = stops;
-    cases.append(test);
+  const auto failing = [](const char *name, auto error, bool stops) {
+    return Case{name, error.message(), failWith(error), stops};
   };
-  add("server error", failing(AIProviderError::serverError(500)), true);
-  add("bad gateway", failing(AIProviderError::serverError(502)), true);
-  add("rate limited", failing(AIProviderError::rateLimited()), true);
-  add("transport", failing(AITransportError(QNetworkReply::ConnectionRefusedError, "refused")),
-      true);
-  add("rejected key", failing(AIProviderError::invalidAPIKey()), true);
-  add("decoding", failing(AIDecodingError("not JSON")), false);
-  add("bad response", failing(AIProviderError::badResponse("no text")), false);
-  add("refused", failing(AIProviderError::refused()), false);
+  const QList<Case> cases{
+      failing("server error", AIProviderError::serverError(500), true),
+      failing("bad gateway", AIProviderError::serverError(502), true),
+      failing("rate limited", AIProviderError::rateLimited(), true),
+      failing("transport", AITransportError(QNetworkReply::ConnectionRefusedError, "refused"),
+              true),
+      failing("rejected key", AIProviderError::invalidAPIKey(), true),
+      failing("decoding", AIDecodingError("not JSON"), false),
+      failing("bad response", AIProviderError::badResponse("no text"), false),
+      failing("refused", AIProviderError::refused(), false),
+  };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.name);
     changeSettings([](SettingsData &s) {
@@ -396,7 +394,7 @@ TEST_F(AICataloguingTest, FailuresCountNothingAndAnOutageStopsTheRunWithItsMessa
     EXPECT_EQ(item(ids[3]).aiStatus(),
               test.stops ? ProcessingStatus::skipped : ProcessingStatus::done);
     EXPECT_EQ(aiSettings().usedThisMonth, 10 + (test.stops ? 1 : 3));
-    EXPECT_EQ(c.lastAIError(), test.error.message());
+    EXPECT_EQ(c.lastAIError(), test.message);
   }
 }
 
