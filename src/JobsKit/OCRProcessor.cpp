@@ -4,6 +4,7 @@
 #include "PersistenceKit/StoreError.h"
 #include "QuorvaneCore/Log.h"
 #include "QuorvaneCore/ModelValues.h"
+#include "QuorvaneCore/Uuid.h"
 
 #include <QDir>
 #include <QFutureWatcher>
@@ -48,8 +49,8 @@ bool jobWasDeleted(const std::exception &error) {
 
 OCRProcessor::OCRProcessor(LibraryStore library, PersistenceStack &stack, Recognizer recognizer,
                            QObject *parent)
-    : QObject(parent), library_(std::move(library)), screenshots_(stack), jobs_(stack),
-      settings_(stack), recognizer_(std::move(recognizer)) {
+    : QObject(parent), library_(std::move(library)), stack_(stack), screenshots_(stack),
+      jobs_(stack), settings_(stack), recognizer_(std::move(recognizer)) {
   if (!recognizer_)
     recognizer_ = [](const QString &path, const QStringList &languages) {
       return OCREngine::recognize(path, languages);
@@ -192,8 +193,18 @@ void OCRProcessor::nextJob() {
 void OCRProcessor::finishAttempt(ProcessingJob job, const QUuid &itemID, const QString &filename,
                                  const Attempt &attempt) {
   bool stop = false;
-  if (attempt.output) {
-    const std::optional<ScreenshotItem> item = apply(*attempt.output, itemID);
+  Attempt result = attempt;
+  std::optional<ScreenshotItem> item;
+  if (result.output) {
+    try {
+      item = apply(*result.output, itemID);
+    } catch (const Error &error) {
+      result = Attempt{std::nullopt, error.message()};
+    } catch (const std::exception &error) {
+      result = Attempt{std::nullopt, QString::fromUtf8(error.what())};
+    }
+  }
+  if (result.output) {
     try {
       jobs_.markCompleted(job);
     } catch (const std::exception &error) {
@@ -202,7 +213,7 @@ void OCRProcessor::finishAttempt(ProcessingJob job, const QUuid &itemID, const Q
         stop = true;
       }
     }
-    const auto done = [this, filename, count = attempt.output->blocks.size(), stop] {
+    const auto done = [this, filename, count = result.output->blocks.size(), stop] {
       qCInfo(logOcr, "OCR done: %s (%lld blocks)", qUtf8Printable(filename),
              static_cast<long long>(count));
       if (stop)
@@ -230,7 +241,7 @@ void OCRProcessor::finishAttempt(ProcessingJob job, const QUuid &itemID, const Q
   }
 
   try {
-    jobs_.markFailed(job, attempt.error);
+    jobs_.markFailed(job, result.error);
   } catch (const std::exception &error) {
     if (!jobWasDeleted(error)) {
       qCWarning(logOcr, "OCR queue stopped: %s", error.what());
@@ -247,42 +258,43 @@ void OCRProcessor::finishAttempt(ProcessingJob job, const QUuid &itemID, const Q
   } catch (const std::exception &) {
   }
   qCCritical(logOcr, "OCR failed for %s: %s", qUtf8Printable(filename),
-             qUtf8Printable(attempt.error));
+             qUtf8Printable(result.error));
   if (stop)
     endDrain();
   else
     nextJob();
 }
 
-std::optional<ScreenshotItem> OCRProcessor::apply(const OCROutput &output, const QUuid &itemID) {
+ScreenshotItem OCRProcessor::apply(const OCROutput &output, const QUuid &itemID) {
   const QByteArray blocksJSON = OCRBlock::encodeList(output.blocks);
   const bool needsReview = output.meanConfidence < OCRResult::reviewThreshold;
-  try {
+  const ContentFlags flags = ContentFlags::detect(output.rawText);
+  const std::optional<QString> title = derivedTitle(output.rawText);
+  // The text and the item's "done" are written together: an item never shows done without
+  // its text, and a failure leaves the job to be retried.
+  return stack_.transaction([&] {
     screenshots_.saveOCRResult(
         itemID,
         OCRResult::create(QUuid::createUuid(), output.rawText, blocksJSON, output.detectedLanguages,
                           output.meanConfidence, output.engineVersion,
                           QDateTime::currentDateTimeUtc(), needsReview, output.rawText));
-  } catch (const std::exception &) {
-  }
-  const ContentFlags flags = ContentFlags::detect(output.rawText);
-  const std::optional<QString> title = derivedTitle(output.rawText);
-  try {
-    return screenshots_.update(itemID, [&](ScreenshotItem &stored) {
-      stored.containsURL = flags.containsURL;
-      stored.containsPrice = flags.containsPrice;
-      stored.containsDate = flags.containsDate;
-      stored.containsCode = flags.containsCode;
-      stored.setOcrStatus(ProcessingStatus::done);
-      if (stored.titleProvenanceRaw != toString(Provenance::user) && title) {
-        stored.title = *title;
-        stored.titleProvenanceRaw = toString(Provenance::local);
-      }
-      stored.modifiedDate = QDateTime::currentDateTimeUtc();
-    });
-  } catch (const std::exception &) {
-    return std::nullopt;
-  }
+    const std::optional<ScreenshotItem> stored =
+        screenshots_.update(itemID, [&](ScreenshotItem &item) {
+          item.containsURL = flags.containsURL;
+          item.containsPrice = flags.containsPrice;
+          item.containsDate = flags.containsDate;
+          item.containsCode = flags.containsCode;
+          item.setOcrStatus(ProcessingStatus::done);
+          if (item.titleProvenanceRaw != toString(Provenance::user) && title) {
+            item.title = *title;
+            item.titleProvenanceRaw = toString(Provenance::local);
+          }
+          item.modifiedDate = QDateTime::currentDateTimeUtc();
+        });
+    if (!stored)
+      throw StoreError(StoreError::Kind::notFound, uuidString(itemID));
+    return *stored;
+  });
 }
 
 } // namespace quorvane

@@ -61,10 +61,13 @@ private:
   void nextJob();
   void finishAttempt(ProcessingJob job, const QUuid &itemID, const QString &filename,
                      const Attempt &attempt);
-  std::optional<ScreenshotItem> apply(const OCROutput &output, const QUuid &itemID);
+  // Stores the text with the item's flags, title and status in one transaction; throws when
+  // it cannot (nothing is written then).
+  ScreenshotItem apply(const OCROutput &output, const QUuid &itemID);
   void endDrain();
 
   LibraryStore library_;
+  PersistenceStack &stack_;
   ScreenshotRepository screenshots_;
   JobRepository jobs_;
   SettingsRepository settings_;

@@ -5,6 +5,7 @@
 #include "FileSystemError.h"
 #include "LibraryError.h"
 #include "QuorvaneCore/BrandConfig.h"
+#include "QuorvaneCore/Log.h"
 #include "QuorvaneCore/Uuid.h"
 
 #include <QDir>
@@ -37,6 +38,27 @@ QString LibraryStore::defaultRoot() {
 
 QString LibraryStore::absoluteURL(const QString &relative) const {
   return QDir::cleanPath(rootURL + QLatin1Char('/') + relative);
+}
+
+std::optional<QString> LibraryStore::resolveInside(const QString &relative) const {
+  if (rootURL.isEmpty() || relative.isEmpty() || QDir::isAbsolutePath(relative) ||
+      relative.contains(QChar(0)))
+    return std::nullopt;
+  const QString cleanRoot = QDir::cleanPath(QFileInfo(rootURL).absoluteFilePath());
+  const QString path = QDir::cleanPath(cleanRoot + QLatin1Char('/') + relative);
+  if (!path.startsWith(cleanRoot + QLatin1Char('/')))
+    return std::nullopt;
+  // A link inside the library must not lead out of it: compare the real folders.
+  const QString realRoot = QFileInfo(cleanRoot).canonicalFilePath();
+  const QString realParent = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+  if (!realRoot.isEmpty() && !realParent.isEmpty() && realParent != realRoot &&
+      !realParent.startsWith(realRoot + QLatin1Char('/')))
+    return std::nullopt;
+  const QString realFile = QFileInfo(path).canonicalFilePath();
+  if (!realRoot.isEmpty() && !realFile.isEmpty() &&
+      !realFile.startsWith(realRoot + QLatin1Char('/')))
+    return std::nullopt;
+  return path;
 }
 
 bool LibraryStore::fileExists(const QString &relative) const {
@@ -77,8 +99,15 @@ void LibraryStore::copyInVerified(const QString &source, const QString &relative
 void LibraryStore::deleteFiles(const std::optional<QString> &managedRelPath,
                                const std::optional<QString> &thumbnailRelPath) const noexcept {
   for (const auto &relative : {managedRelPath, thumbnailRelPath}) {
-    if (relative && !relative->isEmpty())
-      QFile::remove(absoluteURL(*relative));
+    if (!relative || relative->isEmpty())
+      continue;
+    const std::optional<QString> path = resolveInside(*relative);
+    if (!path) {
+      qCWarning(logActions, "Refusing to remove a file outside the library: %s",
+                qUtf8Printable(*relative));
+      continue;
+    }
+    QFile::remove(*path);
   }
 }
 

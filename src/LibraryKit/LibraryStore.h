@@ -21,6 +21,10 @@ struct LibraryStore {
   static QString defaultRoot();
 
   QString absoluteURL(const QString &relative) const;
+  // The absolute path of a stored relative path, or none when it would lead outside the root
+  // (absolute, climbing out, or through a link whose target is outside). Stored paths are
+  // outside input: every file the library opens or removes is resolved through this.
+  std::optional<QString> resolveInside(const QString &relative) const;
   bool fileExists(const QString &relative) const;
 
   // "Originals/%04d/%02d/<UUID>.<fileType>" for the local year and month of the capture date.
@@ -36,8 +40,9 @@ struct LibraryStore {
   void copyInVerified(const QString &source, const QString &relative,
                       const QString &expectedHash) const;
 
-  // Removes the managed original and the thumbnail; absent paths are skipped and every
-  // failure (a missing file included) is ignored.
+  // Removes the managed original and the thumbnail; absent paths are skipped, a path outside
+  // the library is logged and left alone, and every failure (a missing file included) is
+  // ignored.
   void deleteFiles(const std::optional<QString> &managedRelPath,
                    const std::optional<QString> &thumbnailRelPath) const noexcept;
 };

@@ -23,7 +23,8 @@ std::unique_ptr<Input> open(const QString &path) noexcept {
   auto input = std::make_unique<Input>();
   AVDictionary *options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
-  av_dict_set(&options, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", 0);
+  // QuickTime and its family, and WebM (GNOME's screen recorder), from local files only.
+  av_dict_set(&options, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm", 0);
   // The "file:" prefix keeps a name such as "concat:…" from being read as a protocol.
   const QByteArray url = "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
   const int opened = avformat_open_input(&input->format, url.constData(), nullptr, &options);

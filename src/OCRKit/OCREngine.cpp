@@ -3,9 +3,10 @@
 #include "OCRError.h"
 #include "ScreenTextImage.h"
 
+#include "LibraryKit/ImageSource.h"
+
 #include <QFileInfo>
 #include <QHash>
-#include <QImageReader>
 #include <QRegularExpression>
 
 #include <tesseract/baseapi.h>
@@ -31,10 +32,6 @@ struct ThreadEngine {
 };
 
 thread_local ThreadEngine threadEngine;
-
-// The decoded size one screenshot may take: what the library accepts on import, so a long
-// scrolling capture is read instead of refused by the reader's smaller default.
-constexpr int kAllocationLimitMiB = 512;
 
 // Tesseract's OpenMP teams busy-wait for work on other cores; one recognition at a time in the
 // background must stay on one core, so parallel regions are switched off for the process (the
@@ -191,13 +188,13 @@ QStringList likelyLanguages(const QList<std::pair<QString, double>> &hypotheses)
 }
 
 OCROutput recognize(const QString &filePath, const QStringList &languages) {
-  QImageReader reader(filePath);
-  reader.setAutoTransform(false);
-  reader.setAllocationLimit(kAllocationLimitMiB);
-  const QImage image = reader.read();
-  if (image.isNull())
+  // The import's decoder, so every image the library takes (HEIC and AVIF through libheif
+  // included) is read, at full size, under the same allocation limit: a long scrolling capture
+  // is read, a lying header refused.
+  const std::optional<QImage> image = ImageSource::decodeScaled(filePath, 0, false);
+  if (!image || image->isNull())
     throw OCRError(OCRError::Case::unreadableImage);
-  return recognize(image, languages);
+  return recognize(*image, languages);
 }
 
 OCROutput recognize(const QImage &image, const QStringList &languages) {

@@ -119,7 +119,9 @@ void PersistenceStack::open() {
   if (!inMemory_) {
     auto mode = db.prepare(QStringLiteral("PRAGMA journal_mode = WAL"));
     mode.step();
-    db.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    // Files are removed right after the commit that stops referring to them, so a commit must
+    // survive a power loss; the store's writes are few enough for a full sync each.
+    db.exec(QStringLiteral("PRAGMA synchronous = FULL"));
   }
 
   if (version == 0) {

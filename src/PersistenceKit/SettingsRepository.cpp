@@ -38,7 +38,13 @@ SettingsData SettingsRepository::load() const noexcept {
     const auto record = Records::find<AppSettingsRecord>(stack_.database(), settingsKey);
     if (!record || record->data.isEmpty())
       return SettingsData();
-    SettingsData settings = SettingsData::fromJsonBytes(record->data);
+    // One wrongly typed value costs its own section, never the others (the AI usage count
+    // among them); save() keeps the stored bytes aside before replacing them.
+    QList<SettingsDecodingError> broken;
+    SettingsData settings = SettingsData::fromJsonBytesBySection(record->data, &broken);
+    for (const SettingsDecodingError &error : std::as_const(broken))
+      qCWarning(logPersistence) << "A settings section could not be read; using its defaults:"
+                                << error.message();
     settings.capture.importFileTypes = upgradedImportFileTypes(settings.capture.importFileTypes);
     return settings;
   } catch (const Error &error) {

@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <libintl.h>
+
 namespace quorvane {
 
 namespace {
@@ -140,7 +142,20 @@ ScreenshotLocation::Environment ScreenshotLocation::Environment::fromSystem() {
   if (env.pictures.isEmpty())
     env.pictures = QDir(env.home).filePath(QStringLiteral("Pictures"));
   env.currentDesktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+  env.gnomeScreenshotsName = gnomeScreenshotsFolderName();
   return env;
+}
+
+QString ScreenshotLocation::gnomeScreenshotsFolderName() {
+  const QString fallback = QStringLiteral("Screenshots");
+  // The shell names the folder with _("Screenshots") in its own domain.
+  bind_textdomain_codeset("gnome-shell", "UTF-8");
+  const QString translated = QString::fromUtf8(dgettext("gnome-shell", "Screenshots"));
+  // A translation is a folder name, never a path.
+  if (translated.isEmpty() || translated.contains(QLatin1Char('/')) ||
+      translated == QLatin1String(".") || translated == QLatin1String(".."))
+    return fallback;
+  return translated;
 }
 
 ScreenshotLocation::Environment ScreenshotLocation::environment() const {
@@ -187,11 +202,9 @@ std::optional<QString> ScreenshotLocation::configuredDirectory() const {
 
 QString ScreenshotLocation::defaultDirectory() const {
   const Environment env = environment();
-  if (isGnome(env.currentDesktop)) {
-    const QString screenshots = QDir(env.pictures).filePath(QStringLiteral("Screenshots"));
-    if (QFileInfo(screenshots).isDir())
-      return screenshots;
-  }
+  // Watched before it exists: the watcher notices it when the shell makes it.
+  if (isGnome(env.currentDesktop) && !env.gnomeScreenshotsName.isEmpty())
+    return QDir(env.pictures).filePath(env.gnomeScreenshotsName);
   return env.pictures;
 }
 
@@ -199,6 +212,12 @@ QString ScreenshotLocation::current() const {
   if (auto configured = configuredDirectory())
     return *configured;
   return defaultDirectory();
+}
+
+bool ScreenshotLocation::currentIsMadeAtFirstCapture() const {
+  const Environment env = environment();
+  return isGnome(env.currentDesktop) && !env.gnomeScreenshotsName.isEmpty() &&
+         !configuredDirectory();
 }
 
 std::optional<QString> ScreenshotLocation::configuredButMissingPath() const {

@@ -15,6 +15,9 @@ public:
   virtual QString current() const = 0;
   // The configured folder when a tool names one that is not an existing directory.
   virtual std::optional<QString> configuredButMissingPath() const = 0;
+  // True when current() is a folder the tool makes itself at its first capture, so it is
+  // worth watching before it exists.
+  virtual bool currentIsMadeAtFirstCapture() const { return false; }
 };
 
 // Reads the settings of the desktop's screenshot tool:
@@ -22,7 +25,8 @@ public:
 //   [ImageSave] imageSaveLocation, else [Save] defaultSaveLocation (file URLs or paths);
 // - Flameshot's "flameshot/flameshot.ini", [General] savePath;
 // - otherwise no folder is configured; the tool's default is the XDG Pictures folder, on GNOME
-//   its "Screenshots" subfolder when that exists.
+//   its "Screenshots" subfolder in the user's language, whether or not it exists yet (GNOME
+//   Shell makes it at the first capture).
 // Setting values are data: a file URL becomes its path, only a leading "~" is expanded, nothing
 // goes through a shell, and only an absolute existing directory is used.
 class ScreenshotLocation : public ScreenshotLocationSource {
@@ -32,6 +36,8 @@ public:
     QString configHome; // XDG_CONFIG_HOME
     QString pictures;   // XDG Pictures folder
     QString currentDesktop;
+    // GNOME Shell's name for its screenshot folder in the user's language.
+    QString gnomeScreenshotsName = QStringLiteral("Screenshots");
     static Environment fromSystem();
   };
 
@@ -40,6 +46,7 @@ public:
 
   QString current() const override;
   std::optional<QString> configuredButMissingPath() const override;
+  bool currentIsMadeAtFirstCapture() const override; // GNOME's folder, nothing configured
 
   // The configured folder when it exists.
   std::optional<QString> configuredDirectory() const;
@@ -53,6 +60,9 @@ public:
   static QString expandedPath(const QString &rawValue, const QString &home);
   // The expanded value when it is an absolute path to an existing directory.
   static std::optional<QString> directory(const QString &rawValue, const QString &home);
+  // "Screenshots" as GNOME Shell translates it for the current locale (its gettext domain),
+  // "Screenshots" where the shell's translations are not installed. Never a path.
+  static QString gnomeScreenshotsFolderName();
 
 private:
   Environment environment() const;

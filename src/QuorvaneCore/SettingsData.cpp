@@ -172,39 +172,37 @@ QByteArray SettingsData::toJsonBytes() const {
   return QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
 }
 
-SettingsData SettingsData::fromJson(const QJsonValue &value) {
-  if (!value.isObject())
-    throw SettingsDecodingError(Kind::typeMismatch, QStringLiteral("document"),
-                                QStringLiteral("expected an object"));
-  const QJsonObject root = value.toObject();
-  SettingsData d;
-  if (const auto obj = sectionObject(root, "general")) {
-    SectionReader r(*obj, QStringLiteral("general"));
+namespace {
+
+const char *const sectionNames[] = {"general", "capture", "ocr",    "markdown",
+                                    "ai",      "storage", "privacy"};
+
+// Reads one section of the document into d; throws SettingsDecodingError, and then d's
+// section may be half-read.
+void readSection(const QJsonObject &root, const char *section, SettingsData &d) {
+  const QString name = QLatin1String(section);
+  const std::optional<QJsonObject> obj = sectionObject(root, section);
+  if (!obj)
+    return;
+  SectionReader r(*obj, name);
+  if (name == QLatin1String("general")) {
     r.read("launchAtLogin", d.general.launchAtLogin);
     r.read("showMenuBarIcon", d.general.showMenuBarIcon);
     r.read("openMainWindowAtLaunch", d.general.openMainWindowAtLaunch);
-  }
-  if (const auto obj = sectionObject(root, "capture")) {
-    SectionReader r(*obj, QStringLiteral("capture"));
+  } else if (name == QLatin1String("capture")) {
     r.readEnum("originalFileBehavior", d.capture.originalFileBehavior);
     r.read("importFileTypes", d.capture.importFileTypes);
     r.read("ignoreFilenamePatterns", d.capture.ignoreFilenamePatterns);
     r.read("monitoringPaused", d.capture.monitoringPaused);
     r.read("importExistingOnFirstRun", d.capture.importExistingOnFirstRun);
-  }
-  if (const auto obj = sectionObject(root, "ocr")) {
-    SectionReader r(*obj, QStringLiteral("ocr"));
+  } else if (name == QLatin1String("ocr")) {
     r.read("automatic", d.ocr.automatic);
     r.read("languages", d.ocr.languages);
-  }
-  if (const auto obj = sectionObject(root, "markdown")) {
-    SectionReader r(*obj, QStringLiteral("markdown"));
+  } else if (name == QLatin1String("markdown")) {
     r.read("automatic", d.markdown.automatic);
     r.readEnum("defaultMode", d.markdown.defaultMode);
     r.read("includeMetadata", d.markdown.includeMetadata);
-  }
-  if (const auto obj = sectionObject(root, "ai")) {
-    SectionReader r(*obj, QStringLiteral("ai"));
+  } else if (name == QLatin1String("ai")) {
     r.read("enabled", d.ai.enabled);
     r.read("provider", d.ai.provider);
     r.read("model", d.ai.model);
@@ -216,19 +214,34 @@ SettingsData SettingsData::fromJson(const QJsonValue &value) {
     r.read("usageMonth", d.ai.usageMonth);
     r.read("excludedProjectIDs", d.ai.excludedProjectIDs);
     r.read("excludedBundleIDs", d.ai.excludedBundleIDs);
-  }
-  if (const auto obj = sectionObject(root, "storage")) {
-    SectionReader r(*obj, QStringLiteral("storage"));
+  } else if (name == QLatin1String("storage")) {
     r.read("recentlyDeletedDays", d.storage.recentlyDeletedDays);
-  }
-  if (const auto obj = sectionObject(root, "privacy")) {
-    SectionReader r(*obj, QStringLiteral("privacy"));
+  } else if (name == QLatin1String("privacy")) {
     r.read("localOnlyMode", d.privacy.localOnlyMode);
   }
-  return d;
 }
 
-SettingsData SettingsData::fromJsonBytes(const QByteArray &bytes) {
+// Puts the defaults back into one section of d.
+void resetSection(const char *section, SettingsData &d) {
+  const SettingsData defaults;
+  const QString name = QLatin1String(section);
+  if (name == QLatin1String("general"))
+    d.general = defaults.general;
+  else if (name == QLatin1String("capture"))
+    d.capture = defaults.capture;
+  else if (name == QLatin1String("ocr"))
+    d.ocr = defaults.ocr;
+  else if (name == QLatin1String("markdown"))
+    d.markdown = defaults.markdown;
+  else if (name == QLatin1String("ai"))
+    d.ai = defaults.ai;
+  else if (name == QLatin1String("storage"))
+    d.storage = defaults.storage;
+  else if (name == QLatin1String("privacy"))
+    d.privacy = defaults.privacy;
+}
+
+QJsonObject documentObject(const QByteArray &bytes) {
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
   if (error.error != QJsonParseError::NoError)
@@ -237,7 +250,40 @@ SettingsData SettingsData::fromJsonBytes(const QByteArray &bytes) {
   if (!doc.isObject())
     throw SettingsDecodingError(Kind::typeMismatch, QStringLiteral("document"),
                                 QStringLiteral("expected an object"));
-  return fromJson(doc.object());
+  return doc.object();
+}
+
+} // namespace
+
+SettingsData SettingsData::fromJson(const QJsonValue &value) {
+  if (!value.isObject())
+    throw SettingsDecodingError(Kind::typeMismatch, QStringLiteral("document"),
+                                QStringLiteral("expected an object"));
+  const QJsonObject root = value.toObject();
+  SettingsData d;
+  for (const char *section : sectionNames)
+    readSection(root, section, d);
+  return d;
+}
+
+SettingsData SettingsData::fromJsonBytes(const QByteArray &bytes) {
+  return fromJson(documentObject(bytes));
+}
+
+SettingsData SettingsData::fromJsonBytesBySection(const QByteArray &bytes,
+                                                  QList<SettingsDecodingError> *brokenSections) {
+  const QJsonObject root = documentObject(bytes);
+  SettingsData d;
+  for (const char *section : sectionNames) {
+    try {
+      readSection(root, section, d);
+    } catch (const SettingsDecodingError &error) {
+      resetSection(section, d);
+      if (brokenSections)
+        brokenSections->append(error);
+    }
+  }
+  return d;
 }
 
 } // namespace quorvane

@@ -98,6 +98,11 @@ struct SettingsData {
   // (a wrongly typed value anywhere fails the whole read). Throws SettingsDecodingError.
   static SettingsData fromJson(const QJsonValue &value);
   static SettingsData fromJsonBytes(const QByteArray &bytes);
+  // As fromJsonBytes, but a section that fails takes its defaults and the others keep their
+  // values; the failures are appended to brokenSections. Throws only when the bytes are not a
+  // JSON object at all.
+  static SettingsData fromJsonBytesBySection(const QByteArray &bytes,
+                                             QList<SettingsDecodingError> *brokenSections);
 };
 
 } // namespace quorvane

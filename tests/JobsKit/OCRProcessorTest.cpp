@@ -488,3 +488,38 @@ TEST_F(OCRProcessorTest, AnItemDeletedForGoodDuringItsRecognitionDoesNotStopTheQ
     EXPECT_EQ(job(next).status(), JobStatus::done);
   }
 }
+
+TEST_F(OCRProcessorTest, AResultThatCannotBeStoredFailsTheJobAndLeavesNothingHalfWritten) {
+  // The text row refused, or the item's "done" refused after the text row was written: either
+  // way nothing of the result stays, and the job is retried like any failure.
+  const struct {
+    const char *name;
+    const char *trigger;
+  } cases[] = {
+      {"text row refused", "CREATE TRIGGER refuse BEFORE INSERT ON OCRResult "
+                           "BEGIN SELECT RAISE(ABORT, 'disk full'); END"},
+      {"done refused", "CREATE TRIGGER refuse BEFORE UPDATE ON ScreenshotItem "
+                       "WHEN NEW.ocrStatusRaw = 'done' "
+                       "BEGIN SELECT RAISE(ABORT, 'disk full'); END"},
+  };
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.name);
+    SetUp();
+    drains = 0;
+    calls = 0;
+    processed.clear();
+    const QUuid id = addItem(QStringLiteral("a.png"));
+    outputs[QStringLiteral("a.png")] = outputOf({QStringLiteral("Invoice 2041 due")});
+    stack->database().exec(QString::fromLatin1(test.trigger));
+    auto processor = makeProcessor(fake());
+    processor->kick(false);
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(job(id).status(), JobStatus::failed);
+    EXPECT_TRUE(job(id).errorMessage.value_or(QString()).contains(QStringLiteral("disk full")));
+    EXPECT_EQ(item(id).ocrStatus(), ProcessingStatus::failed);
+    EXPECT_FALSE(ScreenshotRepository(*stack).ocrResult(id).has_value());
+    EXPECT_FALSE(item(id).title.has_value());
+    EXPECT_TRUE(processed.isEmpty());
+  }
+}

@@ -344,6 +344,29 @@ TEST_F(ImportPipelineTest, TitleBaseAndMovieRoad) {
   EXPECT_TRUE(JobRepository(*stack).jobs(it->id).isEmpty());
 }
 
+TEST_F(ImportPipelineTest, AWebmRecordingBecomesAnItemWithItsPosterFrame) {
+  const QString movie = inbox + "/Screencast from 2026-12-14 10-00-00.webm";
+  test::MovieOptions options;
+  options.codec = QStringLiteral("libvpx-vp9");
+  test::makeMovie(movie, options);
+  const Outcome outcome = run(movie);
+  ASSERT_EQ(outcome.kind, Outcome::Kind::imported) << outcome.reason.toStdString();
+  const auto item = ScreenshotRepository(*stack).find(outcome.id);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->fileType, QStringLiteral("webm"));
+  EXPECT_EQ(item->width, 320);
+  EXPECT_EQ(item->height, 240);
+  EXPECT_EQ(item->ocrStatus(), ProcessingStatus::skipped);
+  EXPECT_TRUE(item->managedRelPath.endsWith(QStringLiteral(".webm")));
+  EXPECT_TRUE(LibraryStore(libraryRoot).fileExists(item->managedRelPath));
+  ASSERT_TRUE(item->thumbnailRelPath);
+  const QImage poster(LibraryStore(libraryRoot).absoluteURL(*item->thumbnailRelPath));
+  ASSERT_FALSE(poster.isNull());
+  // The first frame of the halves picture: red on the left, blue on the right.
+  EXPECT_TRUE(test::isReddish(poster.pixel(poster.width() / 4, poster.height() / 2)));
+  EXPECT_TRUE(test::isBluish(poster.pixel(poster.width() * 3 / 4, poster.height() / 2)));
+}
+
 TEST_F(ImportPipelineTest, TheOriginalStaysWhenFilingIsOffImpossibleOrFails) {
   // Another behaviour.
   setBehavior(OriginalFileBehavior::leaveInPlace);

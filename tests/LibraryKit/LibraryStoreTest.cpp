@@ -119,6 +119,34 @@ TEST_F(LibraryStoreTest, DeleteFilesSkipsAbsentPathsAndIgnoresMissingFiles) {
   EXPECT_FALSE(store.fileExists(thumbnail));
 }
 
+TEST_F(LibraryStoreTest, DeleteFilesRemovesNothingOutsideTheLibrary) {
+  // A stored path is outside input: whatever it says, only files inside the root go.
+  const QString outside = temp.path(QStringLiteral("outside"));
+  writeFile(outside + QStringLiteral("/victim.png"), "keep");
+  QDir().mkpath(store.rootURL + QStringLiteral("/Originals"));
+  ASSERT_TRUE(QFile::link(outside, store.rootURL + QStringLiteral("/Originals/link")));
+  ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim.png"),
+                          store.rootURL + QStringLiteral("/Thumbnails-victim.jpg")));
+  const char *const paths[] = {
+      "../outside/victim.png",              // climbs out
+      "Originals/../../outside/victim.png", // climbs out after a step in
+      "Originals/link/victim.png",          // a folder link leading out
+      "Thumbnails-victim.jpg",              // a file link leading out
+  };
+  for (const char *path : paths) {
+    SCOPED_TRACE(path);
+    store.deleteFiles(QString::fromLatin1(path), QString::fromLatin1(path));
+    EXPECT_TRUE(QFile::exists(outside + QStringLiteral("/victim.png")));
+    EXPECT_FALSE(store.resolveInside(QString::fromLatin1(path)).has_value());
+  }
+  const QString absolute = outside + QStringLiteral("/victim.png");
+  store.deleteFiles(absolute, absolute);
+  EXPECT_TRUE(QFile::exists(absolute));
+
+  EXPECT_EQ(store.resolveInside(QStringLiteral("Originals/2025/03/a.png")),
+            store.absoluteURL(QStringLiteral("Originals/2025/03/a.png")));
+}
+
 TEST(LibraryErrorTest, MessagesOfEveryCase) {
   EXPECT_EQ(LibraryError::unreadableImage("a.png").message(),
             QStringLiteral("a.png couldn't be read as an image."));

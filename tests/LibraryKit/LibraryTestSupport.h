@@ -125,17 +125,29 @@ struct MovieOptions {
   double seconds = 1.0;
   int rotate = 0;       // display rotation in degrees, clockwise
   QString creationTime; // ISO 8601, empty for none
+  // "libx264" into QuickTime; "libvpx" (VP8) or "libvpx-vp9" into WebM, as GNOME records.
+  QString codec = QStringLiteral("libx264");
 };
 
-// Encodes a short H.264 clip of the halves picture at 25 frames per second.
+// Encodes a short clip of the halves picture at 25 frames per second.
 inline void makeMovie(const QString &path, const MovieOptions &options = {}) {
   const QString frame = QFileInfo(path).path() + QStringLiteral("/frame-source.png");
   QDir().mkpath(QFileInfo(path).path());
   ASSERT_TRUE(halvesImage(options.width, options.height).save(frame));
-  QStringList arguments{"-loop",    "1",       "-framerate", "25",
-                        "-i",       frame,     "-t",         QString::number(options.seconds),
-                        "-c:v",     "libx264", "-preset",    "ultrafast",
-                        "-pix_fmt", "yuv420p"};
+  const bool webm = options.codec.startsWith(QStringLiteral("libvpx"));
+  QStringList arguments{"-loop", "1",          "-framerate", "25",
+                        "-i",    frame,        "-t",         QString::number(options.seconds),
+                        "-c:v",  options.codec};
+  if (webm)
+    arguments << "-deadline"
+              << "realtime"
+              << "-b:v"
+              << "200k";
+  else
+    arguments << "-preset"
+              << "ultrafast";
+  arguments << "-pix_fmt"
+            << "yuv420p";
   if (!options.creationTime.isEmpty())
     arguments << "-metadata" << QStringLiteral("creation_time=%1").arg(options.creationTime);
   else
@@ -143,8 +155,7 @@ inline void makeMovie(const QString &path, const MovieOptions &options = {}) {
               << "-1"
               << "-fflags"
               << "+bitexact";
-  arguments << "-f"
-            << "mov" << path;
+  arguments << "-f" << (webm ? "webm" : "mov") << path;
   QString errors;
   ASSERT_TRUE(runFfmpeg(arguments, &errors)) << errors.toStdString();
   QFile::remove(frame);

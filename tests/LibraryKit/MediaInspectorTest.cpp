@@ -53,6 +53,26 @@ TEST_F(MediaInspectorTest, MovieWithoutCreationDateStillHasItsDuration) {
   EXPECT_GT(*info->durationSeconds, 0.5);
 }
 
+TEST_F(MediaInspectorTest, WebmRecordingsHaveTheirSizeAndDuration) {
+  // GNOME's screen recorder writes VP8 or VP9 in WebM.
+  for (const char *codec : {"libvpx", "libvpx-vp9"}) {
+    SCOPED_TRACE(codec);
+    const QString path = temp.path(QStringLiteral("Screencast %1.webm").arg(codec));
+    MovieOptions options;
+    options.codec = QString::fromLatin1(codec);
+    options.seconds = 2.0;
+    makeMovie(path, options);
+    const auto info = MediaInspector::inspectNow(path);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->fileType, QStringLiteral("webm"));
+    EXPECT_TRUE(info->isVideo());
+    EXPECT_EQ(info->width, 320);
+    EXPECT_EQ(info->height, 240);
+    ASSERT_TRUE(info->durationSeconds);
+    EXPECT_NEAR(*info->durationSeconds, 2.0, 0.2);
+  }
+}
+
 TEST_F(MediaInspectorTest, WhatIsNoMovieWithVideoIsAbsent) {
   const QString audio = temp.path("sound.mov");
   ASSERT_TRUE(quorvane::test::runFfmpeg(

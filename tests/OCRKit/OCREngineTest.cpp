@@ -1,6 +1,7 @@
 #include "OCRKit/OCREngine.h"
 #include "OCRKit/OCRError.h"
 
+#include "HeicImage.h"
 #include "TempHome.h"
 
 #include <QFile>
@@ -327,6 +328,16 @@ TEST_F(OCREngineRecognition, RecognisesAFileAsStored) {
   ASSERT_TRUE(image.save(path));
   const OCROutput output = OCREngine::recognize(path, {QStringLiteral("en")});
   EXPECT_EQ(output.rawText, QStringLiteral("Saved screenshot text"));
+}
+
+TEST_F(OCREngineRecognition, ReadsTheTextOfAHeicPicture) {
+  // HEIC is decoded by libheif on import; recognition must read the same file.
+  const QImage image =
+      render({600, 80}, light, {{QStringLiteral("Boarding pass gate twelve"), 20, 25, 18}});
+  const QString path = temp.path(QStringLiteral("IMG_0042.HEIC"));
+  ASSERT_TRUE(test::writeHeic(path, image)) << "no HEVC encoder in libheif";
+  const OCROutput output = OCREngine::recognize(path, {QStringLiteral("en")});
+  EXPECT_EQ(output.rawText, QStringLiteral("Boarding pass gate twelve"));
 }
 
 TEST_F(OCREngineRecognition, ATallScrollingCaptureIsReadNotRefused) {

@@ -58,7 +58,7 @@ TEST_F(PersistenceStackTest, DefaultLocationIsCreatedUnderTheDataFolder) {
   EXPECT_TRUE(QFile::exists(expected));
 }
 
-TEST_F(PersistenceStackTest, FileStoreUsesWalForeignKeysAndRecordsItsVersion) {
+TEST_F(PersistenceStackTest, FileStoreUsesWalFullSyncForeignKeysAndRecordsItsVersion) {
   auto stack = openFile();
   auto &db = stack->database();
   auto mode = db.prepare(QStringLiteral("PRAGMA journal_mode"));
@@ -67,6 +67,10 @@ TEST_F(PersistenceStackTest, FileStoreUsesWalForeignKeysAndRecordsItsVersion) {
   auto fk = db.prepare(QStringLiteral("PRAGMA foreign_keys"));
   fk.step();
   EXPECT_EQ(fk.int64(0), 1);
+  // Every commit reaches the disk before the files it stops referring to are removed.
+  auto sync = db.prepare(QStringLiteral("PRAGMA synchronous"));
+  sync.step();
+  EXPECT_EQ(sync.int64(0), 2); // FULL
   auto meta = db.prepare(QStringLiteral("SELECT value FROM schema_meta WHERE key = 'version'"));
   ASSERT_TRUE(meta.step());
   EXPECT_EQ(meta.text(0), QStringLiteral("1.0.0"));

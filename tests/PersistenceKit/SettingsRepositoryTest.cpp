@@ -96,6 +96,41 @@ TEST_F(SettingsRepositoryTest, UndecodableSettingsLoadAsDefaultsAndAreKeptAsideB
   EXPECT_EQ(records().size(), 2);
 }
 
+TEST_F(SettingsRepositoryTest, AWronglyTypedValueResetsOnlyItsOwnSection) {
+  SettingsData saved;
+  saved.ai.usedThisMonth = 212;
+  saved.ai.usageMonth = QStringLiteral("2026-12");
+  saved.ai.enabled = true;
+  saved.storage.recentlyDeletedDays = 7;
+  saved.general.launchAtLogin = true;
+  saved.ocr.automatic = false;
+  QJsonObject document = saved.toJson();
+  // One value of the wrong type in "general", and "markdown" not an object at all.
+  QJsonObject general = document.value(QStringLiteral("general")).toObject();
+  general.insert(QStringLiteral("showMenuBarIcon"), QStringLiteral("yes"));
+  document.insert(QStringLiteral("general"), general);
+  document.insert(QStringLiteral("markdown"), 5);
+  const QByteArray bytes = QJsonDocument(document).toJson();
+  storeRaw(bytes);
+
+  SettingsData expected = saved;
+  expected.general = SettingsData().general;
+  expected.markdown = SettingsData().markdown;
+  EXPECT_EQ(repo->load(), expected);
+  EXPECT_EQ(records().size(), 1); // load writes nothing
+
+  // The next save keeps what was read and sets the unreadable bytes aside.
+  SettingsData next = repo->load();
+  next.ai.usedThisMonth += 1;
+  repo->save(next);
+  EXPECT_EQ(repo->load().ai.usedThisMonth, 213);
+  EXPECT_EQ(repo->load().storage.recentlyDeletedDays, 7);
+  const auto stored = records();
+  ASSERT_EQ(stored.size(), 2);
+  EXPECT_TRUE(stored[1].key.startsWith(SettingsRepository::undecodablePrefix));
+  EXPECT_EQ(stored[1].data, bytes);
+}
+
 TEST_F(SettingsRepositoryTest, FileTypeUpgradeAddsOnlyMissingVideoTypes) {
   struct Case {
     QStringList stored;

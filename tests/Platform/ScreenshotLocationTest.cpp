@@ -58,18 +58,30 @@ TEST_F(ScreenshotLocationTest, SpectacleSettingCountsOnKdeOnly) {
   writeConfig("spectaclerc", "[Save]\ndefaultSaveLocation=\\s~/Old Shots\n");
   EXPECT_EQ(ScreenshotLocation(env).current(), homePath("Old Shots"));
 
-  env.currentDesktop = "GNOME";
-  EXPECT_EQ(ScreenshotLocation(env).current(), env.pictures);
+  env.currentDesktop = "GNOME"; // Spectacle's setting is not read: GNOME's own folder
+  EXPECT_EQ(ScreenshotLocation(env).current(), QDir(env.pictures).filePath("Screenshots"));
 }
 
 TEST_F(ScreenshotLocationTest, DefaultIsGnomeScreenshotsFolderElsePictures) {
+  // GNOME Shell makes its folder at the first capture: it is the place to watch before that.
   env.currentDesktop = "ubuntu:GNOME";
-  EXPECT_EQ(ScreenshotLocation(env).current(), env.pictures); // no Screenshots folder yet
-  ASSERT_TRUE(QDir().mkpath(QDir(env.pictures).filePath("Screenshots")));
-  EXPECT_EQ(ScreenshotLocation(env).current(), QDir(env.pictures).filePath("Screenshots"));
+  const QString screenshots = QDir(env.pictures).filePath("Screenshots");
+  EXPECT_EQ(ScreenshotLocation(env).current(), screenshots);
   EXPECT_EQ(ScreenshotLocation(env).configuredButMissingPath(), std::nullopt);
+  ASSERT_TRUE(QDir().mkpath(screenshots));
+  EXPECT_EQ(ScreenshotLocation(env).current(), screenshots);
+  // Named in the user's language.
+  env.gnomeScreenshotsName = QStringLiteral("Capturas de pantalla");
+  EXPECT_EQ(ScreenshotLocation(env).current(), QDir(env.pictures).filePath("Capturas de pantalla"));
   env.currentDesktop = "XFCE";
   EXPECT_EQ(ScreenshotLocation(env).current(), env.pictures);
+}
+
+TEST_F(ScreenshotLocationTest, GnomeFolderNameWithoutTheShellsTranslationsIsScreenshots) {
+  // No translations of the shell are installed here.
+  EXPECT_EQ(ScreenshotLocation::gnomeScreenshotsFolderName(), QStringLiteral("Screenshots"));
+  EXPECT_EQ(ScreenshotLocation::Environment::fromSystem().gnomeScreenshotsName,
+            QStringLiteral("Screenshots"));
 }
 
 // Values that name no usable folder: the default is used, and only a configured value that is

@@ -3,8 +3,9 @@
 if(TARGET quorvane)
   add_executable(QuorvaneAppRealProcessTests ${CMAKE_CURRENT_SOURCE_DIR}/e2e/RealProcess.cpp)
   target_compile_options(QuorvaneAppRealProcessTests PRIVATE -Wall -Wextra -Wpedantic)
+  # LibraryKit for libheif: the test makes its own HEIC picture.
   target_link_libraries(QuorvaneAppRealProcessTests PRIVATE QuorvaneTestSupport PersistenceKit
-                                                            Qt6::Gui)
+                                                            LibraryKit Qt6::Gui)
   target_compile_definitions(QuorvaneAppRealProcessTests PRIVATE
     QUORVANE_APP_BINARY="$<TARGET_FILE:quorvane>"
     QUORVANE_E2E_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}/realprocess")

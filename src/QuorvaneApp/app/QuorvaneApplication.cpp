@@ -96,8 +96,13 @@ QuorvaneApplication::QuorvaneApplication(Options options, QObject *parent)
 
     try {
       importer_ = options.makeCoordinator(*persistence_);
-      if (importer_)
+      if (importer_) {
         importer_->onImported = [this](const QUuid &id) { handleImported(id); };
+        importer_->onMessage = [hub](const QString &text) {
+          if (hub)
+            hub->flash(text);
+        };
+      }
     } catch (const std::exception &) {
       // Runs without folder watching; nothing to tell the user at start-up.
       importer_.reset();

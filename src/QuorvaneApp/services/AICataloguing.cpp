@@ -23,11 +23,12 @@ namespace quorvane {
 
 namespace {
 
-// How a failed call ends for the run.
+// How a failed call ends for the run. A failed call never counts against the monthly
+// allowance: only applied results do.
 struct FailureEffect {
   QString message;
-  bool counts = false; // the request got an HTTP response, so it used up one call
-  bool stops = false;  // sending more would fail the same way
+  bool stops = false; // the next call would fail the same way: the provider is down, limiting
+                      // us, unreachable, or refuses the key
 };
 
 FailureEffect describeFailure(const std::exception_ptr &failure) {
@@ -36,19 +37,17 @@ FailureEffect describeFailure(const std::exception_ptr &failure) {
   } catch (const AIProviderError &error) {
     using Case = AIProviderError::Case;
     const Case c = error.errorCase();
-    return {error.message(), c != Case::notConfigured,
-            c == Case::invalidAPIKey || c == Case::rateLimited};
+    return {error.message(),
+            c == Case::invalidAPIKey || c == Case::rateLimited || c == Case::serverError};
   } catch (const AITransportError &error) {
-    return {error.message(), false, true};
-  } catch (const AIDecodingError &error) {
-    return {error.message(), true, false};
+    return {error.message(), true};
   } catch (const Error &error) {
-    return {error.message(), false, false};
+    return {error.message(), false};
   } catch (const std::exception &error) {
-    return {QString::fromUtf8(error.what()), false, false};
+    return {QString::fromUtf8(error.what()), false};
   } catch (...) {
   }
-  return {QStringLiteral("The AI request failed."), false, false};
+  return {QStringLiteral("The AI request failed."), false};
 }
 
 } // namespace
@@ -60,7 +59,7 @@ struct AICataloguing::Run {
   QString monthKey;
   QList<QUuid> batch;
   qsizetype next = 0;
-  std::int64_t usage = 0; // calls of this run that count against the limit
+  std::int64_t usage = 0; // results of this run applied, which count against the limit
   bool stopped = false;
   QList<QString> categoryNames;
   QPromise<void> promise;
@@ -321,7 +320,7 @@ void AICataloguing::sendNext(const std::shared_ptr<Run> &run) {
     } else {
       const FailureEffect effect =
           failure ? describeFailure(failure)
-                  : FailureEffect{QStringLiteral("The AI request was cancelled."), false, true};
+                  : FailureEffect{QStringLiteral("The AI request was cancelled."), true};
       try {
         ScreenshotRepository(stack_).update(
             id, [](ScreenshotItem &i) { i.setAiStatus(ProcessingStatus::failed); });
@@ -329,8 +328,6 @@ void AICataloguing::sendNext(const std::shared_ptr<Run> &run) {
       }
       qCWarning(logActions).noquote() << "AI cataloguing failed:" << effect.message;
       setLastAIError(effect.message);
-      if (effect.counts)
-        ++run->usage;
       if (effect.stops)
         run->stopped = true;
     }

@@ -15,6 +15,7 @@
 #include <malloc.h>
 #endif
 
+#include <QDir>
 #include <QFile>
 #include <QPromise>
 #include <QStandardPaths>
@@ -43,6 +44,9 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
   connect(&transientMessageClear_, &QTimer::timeout, this,
           [this] { setTransientMessage(std::nullopt); });
   recording_ = std::make_unique<RecordingController>();
+  dragCopies_.setMaxThreadCount(1);
+  // Copies made for drags of an earlier run are of no use now.
+  dragCopies_.start([folder = dragsFolder()] { QDir(folder).removeRecursively(); });
 
   library_ = std::make_unique<LibraryStore>(options.libraryRoot ? *options.libraryRoot
                                                                 : LibraryStore::defaultRoot());

@@ -28,6 +28,7 @@
 #include <QPromise>
 #include <QSizeF>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
 #include <QVariantMap>
@@ -186,7 +187,11 @@ public:
   static QString dragFilename(const ScreenshotItem &item);
   // What a drag of one item carries: the file (a named copy in the drags folder, else the
   // managed original) and the item's id under screenshotIDType. Null for an unknown item.
+  // The copy is made in the background (one per item, older names removed) and appears under
+  // its name complete; an unchanged copy is reused. The drags folder is emptied at start.
   std::unique_ptr<QMimeData> dragMimeData(const QUuid &id);
+  // For tests: the one thread that makes drag copies and empties the drags folder.
+  QThreadPool &dragCopies() { return dragCopies_; }
   // The same for a QML Drag: "text/uri-list" and screenshotIDType.
   Q_INVOKABLE QVariantMap dragData(const QString &id);
   // True when at least one payload carries an item id; the items join the project later.
@@ -250,6 +255,7 @@ private:
   std::unique_ptr<StackRepository> stacks_;
   std::unique_ptr<StackDetector> stackDetector_;
   std::unique_ptr<AICataloguing> ai_;
+  QThreadPool dragCopies_; // one thread; a copy or clean-up never waits on the main thread
   void runStartupTask();
   static void releaseFreedHeap();
 

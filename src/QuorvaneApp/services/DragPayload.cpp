@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QUrl>
@@ -31,19 +32,37 @@ std::unique_ptr<QMimeData> AppServices::dragMimeData(const QUuid &id) {
 
   // One folder per item, so two items with one title never replace each other's copy.
   const QString folder = dragsFolder() + QLatin1Char('/') + uuidString(item.id);
-  const QString destination = folder + QLatin1Char('/') + dragFilename(item);
+  const QString name = dragFilename(item);
+  const QString destination = folder + QLatin1Char('/') + name;
   QString error;
   if (!source)
     error = QStringLiteral("the item's file is outside the library");
   else if (!QDir().mkpath(folder))
     error = QStringLiteral("cannot create ") + folder;
-  else if (QFile::exists(destination) && !QFile::remove(destination))
-    error = QStringLiteral("cannot replace ") + destination;
-  else if (QFile file(*source); !file.copy(destination))
-    error = file.errorString();
 
   auto data = std::make_unique<QMimeData>();
   if (error.isEmpty()) {
+    // The drop target reads the file only after the drag ends; the copy is made meanwhile,
+    // off the main thread, under a hidden name renamed into place when complete.
+    dragCopies_.start([source = *source, folder, name] {
+      const QString destination = folder + QLatin1Char('/') + name;
+      const QFileInfo original(source);
+      const QFileInfo existing(destination);
+      const bool current = existing.exists() && existing.size() == original.size() &&
+                           existing.lastModified() >= original.lastModified();
+      // One copy per item: a name left by an earlier title goes.
+      for (const QString &other : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (other != name || !current)
+          QFile::remove(folder + QLatin1Char('/') + other);
+      if (current)
+        return;
+      const QString partial = folder + QStringLiteral("/.partial-") + name;
+      QFile file(source);
+      if (!file.copy(partial) || !QFile::rename(partial, destination)) {
+        QFile::remove(partial);
+        qCCritical(logActions, "Drag copy failed: %s", qUtf8Printable(file.errorString()));
+      }
+    });
     data->setUrls({QUrl::fromLocalFile(destination)});
   } else {
     qCCritical(logActions, "Drag copy failed, using original: %s", qUtf8Printable(error));

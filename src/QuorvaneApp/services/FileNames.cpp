@@ -1,5 +1,7 @@
 #include "QuorvaneApp/services/FileNames.h"
 
+#include "LibraryKit/LibraryStore.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
@@ -64,24 +66,7 @@ QString fromTitle(const std::optional<QString> &title, const QString &fallback,
 }
 
 std::optional<QString> resolveInside(const QString &root, const QString &relative) {
-  if (root.isEmpty() || relative.isEmpty() || QDir::isAbsolutePath(relative) ||
-      relative.contains(QChar(0)))
-    return std::nullopt;
-  const QString cleanRoot = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
-  const QString path = QDir::cleanPath(cleanRoot + QLatin1Char('/') + relative);
-  if (!path.startsWith(cleanRoot + QLatin1Char('/')))
-    return std::nullopt;
-  // A link inside the library must not lead out of it: compare the real folders.
-  const QString realRoot = QFileInfo(cleanRoot).canonicalFilePath();
-  const QString realParent = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
-  if (!realRoot.isEmpty() && !realParent.isEmpty() && realParent != realRoot &&
-      !realParent.startsWith(realRoot + QLatin1Char('/')))
-    return std::nullopt;
-  const QString realFile = QFileInfo(path).canonicalFilePath();
-  if (!realRoot.isEmpty() && !realFile.isEmpty() &&
-      !realFile.startsWith(realRoot + QLatin1Char('/')))
-    return std::nullopt;
-  return path;
+  return LibraryStore(root).resolveInside(relative);
 }
 
 } // namespace quorvane::FileNames

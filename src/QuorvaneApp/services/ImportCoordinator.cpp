@@ -73,6 +73,8 @@ struct ImportCoordinator::Watch {
 };
 
 QString ImportCoordinator::Source::key() const {
+  if (previous)
+    return QStringLiteral("previous-screenshots");
   return folderID ? folderID->toString(QUuid::WithoutBraces) : QStringLiteral("screenshots");
 }
 
@@ -240,6 +242,15 @@ void ImportCoordinator::startWatchingConfiguredFolders() {
                  Source{std::nullopt});
     qCInfo(logCapture).noquote() << "Watching screenshot directory:" << screenshotFolder;
   }
+  if (previousScreenshotFolder_) {
+    const QString previous = cleanPath(*previousScreenshotFolder_);
+    const bool watched =
+        std::any_of(watchedPaths_.cbegin(), watchedPaths_.cend(),
+                    [&](const QString &path) { return cleanPath(path) == previous; });
+    if (!watched)
+      startWatcher(*previousScreenshotFolder_, extensions, ignore, true, previousScreenshotCutoff_,
+                   Source{std::nullopt, true});
+  }
   setScreenshotDirectoryPath(screenshotFolder);
   setWatching(!watches_.isEmpty());
 
@@ -269,10 +280,16 @@ void ImportCoordinator::startWatcher(const QString &path, const QSet<QString> &e
                                       .arg(int(exists))
                                       .arg(int(readable))
                                       .arg(int(screenshotsOnly));
-  if (!exists) {
+  // A screenshot folder that the tool makes at its first capture (GNOME Shell's) is watched
+  // before it exists: the watcher takes it up when it appears, with the same cut-off.
+  const bool awaited = !source.folderID && location_->currentIsMadeAtFirstCapture() &&
+                       cleanPath(location_->current()) == cleanPath(path);
+  if (!exists && !awaited) {
     qCWarning(logCapture).noquote() << "Watch target does not exist:" << path;
     return;
   }
+  if (!exists)
+    qCInfo(logCapture).noquote() << "Screenshot folder not there yet; watching for it:" << path;
   auto watch = std::make_shared<Watch>();
   watch->source = source;
   watch->watcher = std::make_unique<FolderWatcher>(path, extensions, ignore, screenshotsOnly);
@@ -299,9 +316,17 @@ void ImportCoordinator::candidateFound(const std::shared_ptr<Watch> &watch, cons
   if (watch->cancelled || watch->queue.contains(path))
     return;
   retries_->started(path);
+  // The tool saves into the new folder now (which may also be a watched folder, such as the
+  // visible library folder): the old one is no longer needed.
+  if (previousScreenshotFolder_ && !watch->source.previous && watch->watcher &&
+      screenshotDirectoryPath_ &&
+      cleanPath(watch->watcher->directory()) == cleanPath(*screenshotDirectoryPath_))
+    stopWatchingPreviousScreenshotFolder();
   // Known from now on, so the scan marker cannot pass it before it was handled.
   QHash<QString, Pending> &pending = pending_[watch->source.key()];
-  if (!pending.contains(path)) {
+  // A file given up on this session is still imported if it now can be, but no longer holds
+  // the marker back.
+  if (!pending.contains(path) && !givenUp_.value(watch->source.key()).contains(path)) {
     if (const auto created = creationTime(path))
       pending.insert(path, Pending{*created, false});
   }
@@ -360,6 +385,9 @@ void ImportCoordinator::finishCandidate(const std::shared_ptr<Watch> &watch, con
     emit countsChanged();
     setLastEvent(QStringLiteral("Skipped duplicate ") + name);
     qCInfo(logCapture).noquote() << "Duplicate:" << name;
+    // The new capture would otherwise seem lost: its content sits in Recently Deleted.
+    if (onMessage && isInRecentlyDeleted(outcome.id))
+      onMessage(inRecentlyDeletedMessage);
     break;
   case Kind::skipped:
     qCInfo(logCapture).noquote() << QStringLiteral("Skipped %1: %2").arg(name, outcome.reason);
@@ -371,15 +399,31 @@ void ImportCoordinator::finishCandidate(const std::shared_ptr<Watch> &watch, con
   scheduleRetry(watch, path, outcome);
 
   QHash<QString, Pending> &pending = pending_[watch->source.key()];
-  if (isPassing(outcome)) {
-    // Kept behind the scan marker and offered again by the next rescan.
-    if (auto it = pending.find(path); it != pending.end())
-      it->inFlight = false;
-    if (!watch->retry.contains(path))
-      watch->retry.append(path);
+  QSet<QString> &givenUp = givenUp_[watch->source.key()];
+  if (isPassing(outcome) && !givenUp.contains(path)) {
+    auto it = pending.find(path);
+    const int failures = it != pending.end() ? ++it->failures : 1;
+    if (failures >= maxImportAttempts) {
+      // A file that keeps failing would otherwise hold the marker, and every later file
+      // would be offered again at each rescan.
+      qCWarning(logCapture).noquote() << QStringLiteral("Giving up on %1 after %2 attempts: %3")
+                                             .arg(name)
+                                             .arg(maxImportAttempts)
+                                             .arg(outcome.reason);
+      givenUp.insert(path);
+      pending.remove(path);
+    } else {
+      // Kept behind the scan marker and offered again by the next rescan.
+      if (it != pending.end())
+        it->inFlight = false;
+      if (!watch->retry.contains(path))
+        watch->retry.append(path);
+    }
   } else {
     pending.remove(path);
     watch->retry.removeAll(path);
+    if (!isPassing(outcome))
+      givenUp.remove(path);
   }
   advanceScanMarker(watch->source);
   emit candidateHandled(path, outcome);
@@ -409,6 +453,15 @@ void ImportCoordinator::scheduleRetry(const std::shared_ptr<Watch> &watch, const
         << QStringLiteral("Import failed %1: %2").arg(QFileInfo(path).fileName(), outcome.reason);
 }
 
+bool ImportCoordinator::isInRecentlyDeleted(const QUuid &id) const {
+  try {
+    const std::optional<ScreenshotItem> item = ScreenshotRepository(stack_).find(id);
+    return item && item->deletedDate.has_value();
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
 void ImportCoordinator::advanceScanMarker(const Source &source) {
   const QDateTime now = QDateTime::currentDateTimeUtc();
   QDateTime marker = now;
@@ -424,6 +477,8 @@ void ImportCoordinator::advanceScanMarker(const Source &source) {
       marker = before;
     ++it;
   }
+  if (source.previous)
+    return; // watched for this session only
   if (!source.folderID) {
     storeLastScan(marker);
     return;
@@ -546,8 +601,36 @@ void ImportCoordinator::reconcileScreenshotDirectoryIfChanged() {
   }
   qCInfo(logCapture).noquote()
       << QStringLiteral("Screenshot location changed → %1; restarting watch").arg(current);
+  if (screenshotDirectoryPath_ && cleanPath(*screenshotDirectoryPath_) != current) {
+    previousScreenshotFolder_ = *screenshotDirectoryPath_;
+    previousScreenshotCutoff_ = storedLastScan();
+    if (!previousScreenshotCutoff_.isValid())
+      previousScreenshotCutoff_ = QDateTime::currentDateTimeUtc();
+  } else if (previousScreenshotFolder_ && cleanPath(*previousScreenshotFolder_) == current) {
+    previousScreenshotFolder_.reset(); // back where it was
+  }
   storeLastScan(QDateTime::currentDateTimeUtc());
   restartWatching();
+}
+
+void ImportCoordinator::stopWatchingPreviousScreenshotFolder() {
+  previousScreenshotFolder_.reset();
+  for (qsizetype i = 0; i < watches_.size(); ++i) {
+    const std::shared_ptr<Watch> watch = watches_.at(i);
+    if (!watch->source.previous)
+      continue;
+    // Whatever it found is still handled; nothing new is taken from it.
+    QStringList paths = watchedPaths_;
+    if (watch->watcher) {
+      paths.removeOne(watch->watcher->directory());
+      watch->watcher->stop();
+      watch->watcher.release()->deleteLater(); // may be inside one of its own signals
+    }
+    watches_.removeAt(i);
+    setWatchedPaths(paths);
+    qCInfo(logCapture) << "Stopped watching the previous screenshot folder";
+    return;
+  }
 }
 
 // ---- adding folders ----

@@ -43,7 +43,8 @@ class FolderWatcher;
 //
 // Scan markers (each folder's lastScanDate, "screenshotDirectoryLastScan") say from when the
 // next start imports. They never move past a file that was found but not handled yet, or whose
-// import failed for a passing reason; such a file is offered again by the next rescan.
+// import failed for a passing reason; such a file is offered again by the next rescan, up to
+// maxImportAttempts times in a session; after that it is logged once and left behind.
 class ImportCoordinator : public QObject {
   Q_OBJECT
   Q_PROPERTY(QStringList watchedPaths READ watchedPaths NOTIFY watchedPathsChanged)
@@ -62,6 +63,8 @@ class ImportCoordinator : public QObject {
 public:
   static constexpr std::chrono::milliseconds defaultRescanInterval{900'000};
   static constexpr int onboardingImportLimit = 500;
+  // Attempts of a file whose import keeps failing before the scan marker moves past it.
+  static constexpr int maxImportAttempts = 3;
 
   // The one-time question whether the screenshot tool should save into the visible folder.
   struct RedirectOffer {
@@ -126,6 +129,10 @@ public:
 
   // Called with the new item's id after each import.
   std::function<void(const QUuid &)> onImported;
+  // A text for the user about a watched import (shown as the transient message).
+  std::function<void(const QString &)> onMessage;
+  static inline const QString inRecentlyDeletedMessage =
+      QStringLiteral("This screenshot is already in Recently Deleted.");
 
   // ---- operations ----
   Q_INVOKABLE void rescanNow();
@@ -178,6 +185,7 @@ signals:
 private:
   struct Source {
     std::optional<QUuid> folderID; // none: the screenshot folder
+    bool previous = false;         // the screenshot folder before a change of location
     QString key() const;
   };
   struct Watch;
@@ -185,6 +193,7 @@ private:
   struct Pending {
     QDateTime created;
     bool inFlight = false;
+    int failures = 0;
   };
 
   void purgeExpired(const SettingsData &settings);
@@ -203,6 +212,8 @@ private:
   void scheduleRetry(const std::shared_ptr<Watch> &watch, const QString &path,
                      const ImportPipeline::Outcome &outcome);
   void advanceScanMarker(const Source &source);
+  void stopWatchingPreviousScreenshotFolder();
+  bool isInRecentlyDeleted(const QUuid &id) const;
   void importExistingNext(const std::shared_ptr<ExistingImport> &run);
   QFuture<bool> setSystemScreenshotDestination(const QString &folder);
   void askForFolder(const FolderRequest &request);
@@ -240,6 +251,12 @@ private:
   QList<FolderBookmarks::ResolvedFolder> accessHolds_;
   QTimer rescanTimer_;
   QHash<QString, QHash<QString, Pending>> pending_; // by source key, then path
+  QHash<QString, QSet<QString>> givenUp_;           // failed too often this session
+  // The screenshot folder before its location changed, with the cut-off it had: a tool that
+  // still runs with its old setting saves there until it reloads, so it stays watched until
+  // a file arrives in the new folder.
+  std::optional<QString> previousScreenshotFolder_;
+  QDateTime previousScreenshotCutoff_;
   QMetaObject::Connection activationObserver_;
 };
 

@@ -73,18 +73,7 @@ void AppServices::restore(const QList<QUuid> &ids) {
 }
 
 void AppServices::removeItemFiles(const ScreenshotItem &item) const {
-  for (const std::optional<QString> &rel :
-       {std::optional<QString>(item.managedRelPath), item.thumbnailRelPath}) {
-    if (!rel || rel->isEmpty())
-      continue;
-    const std::optional<QString> path = managedPath(*rel);
-    if (!path) {
-      qCWarning(logActions, "Refusing to remove a file outside the library: %s",
-                qUtf8Printable(*rel));
-      continue;
-    }
-    QFile::remove(*path);
-  }
+  library_->deleteFiles(item.managedRelPath, item.thumbnailRelPath);
 }
 
 void AppServices::permanentlyDelete(const QList<QUuid> &ids) {

@@ -150,6 +150,11 @@ TEST_F(StartupTest, NormalStartWiresImportsAndRecordings) {
   // The recording callback rescans through the coordinator.
   ASSERT_TRUE(app.services()->recording()->onRecordingFinished);
   app.services()->recording()->onRecordingFinished();
+
+  // The coordinator's messages reach the window's message banner.
+  ASSERT_TRUE(app.importer()->onMessage);
+  app.importer()->onMessage(ImportCoordinator::inRecentlyDeletedMessage);
+  EXPECT_EQ(app.services()->transientMessage(), ImportCoordinator::inRecentlyDeletedMessage);
 }
 
 TEST_F(StartupTest, OnboardingIsMarkedDoneForUsersWhoAlreadyWatchFolders) {

@@ -3,6 +3,7 @@
 // program is quit the way a desktop session does (SIGTERM) and started again, and everything
 // is checked from the outside, in the files and databases it leaves on disk.
 
+#include "HeicImage.h"
 #include "OutsideChecks.h"
 
 #include "PersistenceKit/PersistenceStack.h"
@@ -311,6 +312,84 @@ TEST_F(RealProcess, ScreenshotsReachLibraryTextIndexMarkdownAndVisibleFolder) {
     expectImported(library, shot.name, shot.word, shot.bytes);
   }
   std::fprintf(stderr, "[ figures  ] start %lld ms; quit %lld ms\n", startMs, quitMs);
+}
+
+TEST_F(RealProcess, AWebmRecordingAndAHeicPictureBecomeItemsAndTheHeicTextIsSearchable) {
+  prepareUser(false);
+  if (HasFatalFailure())
+    return;
+  // A GNOME-style screencast (VP9 in WebM) and a HEIC picture of text, made here.
+  const QString webmSource = elsewhere() + "/cast.webm";
+  QImage frame(320, 240, QImage::Format_RGB32);
+  frame.fill(QColor(0x30, 0x60, 0xC0));
+  ASSERT_TRUE(frame.save(elsewhere() + "/frame.png"));
+  QProcess ffmpeg;
+  ffmpeg.start("ffmpeg", {"-hide_banner",
+                          "-loglevel",
+                          "error",
+                          "-nostdin",
+                          "-y",
+                          "-loop",
+                          "1",
+                          "-framerate",
+                          "25",
+                          "-i",
+                          elsewhere() + "/frame.png",
+                          "-t",
+                          "2",
+                          "-c:v",
+                          "libvpx-vp9",
+                          "-deadline",
+                          "realtime",
+                          "-pix_fmt",
+                          "yuv420p",
+                          "-f",
+                          "webm",
+                          webmSource});
+  ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+      << ffmpeg.readAllStandardError().toStdString();
+  const QByteArray webm = readAll(webmSource);
+  const QString word = QStringLiteral("heronsbill");
+  const QImage text = QImage::fromData(screenshotPng({"Boarding gate for " + word}));
+  ASSERT_TRUE(writeHeic(elsewhere() + "/shot.heic", text)) << "no HEVC encoder in libheif";
+  const QByteArray heic = readAll(elsewhere() + "/shot.heic");
+
+  launch();
+  if (HasFatalFailure())
+    return;
+  write(pictures() + "/Screencast from 2026-12-14 11-00-00.webm", webm, WriteStyle::copiedIn);
+  write(pictures() + "/Screenshot from 2026-12-14 11-00-01.heic", heic, WriteStyle::copiedIn);
+  if (HasFatalFailure())
+    return;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return storeHolds({sha256(webm), sha256(heic)}) && ocrDrained();
+      },
+      120000))
+      << ocrState();
+  quit();
+  if (HasFatalFailure())
+    return;
+
+  OutsideView db(storePath());
+  ASSERT_TRUE(db.isOpen()) << db.error().toStdString();
+  const auto facts = [&](const QByteArray &bytes) {
+    const QList<QStringList> rows =
+        db.rows("SELECT fileType, width, height, ocrStatusRaw, thumbnailRelPath, id FROM "
+                "ScreenshotItem WHERE contentHash = ?",
+                {sha256(bytes)});
+    return rows.value(0);
+  };
+  const QStringList cast = facts(webm);
+  ASSERT_EQ(cast.size(), 6);
+  EXPECT_EQ(cast.mid(0, 4), (QStringList{"webm", "320", "240", "skipped"}));
+  EXPECT_FALSE(QImage(libraryRoot() + "/" + cast[4]).isNull()) << cast[4].toStdString();
+  const QStringList picture = facts(heic);
+  ASSERT_EQ(picture.size(), 6);
+  EXPECT_EQ(picture.mid(0, 4), (QStringList{"heic", QString::number(text.width()),
+                                            QString::number(text.height()), "done"}));
+  EXPECT_FALSE(QImage(libraryRoot() + "/" + picture[4]).isNull()) << picture[4].toStdString();
+  EXPECT_EQ(indexHits(indexPath(), word), QStringList{picture[5]});
 }
 
 TEST_F(RealProcess, RestartImportsWhatArrivedWhileClosedAndLosesNothing) {

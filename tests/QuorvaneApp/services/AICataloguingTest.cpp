@@ -353,26 +353,36 @@ TEST_F(AICataloguingTest, DontAskAgainIsStoredAndAutomaticRunsNeverAsk) {
   EXPECT_EQ(provider->inputs.size(), 3);
 }
 
-TEST_F(AICataloguingTest, ScriptedFailuresStopOrContinueAndCountWhatReachedTheServer) {
+TEST_F(AICataloguingTest, FailuresCountNothingAndAnOutageStopsTheRunWithItsMessage) {
+  // The second of four calls fails. Only applied results count against the allowance; a
+  // failure that the next call would meet too (server down, rate limit, no network, rejected
+  // key) ends the run.
   changeSettings([](SettingsData &s) { s.ai.confirmBeforeCloudProcessing = false; });
   AICataloguing &c = make();
   struct Case {
     const char *name;
+    QString message;
     ScriptedProvider::Step failure;
     bool stops;
-    int counted; // calls counted of the three made before or at the failure
+  };
+  const auto failing = [](const char *name, auto error, bool stops) {
+    return Case{name, error.message(), failWith(error), stops};
   };
   const QList<Case> cases{
-      {"server error", failWith(AIProviderError::serverError(500)), false, 4},
-      {"rate limited", failWith(AIProviderError::rateLimited()), true, 2},
-      {"transport", failWith(AITransportError(QNetworkReply::ConnectionRefusedError, "refused")),
-       true, 1},
-      {"decoding", failWith(AIDecodingError("not JSON")), false, 4},
+      failing("server error", AIProviderError::serverError(500), true),
+      failing("bad gateway", AIProviderError::serverError(502), true),
+      failing("rate limited", AIProviderError::rateLimited(), true),
+      failing("transport", AITransportError(QNetworkReply::ConnectionRefusedError, "refused"),
+              true),
+      failing("rejected key", AIProviderError::invalidAPIKey(), true),
+      failing("decoding", AIDecodingError("not JSON"), false),
+      failing("bad response", AIProviderError::badResponse("no text"), false),
+      failing("refused", AIProviderError::refused(), false),
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.name);
     changeSettings([](SettingsData &s) {
-      s.ai.usedThisMonth = 0;
+      s.ai.usedThisMonth = 10;
       s.ai.usageMonth = "2026-12";
     });
     provider->inputs.clear();
@@ -383,8 +393,8 @@ TEST_F(AICataloguingTest, ScriptedFailuresStopOrContinueAndCountWhatReachedTheSe
     EXPECT_EQ(provider->inputs.size(), test.stops ? 2 : 4);
     EXPECT_EQ(item(ids[3]).aiStatus(),
               test.stops ? ProcessingStatus::skipped : ProcessingStatus::done);
-    EXPECT_EQ(aiSettings().usedThisMonth, test.counted);
-    EXPECT_TRUE(c.lastAIError().has_value());
+    EXPECT_EQ(aiSettings().usedThisMonth, 10 + (test.stops ? 1 : 3));
+    EXPECT_EQ(c.lastAIError(), test.message);
   }
 }
 
@@ -417,9 +427,39 @@ TEST_F(AICataloguingTest, RejectedKeyOnTheSecondOfFourItemsEndsTheRun) {
   EXPECT_EQ(item(ids[2]).aiStatus(), ProcessingStatus::skipped);
   EXPECT_EQ(item(ids[3]).aiStatus(), ProcessingStatus::skipped);
   EXPECT_EQ(ai->lastAIError(), QStringLiteral("The API key was rejected. Check it in Settings."));
-  // Both requests were answered by the server, so both count against the limit.
-  EXPECT_EQ(aiSettings().usedThisMonth, 2);
+  // Only the applied result counts against the limit.
+  EXPECT_EQ(aiSettings().usedThisMonth, 1);
   EXPECT_EQ(JobRepository(*store).jobs(ids[0])[0].provider, QStringLiteral("anthropic"));
+}
+
+TEST_F(AICataloguingTest, AServerOutageSpendsNoAllowanceAndStopsTheBatch) {
+  // The Messages API provider against a local server that answers 503.
+  test::LocalHttpServer server;
+  for (int i = 0; i < 3; ++i)
+    server.enqueue({503, R"({"type":"error","error":{"type":"overloaded_error"}})", {}});
+  QNetworkAccessManager session;
+  session.setProxy(QNetworkProxy::NoProxy);
+  changeSettings([](SettingsData &s) {
+    s.ai.confirmBeforeCloudProcessing = false;
+    s.ai.usedThisMonth = 42;
+    s.ai.usageMonth = "2026-12";
+  });
+  AICataloguing::Options o;
+  o.keyReader = [] { return QtFuture::makeReadyFuture(std::optional<QString>("sk-test-key")); };
+  o.providerFactory = [&](const QString &apiKey, const QString &model) {
+    return std::make_shared<AnthropicProvider>(apiKey, model, &session, server.baseUrl(), 10000);
+  };
+  o.now = [this] { return now; };
+  ai = std::make_unique<AICataloguing>(*store, std::move(o));
+  const QList<QUuid> ids = addItems(3);
+  run(ids, false);
+
+  EXPECT_EQ(server.requests().size(), 1);
+  EXPECT_EQ(item(ids[0]).aiStatus(), ProcessingStatus::failed);
+  EXPECT_EQ(item(ids[1]).aiStatus(), ProcessingStatus::skipped);
+  EXPECT_EQ(ai->lastAIError(),
+            QStringLiteral("The AI provider had a problem (HTTP 503). Try again."));
+  EXPECT_EQ(aiSettings().usedThisMonth, 42);
 }
 
 TEST_F(AICataloguingTest, SettingsSavedDuringARunSurviveIt) {

@@ -1,5 +1,6 @@
 #include "HubFixture.h"
 
+#include <QSemaphore>
 #include <QTest>
 
 using namespace quorvane;
@@ -12,6 +13,7 @@ TEST_F(DragPayloadTest, DragCarriesANamedCopyAndTheItemID) {
   const QUuid id = addItem(QStringLiteral("Build 10:15 / draft"));
   const auto data = hub->dragMimeData(id);
   ASSERT_TRUE(data);
+  hub->dragCopies().waitForDone();
   ASSERT_EQ(data->urls().size(), 1);
   const QString copy = data->urls()[0].toLocalFile();
   EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("Build 10-15 - draft.png"));
@@ -30,6 +32,7 @@ TEST_F(DragPayloadTest, ItemsWithOneTitleKeepSeparateCopies) {
   const QUuid b = addItem(QStringLiteral("Same"));
   const QString first = hub->dragMimeData(a)->urls()[0].toLocalFile();
   const QString second = hub->dragMimeData(b)->urls()[0].toLocalFile();
+  hub->dragCopies().waitForDone();
   EXPECT_NE(first, second);
   EXPECT_TRUE(QFile::exists(first));
   EXPECT_TRUE(QFile::exists(second));
@@ -58,6 +61,46 @@ TEST_F(DragPayloadTest, FailedCopyFallsBackToTheOriginal) {
   EXPECT_EQ(data->urls().value(0).toLocalFile(), root() + "/" + item(id).managedRelPath);
   EXPECT_EQ(data->data(AppServices::screenshotIDType), uuidString(id).toUtf8());
   EXPECT_FALSE(hub->dragMimeData(newUuid()));
+}
+
+TEST_F(DragPayloadTest, TheCopyIsMadeInTheBackgroundAndOnlyTheLatestIsKept) {
+  const QUuid id = addItem(QStringLiteral("Quarterly report"));
+  // The copying thread is held: the drag still gets its payload at once.
+  QSemaphore gate;
+  hub->dragCopies().start([&gate] { gate.acquire(); });
+  const auto data = hub->dragMimeData(id);
+  ASSERT_TRUE(data);
+  const QString copy = data->urls().value(0).toLocalFile();
+  EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("Quarterly report.png"));
+  EXPECT_FALSE(QFile::exists(copy));
+  gate.release();
+  hub->dragCopies().waitForDone();
+  QFile original(root() + "/" + item(id).managedRelPath);
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  QFile made(copy);
+  ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+  EXPECT_EQ(made.readAll(), original.readAll());
+
+  // Renamed and dragged again: one copy per item, under the new name.
+  hub->screenshots().update(id, [](ScreenshotItem &i) { i.title = QStringLiteral("Renamed"); });
+  const QString renamed = hub->dragMimeData(id)->urls().value(0).toLocalFile();
+  hub->dragCopies().waitForDone();
+  EXPECT_EQ(QDir(QFileInfo(renamed).path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{"Renamed.png"});
+}
+
+TEST_F(DragPayloadTest, CopiesLeftByAnEarlierRunAreRemovedAtStart) {
+  const QString leftover = temp.path("caches/Drags/") + uuidString(newUuid()) + "/old.png";
+  QDir().mkpath(QFileInfo(leftover).path());
+  QFile file(leftover);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(1024, 'x'));
+  file.close();
+  hub.reset();
+  makeHub();
+  hub->dragCopies().waitForDone();
+  EXPECT_FALSE(QFile::exists(leftover));
+  EXPECT_FALSE(QDir(QFileInfo(leftover).path()).exists());
 }
 
 TEST_F(DragPayloadTest, ProjectDropAddsItemsLaterAndRefreshesTheirEntries) {

@@ -376,6 +376,31 @@ TEST_F(ImportCoordinatorTest, DroppedFilesAreImportedAndCounted) {
   EXPECT_EQ(handled.size(), 2);
 }
 
+TEST_F(ImportCoordinatorTest, AScreenshotWhoseContentIsInRecentlyDeletedSaysSo) {
+  ImportCoordinator &c = start();
+  QStringList messages;
+  c.onMessage = [&](const QString &text) { messages.append(text); };
+  test::writePng(visible() + "/kept.png", 21);
+  ASSERT_TRUE(waitHandled(1));
+  test::writePng(visible() + "/binned.png", 22);
+  ASSERT_TRUE(waitHandled(2));
+  ASSERT_EQ(importedIDs.size(), 2);
+  ScreenshotRepository(*store).softDelete(importedIDs[1]);
+
+  // A duplicate of a live item is nothing to tell.
+  test::writePng(shots() + "/Screenshot again.png", 21);
+  ASSERT_TRUE(waitHandled(3));
+  EXPECT_EQ(handled[2].second.kind, Kind::duplicate);
+  EXPECT_TRUE(messages.isEmpty());
+
+  // One of an item in Recently Deleted would seem lost.
+  test::writePng(shots() + "/Screenshot once more.png", 22);
+  ASSERT_TRUE(waitHandled(4));
+  EXPECT_EQ(handled[3].second.kind, Kind::duplicate);
+  EXPECT_EQ(messages, QStringList{"This screenshot is already in Recently Deleted."});
+  EXPECT_TRUE(ScreenshotRepository(*store).find(importedIDs[1])->deletedDate.has_value());
+}
+
 TEST_F(ImportCoordinatorTest, UnreadableFileIsSkippedWithoutCountingAndFailuresAreReported) {
   ImportCoordinator &c = start();
   QFile junk(visible() + "/.junk");
@@ -444,6 +469,55 @@ TEST_F(ImportCoordinatorTest, ScanMarkerNeverPassesAFailedFileAcrossARestart) {
   coordinator->rescanNow();
   test::spinFor(300);
   EXPECT_TRUE(handled.isEmpty());
+}
+
+TEST_F(ImportCoordinatorTest, AFileThatKeepsFailingIsGivenUpAndNoLongerHoldsTheMarker) {
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtWarningMsg && text.contains("stuck.png") && !text.startsWith("Import failed"))
+          warnings.append(text);
+      });
+  ImportCoordinator &c = start();
+  stability = [](const QString &path) {
+    return path.endsWith("stuck.png") ? ImportPipeline::Stability::timedOut
+                                      : ImportPipeline::Stability::stable;
+  };
+  test::writePng(visible() + "/stuck.png", 8);
+  ASSERT_TRUE(waitHandled(1));
+  test::spinFor(20);
+  test::writePng(visible() + "/later.png", 9);
+  ASSERT_TRUE(waitHandled(2));
+  const auto created = ImportCoordinator::creationTime(visible() + "/stuck.png");
+  ASSERT_TRUE(created.has_value());
+  EXPECT_LT(*folders()[0].lastScanDate, *created);
+
+  // Each rescan offers it again until the last allowed attempt.
+  for (int attempt = 2; attempt <= ImportCoordinator::maxImportAttempts; ++attempt) {
+    c.rescanNow();
+    ASSERT_TRUE(test::spinUntil([&] {
+      return std::count_if(handled.cbegin(), handled.cend(),
+                           [](const auto &h) { return h.first == "stuck.png"; }) == attempt;
+    }));
+  }
+  test::spinFor(50);
+  // Given up: the marker moves past it, further rescans leave it alone, one log line says so.
+  EXPECT_GE(*folders()[0].lastScanDate, *created);
+  const qsizetype before = handled.size();
+  c.rescanNow();
+  c.rescanNow();
+  test::spinFor(300);
+  EXPECT_EQ(handled.size(), before);
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+
+  // The next launch does not offer it (nor the file imported after it) again.
+  restart();
+  coordinator->rescanNow();
+  test::spinFor(300);
+  EXPECT_TRUE(handled.isEmpty());
+  EXPECT_EQ(alive().size(), 1);
 }
 
 TEST_F(ImportCoordinatorTest, ScreenshotFolderMarkerSurvivesARestart) {
@@ -558,6 +632,79 @@ TEST_F(ImportCoordinatorTest, ChangedScreenshotLocationRestartsWatchingWithoutOl
   EXPECT_EQ(handled[0].first, "Screenshot after.png");
   test::spinFor(200);
   EXPECT_EQ(handled.size(), 1);
+}
+
+TEST_F(ImportCoordinatorTest, GnomeScreenshotFolderMadeAtTheFirstCaptureIsImportedFrom) {
+  // A GNOME session as the process environment describes it (TempHome gives HOME and
+  // XDG_CONFIG_HOME); its screenshot folder does not exist yet.
+  qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+  auto o = options();
+  o.screenshotLocation = std::make_shared<ScreenshotLocation>();
+  ImportCoordinator &c = start(std::move(o));
+  const QString gnome = shots() + "/Screenshots";
+  ASSERT_FALSE(QFileInfo::exists(gnome));
+  EXPECT_EQ(c.screenshotDirectoryPath(), gnome);
+  EXPECT_TRUE(c.watchedPaths().contains(gnome));
+  EXPECT_EQ(c.monitoringStatusName(), QStringLiteral("active"));
+
+  // The first capture makes the folder with the screenshot in it.
+  test::spinFor(20);
+  test::writePng(gnome + "/Screenshot From 2026-12-14 10-00-00.png", 31);
+  ASSERT_TRUE(waitHandled(1));
+  EXPECT_EQ(handled[0].second.kind, Kind::imported);
+
+  // Coming back to the app: the folder appearing is no change of location.
+  c.reconcileScreenshotDirectoryIfChanged();
+  test::writePng(gnome + "/Screenshot From 2026-12-14 10-00-05.png", 32);
+  ASSERT_TRUE(waitHandled(2));
+  EXPECT_EQ(handled[1].second.kind, Kind::imported);
+  EXPECT_EQ(alive().size(), 2);
+  qunsetenv("XDG_CURRENT_DESKTOP");
+}
+
+TEST_F(ImportCoordinatorTest, ThePreviousScreenshotFolderIsWatchedUntilTheNewOneIsUsed) {
+  // The tool's setting is changed while the tool keeps running with the old one; the new
+  // folder is another folder, or the visible library folder (itself a watched folder).
+  desktop = QStringLiteral("KDE");
+  const auto pointSpectacleAt = [&](const QString &folder) {
+    QFile rc(temp.configHome() + "/spectaclerc");
+    ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
+    rc.write(("[ImageSave]\nimageSaveLocation=" + folder + "\n").toUtf8());
+  };
+  int seed = 40;
+  for (const bool intoVisible : {false, true}) {
+    SCOPED_TRACE(intoVisible ? "into the visible folder" : "into another folder");
+    const QString old = temp.home() + (intoVisible ? "/OldShots2" : "/OldShots");
+    const QString moved = intoVisible ? visible() : temp.home() + "/NewShots";
+    QDir().mkpath(old);
+    QDir().mkpath(moved);
+    pointSpectacleAt(old);
+    coordinator.reset();
+    handled.clear();
+    ImportCoordinator &c = start();
+    ASSERT_EQ(c.screenshotDirectoryPath(), old);
+    pointSpectacleAt(moved);
+    c.reconcileScreenshotDirectoryIfChanged();
+    EXPECT_EQ(c.screenshotDirectoryPath(), moved);
+    EXPECT_TRUE(c.watchedPaths().contains(moved));
+    EXPECT_TRUE(c.watchedPaths().contains(old));
+
+    // The running tool still saves into the old folder, even across a later focus.
+    test::writePng(old + "/Screenshot still old.png", ++seed);
+    ASSERT_TRUE(waitHandled(1));
+    EXPECT_EQ(handled[0].second.kind, Kind::imported);
+    c.reconcileScreenshotDirectoryIfChanged();
+    EXPECT_TRUE(c.watchedPaths().contains(old));
+
+    // Once it saves into the new one, the old folder is let go.
+    test::writePng(moved + "/Screenshot new.png", ++seed);
+    ASSERT_TRUE(waitHandled(2));
+    EXPECT_EQ(handled[1].second.kind, Kind::imported);
+    EXPECT_FALSE(c.watchedPaths().contains(old));
+    test::writePng(old + "/Screenshot too late.png", ++seed);
+    test::spinFor(300);
+    EXPECT_EQ(handled.size(), 2);
+  }
 }
 
 TEST_F(ImportCoordinatorTest, RescanTimerUsesTheInjectedInterval) {
