@@ -55,6 +55,8 @@ class AppServices : public QObject {
   Q_PROPERTY(
       QString lastAIError READ lastAIErrorText WRITE setLastAIErrorText NOTIFY lastAIErrorChanged)
   Q_PROPERTY(QString libraryRoot READ libraryRoot CONSTANT)
+  Q_PROPERTY(
+      bool searchIndexRebuilding READ searchIndexRebuilding NOTIFY searchIndexRebuildingChanged)
   Q_PROPERTY(quorvane::RecordingController *recording READ recording CONSTANT)
   Q_PROPERTY(quorvane::ScreenshotShareService *sharing READ sharing CONSTANT)
 
@@ -157,6 +159,8 @@ public:
   void removeFromIndex(const QList<QUuid> &ids);
   QFuture<void> rebuildIndexIfNeeded();
   QFuture<QList<SearchHit>> search(const QString &text); // never fails; at most searchLimit
+  // While a damaged index is rebuilt from the library, search finds nothing.
+  bool searchIndexRebuilding() const { return searchIndex_->rebuilding(); }
 
   // ---- item actions ----
   void archive(const QList<QUuid> &ids);
@@ -217,10 +221,13 @@ signals:
   void aiRunningChanged();
   void lastAIErrorChanged();
   void durationsChanged();
+  void searchIndexRebuildingChanged();
 
 private:
   void setAiRunning(bool running);
   void openSearchIndex(const QString &path);
+  void watchSearchIndex();
+  QFuture<void> rebuildIndexFromStore();
   std::optional<QString> categoryName(const std::optional<QUuid> &categoryID) const;
   SearchEntry searchEntry(const ScreenshotItem &item,
                           const QHash<QUuid, QString> &categories) const;

@@ -68,6 +68,8 @@ void ItemListModel::setAppModel(AppModel *model) {
     });
     connections_ << connect(appModel_, &AppModel::searchResultsChanged, this,
                             [this] { present(true); });
+    connections_ << connect(appModel_, &AppModel::searchIndexRebuildingChanged, this,
+                            &ItemListModel::emptyTextChanged);
   }
   emit wiringChanged();
   emit emptyTextChanged();
@@ -298,6 +300,8 @@ QString ItemListModel::elapsed(const QDateTime &captureDate, const QDateTime &no
 }
 
 QString ItemListModel::emptyHeadline() const {
+  if (appModel_ && !appModel_->searchText().isEmpty() && appModel_->searchIndexRebuilding())
+    return QStringLiteral("Search is being rebuilt.");
   if (appModel_ && !appModel_->searchText().isEmpty())
     return QStringLiteral("Nothing matches.");
   switch (section_.kind()) {
@@ -313,6 +317,10 @@ QString ItemListModel::emptyHeadline() const {
 }
 
 QString ItemListModel::emptyMessage() const {
+  if (appModel_ && !appModel_->searchText().isEmpty() && appModel_->searchIndexRebuilding())
+    return QStringLiteral("The search index was damaged and is being rebuilt from your library; "
+                          "results for \u201C") +
+           appModel_->searchText() + QStringLiteral("\u201D appear when it is done.");
   if (appModel_ && !appModel_->searchText().isEmpty())
     return QStringLiteral("No screenshots match \u201C") + appModel_->searchText() +
            QStringLiteral("\u201D \u2014 search looks inside screenshot text, titles, tags, "

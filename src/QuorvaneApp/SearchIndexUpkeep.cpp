@@ -108,29 +108,34 @@ QFuture<void> AppServices::rebuildIndexIfNeeded() {
       .onFailed([] { return qint64(0); })
       .then(this,
             [this](qint64 count) -> QFuture<void> {
-              if (count != 0)
+              // A file replaced after damage is rebuilt even when the library is empty, so
+              // that search stops saying it is being rebuilt.
+              if (count != 0 && !searchIndex_->rebuilding())
                 return QtFuture::makeReadyFuture();
-              QList<ScreenshotItem> alive;
-              try {
-                alive = screenshots_->fetchAlive();
-              } catch (const StoreError &) {
-              }
-              if (alive.isEmpty())
-                return QtFuture::makeReadyFuture();
-              const QHash<QUuid, QString> categories = categoryNames();
-              QList<SearchEntry> entries;
-              entries.reserve(alive.size());
-              for (const ScreenshotItem &item : std::as_const(alive))
-                entries.append(searchEntry(item, categories));
-              const qsizetype total = entries.size();
-              return searchIndex_->rebuild(entries)
-                  .then([total] {
-                    qCInfo(logActions, "Search index rebuilt with %lld entries",
-                           static_cast<long long>(total));
-                  })
-                  .onFailed([] {});
+              return rebuildIndexFromStore();
             })
       .unwrap();
+}
+
+QFuture<void> AppServices::rebuildIndexFromStore() {
+  QList<ScreenshotItem> alive;
+  try {
+    alive = screenshots_->fetchAlive();
+  } catch (const StoreError &) {
+  }
+  if (alive.isEmpty() && !searchIndex_->rebuilding())
+    return QtFuture::makeReadyFuture();
+  const QHash<QUuid, QString> categories = categoryNames();
+  QList<SearchEntry> entries;
+  entries.reserve(alive.size());
+  for (const ScreenshotItem &item : std::as_const(alive))
+    entries.append(searchEntry(item, categories));
+  const qsizetype total = entries.size();
+  return searchIndex_->rebuild(entries)
+      .then([total] {
+        qCInfo(logActions, "Search index rebuilt with %lld entries", static_cast<long long>(total));
+      })
+      .onFailed([] {});
 }
 
 QFuture<QList<SearchHit>> AppServices::search(const QString &text) {

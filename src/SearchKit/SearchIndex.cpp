@@ -3,6 +3,7 @@
 #include "QuorvaneCore/Log.h"
 #include "QuorvaneCore/Uuid.h"
 
+#include <QFile>
 #include <QPromise>
 #include <QSet>
 #include <QTextBoundaryFinder>
@@ -108,6 +109,13 @@ private:
 
 struct Superseded {};
 
+const QString memoryPath = QStringLiteral(":memory:");
+
+bool isCorruption(int code) {
+  code &= 0xff;
+  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
 bool isTermCharacter(char32_t codePoint) {
   return QChar::isLetter(codePoint) || QChar::isNumber(codePoint);
 }
@@ -122,7 +130,7 @@ template <typename F> auto SearchIndex::onExecutor(F &&work) {
   auto promise = std::make_shared<QPromise<R>>();
   QFuture<R> future = promise->future();
   promise->start();
-  executor_.start([promise, work = std::forward<F>(work)]() mutable {
+  executor_.start([this, promise, work = std::forward<F>(work)]() mutable {
     try {
       if constexpr (std::is_void_v<R>)
         work();
@@ -131,7 +139,17 @@ template <typename F> auto SearchIndex::onExecutor(F &&work) {
     } catch (const Superseded &) {
       promise->future().cancel();
     } catch (...) {
-      promise->setException(std::current_exception());
+      const std::exception_ptr error = std::current_exception();
+      // Replaced before the caller hears of the failure, so it already sees rebuilding().
+      if (damaged_) {
+        try {
+          replaceDamagedFile();
+        } catch (const SearchIndexError &replaceError) {
+          qCWarning(logPersistence, "Search index could not be recreated: %s",
+                    qUtf8Printable(replaceError.message()));
+        }
+      }
+      promise->setException(error);
     }
     promise->finish();
   });
@@ -143,14 +161,18 @@ SearchIndex::SearchIndex(const QString &path) : SearchIndex(Tag{}, path) {}
 SearchIndex::SearchIndex(Tag, const QString &path) {
   executor_.setMaxThreadCount(1);
   executor_.setExpiryTimeout(-1); // the one thread lives as long as the index
-  onExecutor([this, path] { open(path); }).waitForFinished();
-  // Queued ahead of every operation, but not waited for: on a large index the scan takes a
-  // moment, and the caller (start-up) need not wait for it.
-  executor_.start([this] { loadMisplaced(); });
+  path_ = path;
+  onExecutor([this] { open(path_); }).waitForFinished();
+  // Queued ahead of every operation, but not waited for: on a large index they take a
+  // moment, and the caller (start-up) need not wait for them.
+  executor_.start([this] {
+    checkFile();
+    loadMisplaced();
+  });
 }
 
 std::unique_ptr<SearchIndex> SearchIndex::inMemory() {
-  return std::unique_ptr<SearchIndex>(new SearchIndex(Tag{}, QStringLiteral(":memory:")));
+  return std::unique_ptr<SearchIndex>(new SearchIndex(Tag{}, memoryPath));
 }
 
 SearchIndex::~SearchIndex() {
@@ -161,7 +183,84 @@ SearchIndex::~SearchIndex() {
   executor_.waitForDone();
 }
 
+QString SearchIndex::setAsidePath(const QString &path) {
+  return path + QStringLiteral(".damaged");
+}
+
 void SearchIndex::open(const QString &path) {
+  try {
+    connectTo(path);
+  } catch (const SearchIndexError &) {
+    if (!damaged_)
+      throw;
+    replaceDamagedFile(); // a file that is not a database, or whose schema cannot be read
+  }
+}
+
+// Only the b-trees' structure is checked: it finds pages overwritten or cut off, and takes
+// a fraction of the time an FTS5 integrity check would.
+void SearchIndex::checkFile() {
+  if (!db_)
+    return;
+  bool bad = false;
+  {
+    Statement stmt;
+    int rc = SQLITE_ERROR;
+    QString answer;
+    if (stmt.prepare(db_, "PRAGMA quick_check")) {
+      rc = sqlite3_step(stmt.get());
+      if (rc == SQLITE_ROW)
+        answer = stmt.columnText(0);
+    }
+    bad = (rc == SQLITE_ROW && answer != QLatin1String("ok")) ||
+          (rc != SQLITE_ROW && isCorruption(sqlite3_errcode(db_)));
+    if (bad)
+      qCWarning(logPersistence, "Search index check failed: %s",
+                qUtf8Printable(rc == SQLITE_ROW ? answer : QString::fromUtf8(sqlite3_errmsg(db_))));
+  }
+  if (!bad)
+    return;
+  try {
+    replaceDamagedFile();
+  } catch (const SearchIndexError &error) {
+    qCWarning(logPersistence, "Search index could not be recreated: %s",
+              qUtf8Printable(error.message()));
+  }
+}
+
+void SearchIndex::replaceDamagedFile() {
+  damaged_ = false;
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+  if (path_ != memoryPath) {
+    const QString aside = setAsidePath(path_);
+    QFile::remove(aside);
+    if (!QFile::rename(path_, aside))
+      QFile::remove(path_);
+    // A journal left beside the damaged file would be played back into the new one.
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+      QFile::remove(path_ + QLatin1String(suffix));
+    qCWarning(logPersistence,
+              "Search index damaged; set aside as %s, an empty one waits for the rebuild",
+              qUtf8Printable(aside));
+  }
+  connectTo(path_);
+  misplaced_.emplace();
+  setRebuilding(true);
+  emit damaged();
+}
+
+void SearchIndex::setRebuilding(bool rebuilding) {
+  if (rebuilding_.exchange(rebuilding) != rebuilding)
+    emit rebuildingChanged();
+}
+
+void SearchIndex::requireConnection() const {
+  if (!db_)
+    throw SearchIndexError::cannotOpen(path_);
+}
+
+void SearchIndex::connectTo(const QString &path) {
   sqlite3 *db = nullptr;
   const int rc = sqlite3_open(path.toUtf8().constData(), &db);
   if (rc != SQLITE_OK || !db) {
@@ -233,6 +332,8 @@ void SearchIndex::execute(const char *sql) {
 }
 
 void SearchIndex::fail() const {
+  if (isCorruption(sqlite3_errcode(db_)))
+    damaged_ = true;
   throw SearchIndexError::sql(QString::fromUtf8(sqlite3_errmsg(db_)));
 }
 
@@ -341,6 +442,7 @@ void SearchIndex::insertRow(const SearchEntry &entry, const QString &key,
 
 QFuture<void> SearchIndex::upsert(const SearchEntry &entry) {
   return onExecutor([this, entry] {
+    requireConnection();
     const QString key = uuidString(entry.id);
     const qint64 rowid = rowidFor(entry.id);
     execute("BEGIN IMMEDIATE");
@@ -364,6 +466,7 @@ QFuture<void> SearchIndex::upsert(const SearchEntry &entry) {
 
 QFuture<void> SearchIndex::remove(const QUuid &id) {
   return onExecutor([this, id] {
+    requireConnection();
     execute("BEGIN IMMEDIATE");
     try {
       removeRows(uuidString(id), rowidFor(id));
@@ -378,6 +481,7 @@ QFuture<void> SearchIndex::remove(const QUuid &id) {
 
 QFuture<void> SearchIndex::rebuild(const QList<SearchEntry> &entries) {
   return onExecutor([this, entries] {
+    requireConnection();
     execute("BEGIN IMMEDIATE");
     try {
       // Recreating the table empties it without deleting row by row.
@@ -413,11 +517,13 @@ QFuture<void> SearchIndex::rebuild(const QList<SearchEntry> &entries) {
       loadMisplaced();
       throw;
     }
+    setRebuilding(false);
   });
 }
 
 QFuture<qint64> SearchIndex::count() {
   return onExecutor([this] {
+    requireConnection();
     Statement stmt;
     if (!stmt.prepare(db_, "SELECT count(*) FROM fts")) {
       qCWarning(logPersistence) << "Search index count failed:" << sqlite3_errmsg(db_);
@@ -442,8 +548,9 @@ void SearchIndex::searchFailed() const {
 
 QList<SearchHit> SearchIndex::runSearch(const QString &text, int limit) {
   const std::optional<QString> match = ftsQuery(text);
-  if (!match)
+  if (!match || rebuilding_.load())
     return {};
+  requireConnection();
   if (limit == 0)
     return {};
   // One quoted prefix term of one character: "x"*
@@ -543,12 +650,25 @@ QList<SearchHit> SearchIndex::sortedSearch(const QString &match, int limit) {
   return hits;
 }
 
+QFuture<QList<SearchHit>> SearchIndex::noHits() {
+  QPromise<QList<SearchHit>> promise;
+  QFuture<QList<SearchHit>> future = promise.future();
+  promise.start();
+  promise.addResult(QList<SearchHit>());
+  promise.finish();
+  return future;
+}
+
 QFuture<QList<SearchHit>> SearchIndex::search(const QString &text, int limit) {
+  if (rebuilding_.load())
+    return noHits(); // nothing to wait for: the rebuild may take a while
   return onExecutor([this, text, limit] { return runSearch(text, limit); });
 }
 
 QFuture<QList<SearchHit>> SearchIndex::searchLatest(const QString &text, int limit) {
   const quint64 generation = ++searchGeneration_;
+  if (rebuilding_.load())
+    return noHits();
   return onExecutor([this, text, limit, generation]() -> QList<SearchHit> {
     if (generation != searchGeneration_.load())
       throw Superseded{}; // a newer text's search is queued behind this one

@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QThreadPool>
@@ -24,7 +25,15 @@ namespace quorvane {
 // Every operation runs on the index's serial executor: one thread that opened the connection
 // and is the only one to use it, so statements of different operations never interleave.
 // Callers get a QFuture; failures arrive as SearchIndexError through the future.
-class SearchIndex {
+//
+// The file is derived from the library, so a damaged one is not repaired but replaced: when a
+// statement reports corruption, or the check queued at opening finds the file damaged, the
+// file is set aside (SearchIndex.sqlite.damaged), an empty one takes its place and the index
+// counts as rebuilding until the owner's next rebuild() has filled it. Meanwhile search
+// answers with no hits at once instead of waiting.
+class SearchIndex : public QObject {
+  Q_OBJECT
+
 public:
   static constexpr int schemaVersion = 1;
 
@@ -58,6 +67,17 @@ public:
   // The rowid an item's row is stored under (its id's first 8 bytes as a signed integer).
   static qint64 rowidFor(const QUuid &id);
 
+  // True from the moment a damaged file was replaced until a rebuild() has finished.
+  bool rebuilding() const { return rebuilding_.load(); }
+  // Where a damaged file is moved to (one is kept, replacing an older one).
+  static QString setAsidePath(const QString &path);
+
+signals:
+  // Both come from the index's own thread.
+  void rebuildingChanged();
+  // The file was found damaged and replaced by an empty one: rebuild it from the library.
+  void damaged();
+
 private:
   struct Tag {};
   SearchIndex(Tag, const QString &path);
@@ -65,6 +85,12 @@ private:
   template <typename F> auto onExecutor(F &&work);
 
   void open(const QString &path);
+  void connectTo(const QString &path);
+  void requireConnection() const;
+  static QFuture<QList<SearchHit>> noHits();
+  void checkFile();
+  void replaceDamagedFile();
+  void setRebuilding(bool rebuilding);
   void migrate();
   void loadMisplaced();
   void execute(const char *sql);
@@ -79,7 +105,10 @@ private:
   [[noreturn]] void searchFailed() const;
 
   QThreadPool executor_;
-  sqlite3 *db_ = nullptr; // used on the executor thread only
+  QString path_;
+  sqlite3 *db_ = nullptr;        // used on the executor thread only
+  mutable bool damaged_ = false; // a statement reported corruption (executor thread only)
+  std::atomic<bool> rebuilding_{false};
   // Rows whose rowid is not the one derived from their id (a clash with another item's row,
   // or rows written by an older version), by id. nullopt when it could not be read: removal
   // then falls back to matching screenshot_id across the whole table.

@@ -1,5 +1,7 @@
 #include "HubFixture.h"
 
+#include "DamagedPages.h"
+
 #include "LibraryKit/FileSystemError.h"
 #include "PersistenceKit/JobRepository.h"
 #include "PersistenceKit/SettingsRepository.h"
@@ -58,6 +60,42 @@ TEST_F(AppServicesTest, AnUnreadableIndexFileIsRecreatedAndRefilled) {
 
   makeHub();
   EXPECT_EQ(searchIDs(QStringLiteral("searchable")), QList<QUuid>{id});
+}
+
+// A damaged index, found at start or by a search while the app runs, is replaced and rebuilt
+// from the library; meanwhile search finds nothing and says that the index is being rebuilt.
+TEST_F(AppServicesTest, ADamagedIndexIsRebuiltFromTheLibrary) {
+  const QUuid id = addItem(QStringLiteral("kept searchable"));
+  hub->reindex(item(id)).waitForFinished();
+  const QString path = root() + "/" + AppServices::searchIndexFileName;
+
+  hub.reset();
+  test::damageRootPages(path, test::searchIndexRoots);
+  auto starting = unstartedHub();
+  QSignalSpy rebuildingChanged(starting.get(), &AppServices::searchIndexRebuildingChanged);
+  starting->searchIndex().count().waitForFinished(); // after the check
+  EXPECT_TRUE(starting->searchIndexRebuilding());
+  auto meanwhile = starting->search(QStringLiteral("searchable"));
+  EXPECT_TRUE(meanwhile.isFinished());
+  EXPECT_TRUE(meanwhile.result().isEmpty());
+  await(starting->startupFinished());
+  ASSERT_TRUE(test::spinUntil([&] { return rebuildingChanged.size() >= 2; }, 10000));
+  EXPECT_FALSE(starting->searchIndexRebuilding());
+  EXPECT_TRUE(QFile::exists(SearchIndex::setAsidePath(path)));
+  hub = std::move(starting);
+  EXPECT_EQ(searchIDs(QStringLiteral("searchable")), QList<QUuid>{id});
+
+  // Damage under the running app is met by the next statement.
+  const QUuid later = addItem(QStringLiteral("arrived searchable"));
+  hub->reindex(item(later)).waitForFinished();
+  test::damageRootPages(path, test::searchIndexRoots, true);
+  EXPECT_TRUE(searchIDs(QStringLiteral("searchable")).isEmpty());
+  ASSERT_TRUE(test::spinUntil([&] { return !hub->searchIndexRebuilding(); }, 10000));
+  QList<QUuid> found = searchIDs(QStringLiteral("searchable"));
+  std::sort(found.begin(), found.end());
+  QList<QUuid> both{id, later};
+  std::sort(both.begin(), both.end());
+  EXPECT_EQ(found, both);
 }
 
 TEST_F(AppServicesTest, FailuresOfTheLibraryRootAndOfTheIndexStopConstruction) {

@@ -1,12 +1,17 @@
 #include "SearchKit/SearchIndex.h"
+#include "DamagedPages.h"
 #include "QuorvaneCore/Uuid.h"
 #include "TempHome.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
 
 using namespace quorvane;
 
@@ -457,4 +462,68 @@ TEST_F(SearchIndexTest, AFailedReindexKeepsTheOldRow) {
                SearchIndexError);
   EXPECT_EQ(index.count().result(), 1);
   EXPECT_EQ(ids(index.search(QStringLiteral("first"), 200).result()), QList<QUuid>{id});
+}
+
+// A file damaged while the app was not running is found by the check queued at opening: it is
+// set aside, an empty index takes its place, and search answers nothing until it is rebuilt.
+TEST_F(SearchIndexTest, AFileDamagedBeforeOpeningIsSetAsideAndRebuilt) {
+  const QList<SearchEntry> entries = tiedEntries();
+  {
+    SearchIndex index(indexPath());
+    index.rebuild(entries).waitForFinished();
+  }
+  test::damageRootPages(indexPath(), test::searchIndexRoots);
+
+  SearchIndex index(indexPath());
+  EXPECT_EQ(index.count().result(), 0); // runs after the check
+  EXPECT_TRUE(index.rebuilding());
+  EXPECT_TRUE(QFile::exists(SearchIndex::setAsidePath(indexPath())));
+  QFuture<QList<SearchHit>> meanwhile = index.search(QStringLiteral("report"), 200);
+  EXPECT_TRUE(meanwhile.isFinished());
+  EXPECT_TRUE(meanwhile.result().isEmpty());
+
+  index.rebuild(entries).waitForFinished();
+  EXPECT_FALSE(index.rebuilding());
+  Raw raw(indexPath());
+  for (const QString &text : probeTexts())
+    EXPECT_EQ(index.search(text, 200).result(), singleStatement(raw, text, 200))
+        << text.toStdString();
+}
+
+// Damage met by a statement while the index is in use: the statement fails, the file is
+// replaced at once and the owner is told to rebuild it, whichever operation met it first.
+TEST_F(SearchIndexTest, DamageMetByAStatementReplacesTheFile) {
+  const QList<SearchEntry> entries = tiedEntries();
+  const std::pair<const char *, std::function<void(SearchIndex &)>> cases[] = {
+      {"search", [](SearchIndex &index) { index.search(QStringLiteral("report"), 200).result(); }},
+      {"upsert",
+       [&](SearchIndex &index) {
+         index.upsert(entry(newUuid(), QStringLiteral("x"))).waitForFinished();
+       }},
+  };
+  for (const auto &[name, firstUse] : cases) {
+    SCOPED_TRACE(name);
+    QFile::remove(indexPath());
+    SearchIndex index(indexPath());
+    index.rebuild(entries).waitForFinished();
+    std::atomic<int> damaged{0};
+    QObject::connect(
+        &index, &SearchIndex::damaged, &index, [&] { ++damaged; }, Qt::DirectConnection);
+    test::damageRootPages(indexPath(), test::searchIndexRoots, true);
+
+    EXPECT_THROW(firstUse(index), SearchIndexError);
+    EXPECT_EQ(damaged.load(), 1);
+    EXPECT_TRUE(index.rebuilding());
+    EXPECT_TRUE(index.search(QStringLiteral("report"), 200).result().isEmpty());
+    // Writes go on in the new file while the owner gathers the entries.
+    const QUuid late = newUuid();
+    index.upsert(entry(late, QStringLiteral("arrived meanwhile"))).waitForFinished();
+    index.rebuild(entries + QList<SearchEntry>{entry(late, QStringLiteral("arrived meanwhile"))})
+        .waitForFinished();
+    EXPECT_FALSE(index.rebuilding());
+    EXPECT_EQ(index.count().result(), entries.size() + 1);
+    EXPECT_EQ(ids(index.search(QStringLiteral("meanwhile"), 200).result()), QList<QUuid>{late});
+    Raw raw(indexPath());
+    EXPECT_EQ(raw.scalar(QStringLiteral("PRAGMA quick_check")), 0); // "ok" reads as 0
+  }
 }
