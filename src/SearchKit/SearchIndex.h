@@ -35,7 +35,9 @@ class SearchIndex : public QObject {
   Q_OBJECT
 
 public:
-  static constexpr int schemaVersion = 1;
+  static constexpr int schemaVersion = 2;
+  // A search for one term of at most this many characters ranks the labels first.
+  static constexpr int shortPrefixLength = 2;
 
   // Opens (creating when missing) the database and brings it to the current schema.
   // Blocks until the executor has done so. Throws SearchIndexError.
@@ -54,6 +56,8 @@ public:
   // Empties the index and writes the entries in order (one transaction).
   QFuture<void> rebuild(const QList<SearchEntry> &entries);
   QFuture<qint64> count();
+  // The modification date (milliseconds since the epoch) each entry was made from, by id.
+  QFuture<QHash<QUuid, qint64>> entryDates();
   // At most limit hits, best first.
   QFuture<QList<SearchHit>> search(const QString &text, int limit);
   // As search, but the executor skips it (the future is cancelled) when a newer searchLatest
@@ -93,6 +97,10 @@ private:
   void setRebuilding(bool rebuilding);
   void migrate();
   void loadMisplaced();
+  void loadLengths();
+  void rememberLength(qint64 rowid);
+  void forgetLength(qint64 rowid);
+  void refreshKnowledge();
   void execute(const char *sql);
   [[noreturn]] void fail() const;
 
@@ -100,7 +108,8 @@ private:
   void insertRow(const SearchEntry &entry, const QString &key, std::optional<qint64> rowid);
   std::optional<QString> idAtRowid(qint64 rowid);
   QList<SearchHit> runSearch(const QString &text, int limit);
-  QList<SearchHit> twoPassSearch(const QString &match, int limit);
+  QList<SearchHit> twoPassSearch(const char *rankStatement, const char *hitStatement,
+                                 const QString &match, int limit);
   QList<SearchHit> sortedSearch(const QString &match, int limit);
   [[noreturn]] void searchFailed() const;
 
@@ -114,6 +123,13 @@ private:
   // then falls back to matching screenshot_id across the whole table.
   std::optional<QHash<QString, QList<qint64>>> misplaced_;
   QSet<qint64> wantedRows_; // rows whose snippets a search is reading
+  // Each row's length in tokens in fts and in labels, which the rank functions read instead
+  // of FTS5's docsize records; a row missing here is looked up there.
+  QHash<qint64, int> ftsLengths_;
+  QHash<qint64, int> labelLengths_;
+  bool lengthsStale_ = true;
+  bool deferLengths_ = false;
+  qint64 dataVersion_ = -1;
   std::atomic<quint64> searchGeneration_{0};
 };
 
