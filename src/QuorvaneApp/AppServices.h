@@ -157,6 +157,8 @@ public:
   QFuture<void> reindex(const ScreenshotItem &item); // finishes once the index took it
   void reindexSoon(const ScreenshotItem &item);      // returns at once
   void removeFromIndex(const QList<QUuid> &ids);
+  // At start: rebuilds an empty or replaced index, else makes again the entries a lost write
+  // left missing or older than their items.
   QFuture<void> rebuildIndexIfNeeded();
   QFuture<QList<SearchHit>> search(const QString &text); // never fails; at most searchLimit
   // While a damaged index is rebuilt from the library, search finds nothing.
@@ -228,6 +230,7 @@ private:
   void openSearchIndex(const QString &path);
   void watchSearchIndex();
   QFuture<void> rebuildIndexFromStore();
+  QFuture<void> catchUpIndex();
   std::optional<QString> categoryName(const std::optional<QUuid> &categoryID) const;
   SearchEntry searchEntry(const ScreenshotItem &item,
                           const QHash<QUuid, QString> &categories) const;

@@ -30,9 +30,9 @@ protected:
   qsizetype suggestedStacks() { return hub->stacks().fetchAll(false).size(); }
 };
 
-TEST_F(AppServicesTest, StartupRebuildsOnlyAnEmptyIndexFromLiveItems) {
-  addItem(QStringLiteral("alpha note"));
-  addItem(QStringLiteral("beta note"));
+TEST_F(AppServicesTest, StartupRebuildsAnEmptyIndexAndCatchesUpAKeptOne) {
+  const QUuid alpha = addItem(QStringLiteral("alpha note"));
+  const QUuid beta = addItem(QStringLiteral("beta note"));
   const QUuid gone = addItem(QStringLiteral("gamma note"));
   hub->screenshots().softDelete(gone);
   EXPECT_EQ(indexCount(), 0);
@@ -42,12 +42,26 @@ TEST_F(AppServicesTest, StartupRebuildsOnlyAnEmptyIndexFromLiveItems) {
   EXPECT_EQ(indexCount(), 2);
   EXPECT_EQ(searchIDs(QStringLiteral("gamma")), QList<QUuid>());
 
-  // A non-empty index is kept as it is, even when it lags behind the library.
-  addItem(QStringLiteral("delta note"));
+  // A kept index makes again what writes lost in a crash would leave behind: an item without
+  // an entry, an item changed after its entry was made, an entry of an item deleted since.
+  const QUuid delta = addItem(QStringLiteral("delta note"));
+  hub->screenshots().update(alpha, [](ScreenshotItem &item) {
+    item.title = QStringLiteral("renamed");
+    item.modifiedDate = QDateTime::currentDateTimeUtc().addSecs(1);
+  });
+  hub->screenshots().softDelete(beta);
   hub.reset();
   makeHub();
+  EXPECT_EQ(searchIDs(QStringLiteral("delta")), QList<QUuid>{delta});
+  EXPECT_EQ(searchIDs(QStringLiteral("renamed")), QList<QUuid>{alpha});
+  EXPECT_TRUE(searchIDs(QStringLiteral("beta")).isEmpty());
   EXPECT_EQ(indexCount(), 2);
-  EXPECT_TRUE(searchIDs(QStringLiteral("delta")).isEmpty());
+
+  // Nothing to catch up: the next start writes nothing.
+  const QHash<QUuid, qint64> dates = hub->searchIndex().entryDates().result();
+  hub.reset();
+  makeHub();
+  EXPECT_EQ(hub->searchIndex().entryDates().result(), dates);
 }
 
 TEST_F(AppServicesTest, AnUnreadableIndexFileIsRecreatedAndRefilled) {
