@@ -39,7 +39,8 @@ constexpr const char *createTablesSql = "CREATE VIRTUAL TABLE fts USING fts5(\n"
                                         "    screenshot_id UNINDEXED,\n"
                                         "    title, summary, ocr, markdown, notes, tags,\n"
                                         "    project, category, source, filename,\n"
-                                        "    tokenize='unicode61 remove_diacritics 2'\n"
+                                        "    tokenize='unicode61 remove_diacritics 2',\n"
+                                        "    prefix='1 2'\n"
                                         ");\n"
                                         "CREATE VIRTUAL TABLE labels USING fts5(\n"
                                         "    screenshot_id UNINDEXED,\n"
@@ -89,8 +90,9 @@ constexpr const char *insertDateSql =
 //   only for the rows read (sortedSql). FTS5 does not promise an order among equal ranks;
 //   the statement above gives those in rowid order, so rows tied with the last one kept are
 //   read as well and the list is ordered by (rank, rowid) before cutting.
-// The second pass of the first way expands a prefix term again; for a one-character prefix,
-// which matches most rows, that costs more than FTS5's sort, so that case takes the second.
+// The second pass of the first way expands a prefix term again; for a prefix of one or two
+// characters, which is the start of a large share of all words, that costs more than FTS5's
+// sort, so a text with such a term takes the second.
 //
 // Both use quorvane_rank instead of bm25: the same computation, step for step, so the same
 // values, but it takes each row's length in tokens from lengths kept in memory instead of
@@ -289,6 +291,17 @@ bool isCorruption(int code) {
 
 bool isTermCharacter(char32_t codePoint) {
   return QChar::isLetter(codePoint) || QChar::isNumber(codePoint);
+}
+
+// Whether a MATCH expression of quoted prefix terms holds a term of at most two characters.
+bool hasShortTerm(const QString &match) {
+  for (const QString &quoted : match.split(u' ')) {
+    // "term"*
+    if (QStringView(quoted).mid(1, quoted.size() - 3).toUcs4().size() <=
+        SearchIndex::shortPrefixLength)
+      return true;
+  }
+  return false;
 }
 
 } // namespace
@@ -874,8 +887,8 @@ QList<SearchHit> SearchIndex::runSearch(const QString &text, int limit) {
       return hits;
     // Few labels start so: ranked over the whole text, which then matches few rows too.
   }
-  return oneTerm && characters == 1 ? sortedSearch(*match, limit)
-                                    : twoPassSearch(rankSql, hitSql, *match, limit);
+  return hasShortTerm(*match) ? sortedSearch(*match, limit)
+                              : twoPassSearch(rankSql, hitSql, *match, limit);
 }
 
 QList<SearchHit> SearchIndex::twoPassSearch(const char *rankStatement, const char *hitStatement,

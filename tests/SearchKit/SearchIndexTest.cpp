@@ -159,7 +159,8 @@ TEST_F(SearchIndexTest, OpensNewFileWithTableAndVersion) {
                "    screenshot_id UNINDEXED,\n"
                "    title, summary, ocr, markdown, notes, tags,\n"
                "    project, category, source, filename,\n"
-               "    tokenize='unicode61 remove_diacritics 2'\n"
+               "    tokenize='unicode61 remove_diacritics 2',\n"
+               "    prefix='1 2'\n"
                ")");
   sqlite3_finalize(stmt);
 }
