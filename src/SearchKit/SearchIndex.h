@@ -29,8 +29,14 @@ namespace quorvane {
 // The file is derived from the library, so a damaged one is not repaired but replaced: when a
 // statement reports corruption, or the check queued at opening finds the file damaged, the
 // file is set aside (SearchIndex.sqlite.damaged), an empty one takes its place and the index
-// counts as rebuilding until the owner's next rebuild() has filled it. Meanwhile search
+// counts as rebuilding until the owner's next rebuild() has filled it. A file of another
+// version is emptied at opening and counts as rebuilding in the same way. Meanwhile search
 // answers with no hits at once instead of waiting.
+//
+// Texts of three or more characters get the rows and order of one bm25 statement over the
+// text table; a single term of one or two characters ranks over the labels (title, summary,
+// notes, tags, project, category) first, and over the whole text when fewer labels match than
+// the limit.
 class SearchIndex : public QObject {
   Q_OBJECT
 
@@ -71,7 +77,8 @@ public:
   // The rowid an item's row is stored under (its id's first 8 bytes as a signed integer).
   static qint64 rowidFor(const QUuid &id);
 
-  // True from the moment a damaged file was replaced until a rebuild() has finished.
+  // True from the moment a damaged file was replaced (or one of another version emptied)
+  // until a rebuild() has finished.
   bool rebuilding() const { return rebuilding_.load(); }
   // Where a damaged file is moved to (one is kept, replacing an older one).
   static QString setAsidePath(const QString &path);
