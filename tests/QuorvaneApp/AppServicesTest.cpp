@@ -112,6 +112,36 @@ TEST_F(AppServicesTest, ADamagedIndexIsRebuiltFromTheLibrary) {
   EXPECT_EQ(found, both);
 }
 
+// An index written by another version is emptied at opening and rebuilt once by the start-up
+// task; meanwhile search says it is being rebuilt.
+TEST_F(AppServicesTest, AnIndexOfAnotherVersionIsRebuiltOnceAtStart) {
+  const QUuid id = addItem(QStringLiteral("kept searchable"));
+  hub->reindex(item(id)).waitForFinished();
+  hub.reset();
+  {
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(qPrintable(root() + "/" + AppServices::searchIndexFileName), &db),
+              SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  auto starting = unstartedHub();
+  EXPECT_TRUE(starting->searchIndexRebuilding());
+  EXPECT_TRUE(starting->search(QStringLiteral("searchable")).result().isEmpty());
+  await(starting->startupFinished());
+  ASSERT_TRUE(test::spinUntil([&] { return !starting->searchIndexRebuilding(); }, 10000));
+  hub = std::move(starting);
+  EXPECT_EQ(searchIDs(QStringLiteral("searchable")), QList<QUuid>{id});
+
+  hub.reset();
+  auto again = unstartedHub();
+  again->searchIndex().count().waitForFinished();
+  EXPECT_FALSE(again->searchIndexRebuilding());
+  hub = std::move(again);
+  await(hub->startupFinished());
+  EXPECT_EQ(searchIDs(QStringLiteral("searchable")), QList<QUuid>{id});
+}
+
 TEST_F(AppServicesTest, FailuresOfTheLibraryRootAndOfTheIndexStopConstruction) {
   hub.reset();
   PersistenceStack fresh(true);
