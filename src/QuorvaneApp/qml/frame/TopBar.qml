@@ -144,10 +144,12 @@ Rectangle {
                 text: root.stateModel ? root.stateModel.searchText : ""
                 onTextEdited: if (root.stateModel) root.stateModel.searchText = text
                 Text {
+                    objectName: "searchPlaceholder"
                     anchors.fill: parent
                     verticalAlignment: Text.AlignVCenter
                     visible: searchInput.text.length === 0
-                    text: qsTr("Search screenshots")
+                    text: root.stateModel && root.stateModel.searchIndexRebuilding
+                          ? qsTr("Search is being rebuilt\u2026") : qsTr("Search screenshots")
                     textFormat: Text.PlainText
                     font: Typography.body()
                     color: Theme.textSecondary
