@@ -22,19 +22,20 @@ namespace quorvane {
 
 namespace {
 
-// The table statements are the file format (version 2). Rows are stored under the rowid derived
-// from their item's id (rowidFor), so that finding an item's row is a rowid lookup instead of a
-// scan of the unindexed screenshot_id column. A row whose derived rowid is already taken by another
-// item's row gets an automatic rowid instead and is remembered as misplaced (see misplaced_);
-// so is every row that an older version wrote under an automatic rowid. Each item id still
-// has at most one row: every write of an id first removes both its derived row and its
-// misplaced rows.
+// The table statements are the file format (version 2). Rows are stored under the rowid
+// derived from their item's id (rowidFor), so that finding an item's row is a rowid lookup
+// instead of a scan of the unindexed screenshot_id column. A row whose derived rowid is
+// already taken by another item's row gets an automatic rowid instead and is remembered as
+// misplaced (see misplaced_); so is every row that an older version wrote under an automatic
+// rowid. Each item id still has at most one row: every write of an id first removes both its
+// derived row and its misplaced rows.
 //
-// Beside fts, "labels" holds the short texts people give and read (title, summary, notes,
-// tags, project, category) of the same rows under the same rowids, with FTS5 prefix indexes
-// for one and two characters: a search for one or two typed characters ranks there first
-// (see runSearch). "entry_dates" holds the modification date of the item each entry was made
-// from, so that the start-up check finds entries that a lost write left behind.
+// FTS5 prefix indexes for one and two characters let a term that short read one list instead
+// of merging the lists of every word that starts so. Beside fts, "labels" holds the short
+// texts people give and read (title, summary, notes, tags, project, category) of the same
+// rows under the same rowids: a search for one or two typed characters ranks there first (see
+// runSearch). "entry_dates" holds the modification date of the item each entry was made from,
+// so that the start-up check finds entries that a lost write left behind.
 constexpr const char *createTablesSql = "CREATE VIRTUAL TABLE fts USING fts5(\n"
                                         "    screenshot_id UNINDEXED,\n"
                                         "    title, summary, ocr, markdown, notes, tags,\n"
