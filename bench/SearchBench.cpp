@@ -11,15 +11,23 @@
 //                                text recognition, Markdown, cataloguing each re-write the
 //                                item's row) instead of by one rebuild
 //   bench_search --rounds N ...  runs the query mix N times and takes each query's best time
+//   bench_search --keep DIR --query TEXT N   searches a kept index for TEXT 50 times (for perf)
 //
 // The p95 of a query class is over its queries, so it shows the slowest words of the class
 // (short words that are also the prefix of many others) more than the machine's noise.
+//
+// Beside each class it prints the same queries on plain FTS5: the same entries in a table made
+// by the plain statement (no prefix indexes, no labels), searched by the one ranking
+// statement (bm25, snippets, ORDER BY rank LIMIT 200). It also checks that the index answers
+// every query of three or more characters with the rows, in the order, that statement gives
+// on the index's own table.
 #include "QuorvaneCore/Uuid.h"
 #include "SearchKit/SearchIndex.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
@@ -194,6 +202,66 @@ double cpuMs() {
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+const char *const singleStatement =
+    "SELECT screenshot_id,\n"
+    "       snippet(fts, -1, '«', '»', '…', 14),\n"
+    "       bm25(fts, 0, 12.0, 8.0, 1.0, 2.0, 6.0, 8.0, 6.0, 6.0, 4.0, 3.0) AS rank\n"
+    "FROM fts WHERE fts MATCH ?\nORDER BY rank LIMIT ?";
+
+QList<QUuid> statementIds(sqlite3 *db, const QString &match) {
+  QList<QUuid> ids;
+  sqlite3_stmt *stmt = nullptr;
+  sqlite3_prepare_v2(db, singleStatement, -1, &stmt, nullptr);
+  const QByteArray m = match.toUtf8();
+  sqlite3_bind_text(stmt, 1, m.constData(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int(stmt, 2, 200);
+  while (sqlite3_step(stmt) == SQLITE_ROW)
+    if (const auto id = parseUuid(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)))))
+      ids.append(*id);
+  sqlite3_finalize(stmt);
+  return ids;
+}
+
+// Plain FTS5: the table of the plain statement, filled with the entries in one transaction
+// and merged, as the index's rebuild does.
+void makePlain(const QString &path, const Corpus &corpus) {
+  QFile::remove(path);
+  sqlite3 *db = nullptr;
+  sqlite3_open(path.toUtf8().constData(), &db);
+  sqlite3_exec(db,
+               "PRAGMA synchronous = OFF;"
+               "CREATE VIRTUAL TABLE fts USING fts5(\n"
+               "    screenshot_id UNINDEXED,\n"
+               "    title, summary, ocr, markdown, notes, tags,\n"
+               "    project, category, source, filename,\n"
+               "    tokenize='unicode61 remove_diacritics 2'\n"
+               ");"
+               "BEGIN;",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt *ins = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO fts (screenshot_id, title, summary, ocr, markdown, notes, tags, "
+                     "project, category, source, filename) VALUES (?,?,?,?,?,?,?,?,?,?,?)",
+                     -1, &ins, nullptr);
+  for (const SearchEntry &e : corpus.entries) {
+    const QByteArray key = uuidString(e.id).toUtf8();
+    sqlite3_bind_text(ins, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+    const QString *fields[] = {&e.title, &e.summary, &e.ocr,      &e.markdown, &e.notes,
+                               &e.tags,  &e.project, &e.category, &e.source,   &e.filename};
+    int index = 2;
+    for (const QString *field : fields) {
+      const QByteArray utf8 = field->toUtf8();
+      sqlite3_bind_text(ins, index++, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    sqlite3_step(ins);
+    sqlite3_reset(ins);
+  }
+  sqlite3_finalize(ins);
+  sqlite3_exec(db, "INSERT INTO fts(fts) VALUES('optimize'); COMMIT;", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
 double timeSql(sqlite3 *db, const char *sql, const QString &match) {
   QElapsedTimer t;
   t.start();
@@ -211,44 +279,10 @@ double timeSql(sqlite3 *db, const char *sql, const QString &match) {
 // A library's index grows item by item: each import writes the item's row, its text
 // recognition re-writes it, and Markdown and AI cataloguing re-write some rows again. Each
 // write is its own transaction, which leaves FTS5 a very different segment structure from a
-// rebuild's. The writes use the index's own statements on a second connection without fsync,
-// so that building 100 000 items takes minutes instead of hours; the file is the same.
+// rebuild's.
 void growIndex(const QString &path, const Corpus &corpus) {
-  {
-    SearchIndex created(path); // the table and user version
-  }
-  sqlite3 *db = nullptr;
-  sqlite3_open(path.toUtf8().constData(), &db);
-  sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
-  sqlite3_stmt *del = nullptr, *ins = nullptr;
-  sqlite3_prepare_v2(db, "DELETE FROM fts WHERE rowid = ? AND screenshot_id = ?", -1, &del,
-                     nullptr);
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO fts (rowid, screenshot_id, title, summary, ocr, markdown, "
-                     "notes, tags, project, category, source, filename) "
-                     "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
-                     -1, &ins, nullptr);
-  const auto write = [&](const SearchEntry &e) {
-    const qint64 rowid = SearchIndex::rowidFor(e.id);
-    const QByteArray key = uuidString(e.id).toUtf8();
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    sqlite3_bind_int64(del, 1, rowid);
-    sqlite3_bind_text(del, 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-    sqlite3_step(del);
-    sqlite3_reset(del);
-    sqlite3_bind_int64(ins, 1, rowid);
-    sqlite3_bind_text(ins, 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-    const QString *fields[] = {&e.title, &e.summary, &e.ocr,      &e.markdown, &e.notes,
-                               &e.tags,  &e.project, &e.category, &e.source,   &e.filename};
-    int index = 3;
-    for (const QString *field : fields) {
-      const QByteArray utf8 = field->toUtf8();
-      sqlite3_bind_text(ins, index++, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
-    sqlite3_step(ins);
-    sqlite3_reset(ins);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  };
+  SearchIndex index(path);
+  const auto write = [&](const SearchEntry &e) { index.upsert(e).waitForFinished(); };
   for (const SearchEntry &full : corpus.entries) {
     SearchEntry e;
     e.id = full.id;
@@ -269,9 +303,6 @@ void growIndex(const QString &path, const Corpus &corpus) {
     e.title = full.title;
     write(e); // catalogued or titled
   }
-  sqlite3_finalize(del);
-  sqlite3_finalize(ins);
-  sqlite3_close(db);
 }
 
 // Fills the index from the corpus, re-indexes and removes some items, and prints the times.
@@ -308,11 +339,12 @@ void runWrites(SearchIndex &index, const Corpus &corpus, const QString &path) {
 
 void run(int items, bool profile, bool grown, int rounds, const QString &keepDir) {
   QTemporaryDir dir;
-  const QString path =
-      keepDir.isEmpty()
-          ? dir.filePath(QStringLiteral("SearchIndex.sqlite"))
-          : QDir(keepDir).filePath(
-                QStringLiteral("SearchIndex-%1%2.sqlite").arg(grown ? "grown-" : "").arg(items));
+  const QString path = keepDir.isEmpty()
+                           ? dir.filePath(QStringLiteral("SearchIndex.sqlite"))
+                           : QDir(keepDir).filePath(QStringLiteral("SearchIndex-v%1-%2%3.sqlite")
+                                                        .arg(SearchIndex::schemaVersion)
+                                                        .arg(grown ? "grown-" : "")
+                                                        .arg(items));
   const bool reuse = !keepDir.isEmpty() && QFileInfo::exists(path);
   std::printf("\n== %d items ==\n", items);
   QElapsedTimer t;
@@ -345,6 +377,51 @@ void run(int items, bool profile, bool grown, int rounds, const QString &keepDir
                 double(c.nsecsElapsed()) / 1e6, static_cast<long long>(rows));
   }
 
+  const QString plainPath =
+      keepDir.isEmpty() ? dir.filePath(QStringLiteral("Plain.sqlite"))
+                        : QDir(keepDir).filePath(QStringLiteral("Plain-%1.sqlite").arg(items));
+  if (!QFileInfo::exists(plainPath)) {
+    t.restart();
+    makePlain(plainPath, corpus);
+    std::printf("plain FTS5 table filled in %.1f s, file %.0f MiB\n", double(t.elapsed()) / 1000.0,
+                double(QFileInfo(plainPath).size()) / (1024.0 * 1024.0));
+  }
+  sqlite3 *plain = nullptr;
+  sqlite3_open(plainPath.toUtf8().constData(), &plain);
+  {
+    // An upsert of plain FTS5 with SQLite's default durability: a delete and an insert in one
+    // transaction, committed with fsync.
+    std::vector<double> upserts;
+    sqlite3_stmt *del = nullptr, *ins = nullptr;
+    sqlite3_prepare_v2(plain, "DELETE FROM fts WHERE rowid = ?", -1, &del, nullptr);
+    sqlite3_prepare_v2(plain, "INSERT INTO fts (rowid, screenshot_id, title, ocr) VALUES (?,?,?,?)",
+                       -1, &ins, nullptr);
+    for (int i = 0; i < 50; ++i) {
+      const SearchEntry &e = corpus.entries[i];
+      const QByteArray key = uuidString(e.id).toUtf8(), title = e.title.toUtf8(),
+                       ocr = e.ocr.toUtf8();
+      QElapsedTimer u;
+      u.start();
+      sqlite3_exec(plain, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+      sqlite3_bind_int64(del, 1, i + 1);
+      sqlite3_step(del);
+      sqlite3_reset(del);
+      sqlite3_bind_int64(ins, 1, i + 1);
+      sqlite3_bind_text(ins, 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(ins, 3, title.constData(), int(title.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(ins, 4, ocr.constData(), int(ocr.size()), SQLITE_TRANSIENT);
+      sqlite3_step(ins);
+      sqlite3_reset(ins);
+      sqlite3_exec(plain, "COMMIT", nullptr, nullptr, nullptr);
+      upserts.push_back(double(u.nsecsElapsed()) / 1e6);
+    }
+    sqlite3_finalize(del);
+    sqlite3_finalize(ins);
+    std::printf("plain upsert median %.2f ms p95 %.2f ms\n", median(upserts), p95(upserts));
+  }
+  sqlite3_exec(plain, "PRAGMA mmap_size = 1073741824; PRAGMA cache_size = -16384;", nullptr,
+               nullptr, nullptr);
+
   const QList<Query> queries = makeQueries(corpus, 30);
   // Wall time, and the process's CPU time, which a loaded machine disturbs less (the caller
   // only waits while the index's thread works).
@@ -357,6 +434,7 @@ void run(int items, bool profile, bool grown, int rounds, const QString &keepDir
   // With rounds > 1 each query's figures are its least over the rounds: other load on the
   // machine only ever adds time.
   std::vector<double> wall(queries.size(), 1e300), cpu(queries.size(), 1e300);
+  std::vector<double> plainWall(queries.size(), 1e300);
   for (int r = 0; r < rounds; ++r) {
     for (qsizetype i = 0; i < queries.size(); ++i) {
       const double cpuStart = cpuMs();
@@ -365,21 +443,59 @@ void run(int items, bool profile, bool grown, int rounds, const QString &keepDir
       index.search(queries[i].text, 200).waitForFinished();
       wall[i] = std::min(wall[i], double(s.nsecsElapsed()) / 1e6);
       cpu[i] = std::min(cpu[i], cpuMs() - cpuStart);
+      plainWall[i] = std::min(
+          plainWall[i], timeSql(plain, singleStatement, *SearchIndex::ftsQuery(queries[i].text)));
     }
   }
+  std::map<QString, std::vector<double>> plainByKind;
+  std::vector<double> plainAll;
   for (qsizetype i = 0; i < queries.size(); ++i) {
     byKind[queries[i].kind].first.push_back(wall[i]);
     byKind[queries[i].kind].second.push_back(cpu[i]);
+    plainByKind[queries[i].kind].push_back(plainWall[i]);
     all.push_back(wall[i]);
     allCpu.push_back(cpu[i]);
+    plainAll.push_back(plainWall[i]);
   }
-  std::printf("%-16s %10s %10s %14s %10s\n", "search", "median ms", "p95 ms", "cpu median ms",
-              "cpu p95");
+  std::printf("%-16s %10s %10s %14s %10s %14s\n", "search", "median ms", "p95 ms", "cpu median ms",
+              "cpu p95", "plain p95 ms");
   for (const auto &[kind, times] : byKind)
-    std::printf("%-16s %10.2f %10.2f %14.2f %10.2f\n", qPrintable(kind), median(times.first),
-                p95(times.first), median(times.second), p95(times.second));
-  std::printf("%-16s %10.2f %10.2f %14.2f %10.2f\n", "whole mix", median(all), p95(all),
-              median(allCpu), p95(allCpu));
+    std::printf("%-16s %10.2f %10.2f %14.2f %10.2f %14.2f\n", qPrintable(kind), median(times.first),
+                p95(times.first), median(times.second), p95(times.second), p95(plainByKind[kind]));
+  std::printf("%-16s %10.2f %10.2f %14.2f %10.2f %14.2f\n", "whole mix", median(all), p95(all),
+              median(allCpu), p95(allCpu), p95(plainAll));
+  // Where each class's slowest query spends its time shows in a profile of that text.
+  for (const auto &[kind, times] : byKind) {
+    qsizetype slowest = -1;
+    for (qsizetype i = 0; i < queries.size(); ++i)
+      if (queries[i].kind == kind && (slowest < 0 || wall[i] > wall[slowest]))
+        slowest = i;
+    std::printf("slowest %-16s \"%s\" %.2f ms\n", qPrintable(kind),
+                qPrintable(queries[slowest].text), wall[slowest]);
+  }
+  sqlite3_close(plain);
+
+  // Every query of three or more characters: the rows and order of the one ranking statement
+  // over the index's own table (whose rowids decide the order among equal ranks).
+  {
+    sqlite3 *own = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &own);
+    int checked = 0, same = 0;
+    for (const Query &q : queries) {
+      if (q.text.size() < 3)
+        continue;
+      ++checked;
+      QList<QUuid> found;
+      for (const SearchHit &hit : index.search(q.text, 200).result())
+        found.append(hit.id);
+      if (found == statementIds(own, *SearchIndex::ftsQuery(q.text)))
+        ++same;
+      else
+        std::printf("differs from the statement: \"%s\"\n", qPrintable(q.text));
+    }
+    sqlite3_close(own);
+    std::printf("same rows and order as the statement %d of %d\n", same, checked);
+  }
 
   if (!profile)
     return;
@@ -417,6 +533,7 @@ int main(int argc, char **argv) {
   bool grown = false;
   int rounds = 1;
   QString keepDir;
+  QString query;
   QList<int> sizes;
   for (int i = 1; i < argc; ++i) {
     if (QByteArray(argv[i]) == "--profile")
@@ -427,8 +544,24 @@ int main(int argc, char **argv) {
       rounds = std::max(1, QByteArray(argv[++i]).toInt());
     else if (QByteArray(argv[i]) == "--keep" && i + 1 < argc)
       keepDir = QString::fromLocal8Bit(argv[++i]);
+    else if (QByteArray(argv[i]) == "--query" && i + 1 < argc)
+      query = QString::fromLocal8Bit(argv[++i]);
     else
       sizes.append(QByteArray(argv[i]).toInt());
+  }
+  if (!query.isEmpty() && !keepDir.isEmpty() && !sizes.isEmpty()) {
+    SearchIndex index(QDir(keepDir).filePath(QStringLiteral("SearchIndex-v%1-%2.sqlite")
+                                                 .arg(SearchIndex::schemaVersion)
+                                                 .arg(sizes.first())));
+    std::vector<double> times;
+    for (int i = 0; i < 50; ++i) {
+      QElapsedTimer s;
+      s.start();
+      index.search(query, 200).waitForFinished();
+      times.push_back(double(s.nsecsElapsed()) / 1e6);
+    }
+    std::printf("\"%s\" median %.2f ms\n", qPrintable(query), median(times));
+    return 0;
   }
   if (sizes.isEmpty())
     sizes = {20000, 100000};

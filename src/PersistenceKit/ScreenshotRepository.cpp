@@ -88,6 +88,15 @@ QList<QUuid> ScreenshotRepository::idsWithContentHashPrefix(const QString &prefi
   return ids;
 }
 
+QHash<QUuid, QDateTime> ScreenshotRepository::aliveModifiedDates() const {
+  SqliteStatement statement = stack_.database().prepare(
+      QStringLiteral("SELECT id, modifiedDate FROM ScreenshotItem WHERE deletedDate IS NULL"));
+  QHash<QUuid, QDateTime> dates;
+  while (statement.step())
+    dates.insert(statement.get<QUuid>(0), statement.get<QDateTime>(1));
+  return dates;
+}
+
 std::optional<ScreenshotItem>
 ScreenshotRepository::update(const QUuid &id,
                              const std::function<void(ScreenshotItem &)> &mutator) {

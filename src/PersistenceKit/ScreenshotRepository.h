@@ -72,6 +72,9 @@ public:
   // (case-sensitive): live items first, newest capture first, then deleted ones, most recently
   // deleted first. Reads the ids only, so it stays cheap on a large library.
   QList<QUuid> idsWithContentHashPrefix(const QString &prefix) const;
+  // The modification date of every item not in Recently Deleted, by id; reads only those two
+  // fields.
+  QHash<QUuid, QDateTime> aliveModifiedDates() const;
 
   // Reads the item, applies mutator to it and writes it back, in one transaction. The id
   // cannot be changed. Returns the stored item, or none when no item has that id (nothing is

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QUuid>
 
@@ -18,6 +19,9 @@ struct SearchEntry {
   QString category;
   QString source;
   QString filename;
+  // The item's modification date the entry was made from: an entry older than its item is
+  // made again at start.
+  QDateTime modified;
 
   bool operator==(const SearchEntry &) const = default;
 };

@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QThreadPool>
@@ -24,9 +25,25 @@ namespace quorvane {
 // Every operation runs on the index's serial executor: one thread that opened the connection
 // and is the only one to use it, so statements of different operations never interleave.
 // Callers get a QFuture; failures arrive as SearchIndexError through the future.
-class SearchIndex {
+//
+// The file is derived from the library, so a damaged one is not repaired but replaced: when a
+// statement reports corruption, or the check queued at opening finds the file damaged, the
+// file is set aside (SearchIndex.sqlite.damaged), an empty one takes its place and the index
+// counts as rebuilding until the owner's next rebuild() has filled it. A file of another
+// version is emptied at opening and counts as rebuilding in the same way. Meanwhile search
+// answers with no hits at once instead of waiting.
+//
+// Texts of three or more characters get the rows and order of one bm25 statement over the
+// text table; a single term of one or two characters ranks over the labels (title, summary,
+// notes, tags, project, category) first, and over the whole text when fewer labels match than
+// the limit.
+class SearchIndex : public QObject {
+  Q_OBJECT
+
 public:
-  static constexpr int schemaVersion = 1;
+  static constexpr int schemaVersion = 2;
+  // A search for one term of at most this many characters ranks the labels first.
+  static constexpr int shortPrefixLength = 2;
 
   // Opens (creating when missing) the database and brings it to the current schema.
   // Blocks until the executor has done so. Throws SearchIndexError.
@@ -45,6 +62,8 @@ public:
   // Empties the index and writes the entries in order (one transaction).
   QFuture<void> rebuild(const QList<SearchEntry> &entries);
   QFuture<qint64> count();
+  // The modification date (milliseconds since the epoch) each entry was made from, by id.
+  QFuture<QHash<QUuid, qint64>> entryDates();
   // At most limit hits, best first.
   QFuture<QList<SearchHit>> search(const QString &text, int limit);
   // As search, but the executor skips it (the future is cancelled) when a newer searchLatest
@@ -58,6 +77,18 @@ public:
   // The rowid an item's row is stored under (its id's first 8 bytes as a signed integer).
   static qint64 rowidFor(const QUuid &id);
 
+  // True from the moment a damaged file was replaced (or one of another version emptied)
+  // until a rebuild() has finished.
+  bool rebuilding() const { return rebuilding_.load(); }
+  // Where a damaged file is moved to (one is kept, replacing an older one).
+  static QString setAsidePath(const QString &path);
+
+signals:
+  // Both come from the index's own thread.
+  void rebuildingChanged();
+  // The file was found damaged and replaced by an empty one: rebuild it from the library.
+  void damaged();
+
 private:
   struct Tag {};
   SearchIndex(Tag, const QString &path);
@@ -65,8 +96,18 @@ private:
   template <typename F> auto onExecutor(F &&work);
 
   void open(const QString &path);
+  void connectTo(const QString &path);
+  void requireConnection() const;
+  static QFuture<QList<SearchHit>> noHits();
+  void checkFile();
+  void replaceDamagedFile();
+  void setRebuilding(bool rebuilding);
   void migrate();
   void loadMisplaced();
+  void loadLengths();
+  void rememberLength(qint64 rowid);
+  void forgetLength(qint64 rowid);
+  void refreshKnowledge();
   void execute(const char *sql);
   [[noreturn]] void fail() const;
 
@@ -74,17 +115,28 @@ private:
   void insertRow(const SearchEntry &entry, const QString &key, std::optional<qint64> rowid);
   std::optional<QString> idAtRowid(qint64 rowid);
   QList<SearchHit> runSearch(const QString &text, int limit);
-  QList<SearchHit> twoPassSearch(const QString &match, int limit);
+  QList<SearchHit> twoPassSearch(const char *rankStatement, const char *hitStatement,
+                                 const QString &match, int limit);
   QList<SearchHit> sortedSearch(const QString &match, int limit);
   [[noreturn]] void searchFailed() const;
 
   QThreadPool executor_;
-  sqlite3 *db_ = nullptr; // used on the executor thread only
+  QString path_;
+  sqlite3 *db_ = nullptr;        // used on the executor thread only
+  mutable bool damaged_ = false; // a statement reported corruption (executor thread only)
+  std::atomic<bool> rebuilding_{false};
   // Rows whose rowid is not the one derived from their id (a clash with another item's row,
   // or rows written by an older version), by id. nullopt when it could not be read: removal
   // then falls back to matching screenshot_id across the whole table.
   std::optional<QHash<QString, QList<qint64>>> misplaced_;
   QSet<qint64> wantedRows_; // rows whose snippets a search is reading
+  // Each row's length in tokens in fts and in labels, which the rank functions read instead
+  // of FTS5's docsize records; a row missing here is looked up there.
+  QHash<qint64, int> ftsLengths_;
+  QHash<qint64, int> labelLengths_;
+  bool lengthsStale_ = true;
+  bool deferLengths_ = false;
+  qint64 dataVersion_ = -1;
   std::atomic<quint64> searchGeneration_{0};
 };
 

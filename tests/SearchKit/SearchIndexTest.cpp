@@ -1,12 +1,17 @@
 #include "SearchKit/SearchIndex.h"
+#include "DamagedPages.h"
 #include "QuorvaneCore/Uuid.h"
 #include "TempHome.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
 
 using namespace quorvane;
 
@@ -74,21 +79,28 @@ protected:
     return entries;
   }
 
+  // Texts answered exactly as the one ranking statement answers them.
   static QStringList probeTexts() {
-    return {QStringLiteral("report"),
-            QStringLiteral("r"),
-            QStringLiteral("t"),
-            QStringLiteral("re"),
-            QStringLiteral("budget total"),
-            QStringLiteral("notes")};
+    return {QStringLiteral("report"), QStringLiteral("budget total"), QStringLiteral("notes"),
+            QStringLiteral("rec"),    QStringLiteral("re t"),         QStringLiteral("r q")};
+  }
+  // One or two typed characters.
+  static QStringList shortTexts() {
+    return {QStringLiteral("r"), QStringLiteral("t"), QStringLiteral("re")};
   }
 
-  // The hits of the one ranking statement, run on a connection of its own.
-  static QList<SearchHit> singleStatement(const Raw &raw, const QString &text, int limit) {
-    const char *single = "SELECT screenshot_id,\n"
-                         "       snippet(fts, -1, '«', '»', '…', 14),\n"
-                         "       bm25(fts, 0, 12.0, 8.0, 1.0, 2.0, 6.0, 8.0, 6.0, 6.0, 4.0, 3.0) "
-                         "AS rank\nFROM fts WHERE fts MATCH ?\nORDER BY rank LIMIT ?";
+  // The hits of the one ranking statement, run on a connection of its own; with labels, the
+  // same statement over the labels table.
+  static QList<SearchHit> singleStatement(const Raw &raw, const QString &text, int limit,
+                                          bool labels = false) {
+    const char *single =
+        labels ? "SELECT screenshot_id, snippet(labels, -1, '«', '»', '…', 14),\n"
+                 "       bm25(labels, 0, 12.0, 8.0, 6.0, 8.0, 6.0, 6.0) AS rank\n"
+                 "FROM labels WHERE labels MATCH ?\nORDER BY rank LIMIT ?"
+               : "SELECT screenshot_id,\n"
+                 "       snippet(fts, -1, '«', '»', '…', 14),\n"
+                 "       bm25(fts, 0, 12.0, 8.0, 1.0, 2.0, 6.0, 8.0, 6.0, 6.0, 4.0, 3.0) "
+                 "AS rank\nFROM fts WHERE fts MATCH ?\nORDER BY rank LIMIT ?";
     QList<SearchHit> hits;
     sqlite3_stmt *stmt = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(raw.db, single, -1, &stmt, nullptr), SQLITE_OK);
@@ -134,7 +146,10 @@ TEST_F(SearchIndexTest, FtsQueryQuotesEveryTermAsPrefix) {
 TEST_F(SearchIndexTest, OpensNewFileWithTableAndVersion) {
   { SearchIndex index(indexPath()); }
   Raw raw(indexPath());
-  EXPECT_EQ(raw.scalar(QStringLiteral("PRAGMA user_version")), 1);
+  EXPECT_EQ(raw.scalar(QStringLiteral("PRAGMA user_version")), SearchIndex::schemaVersion);
+  EXPECT_EQ(raw.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN "
+                                      "('labels', 'entry_dates')")),
+            2);
   sqlite3_stmt *stmt = nullptr;
   sqlite3_prepare_v2(raw.db, "SELECT sql FROM sqlite_master WHERE name = 'fts'", -1, &stmt,
                      nullptr);
@@ -144,16 +159,20 @@ TEST_F(SearchIndexTest, OpensNewFileWithTableAndVersion) {
                "    screenshot_id UNINDEXED,\n"
                "    title, summary, ocr, markdown, notes, tags,\n"
                "    project, category, source, filename,\n"
-               "    tokenize='unicode61 remove_diacritics 2'\n"
+               "    tokenize='unicode61 remove_diacritics 2',\n"
+               "    prefix='1 2'\n"
                ")");
   sqlite3_finalize(stmt);
 }
 
 TEST_F(SearchIndexTest, UserVersionDecidesWhetherTheTableIsKept) {
+  // A file of another version is emptied and says it is being rebuilt; a new file is only
+  // empty.
   const struct {
     int version;
     qint64 rowsAfterOpen;
-  } cases[] = {{0, 0}, {2, 0}, {1, 1}};
+    bool rebuilding;
+  } cases[] = {{0, 0, false}, {1, 0, true}, {3, 0, true}, {SearchIndex::schemaVersion, 1, false}};
   for (const auto &c : cases) {
     QFile::remove(indexPath());
     {
@@ -167,8 +186,53 @@ TEST_F(SearchIndexTest, UserVersionDecidesWhetherTheTableIsKept) {
     }
     SearchIndex index(indexPath());
     EXPECT_EQ(index.count().result(), c.rowsAfterOpen) << "version " << c.version;
+    EXPECT_EQ(index.rebuilding(), c.rebuilding) << "version " << c.version;
     Raw raw(indexPath());
-    EXPECT_EQ(raw.scalar(QStringLiteral("PRAGMA user_version")), 1);
+    EXPECT_EQ(raw.scalar(QStringLiteral("PRAGMA user_version")), SearchIndex::schemaVersion);
+  }
+}
+
+// A file written by the previous version is rebuilt once: the rebuild ends the rebuilding
+// state, its answers are those of the one ranking statement, and the next opening keeps it.
+TEST_F(SearchIndexTest, AnOlderVersionIsRebuiltOnce) {
+  const QList<SearchEntry> entries = tiedEntries();
+  {
+    Raw raw(indexPath());
+    raw.exec(QStringLiteral("CREATE VIRTUAL TABLE fts USING fts5(screenshot_id UNINDEXED, "
+                            "title, summary, ocr, markdown, notes, tags, project, category, "
+                            "source, filename, tokenize='unicode61 remove_diacritics 2')"));
+    for (const SearchEntry &e : entries)
+      raw.exec(QStringLiteral("INSERT INTO fts (screenshot_id, title, ocr, tags) "
+                              "VALUES ('%1', '%2', '%3', '%4')")
+                   .arg(uuidString(e.id), e.title, e.ocr, e.tags));
+    raw.exec(QStringLiteral("PRAGMA user_version = 1"));
+  }
+  Raw old(indexPath());
+  const QStringList texts = {QStringLiteral("report"), QStringLiteral("budget total"),
+                             QStringLiteral("rev")};
+  QList<QList<SearchHit>> before;
+  for (const QString &text : texts)
+    before.append(singleStatement(old, text, 200));
+
+  {
+    SearchIndex index(indexPath());
+    EXPECT_TRUE(index.rebuilding());
+    EXPECT_TRUE(index.search(QStringLiteral("report"), 200).result().isEmpty());
+    index.rebuild(entries).waitForFinished();
+    EXPECT_FALSE(index.rebuilding());
+  }
+  SearchIndex reopened(indexPath());
+  EXPECT_FALSE(reopened.rebuilding());
+  EXPECT_EQ(reopened.count().result(), entries.size());
+  Raw now(indexPath());
+  for (qsizetype i = 0; i < texts.size(); ++i) {
+    // The same rows; equal ranks come in the order of the rows' new places.
+    const QList<SearchHit> hits = reopened.search(texts[i], 200).result();
+    EXPECT_EQ(hits, singleStatement(now, texts[i], 200)) << texts[i].toStdString();
+    QList<QUuid> found = ids(hits), expected = ids(before[i]);
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected) << texts[i].toStdString();
   }
 }
 
@@ -238,7 +302,7 @@ TEST_F(SearchIndexTest, PunctuationOnlySearchRunsNoStatement) {
   // A file at the current version without the table: any statement fails.
   {
     Raw raw(indexPath());
-    raw.exec(QStringLiteral("PRAGMA user_version = 1"));
+    raw.exec(QStringLiteral("PRAGMA user_version = %1").arg(SearchIndex::schemaVersion));
   }
   SearchIndex index(indexPath());
   EXPECT_TRUE(index.search(QStringLiteral(" .,!? \"\" "), 200).result().isEmpty());
@@ -344,7 +408,7 @@ TEST_F(SearchIndexTest, RebuildReplacesEverythingWithTheEntries) {
   index.rebuild({}).waitForFinished();
   EXPECT_EQ(index.count().result(), 0);
   Raw raw(indexPath());
-  EXPECT_EQ(raw.scalar(QStringLiteral("PRAGMA user_version")), 1);
+  EXPECT_EQ(raw.scalar(QStringLiteral("PRAGMA user_version")), SearchIndex::schemaVersion);
 }
 
 TEST_F(SearchIndexTest, RowsThatAreNotItemsAreCountedButNotFound) {
@@ -374,6 +438,52 @@ TEST_F(SearchIndexTest, SearchMatchesTheSingleRankingStatement) {
       const QList<SearchHit> expected = singleStatement(raw, text, limit);
       ASSERT_FALSE(expected.isEmpty());
       EXPECT_EQ(index.search(text, limit).result(), expected)
+          << text.toStdString() << " limit " << limit;
+    }
+  }
+}
+
+// Row lengths the index keeps for ranking follow its own writes and those of another
+// connection: the answers stay those of the one ranking statement.
+TEST_F(SearchIndexTest, RankingFollowsRowsRewrittenHereAndElsewhere) {
+  SearchIndex index(indexPath());
+  QList<SearchEntry> entries = tiedEntries();
+  index.rebuild(entries).waitForFinished();
+  Raw raw(indexPath());
+  const auto expectSameAnswers = [&](const char *when) {
+    for (const QString &text : probeTexts())
+      EXPECT_EQ(index.search(text, 20).result(), singleStatement(raw, text, 20))
+          << when << ": " << text.toStdString();
+  };
+  expectSameAnswers("after the rebuild");
+  // Longer and shorter rows rank lower and higher for the same matches.
+  for (int i = 0; i < 40; ++i) {
+    SearchEntry e = entries[i];
+    e.ocr = i % 2 ? e.ocr.repeated(6) : QString();
+    index.upsert(e).waitForFinished();
+  }
+  expectSameAnswers("after upserts");
+  for (int i = 40; i < 80; ++i)
+    raw.exec(QStringLiteral("UPDATE fts SET ocr = '%1' WHERE rowid = %2")
+                 .arg(entries[i].ocr.repeated(5))
+                 .arg(SearchIndex::rowidFor(entries[i].id)));
+  expectSameAnswers("after another connection's writes");
+}
+
+// One or two typed characters rank over the labels while enough labels match, else as the
+// one ranking statement over the whole text.
+TEST_F(SearchIndexTest, ShortPrefixesRankTheLabelsFirst) {
+  SearchIndex index(indexPath());
+  index.rebuild(tiedEntries()).waitForFinished();
+
+  Raw raw(indexPath());
+  for (const QString &text : shortTexts()) {
+    const qsizetype labelled = singleStatement(raw, text, -1, true).size();
+    ASSERT_GT(labelled, 7) << text.toStdString();
+    ASSERT_LT(labelled, 400) << text.toStdString();
+    for (const int limit : {1, 7, int(labelled), int(labelled) + 1, 1000}) {
+      const bool fromLabels = limit <= labelled;
+      EXPECT_EQ(index.search(text, limit).result(), singleStatement(raw, text, limit, fromLabels))
           << text.toStdString() << " limit " << limit;
     }
   }
@@ -457,4 +567,68 @@ TEST_F(SearchIndexTest, AFailedReindexKeepsTheOldRow) {
                SearchIndexError);
   EXPECT_EQ(index.count().result(), 1);
   EXPECT_EQ(ids(index.search(QStringLiteral("first"), 200).result()), QList<QUuid>{id});
+}
+
+// A file damaged while the app was not running is found by the check queued at opening: it is
+// set aside, an empty index takes its place, and search answers nothing until it is rebuilt.
+TEST_F(SearchIndexTest, AFileDamagedBeforeOpeningIsSetAsideAndRebuilt) {
+  const QList<SearchEntry> entries = tiedEntries();
+  {
+    SearchIndex index(indexPath());
+    index.rebuild(entries).waitForFinished();
+  }
+  test::damageRootPages(indexPath(), test::searchIndexRoots);
+
+  SearchIndex index(indexPath());
+  EXPECT_EQ(index.count().result(), 0); // runs after the check
+  EXPECT_TRUE(index.rebuilding());
+  EXPECT_TRUE(QFile::exists(SearchIndex::setAsidePath(indexPath())));
+  QFuture<QList<SearchHit>> meanwhile = index.search(QStringLiteral("report"), 200);
+  EXPECT_TRUE(meanwhile.isFinished());
+  EXPECT_TRUE(meanwhile.result().isEmpty());
+
+  index.rebuild(entries).waitForFinished();
+  EXPECT_FALSE(index.rebuilding());
+  Raw raw(indexPath());
+  for (const QString &text : probeTexts())
+    EXPECT_EQ(index.search(text, 200).result(), singleStatement(raw, text, 200))
+        << text.toStdString();
+}
+
+// Damage met by a statement while the index is in use: the statement fails, the file is
+// replaced at once and the owner is told to rebuild it, whichever operation met it first.
+TEST_F(SearchIndexTest, DamageMetByAStatementReplacesTheFile) {
+  const QList<SearchEntry> entries = tiedEntries();
+  const std::pair<const char *, std::function<void(SearchIndex &)>> cases[] = {
+      {"search", [](SearchIndex &index) { index.search(QStringLiteral("report"), 200).result(); }},
+      {"upsert",
+       [&](SearchIndex &index) {
+         index.upsert(entry(newUuid(), QStringLiteral("x"))).waitForFinished();
+       }},
+  };
+  for (const auto &[name, firstUse] : cases) {
+    SCOPED_TRACE(name);
+    QFile::remove(indexPath());
+    SearchIndex index(indexPath());
+    index.rebuild(entries).waitForFinished();
+    std::atomic<int> damaged{0};
+    QObject::connect(
+        &index, &SearchIndex::damaged, &index, [&] { ++damaged; }, Qt::DirectConnection);
+    test::damageRootPages(indexPath(), test::searchIndexRoots, true);
+
+    EXPECT_THROW(firstUse(index), SearchIndexError);
+    EXPECT_EQ(damaged.load(), 1);
+    EXPECT_TRUE(index.rebuilding());
+    EXPECT_TRUE(index.search(QStringLiteral("report"), 200).result().isEmpty());
+    // Writes go on in the new file while the owner gathers the entries.
+    const QUuid late = newUuid();
+    index.upsert(entry(late, QStringLiteral("arrived meanwhile"))).waitForFinished();
+    index.rebuild(entries + QList<SearchEntry>{entry(late, QStringLiteral("arrived meanwhile"))})
+        .waitForFinished();
+    EXPECT_FALSE(index.rebuilding());
+    EXPECT_EQ(index.count().result(), entries.size() + 1);
+    EXPECT_EQ(ids(index.search(QStringLiteral("meanwhile"), 200).result()), QList<QUuid>{late});
+    Raw raw(indexPath());
+    EXPECT_EQ(raw.scalar(QStringLiteral("PRAGMA quick_check")), 0); // "ok" reads as 0
+  }
 }

@@ -30,6 +30,15 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
       return services ? services->search(text) : QtFuture::makeReadyFuture(QList<SearchHit>());
     };
   search_ = std::make_unique<SearchDebouncer>(&app.model(), searchFunction, searchDelay);
+  if (QPointer<AppServices> services = app.services()) {
+    // A rebuilt index answers what the rebuilding one could not.
+    const auto followIndex = [this, services] {
+      app_.model().setSearchIndexRebuilding(services && services->searchIndexRebuilding());
+      search_->refresh();
+    };
+    connect(services, &AppServices::searchIndexRebuildingChanged, this, followIndex);
+    app.model().setSearchIndexRebuilding(services->searchIndexRebuilding());
+  }
   commands_ = std::make_unique<MenuCommands>(&app.model(), app.services(), app.importer());
   if (QPointer<AppServices> services = app.services()) {
     commands_->enhanceWithAI = [services](const QList<QUuid> &ids) {

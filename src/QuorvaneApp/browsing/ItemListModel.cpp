@@ -54,6 +54,8 @@ void ItemListModel::rewire() {
       emit emptyTextChanged();
     }));
     wiring_.track(connect(model, &AppModel::searchResultsChanged, this, [this] { present(true); }));
+    wiring_.track(connect(model, &AppModel::searchIndexRebuildingChanged, this,
+                          &ItemListModel::emptyTextChanged));
   }
   emit emptyTextChanged();
   reload();
@@ -287,7 +289,10 @@ QString ItemListModel::elapsed(const QDateTime &captureDate, const QDateTime &no
 }
 
 QString ItemListModel::emptyHeadline() const {
-  if (const AppModel *model = wiring_.appModel(); model && !model->searchText().isEmpty())
+  const AppModel *model = wiring_.appModel();
+  if (model && !model->searchText().isEmpty() && model->searchIndexRebuilding())
+    return QStringLiteral("Search is being rebuilt.");
+  if (model && !model->searchText().isEmpty())
     return QStringLiteral("Nothing matches.");
   switch (section_.kind()) {
   case SidebarItem::Kind::inbox:
@@ -302,7 +307,12 @@ QString ItemListModel::emptyHeadline() const {
 }
 
 QString ItemListModel::emptyMessage() const {
-  if (const AppModel *model = wiring_.appModel(); model && !model->searchText().isEmpty())
+  const AppModel *model = wiring_.appModel();
+  if (model && !model->searchText().isEmpty() && model->searchIndexRebuilding())
+    return QStringLiteral("The search index was damaged and is being rebuilt from your library; "
+                          "results for \u201C") +
+           model->searchText() + QStringLiteral("\u201D appear when it is done.");
+  if (model && !model->searchText().isEmpty())
     return QStringLiteral("No screenshots match \u201C") + model->searchText() +
            QStringLiteral("\u201D \u2014 search looks inside screenshot text, titles, tags, "
                           "notes, and projects.");

@@ -139,10 +139,12 @@ Rectangle {
                 text: AppModel ? AppModel.searchText : ""
                 onTextEdited: if (AppModel) AppModel.searchText = text
                 Text {
+                    objectName: "searchPlaceholder"
                     anchors.fill: parent
                     verticalAlignment: Text.AlignVCenter
                     visible: searchInput.text.length === 0
-                    text: qsTr("Search screenshots")
+                    text: AppModel && AppModel.searchIndexRebuilding
+                          ? qsTr("Search is being rebuilt\u2026") : qsTr("Search screenshots")
                     textFormat: Text.PlainText
                     font: Typography.body()
                     color: Theme.textSecondary

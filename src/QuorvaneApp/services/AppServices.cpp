@@ -62,6 +62,7 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
   } catch (const StoreError &) {
   }
   openSearchIndex(library_->rootURL + QLatin1Char('/') + searchIndexFileName);
+  watchSearchIndex();
   ocr_ = std::make_unique<OCRProcessor>(*library_, stack_, std::move(options.recognizer));
   stacks_ = std::make_unique<StackRepository>(stack_);
   stackDetector_ = std::make_unique<StackDetector>(stack_);
@@ -167,6 +168,20 @@ void AppServices::openSearchIndex(const QString &path) {
        {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
     QFile::remove(path + suffix);
   searchIndex_ = std::make_unique<SearchIndex>(path);
+}
+
+void AppServices::watchSearchIndex() {
+  // Both signals come from the index's thread.
+  connect(searchIndex_.get(), &SearchIndex::rebuildingChanged, this,
+          &AppServices::searchIndexRebuildingChanged, Qt::QueuedConnection);
+  // A file found damaged at start is refilled by the start-up task, which has not run yet.
+  connect(
+      searchIndex_.get(), &SearchIndex::damaged, this,
+      [this] {
+        if (startupRan_)
+          rebuildIndexFromStore();
+      },
+      Qt::QueuedConnection);
 }
 
 void AppServices::flash(const QString &text) {

@@ -56,6 +56,8 @@ class AppServices : public QObject {
   Q_PROPERTY(
       QString lastAIError READ lastAIErrorText WRITE setLastAIErrorText NOTIFY lastAIErrorChanged)
   Q_PROPERTY(QString libraryRoot READ libraryRoot CONSTANT)
+  Q_PROPERTY(
+      bool searchIndexRebuilding READ searchIndexRebuilding NOTIFY searchIndexRebuildingChanged)
   Q_PROPERTY(quorvane::RecordingController *recording READ recording CONSTANT)
   Q_PROPERTY(quorvane::ScreenshotShareService *sharing READ sharing CONSTANT)
 
@@ -156,8 +158,12 @@ public:
   QFuture<void> reindex(const ScreenshotItem &item); // finishes once the index took it
   void reindexSoon(const ScreenshotItem &item);      // returns at once
   void removeFromIndex(const QList<QUuid> &ids);
+  // At start: rebuilds an empty or replaced index, else makes again the entries a lost write
+  // left missing or older than their items.
   QFuture<void> rebuildIndexIfNeeded();
   QFuture<QList<SearchHit>> search(const QString &text); // never fails; at most searchLimit
+  // While a damaged index is rebuilt from the library, search finds nothing.
+  bool searchIndexRebuilding() const { return searchIndex_->rebuilding(); }
 
   // ---- item actions ----
   void archive(const QList<QUuid> &ids);
@@ -222,10 +228,14 @@ signals:
   void aiRunningChanged();
   void lastAIErrorChanged();
   void durationsChanged();
+  void searchIndexRebuildingChanged();
 
 private:
   void setAiRunning(bool running);
   void openSearchIndex(const QString &path);
+  void watchSearchIndex();
+  QFuture<void> rebuildIndexFromStore();
+  QFuture<void> catchUpIndex();
   std::optional<QString> categoryName(const std::optional<QUuid> &categoryID) const;
   SearchEntry searchEntry(const ScreenshotItem &item,
                           const QHash<QUuid, QString> &categories) const;

@@ -81,6 +81,7 @@ SearchEntry AppServices::searchEntry(const ScreenshotItem &item,
     entry.category = categories.value(*item.categoryID);
   entry.source = item.sourceAppName.value_or(QString());
   entry.filename = item.originalFilename;
+  entry.modified = item.modifiedDate;
   return entry;
 }
 
@@ -108,29 +109,81 @@ QFuture<void> AppServices::rebuildIndexIfNeeded() {
       .onFailed([] { return qint64(0); })
       .then(this,
             [this](qint64 count) -> QFuture<void> {
-              if (count != 0)
-                return QtFuture::makeReadyFuture();
-              QList<ScreenshotItem> alive;
-              try {
-                alive = screenshots_->fetchAlive();
-              } catch (const StoreError &) {
-              }
-              if (alive.isEmpty())
-                return QtFuture::makeReadyFuture();
-              const QHash<QUuid, QString> categories = categoryNames();
-              QList<SearchEntry> entries;
-              entries.reserve(alive.size());
-              for (const ScreenshotItem &item : std::as_const(alive))
-                entries.append(searchEntry(item, categories));
-              const qsizetype total = entries.size();
-              return searchIndex_->rebuild(entries)
-                  .then([total] {
-                    qCInfo(logActions, "Search index rebuilt with %lld entries",
-                           static_cast<long long>(total));
-                  })
-                  .onFailed([] {});
+              // A file replaced after damage is rebuilt even when the library is empty, so
+              // that search stops saying it is being rebuilt.
+              if (count != 0 && !searchIndex_->rebuilding())
+                return catchUpIndex();
+              return rebuildIndexFromStore();
             })
       .unwrap();
+}
+
+// The index commits without waiting for the disk, so a crash can lose its last writes: an
+// entry missing, or older than its item, is made again, and one of an item that is gone or
+// in Recently Deleted is removed.
+QFuture<void> AppServices::catchUpIndex() {
+  using Dates = std::optional<QHash<QUuid, qint64>>;
+  return searchIndex_->entryDates()
+      .then([](const QHash<QUuid, qint64> &dates) { return Dates(dates); })
+      .onFailed([] { return Dates(); })
+      .then(this,
+            [this](const Dates &dates) -> QFuture<void> {
+              QHash<QUuid, QDateTime> alive;
+              try {
+                alive = screenshots_->aliveModifiedDates();
+              } catch (const StoreError &) {
+                return QtFuture::makeReadyFuture();
+              }
+              if (!dates)
+                return QtFuture::makeReadyFuture();
+              QList<QUuid> stale;
+              for (auto it = alive.constBegin(); it != alive.constEnd(); ++it) {
+                const auto entry = dates->constFind(it.key());
+                if (entry == dates->constEnd() || *entry < it.value().toMSecsSinceEpoch())
+                  stale.append(it.key());
+              }
+              QList<QUuid> gone;
+              for (auto it = dates->constBegin(); it != dates->constEnd(); ++it)
+                if (!alive.contains(it.key()))
+                  gone.append(it.key());
+              if (!gone.isEmpty())
+                removeFromIndex(gone);
+              if (stale.isEmpty() && gone.isEmpty())
+                return QtFuture::makeReadyFuture();
+              qCInfo(logActions, "Search index caught up: %lld entries made again, %lld removed",
+                     static_cast<long long>(stale.size()), static_cast<long long>(gone.size()));
+              const QHash<QUuid, QString> categories = categoryNames();
+              // The index works in call order: the last write finishing means all did.
+              QFuture<void> last = searchIndex_->count().then([](qint64) {});
+              for (const ScreenshotItem &item : items(stale))
+                last = searchIndex_->upsert(searchEntry(item, categories))
+                           .onFailed([id = item.id](const SearchIndexError &error) {
+                             logIndexFailure("update", id, error);
+                           });
+              return last.onFailed([] {});
+            })
+      .unwrap();
+}
+
+QFuture<void> AppServices::rebuildIndexFromStore() {
+  QList<ScreenshotItem> alive;
+  try {
+    alive = screenshots_->fetchAlive();
+  } catch (const StoreError &) {
+  }
+  if (alive.isEmpty() && !searchIndex_->rebuilding())
+    return QtFuture::makeReadyFuture();
+  const QHash<QUuid, QString> categories = categoryNames();
+  QList<SearchEntry> entries;
+  entries.reserve(alive.size());
+  for (const ScreenshotItem &item : std::as_const(alive))
+    entries.append(searchEntry(item, categories));
+  const qsizetype total = entries.size();
+  return searchIndex_->rebuild(entries)
+      .then([total] {
+        qCInfo(logActions, "Search index rebuilt with %lld entries", static_cast<long long>(total));
+      })
+      .onFailed([] {});
 }
 
 QFuture<QList<SearchHit>> AppServices::search(const QString &text) {

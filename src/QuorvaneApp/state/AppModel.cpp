@@ -68,6 +68,13 @@ void AppModel::setSearchText(const QString &text) {
   emit searchTextChanged();
 }
 
+void AppModel::setSearchIndexRebuilding(bool rebuilding) {
+  if (searchIndexRebuilding_ == rebuilding)
+    return;
+  searchIndexRebuilding_ = rebuilding;
+  emit searchIndexRebuildingChanged();
+}
+
 void AppModel::setSearchResults(QList<QUuid> order, QHash<QUuid, QString> snippets) {
   QList<QUuid> unique;
   QSet<QUuid> seen;

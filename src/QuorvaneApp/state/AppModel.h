@@ -35,6 +35,8 @@ class AppModel : public QObject {
       bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY showOnboardingChanged)
   Q_PROPERTY(QStringList searchOrder READ searchOrderText NOTIFY searchResultsChanged)
   Q_PROPERTY(QVariantMap searchSnippets READ searchSnippetsMap NOTIFY searchResultsChanged)
+  Q_PROPERTY(
+      bool searchIndexRebuilding READ searchIndexRebuilding NOTIFY searchIndexRebuildingChanged)
   Q_PROPERTY(QStringList selectedIDs READ selectedIDsText NOTIFY selectedIDsChanged)
   Q_PROPERTY(QString primarySelectedID READ primarySelectedIDText NOTIFY selectedIDsChanged)
   Q_PROPERTY(QString previewItemID READ previewItemIDText WRITE setPreviewItemIDText NOTIFY
@@ -103,6 +105,9 @@ public:
                         QHash<QUuid, QString> snippets);
   QStringList searchOrderText() const;
   QVariantMap searchSnippetsMap() const;
+  // The search index is being rebuilt: an empty answer says nothing about the library.
+  bool searchIndexRebuilding() const { return searchIndexRebuilding_; }
+  void setSearchIndexRebuilding(bool rebuilding);
 
   // Display order of one list under the current search: hits in rank order, then the other
   // items whose title or source-app name contains the text, in their own order.
@@ -162,6 +167,7 @@ signals:
   void inspectorVisibleChanged();
   void searchTextChanged();
   void searchResultsChanged();
+  void searchIndexRebuildingChanged();
   void showOnboardingChanged();
   void selectedIDsChanged();
   void previewItemIDChanged();
@@ -180,6 +186,7 @@ private:
   bool showOnboarding_ = true;
   QList<QUuid> searchOrder_;
   QHash<QUuid, QString> searchSnippets_;
+  bool searchIndexRebuilding_ = false;
   QList<QUuid> selectedIDs_;
   std::optional<QUuid> primarySelectedID_;
   std::optional<QUuid> previewItemID_;

@@ -30,6 +30,9 @@ public:
   SearchDebouncer(AppModel *model, SearchFunction search,
                   std::chrono::milliseconds delay = defaultDelay, QObject *parent = nullptr);
 
+  // Asks again for the current text after the delay, as after a change of it.
+  void refresh() { textChanged(); }
+
   int queriesStarted() const { return queriesStarted_; }
   bool pending() const { return timer_.isActive() || running_; }
 

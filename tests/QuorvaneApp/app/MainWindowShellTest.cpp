@@ -66,6 +66,15 @@ TEST_F(MainWindowShellTest, FullWindowAndDocking) {
   const QRectF available = window->screen()->availableGeometry();
   EXPECT_EQ(window->width(), int(WindowFrames::target(WindowLayout::full, available).width()));
   EXPECT_NE(findNamed(window, "watchStatusView"), nullptr);
+  // The search field says so while the index is being rebuilt.
+  QObject *placeholder = nullptr;
+  ASSERT_TRUE(
+      test::spinUntil([&] { return (placeholder = findNamed(window, "searchPlaceholder")); }));
+  EXPECT_EQ(placeholder->property("text").toString(), QStringLiteral("Search screenshots"));
+  app.model().setSearchIndexRebuilding(true);
+  EXPECT_EQ(placeholder->property("text").toString(),
+            QStringLiteral("Search is being rebuilt\u2026"));
+  app.model().setSearchIndexRebuilding(false);
 
   // Something is drawn, not a blank window.
   ASSERT_TRUE(test::spinUntil([&] { return window->isExposed(); }));

@@ -234,6 +234,12 @@ TEST_F(BrowsingViewsTest, EmptyStatesAndRecentlyDeleted) {
   test::spinFor(200);
   ASSERT_EQ(named("emptyState").size(), 1);
   EXPECT_EQ(named("emptyState").first()->property("headline").toString(), "Nothing matches.");
+  // While the index is rebuilt, no match says nothing about the library.
+  app.setSearchIndexRebuilding(true);
+  test::spinFor(100);
+  EXPECT_EQ(named("emptyState").first()->property("headline").toString(),
+            "Search is being rebuilt.");
+  app.setSearchIndexRebuilding(false);
   app.setSearchText("");
 
   app.setSelection(SidebarItem(SidebarItem::Kind::recentlyDeleted));

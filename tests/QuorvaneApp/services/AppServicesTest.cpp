@@ -1,5 +1,7 @@
 #include "HubFixture.h"
 
+#include "DamagedPages.h"
+
 #include "LibraryKit/FileSystemError.h"
 #include "PersistenceKit/JobRepository.h"
 #include "PersistenceKit/SettingsRepository.h"
@@ -27,9 +29,9 @@ protected:
   qsizetype suggestedStacks() { return hub->stacks().fetchAll(false).size(); }
 };
 
-TEST_F(AppServicesTest, StartupRebuildsOnlyAnEmptyIndexFromLiveItems) {
-  addItem(QStringLiteral("alpha note"));
-  addItem(QStringLiteral("beta note"));
+TEST_F(AppServicesTest, StartupRebuildsAnEmptyIndexAndCatchesUpAKeptOne) {
+  const QUuid alpha = addItem(QStringLiteral("alpha note"));
+  const QUuid beta = addItem(QStringLiteral("beta note"));
   const QUuid gone = addItem(QStringLiteral("gamma note"));
   hub->screenshots().softDelete(gone);
   EXPECT_EQ(indexCount(), 0);
@@ -39,12 +41,26 @@ TEST_F(AppServicesTest, StartupRebuildsOnlyAnEmptyIndexFromLiveItems) {
   EXPECT_EQ(indexCount(), 2);
   EXPECT_EQ(searchIDs(QStringLiteral("gamma")), QList<QUuid>());
 
-  // A non-empty index is kept as it is, even when it lags behind the library.
-  addItem(QStringLiteral("delta note"));
+  // A kept index makes again what writes lost in a crash would leave behind: an item without
+  // an entry, an item changed after its entry was made, an entry of an item deleted since.
+  const QUuid delta = addItem(QStringLiteral("delta note"));
+  hub->screenshots().update(alpha, [](ScreenshotItem &item) {
+    item.title = QStringLiteral("renamed");
+    item.modifiedDate = QDateTime::currentDateTimeUtc().addSecs(1);
+  });
+  hub->screenshots().softDelete(beta);
   hub.reset();
   makeHub();
+  EXPECT_EQ(searchIDs(QStringLiteral("delta")), QList<QUuid>{delta});
+  EXPECT_EQ(searchIDs(QStringLiteral("renamed")), QList<QUuid>{alpha});
+  EXPECT_TRUE(searchIDs(QStringLiteral("beta")).isEmpty());
   EXPECT_EQ(indexCount(), 2);
-  EXPECT_TRUE(searchIDs(QStringLiteral("delta")).isEmpty());
+
+  // Nothing to catch up: the next start writes nothing.
+  const QHash<QUuid, qint64> dates = hub->searchIndex().entryDates().result();
+  hub.reset();
+  makeHub();
+  EXPECT_EQ(hub->searchIndex().entryDates().result(), dates);
 }
 
 TEST_F(AppServicesTest, AnUnreadableIndexFileIsRecreatedAndRefilled) {
@@ -56,6 +72,72 @@ TEST_F(AppServicesTest, AnUnreadableIndexFileIsRecreatedAndRefilled) {
   file.close();
 
   makeHub();
+  EXPECT_EQ(searchIDs(QStringLiteral("searchable")), QList<QUuid>{id});
+}
+
+// A damaged index, found at start or by a search while the app runs, is replaced and rebuilt
+// from the library; meanwhile search finds nothing and says that the index is being rebuilt.
+TEST_F(AppServicesTest, ADamagedIndexIsRebuiltFromTheLibrary) {
+  const QUuid id = addItem(QStringLiteral("kept searchable"));
+  hub->reindex(item(id)).waitForFinished();
+  const QString path = root() + "/" + AppServices::searchIndexFileName;
+
+  hub.reset();
+  test::damageRootPages(path, test::searchIndexRoots);
+  auto starting = unstartedHub();
+  QSignalSpy rebuildingChanged(starting.get(), &AppServices::searchIndexRebuildingChanged);
+  starting->searchIndex().count().waitForFinished(); // after the check
+  EXPECT_TRUE(starting->searchIndexRebuilding());
+  auto meanwhile = starting->search(QStringLiteral("searchable"));
+  EXPECT_TRUE(meanwhile.isFinished());
+  EXPECT_TRUE(meanwhile.result().isEmpty());
+  await(starting->startupFinished());
+  ASSERT_TRUE(test::spinUntil([&] { return rebuildingChanged.size() >= 2; }, 10000));
+  EXPECT_FALSE(starting->searchIndexRebuilding());
+  EXPECT_TRUE(QFile::exists(SearchIndex::setAsidePath(path)));
+  hub = std::move(starting);
+  EXPECT_EQ(searchIDs(QStringLiteral("searchable")), QList<QUuid>{id});
+
+  // Damage under the running app is met by the next statement.
+  const QUuid later = addItem(QStringLiteral("arrived searchable"));
+  hub->reindex(item(later)).waitForFinished();
+  test::damageRootPages(path, test::searchIndexRoots, true);
+  EXPECT_TRUE(searchIDs(QStringLiteral("searchable")).isEmpty());
+  ASSERT_TRUE(test::spinUntil([&] { return !hub->searchIndexRebuilding(); }, 10000));
+  QList<QUuid> found = searchIDs(QStringLiteral("searchable"));
+  std::sort(found.begin(), found.end());
+  QList<QUuid> both{id, later};
+  std::sort(both.begin(), both.end());
+  EXPECT_EQ(found, both);
+}
+
+// An index written by another version is emptied at opening and rebuilt once by the start-up
+// task; meanwhile search says it is being rebuilt.
+TEST_F(AppServicesTest, AnIndexOfAnotherVersionIsRebuiltOnceAtStart) {
+  const QUuid id = addItem(QStringLiteral("kept searchable"));
+  hub->reindex(item(id)).waitForFinished();
+  hub.reset();
+  {
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(qPrintable(root() + "/" + AppServices::searchIndexFileName), &db),
+              SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  auto starting = unstartedHub();
+  EXPECT_TRUE(starting->searchIndexRebuilding());
+  EXPECT_TRUE(starting->search(QStringLiteral("searchable")).result().isEmpty());
+  await(starting->startupFinished());
+  ASSERT_TRUE(test::spinUntil([&] { return !starting->searchIndexRebuilding(); }, 10000));
+  hub = std::move(starting);
+  EXPECT_EQ(searchIDs(QStringLiteral("searchable")), QList<QUuid>{id});
+
+  hub.reset();
+  auto again = unstartedHub();
+  again->searchIndex().count().waitForFinished();
+  EXPECT_FALSE(again->searchIndexRebuilding());
+  hub = std::move(again);
+  await(hub->startupFinished());
   EXPECT_EQ(searchIDs(QStringLiteral("searchable")), QList<QUuid>{id});
 }
 

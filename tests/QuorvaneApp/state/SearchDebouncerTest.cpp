@@ -119,5 +119,27 @@ TEST_F(SearchDebouncerTest, SpacesAreTextAndNoServicesClears) {
   EXPECT_FALSE(withoutServices.pending());
 }
 
+// A rebuilt index answers what the rebuilding one could not: refresh asks again for the text
+// in the field, superseding the answer still awaited.
+TEST_F(SearchDebouncerTest, RefreshAsksAgainForTheCurrentText) {
+  SearchDebouncer debouncer(&model, search.function(), 10ms);
+  model.setSearchText("abc");
+  spin(40ms);
+  ASSERT_EQ(search.asked, QStringList({"abc"}));
+  debouncer.refresh();
+  spin(40ms);
+  ASSERT_EQ(search.asked, QStringList({"abc", "abc"}));
+  const QUuid hit = QUuid::createUuid();
+  search.answer(1, {{hit, QStringLiteral("abc")}});
+  search.answer(0, {});
+  spin(20ms);
+  EXPECT_EQ(model.searchOrder(), QList<QUuid>({hit}));
+
+  model.setSearchText("");
+  debouncer.refresh();
+  spin(40ms);
+  EXPECT_EQ(search.asked.size(), 2);
+}
+
 } // namespace
 } // namespace quorvane::test
