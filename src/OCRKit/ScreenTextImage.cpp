@@ -58,71 +58,157 @@ struct Boxes {
   }
 };
 
-// Inverts every cell whose background is dark, so that light-on-dark panels become
-// dark-on-light, and marks as ink every pixel clearly darker than its cell's background. A
-// cell's background is its most common grey level; a cell of large bold text can be mostly ink,
-// so a cell that disagrees with nearly all of its neighbours takes their side.
+// The background of one cell: the mean grey of its most common level (in steps of 8).
+// Turns the grey image into dark ink on white and marks the ink: each pixel becomes its distance
+// from its cell's background, whichever way the text is drawn, so light text on a dark panel or
+// on a mid-grey or coloured bubble reads like dark text on a light page. Cells are small enough
+// that a cell holding text lies inside the text's own panel; a cell across a panel edge marks
+// the other side as a solid block, removed afterwards. A cell covered mostly by the strokes of
+// large bold text disagrees with nearly all of its neighbours and takes their background.
 bool normalise(QImage &gray, PIX *ink, const Options &options) {
   const int width = gray.width();
   const int height = gray.height();
   const int cell = std::max(4, options.cell);
   const int columns = (width + cell - 1) / cell;
   const int rows = (height + cell - 1) / cell;
-  std::vector<int> modes(static_cast<std::size_t>(columns) * rows);
+  const int contrast = options.inkContrast;
+  std::vector<int> levels(static_cast<std::size_t>(columns) * rows);
+  // Cells that are nearly all one grey: plain panel, whose grey is surely a background.
+  std::vector<bool> plain(levels.size());
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
-      std::array<int, 32> histogram{};
+      std::array<int, 32> counts{};
+      std::array<int, 32> sums{};
       for (int y = row * cell; y < std::min(height, (row + 1) * cell); ++y) {
         const uchar *line = gray.constScanLine(y);
-        for (int x = column * cell; x < std::min(width, (column + 1) * cell); ++x)
-          ++histogram[line[x] >> 3];
+        for (int x = column * cell; x < std::min(width, (column + 1) * cell); ++x) {
+          ++counts[line[x] >> 3];
+          sums[line[x] >> 3] += line[x];
+        }
       }
-      modes[static_cast<std::size_t>(row) * columns + column] = static_cast<int>(
-          std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
+      const auto mode =
+          static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+      const auto index = static_cast<std::size_t>(row) * columns + column;
+      levels[index] = sums[mode] / std::max(1, counts[mode]);
+      const int total = (std::min(height, (row + 1) * cell) - row * cell) *
+                        (std::min(width, (column + 1) * cell) - column * cell);
+      plain[index] = counts[mode] * 4 >= total * 3;
     }
   }
-  const auto darkAt = [&](int row, int column) {
-    return modes[static_cast<std::size_t>(row) * columns + column] < 16;
-  };
-  l_uint32 *inkData = pixGetData(ink);
-  const int inkWpl = pixGetWpl(ink);
-  bool any = false;
+  // A cell with much text in it (bold or large strokes) may have its ink as its commonest grey:
+  // it takes the grey of a plain neighbour instead, the one that covers most of the cell.
+  std::vector<int> backgrounds = levels;
+  std::vector<bool> settled = plain;
+  std::vector<int> candidates;
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
-      bool dark = darkAt(row, column);
-      int neighbours = 0;
-      int disagreeing = 0;
+      const auto index = static_cast<std::size_t>(row) * columns + column;
+      if (plain[index])
+        continue;
+      candidates.clear();
+      for (int r = std::max(0, row - 1); r <= std::min(rows - 1, row + 1); ++r)
+        for (int c = std::max(0, column - 1); c <= std::min(columns - 1, column + 1); ++c) {
+          const auto other = static_cast<std::size_t>(r) * columns + c;
+          if (plain[other] && std::none_of(candidates.begin(), candidates.end(), [&](int level) {
+                return std::abs(level - levels[other]) <= 4;
+              }))
+            candidates.push_back(levels[other]);
+        }
+      if (candidates.empty())
+        continue;
+      settled[index] = true;
+      int best = 0;
+      for (int level : candidates) {
+        int count = 0;
+        for (int y = row * cell; y < std::min(height, (row + 1) * cell); ++y) {
+          const uchar *line = gray.constScanLine(y);
+          for (int x = column * cell; x < std::min(width, (column + 1) * cell); ++x)
+            count += std::abs(line[x] - level) <= 6 ? 1 : 0;
+        }
+        if (count > best) {
+          best = count;
+          backgrounds[index] = level;
+        }
+      }
+    }
+  }
+
+  l_uint32 *inkData = pixGetData(ink);
+  const int inkWpl = pixGetWpl(ink);
+  bool inverted = false;
+  std::vector<int> others;
+  std::vector<int> panels;
+  std::vector<std::pair<int, int>> edges;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const auto here = static_cast<std::size_t>(row) * columns + column;
+      int background = backgrounds[here];
+      others.clear();
+      panels.clear();
+      int agreeing = 0;
       for (int dr = -1; dr <= 1; ++dr) {
         for (int dc = -1; dc <= 1; ++dc) {
           const int r = row + dr;
           const int c = column + dc;
           if ((dr == 0 && dc == 0) || r < 0 || c < 0 || r >= rows || c >= columns)
             continue;
-          ++neighbours;
-          disagreeing += darkAt(r, c) != dark ? 1 : 0;
+          const auto index = static_cast<std::size_t>(r) * columns + c;
+          others.push_back(backgrounds[index]);
+          agreeing += std::abs(backgrounds[index] - background) <= contrast ? 1 : 0;
+          if (plain[index])
+            panels.push_back(levels[index]);
         }
       }
-      int mode = modes[static_cast<std::size_t>(row) * columns + column];
-      if (neighbours >= 5 && disagreeing >= neighbours - 1) {
-        dark = !dark;
-        mode = dark ? 3 : 28; // a typical background of that side
+      if (!settled[here] && others.size() >= 5 && agreeing <= 1) {
+        auto middle = others.begin() + static_cast<std::ptrdiff_t>(others.size() / 2);
+        std::nth_element(others.begin(), middle, others.end());
+        background = *middle;
       }
-      any = any || dark;
-      const int background = dark ? 255 - (mode * 8 + 4) : mode * 8 + 4;
-      const int inkBelow = background - options.inkContrast;
+      // The panels next to this cell: a grey from this cell's background to theirs (or close to
+      // theirs) is their edge reaching into the cell, not ink.
+      edges.clear();
+      for (int level : panels) {
+        if (std::abs(level - background) <= contrast)
+          continue;
+        const std::pair<int, int> range{std::min(level, background) - contrast / 2,
+                                        std::max(level, background) + contrast / 2};
+        if (std::find(edges.begin(), edges.end(), range) == edges.end())
+          edges.push_back(range);
+      }
       for (int y = row * cell; y < std::min(height, (row + 1) * cell); ++y) {
         uchar *line = gray.scanLine(y);
         l_uint32 *inkLine = inkData + static_cast<std::ptrdiff_t>(y) * inkWpl;
         for (int x = column * cell; x < std::min(width, (column + 1) * cell); ++x) {
-          if (dark)
-            line[x] = static_cast<uchar>(255 - line[x]);
-          if (line[x] < inkBelow)
-            SET_DATA_BIT(inkLine, x);
+          const int value = line[x];
+          int distance = std::abs(value - background);
+          if (distance > contrast) {
+            if (std::any_of(edges.begin(), edges.end(), [&](const std::pair<int, int> &range) {
+                  return value >= range.first && value <= range.second;
+                })) {
+              distance = 0;
+            } else {
+              SET_DATA_BIT(inkLine, x);
+              inverted = inverted || value > background;
+            }
+          }
+          line[x] = static_cast<uchar>(255 - distance);
         }
       }
     }
   }
-  return any;
+  return inverted;
+}
+
+// Removes solid blocks from the ink: the far side of a panel edge within one cell, filled
+// shapes and pictures. Strokes of text are thin, so even a bold glyph covers little of its box.
+void dropSolidBlocks(PIX *ink, int cell) {
+  const int side = std::max(5, cell / 2);
+  Pix large(pixSelectBySize(ink, side, side, 8, L_SELECT_IF_BOTH, L_SELECT_IF_GTE, nullptr));
+  if (!large.pix)
+    return;
+  Pix solid(pixSelectByAreaFraction(large.pix, 0.85f, 8, L_SELECT_IF_GTE, nullptr));
+  if (solid.pix)
+    pixSubtract(ink, ink, solid.pix);
 }
 
 int medianHeight(const Boxes &components) {
@@ -155,6 +241,7 @@ Prepared prepare(const QImage &image, const Options &options) {
   if (!ink.pix)
     return prepared;
   prepared.inverted = normalise(gray, ink.pix, options);
+  dropSolidBlocks(ink.pix, options.cell);
 
   const Boxes glyphs(pixConnCompBB(ink.pix, 8));
   const int glyph = medianHeight(glyphs);

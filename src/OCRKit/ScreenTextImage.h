@@ -7,8 +7,9 @@
 namespace quorvane::ScreenTextImage {
 
 // Screen text prepared for line recognition: a grey image with dark text on a light background
-// everywhere (panels of dark themes are inverted one small cell at a time) and the boxes of its
-// text lines, found from the glyphs themselves. Screens have clean, well-spaced text, so this is
+// everywhere (each pixel is its distance from the background of its small cell, so light text on
+// dark or coloured panels turns dark too) and the boxes of its text lines, found from the glyphs
+// themselves. Screens have clean, well-spaced text, so this is
 // much cheaper and steadier than a general page layout analysis.
 struct Prepared {
   QImage gray;           // Format_Grayscale8, same size as the source
@@ -18,8 +19,8 @@ struct Prepared {
 };
 
 struct Options {
-  int cell = 16;        // polarity and background are decided per cell of this size
-  int inkContrast = 40; // a pixel this much darker than its cell's background is ink
+  int cell = 8;         // the background is decided per cell of this size
+  int inkContrast = 40; // a pixel this far from its cell's background is ink
 };
 
 Prepared prepare(const QImage &image, const Options &options = {});
