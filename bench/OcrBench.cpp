@@ -310,14 +310,17 @@ Screenshot render(QSize physical, double dpr, bool dark, quint32 seed) {
 
 // A messaging window: a conversation list on the left, and wrapped messages in rounded bubbles,
 // incoming on the left and outgoing (accent colour) on the right, with names and times.
-Screenshot renderChat(QSize physical, double dpr, bool dark, quint32 seed) {
+// Compact: 13 px text 16 px apart, as compact chat clients set it; at 1080 pixels two lines of one
+// message then lie within the reading order's tolerance for one line.
+Screenshot renderChat(QSize physical, double dpr, bool dark, quint32 seed, bool compact = false) {
   Screenshot shot;
   shot.dark = dark;
   shot.kind = dark ? QStringLiteral("dark chat") : QStringLiteral("light chat");
   shot.group =
       QStringLiteral("%1x%2 %3").arg(physical.width()).arg(physical.height()).arg(shot.kind);
-  shot.name = QStringLiteral("%1-chat-%2-%3")
+  shot.name = QStringLiteral("%1-chat%2-%3-%4")
                   .arg(physical.width())
+                  .arg(compact ? QStringLiteral("-compact") : QString())
                   .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
                   .arg(seed);
   shot.image = QImage(physical, QImage::Format_RGB32);
@@ -346,9 +349,9 @@ Screenshot renderChat(QSize physical, double dpr, bool dark, quint32 seed) {
   const double left = 340;
   const double right = width - 40;
   const double maxBubble = std::min(560.0, (right - left) * 0.62);
-  const QFont body = uiFont(15);
+  const QFont body = uiFont(compact ? 13 : 15);
   const QFontMetricsF metrics(body);
-  const double lineStep = metrics.height() + 1; // chat apps set their lines close
+  const double lineStep = compact ? 16 : metrics.height() + 1;
   y = 28;
   int messages = 0;
   while (true) {
@@ -762,7 +765,7 @@ int main(int argc, char **argv) {
   // Chats with wrapped messages in bubbles, and highlighted code in a dark editor.
   for (bool dark : {false, true})
     for (quint32 seed : {7u, 19u})
-      shots.append(renderChat({1920, 1080}, 1.0, dark, seed));
+      shots.append(renderChat({1920, 1080}, 1.0, dark, seed, seed == 19u));
   shots.append(renderChat({2880, 1800}, 2.0, true, 31u));
   for (int pixels : {13, 14, 15})
     shots.append(renderCode({1920, 1080}, 1.0, pixels, 40u + pixels));

@@ -141,10 +141,16 @@ QString tesseractLanguages(const QStringList &languages) {
   return codes.join(QLatin1Char('+'));
 }
 
+bool stacked(const OCRBlock::Box &a, const OCRBlock::Box &b) {
+  const double across = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+  const double down = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+  return across > 0 && down < 0.5 * std::min(a.height, b.height);
+}
+
 bool readsBefore(const OCRBlock::Box &a, const OCRBlock::Box &b) {
   const double middleA = a.midY();
   const double middleB = b.midY();
-  if (std::abs(middleA - middleB) > 0.015)
+  if (std::abs(middleA - middleB) > 0.015 || stacked(a, b))
     return middleA > middleB;
   return a.x < b.x;
 }
