@@ -103,13 +103,10 @@ public:
     painter_.restore();
   }
 
-  // Draws one line at the given top-left (logical pixels) and records it (unless told not to:
-  // line numbers are not text a reader wants back).
-  double text(const QString &line, double x, double top, const QFont &font, const QColor &color,
-              bool keep = true) {
+  // Draws one line at the given top-left (logical pixels) and records it.
+  double text(const QString &line, double x, double top, const QFont &font, const QColor &color) {
     draw(line, x, top, font, color);
-    if (keep)
-      record(line, x, top, font);
+    record(line, x, top, font);
     return QFontMetricsF(font).height();
   }
 
@@ -458,7 +455,9 @@ Screenshot renderCode(QSize physical, double dpr, int pixels, quint32 seed) {
               {pick(names), variable},
               {QStringLiteral(" > "), plain},
               {QString::number(random.bounded(2, 500)), number},
-              {QStringLiteral(":"), plain}};
+              {QStringLiteral(":"), plain},
+              // A trailing comment, two spaces after the code as the style guides ask.
+              {QStringLiteral("  # %1").arg(pick(words())), comment}};
     case 3:
       return {{indent, plain},
               {QStringLiteral("return "), control},
@@ -512,24 +511,24 @@ Screenshot renderCode(QSize physical, double dpr, int pixels, quint32 seed) {
   const double step = std::round(pixels * 1.45);
   y = 46;
   int lineNumber = 1 + static_cast<int>(random.bounded(200));
+  // Right-aligned line numbers, then a margin (for folding marks) before the code.
+  const double gutterEnd = 240 + metrics.horizontalAdvance(QStringLiteral("0000"));
+  const double codeLeft = gutterEnd + 34;
   while (y + step < height - 30) {
     const QString label = QString::number(lineNumber++);
-    r.text(label,
-           240 + metrics.horizontalAdvance(QStringLiteral("0000")) -
-               metrics.horizontalAdvance(label),
-           y, mono, gutter, false);
+    r.text(label, gutterEnd - metrics.horizontalAdvance(label), y, mono, gutter);
     if (random.bounded(9) != 0) {
       const Tokens tokens = line();
       QString whole;
       for (const auto &token : tokens)
         whole += token.first;
       // Drawn token by token, recorded as one line of text.
-      double x = 300;
+      double x = codeLeft;
       for (const auto &[token, colour] : tokens) {
         r.draw(token, x, y, mono, colour);
         x += metrics.horizontalAdvance(token);
       }
-      r.record(whole, 300, y, mono);
+      r.record(whole, codeLeft, y, mono);
     }
     y += step;
   }

@@ -70,6 +70,23 @@ tesseract::TessBaseAPI &engineFor(const QByteArray &languages) {
   return *engine.api;
 }
 
+// The recognised words of the current line, joined with the spaces its ink supports.
+QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &line) {
+  QList<ScreenTextImage::Word> words;
+  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+  if (it) {
+    do {
+      std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_WORD));
+      const QString word = utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
+      int left = 0, top = 0, right = 0, bottom = 0;
+      if (word.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
+        continue;
+      words.append({word, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))});
+    } while (it->Next(tesseract::RIL_WORD));
+  }
+  return ScreenTextImage::joinWords(gray, line, words);
+}
+
 const QHash<QString, QString> &languageTable() {
   static const QHash<QString, QString> table{
       {QStringLiteral("en"), QStringLiteral("eng")},
@@ -231,10 +248,7 @@ OCROutput recognize(const QImage &image, const QStringList &languages) {
         api.Clear();
         throw RecognitionError(QStringLiteral("Text recognition failed."));
       }
-      std::unique_ptr<char[]> utf8(api.GetUTF8Text());
-      if (!utf8)
-        continue;
-      const QString text = QString::fromUtf8(utf8.get()).simplified();
+      const QString text = lineText(api, gray, line);
       if (text.isEmpty())
         continue;
       OCRBlock block;

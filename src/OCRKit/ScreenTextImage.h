@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QList>
 #include <QRect>
+#include <QString>
 
 namespace quorvane::ScreenTextImage {
 
@@ -24,5 +25,21 @@ struct Options {
 };
 
 Prepared prepare(const QImage &image, const Options &options = {});
+
+// The grey below which a pixel of a prepared image is ink.
+int inkBelow(const Options &options = {});
+
+// One word as the recogniser read it, with its box in image pixels.
+struct Word {
+  QString text;
+  QRect box;
+};
+
+// The words of one line joined into its text, with the spaces the ink of the prepared image
+// supports: a space read where an underscore joins the words becomes "_", and a space next to a
+// point or an opening parenthesis where the gap is much narrower than the line's other word gaps
+// is dropped ("db. load" is "db.load").
+QString joinWords(const QImage &gray, const QRect &line, const QList<Word> &words,
+                  const Options &options = {});
 
 } // namespace quorvane::ScreenTextImage

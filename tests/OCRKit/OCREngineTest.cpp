@@ -435,3 +435,75 @@ TEST_F(OCREngineRecognition, WrappedMessagesInLightAndDarkBubblesReadLineByLineI
       EXPECT_GT(output.blocks[i - 1].box.midY(), output.blocks[i].box.midY()) << label << " " << i;
   }
 }
+
+TEST_F(OCREngineRecognition, HighlightedCodeInADarkEditorReadsWholeLines) {
+  // Each line is drawn token by token in the colours of a common dark theme, so its colour
+  // changes many times; monospaced "." and "(" stand far from their neighbours, "_" lies below
+  // the baseline apart from its letters, and a trailing comment follows two spaces.
+  using Tokens = QList<std::pair<QString, QColor>>;
+  const QColor plain(0xd4, 0xd4, 0xd4), keyword(0x56, 0x9c, 0xd6), control(0xc5, 0x86, 0xc0),
+      function(0xdc, 0xdc, 0xaa), variable(0x9c, 0xdc, 0xfe), string(0xce, 0x91, 0x78),
+      number(0xb5, 0xce, 0xa8), comment(0x6a, 0x99, 0x55);
+  const QList<Tokens> code{
+      {{"def ", keyword},
+       {"load_config", function},
+       {"(", plain},
+       {"self", variable},
+       {", ", plain},
+       {"file_path", variable},
+       {"):", plain}},
+      {{"    ", plain},
+       {"max_retries", variable},
+       {" = ", plain},
+       {"db", variable},
+       {".", plain},
+       {"fetch_items", function},
+       {"(", plain},
+       {"user_id", variable},
+       {")", plain}},
+      {{"    ", plain},
+       {"if ", control},
+       {"page_size", variable},
+       {" > ", plain},
+       {"250", number},
+       {":", plain},
+       {"  # keep it small", comment}},
+      {{"    ", plain},
+       {"return ", control},
+       {"client", variable},
+       {".", plain},
+       {"open_session", function},
+       {"(", plain},
+       {"\"cache_key\"", string},
+       {")", plain}},
+  };
+  for (int pixels : {13, 14, 15}) {
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(pixels);
+    const QFontMetricsF metrics(font);
+    const double step = std::round(pixels * 1.45);
+    QImage image(640, int(code.size() * step) + 24, QImage::Format_RGB32);
+    image.fill(QColor(0x1e, 0x1e, 0x1e));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font);
+    QStringList expected;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+      double x = 16;
+      QString line;
+      for (const auto &[token, colour] : code[i]) {
+        painter.setPen(colour);
+        painter.drawText(QPointF(x, 12 + i * step + metrics.ascent()), token);
+        x += metrics.horizontalAdvance(token);
+        line += token;
+      }
+      expected.append(line.simplified()); // runs of spaces are read as one
+    }
+    painter.end();
+    const OCROutput output = OCREngine::recognize(image, {});
+    // One block per line, each read as written.
+    EXPECT_EQ(output.rawText.toStdString(), expected.join(QLatin1Char('\n')).toStdString())
+        << pixels << " px";
+    EXPECT_EQ(output.blocks.size(), expected.size()) << pixels << " px";
+  }
+}
