@@ -232,6 +232,8 @@ TEST_F(OCREngineRecognition, ReadsSmallUiTextInLightAndDarkThemes) {
       QStringLiteral("Invite the design team to the release planning meeting"),
       QStringLiteral("Export the customer feedback report as a PDF document"),
       QStringLiteral("Storage almost full: 18.4 GB of 20 GB used"),
+      // Real spaces before a parenthesis and after a point stay.
+      QStringLiteral("Open the file (read only) in a new tab. Then share it"),
   };
   for (const Theme &theme : {light, dark}) {
     for (int pixels : {12, 13, 14, 16}) {
@@ -248,6 +250,9 @@ TEST_F(OCREngineRecognition, ReadsSmallUiTextInLightAndDarkThemes) {
       EXPECT_EQ(output.rawText, texts(output).join(QLatin1Char('\n')));
       EXPECT_GT(output.meanConfidence, 0.8);
       EXPECT_EQ(output.detectedLanguages, QStringList{QStringLiteral("en")});
+      EXPECT_TRUE(output.rawText.contains(QStringLiteral("file (read")) &&
+                  output.rawText.contains(QStringLiteral("tab. Then")))
+          << label.toStdString() << ": " << output.rawText.toStdString();
     }
   }
 }
