@@ -1,6 +1,8 @@
-// Recognises rendered UI screenshots (light and dark, three screen sizes) with OCREngine and with
-// the plain tesseract command on the same files, on one core, and prints seconds per image and
-// the character error rate against the rendered text.
+// Recognises rendered screenshots (UI pages light and dark at three screen sizes, chats with
+// wrapped messages in bubbles, highlighted code in a dark editor) with OCREngine and with the
+// plain tesseract command on the same files, on one core, and prints CPU seconds per image, the
+// character error rate against the rendered text, and per kind of screen the word recall, the
+// lines of one message read the wrong way round and our CPU time as a share of the command's.
 #include "OCRKit/OCREngine.h"
 
 #include <QDir>
