@@ -189,31 +189,20 @@ int runInside(int argc, char **argv) {
   }
   if (fullHd) {
     // The plain tool on the same display and cores: 30 frames per second asked for, encoded as
-    // the recorder does (libx264 veryfast, no B-frames).
+    // the recorder does (libx264 veryfast, no B-frames), every frame kept as grabbed.
     const QString path = temp.filePath(QStringLiteral("ffmpeg.mp4"));
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"),
-                                            QStringLiteral("error"),
-                                            QStringLiteral("-y"),
-                                            QStringLiteral("-f"),
-                                            QStringLiteral("x11grab"),
-                                            QStringLiteral("-framerate"),
-                                            QStringLiteral("30"),
-                                            QStringLiteral("-video_size"),
-                                            QStringLiteral("1920x1080"),
-                                            QStringLiteral("-i"),
-                                            qEnvironmentVariable("DISPLAY"),
-                                            QStringLiteral("-t"),
-                                            QString::number(kRecordMs / 1000),
-                                            QStringLiteral("-c:v"),
-                                            QStringLiteral("libx264"),
-                                            QStringLiteral("-preset"),
-                                            QStringLiteral("veryfast"),
-                                            QStringLiteral("-bf"),
-                                            QStringLiteral("0"),
-                                            QStringLiteral("-pix_fmt"),
-                                            QStringLiteral("yuv420p"),
-                                            path});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                  QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-framerate"),
+                  QStringLiteral("30"), QStringLiteral("-video_size"), QStringLiteral("1920x1080"),
+                  QStringLiteral("-i"), qEnvironmentVariable("DISPLAY"), QStringLiteral("-t"),
+                  QString::number(kRecordMs / 1000), QStringLiteral("-c:v"),
+                  QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
+                  QStringLiteral("-bf"), QStringLiteral("0"), QStringLiteral("-pix_fmt"),
+                  QStringLiteral("yuv420p"),
+                  // Frames as grabbed: no copies fill late grabs' gaps.
+                  QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), path});
     // The busy window keeps drawing while the command records.
     if (!QTest::qWaitFor([&] { return ffmpeg.state() == QProcess::NotRunning; }, 60000))
       ffmpeg.kill();
