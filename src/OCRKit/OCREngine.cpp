@@ -70,8 +70,13 @@ tesseract::TessBaseAPI &engineFor(const QByteArray &languages) {
   return *engine.api;
 }
 
-// The recognised words of the current line, joined with the spaces its ink supports.
+// The text of the current line. Where its words are the recogniser's space-separated words, left
+// to right (not so for scripts written without spaces or right to left), the spaces between them
+// are those its ink supports.
 QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &line) {
+  std::unique_ptr<char[]> all(api.GetUTF8Text());
+  const QString text = all ? QString::fromUtf8(all.get()).simplified() : QString();
+  const QStringList tokens = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
   QList<ScreenTextImage::Word> words;
   std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
   if (it) {
@@ -83,6 +88,12 @@ QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
         continue;
       words.append({word, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))});
     } while (it->Next(tesseract::RIL_WORD));
+  }
+  if (words.size() != tokens.size())
+    return text;
+  for (qsizetype i = 0; i < words.size(); ++i) {
+    if (words[i].text != tokens[i] || (i > 0 && words[i].box.left() < words[i - 1].box.left()))
+      return text;
   }
   return ScreenTextImage::joinWords(gray, line, words);
 }

@@ -16,7 +16,7 @@ struct Prepared {
   QImage gray;           // Format_Grayscale8, same size as the source
   QList<QRect> lines;    // text line boxes, top to bottom
   int glyphHeight = 0;   // median glyph height in pixels (0: no text found)
-  bool inverted = false; // some part of the image was inverted
+  bool inverted = false; // some ink is lighter than its background (dark or coloured panels)
 };
 
 struct Options {
