@@ -1,6 +1,8 @@
-// Recognises rendered UI screenshots (light and dark, three screen sizes) with OCREngine and with
-// the plain tesseract command on the same files, on one core, and prints seconds per image and
-// the character error rate against the rendered text.
+// Recognises rendered screenshots (UI pages light and dark at three screen sizes, chats with
+// wrapped messages in bubbles, highlighted code in a dark editor) with OCREngine and with the
+// plain tesseract command on the same files, on one core, and prints CPU seconds per image, the
+// character error rate against the rendered text, and per kind of screen the word recall, the
+// lines of one message read the wrong way round and our CPU time as a share of the command's.
 #include "OCRKit/OCREngine.h"
 
 #include <QDir>
@@ -8,6 +10,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -31,12 +34,14 @@ namespace {
 
 struct TruthLine {
   QString text;
-  QRectF rect; // image pixels
+  QRectF rect;   // image pixels
+  int group = 0; // lines of one wrapped message share a number above 0
 };
 
 struct Screenshot {
   QString name;
   QString group; // "1920x1080 light" ...
+  QString kind;  // "light UI", "dark UI", "dark chat", "dark code", ...
   bool dark = false;
   QImage image;
   QList<TruthLine> truth;
@@ -91,17 +96,36 @@ public:
 
   void fill(const QRectF &rect, const QColor &color) { painter_.fillRect(rect, color); }
 
+  void bubble(const QRectF &rect, const QColor &color) {
+    painter_.save();
+    painter_.setRenderHint(QPainter::Antialiasing);
+    painter_.setPen(Qt::NoPen);
+    painter_.setBrush(color);
+    painter_.drawRoundedRect(rect, 16, 16);
+    painter_.restore();
+  }
+
   // Draws one line at the given top-left (logical pixels) and records it.
   double text(const QString &line, double x, double top, const QFont &font, const QColor &color) {
+    draw(line, x, top, font, color);
+    record(line, x, top, font);
+    return QFontMetricsF(font).height();
+  }
+
+  void draw(const QString &line, double x, double top, const QFont &font, const QColor &color) {
     painter_.setFont(font);
     painter_.setPen(color);
+    painter_.drawText(QPointF(x, top + QFontMetricsF(font).ascent()), line);
+  }
+
+  void record(const QString &line, double x, double top, const QFont &font) {
     const QFontMetricsF metrics(font);
-    painter_.drawText(QPointF(x, top + metrics.ascent()), line);
     // The ink box, as a recogniser sees the line (reading order compares vertical middles).
     const QRectF logical = metrics.tightBoundingRect(line).translated(x, top + metrics.ascent());
-    shot_.truth.append({line, QRectF(logical.topLeft() * dpr_, logical.size() * dpr_)});
-    return metrics.height();
+    shot_.truth.append({line, QRectF(logical.topLeft() * dpr_, logical.size() * dpr_), group_});
   }
+
+  void setGroup(int group) { group_ = group; }
 
   // Greedy word wrap; returns the lines.
   static QStringList wrap(const QString &paragraph, const QFont &font, double width) {
@@ -126,6 +150,7 @@ private:
   Screenshot &shot_;
   double dpr_;
   QPainter painter_;
+  int group_ = 0;
 };
 
 QFont uiFont(double pixels, QFont::Weight weight = QFont::Normal) {
@@ -144,6 +169,7 @@ QFont codeFont(double pixels) {
 Screenshot render(QSize physical, double dpr, bool dark, quint32 seed) {
   Screenshot shot;
   shot.dark = dark;
+  shot.kind = dark ? QStringLiteral("dark UI") : QStringLiteral("light UI");
   shot.group = QStringLiteral("%1x%2 %3")
                    .arg(physical.width())
                    .arg(physical.height())
@@ -281,6 +307,239 @@ Screenshot render(QSize physical, double dpr, bool dark, quint32 seed) {
   return shot;
 }
 
+// A messaging window: a conversation list on the left, and wrapped messages in rounded bubbles,
+// incoming on the left and outgoing (accent colour) on the right, with names and times.
+// Compact: 13 px text 16 px apart, as compact chat clients set it; at 1080 pixels two lines of one
+// message then lie within the reading order's tolerance for one line.
+Screenshot renderChat(QSize physical, double dpr, bool dark, quint32 seed, bool compact = false) {
+  Screenshot shot;
+  shot.dark = dark;
+  shot.kind = dark ? QStringLiteral("dark chat") : QStringLiteral("light chat");
+  shot.group =
+      QStringLiteral("%1x%2 %3").arg(physical.width()).arg(physical.height()).arg(shot.kind);
+  shot.name = QStringLiteral("%1-chat%2-%3-%4")
+                  .arg(physical.width())
+                  .arg(compact ? QStringLiteral("-compact") : QString())
+                  .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                  .arg(seed);
+  shot.image = QImage(physical, QImage::Format_RGB32);
+  const QColor background = dark ? QColor(0x1c, 0x1c, 0x1e) : QColor(0xff, 0xff, 0xff);
+  const QColor sidebar = dark ? QColor(0x2c, 0x2c, 0x2e) : QColor(0xf2, 0xf2, 0xf7);
+  const QColor text = dark ? QColor(0xf2, 0xf2, 0xf7) : QColor(0x1d, 0x1d, 0x1f);
+  const QColor secondary = dark ? QColor(0x98, 0x98, 0x9f) : QColor(0x6e, 0x6e, 0x73);
+  const QColor incoming = dark ? QColor(0x3a, 0x3a, 0x3c) : QColor(0xe9, 0xe9, 0xeb);
+  const QColor outgoing(0x0a, 0x84, 0xff);
+  shot.image.fill(background);
+  QRandomGenerator random(seed);
+  Renderer r(shot, dpr);
+  const double width = physical.width() / dpr;
+  const double height = physical.height() / dpr;
+
+  r.fill(QRectF(0, 0, 300, height), sidebar);
+  double y = 24;
+  for (int i = 0; i < 12 && y + 50 < height; ++i) {
+    QString name = words().at(static_cast<int>(random.bounded(words().size())));
+    name[0] = name[0].toUpper();
+    r.text(name + QStringLiteral(" team"), 24, y, uiFont(14, QFont::DemiBold), text);
+    r.text(sentence(random, 3, 5), 24, y + 20, uiFont(13), secondary);
+    y += 58;
+  }
+
+  const double left = 340;
+  const double right = width - 40;
+  const double maxBubble = std::min(560.0, (right - left) * 0.62);
+  const QFont body = uiFont(compact ? 13 : 15);
+  const QFontMetricsF metrics(body);
+  const double lineStep = compact ? 16 : metrics.height() + 1;
+  y = 28;
+  int messages = 0;
+  while (true) {
+    const bool mine = random.bounded(2) == 0;
+    QString message;
+    const int sentences = 1 + static_cast<int>(random.bounded(3));
+    for (int i = 0; i < sentences; ++i)
+      message += sentence(random, 5, 14) + QLatin1Char(' ');
+    const QStringList lines = Renderer::wrap(message.trimmed(), body, maxBubble - 28);
+    const double bubbleHeight = lines.size() * lineStep + 16;
+    if (y + bubbleHeight + 40 > height)
+      break;
+    double bubbleWidth = 0;
+    for (const QString &line : lines)
+      bubbleWidth = std::max(bubbleWidth, metrics.horizontalAdvance(line));
+    bubbleWidth += 28;
+    if (!mine) {
+      r.text(QStringLiteral("Dana Whitfield  %1:%2 PM")
+                 .arg(random.bounded(1, 12))
+                 .arg(random.bounded(10, 59)),
+             left + 14, y, uiFont(12), secondary);
+      y += 20;
+    }
+    const double x = mine ? right - bubbleWidth : left;
+    r.bubble(QRectF(x, y, bubbleWidth, bubbleHeight), mine ? outgoing : incoming);
+    double cursor = y + 8;
+    r.setGroup(++messages);
+    for (const QString &line : lines) {
+      r.text(line, x + 14, cursor, body, mine ? QColor(Qt::white) : text);
+      cursor += lineStep;
+    }
+    r.setGroup(0);
+    y += bubbleHeight + 14;
+  }
+  return shot;
+}
+
+// A code editor in a dark theme: line numbers, and code whose tokens are drawn in the colours of
+// a syntax highlighter, so one line of code changes colour many times.
+Screenshot renderCode(QSize physical, double dpr, int pixels, quint32 seed) {
+  Screenshot shot;
+  shot.dark = true;
+  shot.kind = QStringLiteral("dark code");
+  shot.group = QStringLiteral("%1x%2 dark code %3 px")
+                   .arg(physical.width())
+                   .arg(physical.height())
+                   .arg(pixels);
+  shot.name = QStringLiteral("%1-code-%2px-%3").arg(physical.width()).arg(pixels).arg(seed);
+  shot.image = QImage(physical, QImage::Format_RGB32);
+  shot.image.fill(QColor(0x1e, 0x1e, 0x1e));
+  QRandomGenerator random(seed);
+  Renderer r(shot, dpr);
+  const double width = physical.width() / dpr;
+  const double height = physical.height() / dpr;
+
+  // Token colours of a common dark theme.
+  const QColor plain(0xd4, 0xd4, 0xd4), keyword(0x56, 0x9c, 0xd6), control(0xc5, 0x86, 0xc0),
+      function(0xdc, 0xdc, 0xaa), type(0x4e, 0xc9, 0xb0), variable(0x9c, 0xdc, 0xfe),
+      string(0xce, 0x91, 0x78), number(0xb5, 0xce, 0xa8), comment(0x6a, 0x99, 0x55),
+      gutter(0x85, 0x85, 0x85);
+  // Each line is a list of (token, colour); the text of the line is their concatenation.
+  using Tokens = QList<std::pair<QString, QColor>>;
+  const QStringList names{QStringLiteral("user_id"),     QStringLiteral("item_count"),
+                          QStringLiteral("max_retries"), QStringLiteral("page_size"),
+                          QStringLiteral("cache_key"),   QStringLiteral("total_price"),
+                          QStringLiteral("file_path"),   QStringLiteral("request_body")};
+  const QStringList calls{QStringLiteral("load_config"),  QStringLiteral("fetch_items"),
+                          QStringLiteral("parse_header"), QStringLiteral("open_session"),
+                          QStringLiteral("write_report"), QStringLiteral("to_json")};
+  const QStringList objects{QStringLiteral("self"), QStringLiteral("client"), QStringLiteral("db"),
+                            QStringLiteral("response"), QStringLiteral("os.path")};
+  auto pick = [&](const QStringList &list) {
+    return list.at(static_cast<int>(random.bounded(list.size())));
+  };
+  auto line = [&]() -> Tokens {
+    const QString indent(4 * static_cast<int>(random.bounded(3)), QLatin1Char(' '));
+    switch (random.bounded(7)) {
+    case 0:
+      return {{indent, plain},
+              {pick(names), variable},
+              {QStringLiteral(" = "), plain},
+              {pick(objects), variable},
+              {QStringLiteral("."), plain},
+              {pick(calls), function},
+              {QStringLiteral("("), plain},
+              {pick(names), variable},
+              {QStringLiteral(")"), plain}};
+    case 1:
+      return {{indent, plain},
+              {QStringLiteral("def "), keyword},
+              {pick(calls), function},
+              {QStringLiteral("("), plain},
+              {QStringLiteral("self"), variable},
+              {QStringLiteral(", "), plain},
+              {pick(names), variable},
+              {QStringLiteral(": "), plain},
+              {QStringLiteral("int"), type},
+              {QStringLiteral(") -> "), plain},
+              {QStringLiteral("dict"), type},
+              {QStringLiteral(":"), plain}};
+    case 2:
+      return {{indent, plain},
+              {QStringLiteral("if "), control},
+              {pick(names), variable},
+              {QStringLiteral(" > "), plain},
+              {QString::number(random.bounded(2, 500)), number},
+              {QStringLiteral(":"), plain},
+              // A trailing comment, two spaces after the code as the style guides ask.
+              {QStringLiteral("  # %1").arg(pick(words())), comment}};
+    case 3:
+      return {{indent, plain},
+              {QStringLiteral("return "), control},
+              {pick(objects), variable},
+              {QStringLiteral("."), plain},
+              {pick(calls), function},
+              {QStringLiteral("("), plain},
+              {QStringLiteral("\"%1\"").arg(pick(names)), string},
+              {QStringLiteral(", "), plain},
+              {pick(names), variable},
+              {QStringLiteral("="), plain},
+              {QStringLiteral("True"), keyword},
+              {QStringLiteral(")"), plain}};
+    case 4:
+      return {{indent, plain}, {QStringLiteral("# "), comment}, {sentence(random, 4, 8), comment}};
+    case 5:
+      return {{indent, plain},
+              {QStringLiteral("for "), control},
+              {QStringLiteral("row"), variable},
+              {QStringLiteral(" in "), control},
+              {pick(objects), variable},
+              {QStringLiteral("."), plain},
+              {pick(calls), function},
+              {QStringLiteral("():"), plain}};
+    default:
+      return {{indent, plain},
+              {pick(names), variable},
+              {QStringLiteral(" += "), plain},
+              {QStringLiteral("len"), function},
+              {QStringLiteral("("), plain},
+              {QStringLiteral("row"), variable},
+              {QStringLiteral("["), plain},
+              {QStringLiteral("\"%1\"").arg(pick(names)), string},
+              {QStringLiteral("])"), plain}};
+    }
+  };
+
+  // Tab bar, file tree and status bar around the editor.
+  r.fill(QRectF(0, 0, width, 34), QColor(0x25, 0x25, 0x26));
+  r.text(QStringLiteral("report_builder.py"), 260, 10, uiFont(13), plain);
+  r.fill(QRectF(0, 34, 230, height - 34), QColor(0x25, 0x25, 0x26));
+  double y = 48;
+  for (const QString &file :
+       {QStringLiteral("report_builder.py"), QStringLiteral("config_loader.py"),
+        QStringLiteral("session_pool.py"), QStringLiteral("README.md")}) {
+    r.text(file, 24, y, uiFont(13), plain);
+    y += 24;
+  }
+  const QFont mono = codeFont(pixels);
+  const QFontMetricsF metrics(mono);
+  const double step = std::round(pixels * 1.45);
+  y = 46;
+  int lineNumber = 1 + static_cast<int>(random.bounded(200));
+  // Right-aligned line numbers, then a margin (for folding marks) before the code.
+  const double gutterEnd = 240 + metrics.horizontalAdvance(QStringLiteral("0000"));
+  const double codeLeft = gutterEnd + 34;
+  while (y + step < height - 30) {
+    const QString label = QString::number(lineNumber++);
+    r.text(label, gutterEnd - metrics.horizontalAdvance(label), y, mono, gutter);
+    if (random.bounded(9) != 0) {
+      const Tokens tokens = line();
+      QString whole;
+      for (const auto &token : tokens)
+        whole += token.first;
+      // Drawn token by token, recorded as one line of text.
+      double x = codeLeft;
+      for (const auto &[token, colour] : tokens) {
+        r.draw(token, x, y, mono, colour);
+        x += metrics.horizontalAdvance(token);
+      }
+      r.record(whole, codeLeft, y, mono);
+    }
+    y += step;
+  }
+  r.fill(QRectF(0, height - 22, width, 22), QColor(0x00, 0x7a, 0xcc));
+  r.text(QStringLiteral("Ln 42, Col 17  Spaces: 4  UTF-8  Python"), width - 340, height - 18,
+         uiFont(12), QColor(Qt::white));
+  return shot;
+}
+
 QString normalised(QString text) {
   static const QRegularExpression space(QStringLiteral("\\s+"));
   return text.replace(space, QStringLiteral(" ")).trimmed();
@@ -304,16 +563,31 @@ int editDistance(const QString &a, const QString &b) {
 // Errors against the truth, independent of reading order: each recognised piece (line or word)
 // is given to the truth line it sits on (vertical middle inside the line's band, largest
 // horizontal overlap); each truth line is compared with its pieces read left to right, and
-// pieces that sit on no truth line count as inserted characters.
+// pieces that sit on no truth line count as inserted characters. Reading order is checked apart:
+// two lines of one wrapped message whose first pieces come out the wrong way round are a swap.
+// Word recall: the share of the truth's words (split at white space) found among the recognised
+// words, each recognised word used once.
 struct Score {
   long errors = 0;
   long characters = 0;
+  long swaps = 0;
+  long words = 0;
+  long wordsFound = 0;
 };
 
-Score score(const QList<OCRBlock> &truth, const QList<OCRBlock> &pieces) {
+QStringList wordsOf(const QString &text) {
+  return normalised(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+Score score(const QList<OCRBlock> &truth, const QList<int> &groups, const QList<OCRBlock> &pieces) {
   QList<QList<OCRBlock>> assigned(truth.size());
+  QList<qsizetype> firstPiece(truth.size(), -1);
   long inserted = 0;
-  for (const OCRBlock &piece : pieces) {
+  QHash<QString, int> found;
+  for (qsizetype p = 0; p < pieces.size(); ++p) {
+    const OCRBlock &piece = pieces[p];
+    for (const QString &word : wordsOf(piece.text))
+      ++found[word];
     const double middle = piece.box.midY();
     qsizetype best = -1;
     double bestOverlap = 0;
@@ -329,10 +603,13 @@ Score score(const QList<OCRBlock> &truth, const QList<OCRBlock> &pieces) {
         best = i;
       }
     }
-    if (best < 0)
+    if (best < 0) {
       inserted += normalised(piece.text).size();
-    else
+    } else {
       assigned[best].append(piece);
+      if (firstPiece[best] < 0)
+        firstPiece[best] = p;
+    }
   }
   Score result;
   result.errors = inserted;
@@ -346,6 +623,17 @@ Score score(const QList<OCRBlock> &truth, const QList<OCRBlock> &pieces) {
     const QString expected = normalised(truth[i].text);
     result.errors += editDistance(expected, normalised(texts.join(QLatin1Char(' '))));
     result.characters += expected.size();
+    for (const QString &word : wordsOf(expected)) {
+      ++result.words;
+      auto hit = found.find(word);
+      if (hit != found.end() && hit.value() > 0) {
+        --hit.value();
+        ++result.wordsFound;
+      }
+    }
+    if (i > 0 && groups[i] > 0 && groups[i] == groups[i - 1] && firstPiece[i] >= 0 &&
+        firstPiece[i - 1] >= 0 && firstPiece[i] < firstPiece[i - 1])
+      ++result.swaps;
   }
   return result;
 }
@@ -413,9 +701,17 @@ double median(std::vector<double> values) {
 
 struct Figures {
   std::vector<double> seconds;
-  long errors = 0;
-  long characters = 0;
-  double cer() const { return characters ? 100.0 * errors / characters : 0; }
+  Score total;
+  void add(double time, const Score &score) {
+    seconds.push_back(time);
+    total.errors += score.errors;
+    total.characters += score.characters;
+    total.swaps += score.swaps;
+    total.words += score.words;
+    total.wordsFound += score.wordsFound;
+  }
+  double cer() const { return total.characters ? 100.0 * total.errors / total.characters : 0; }
+  double recall() const { return total.words ? 100.0 * total.wordsFound / total.words : 0; }
 };
 
 // Same conditions for both recognisers: one CPU, OpenMP limited to one thread. The OpenMP
@@ -452,6 +748,9 @@ int main(int argc, char **argv) {
   // --only <text>: just the images whose name contains the text.
   const qsizetype onlyAt = app.arguments().indexOf(QStringLiteral("--only"));
   const QString only = onlyAt >= 0 ? app.arguments().value(onlyAt + 1) : QString();
+  // --save <folder>: keep the rendered images there, to look at or to give to other tools.
+  const qsizetype saveAt = app.arguments().indexOf(QStringLiteral("--save"));
+  const QString saveTo = saveAt >= 0 ? app.arguments().value(saveAt + 1) : QString();
   QTemporaryDir folder;
 
   struct Size {
@@ -464,32 +763,49 @@ int main(int argc, char **argv) {
     for (bool dark : {false, true})
       for (quint32 seed : {11u, 29u})
         shots.append(render(size.physical, size.dpr, dark, seed + (dark ? 100 : 0)));
+  // Chats with wrapped messages in bubbles, and highlighted code in a dark editor.
+  for (bool dark : {false, true})
+    for (quint32 seed : {7u, 19u})
+      shots.append(renderChat({1920, 1080}, 1.0, dark, seed, seed == 19u));
+  shots.append(renderChat({2880, 1800}, 2.0, true, 31u));
+  for (int pixels : {13, 14, 15})
+    shots.append(renderCode({1920, 1080}, 1.0, pixels, 40u + pixels));
+  shots.append(renderCode({2880, 1800}, 2.0, 13, 61u));
   shots.removeIf([&](const Screenshot &shot) { return !shot.name.contains(only); });
 
   // Warm the engine once, as a long-running worker thread would be.
   OCREngine::recognize(QImage(64, 64, QImage::Format_RGB32), {});
 
-  std::map<QString, Figures> ours, cli;
+  std::map<QString, Figures> ours, cli, oursByKind, cliByKind;
   for (Screenshot &shot : shots) {
     const QString path = folder.filePath(shot.name + QStringLiteral(".png"));
     shot.image.save(path);
+    if (!saveTo.isEmpty())
+      shot.image.save(QDir(saveTo).filePath(shot.name + QStringLiteral(".png")));
     const QList<OCRBlock> truth = truthBlocks(shot);
+    QList<int> groups;
+    for (const TruthLine &line : shot.truth)
+      groups.append(line.group);
+    const QStringList keys{shot.group,
+                           shot.dark ? QStringLiteral("all dark") : QStringLiteral("all light")};
 
     const double start = processSeconds();
     const OCROutput output = OCREngine::recognize(path, {});
     const double seconds = processSeconds() - start;
-    const Score ourScore = score(truth, output.blocks);
-    for (const QString &key :
-         {shot.group, shot.dark ? QStringLiteral("all dark") : QStringLiteral("all light")}) {
-      ours[key].seconds.push_back(seconds);
-      ours[key].errors += ourScore.errors;
-      ours[key].characters += ourScore.characters;
-    }
+    const Score ourScore = score(truth, groups, output.blocks);
+    // The light and dark groups keep the plain UI screens only, as before chats and code.
+    if (shot.kind.endsWith(QStringLiteral("UI")))
+      for (const QString &key : keys)
+        ours[key].add(seconds, ourScore);
+    else
+      ours[shot.group].add(seconds, ourScore);
+    oursByKind[shot.kind].add(seconds, ourScore);
     if (verbose)
       std::printf("--- %s truth\n%s\n", qPrintable(shot.name), qPrintable(readingText(truth)));
     if (verbose)
-      std::printf("--- %s ours %.2fs %ld errors\n%s\n", qPrintable(shot.name), seconds,
-                  ourScore.errors, qPrintable(readingText(output.blocks)));
+      std::printf("--- %s ours %.2fs %ld errors %ld swaps %ld/%ld words\n%s\n",
+                  qPrintable(shot.name), seconds, ourScore.errors, ourScore.swaps,
+                  ourScore.wordsFound, ourScore.words, qPrintable(output.rawText));
 
     if (skipCli)
       continue;
@@ -500,31 +816,53 @@ int main(int argc, char **argv) {
     process.waitForFinished(120000);
     const double cliSeconds = childSeconds() - childStart;
     const QList<OCRBlock> words = cliWords(process.readAllStandardOutput(), shot.image.size());
-    const Score cliScore = score(truth, words);
-    for (const QString &key :
-         {shot.group, shot.dark ? QStringLiteral("all dark") : QStringLiteral("all light")}) {
-      cli[key].seconds.push_back(cliSeconds);
-      cli[key].errors += cliScore.errors;
-      cli[key].characters += cliScore.characters;
-    }
+    const Score cliScore = score(truth, groups, words);
+    if (shot.kind.endsWith(QStringLiteral("UI")))
+      for (const QString &key : keys)
+        cli[key].add(cliSeconds, cliScore);
+    else
+      cli[shot.group].add(cliSeconds, cliScore);
+    cliByKind[shot.kind].add(cliSeconds, cliScore);
     if (verbose)
-      std::printf("--- %s cli %.2fs %ld errors\n%s\n", qPrintable(shot.name), cliSeconds,
-                  cliScore.errors, qPrintable(readingText(words)));
+      std::printf("--- %s cli %.2fs %ld errors %ld swaps %ld/%ld words\n%s\n",
+                  qPrintable(shot.name), cliSeconds, cliScore.errors, cliScore.swaps,
+                  cliScore.wordsFound, cliScore.words, qPrintable(readingText(words)));
   }
 
   std::printf("OCR on rendered screenshots: median CPU seconds per image on one core, CER (%lld "
               "images, %s)\n",
               static_cast<long long>(shots.size()), qPrintable(OCREngine::engineVersion()));
-  std::printf("%-20s %12s %9s %12s %9s\n", "images", "ours s/img", "ours CER", "cli s/img",
+  std::printf("%-28s %12s %9s %12s %9s\n", "images", "ours s/img", "ours CER", "cli s/img",
               "cli CER");
   for (const auto &[key, figures] : ours) {
     const auto other = cli.find(key);
     if (other == cli.end())
-      std::printf("%-20s %12.3f %8.2f%% %12s %9s\n", qPrintable(key), median(figures.seconds),
+      std::printf("%-28s %12.3f %8.2f%% %12s %9s\n", qPrintable(key), median(figures.seconds),
                   figures.cer(), "-", "-");
     else
-      std::printf("%-20s %12.3f %8.2f%% %12.3f %8.2f%%\n", qPrintable(key), median(figures.seconds),
+      std::printf("%-28s %12.3f %8.2f%% %12.3f %8.2f%%\n", qPrintable(key), median(figures.seconds),
                   figures.cer(), median(other->second.seconds), other->second.cer());
+  }
+  // Quality per kind of screen; a swap is two lines of one message read the wrong way round.
+  std::printf("\nper kind of screen: CER, word recall, swapped lines, CPU time ours / cli\n");
+  std::printf("%-12s %9s %9s %6s %9s %9s %6s %8s\n", "kind", "ours CER", "ours words", "swaps",
+              "cli CER", "cli words", "swaps", "time");
+  for (const auto &[key, figures] : oursByKind) {
+    const auto other = cliByKind.find(key);
+    const bool both = other != cliByKind.end();
+    double ourTime = 0, cliTime = 0;
+    for (double s : figures.seconds)
+      ourTime += s;
+    if (both)
+      for (double s : other->second.seconds)
+        cliTime += s;
+    std::printf("kind %-12s %8.2f%% %8.1f%% %6ld", qPrintable(key), figures.cer(), figures.recall(),
+                figures.total.swaps);
+    if (both)
+      std::printf(" %8.2f%% %8.1f%% %6ld %7.2fx\n", other->second.cer(), other->second.recall(),
+                  other->second.total.swaps, cliTime > 0 ? ourTime / cliTime : 0.0);
+    else
+      std::printf(" %9s %9s %6s %8s\n", "-", "-", "-", "-");
   }
   return 0;
 }

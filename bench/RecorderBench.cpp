@@ -1,6 +1,8 @@
 // Figures of the screen recorder: the frame rate it reaches for several capture sizes while the
 // screen keeps changing, how long start and stop take, and the data rate of the movie. Runs
 // itself inside a private Xvfb + PulseAudio session (tests/support/session).
+//   --full-hd   a 1920x1080 display instead, recorded on two cores, beside the ffmpeg command's
+//               x11grab (30 fps, libx264 at the same preset) on the same display and cores
 #include "CaptureKit/ScreenRecorder.h"
 
 extern "C" {
@@ -19,7 +21,11 @@ extern "C" {
 #include <QTest>
 #include <QTimer>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace quorvane;
 
@@ -27,6 +33,25 @@ namespace {
 
 constexpr int kRecordMs = 3000;
 const char *const kInsideVar = "QUORVANE_RECORDER_BENCH_INSIDE";
+const char *const kFullHdVar = "QUORVANE_RECORDER_BENCH_FULL_HD";
+
+// Keeps this process (its threads, and the commands it starts) on the first two allowed cores.
+bool useTwoCores() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+    return false;
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  int taken = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &two);
+      ++taken;
+    }
+  }
+  return taken == 2 && sched_setaffinity(0, sizeof(two), &two) == 0;
+}
 
 // Moving gradients and bars: every frame differs, as in a scrolling page or a video.
 class BusyWindow : public QRasterWindow {
@@ -59,7 +84,9 @@ private:
   int tick_ = 0;
 };
 
-int countVideoFrames(const QString &path, double *seconds) {
+// Frames of the movie's video track; also its length and the longest time between two frames
+// (above 33 ms, a 30 fps viewer would see a frame missing).
+int countVideoFrames(const QString &path, double *seconds, double *longestGapMs = nullptr) {
   AVFormatContext *in = nullptr;
   if (avformat_open_input(&in, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
     return 0;
@@ -68,9 +95,21 @@ int countVideoFrames(const QString &path, double *seconds) {
   const int video = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   AVPacket *packet = av_packet_alloc();
   int frames = 0;
+  std::vector<int64_t> times;
   while (av_read_frame(in, packet) >= 0) {
-    frames += packet->stream_index == video;
+    if (packet->stream_index == video) {
+      ++frames;
+      if (packet->pts != AV_NOPTS_VALUE)
+        times.push_back(packet->pts);
+    }
     av_packet_unref(packet);
+  }
+  if (longestGapMs) {
+    std::sort(times.begin(), times.end());
+    int64_t longest = 0;
+    for (std::size_t i = 1; i < times.size(); ++i)
+      longest = std::max(longest, times[i] - times[i - 1]);
+    *longestGapMs = video >= 0 ? longest * av_q2d(in->streams[video]->time_base) * 1000 : 0;
   }
   av_packet_free(&packet);
   avformat_close_input(&in);
@@ -86,7 +125,8 @@ int runInside(int argc, char **argv) {
   QTemporaryDir temp;
   BusyWindow busy;
   busy.setFlags(Qt::FramelessWindowHint);
-  busy.setGeometry(0, 0, 1280, 800);
+  const bool fullHd = qEnvironmentVariableIsSet(kFullHdVar);
+  busy.setGeometry(QRect(QPoint(), fullHd ? QSize(1920, 1080) : QSize(1280, 800)));
   busy.show();
   if (!QTest::qWaitForWindowExposed(&busy)) {
     std::fprintf(stderr, "no window\n");
@@ -100,13 +140,19 @@ int runInside(int argc, char **argv) {
     ScreenRecorder::Target target;
     bool audio;
   };
-  const QList<Case> cases = {
+  QList<Case> cases = {
       {"display 1280x800", ScreenRecorder::Target::forDisplay(display), false},
       {"display 1280x800 + system audio", ScreenRecorder::Target::forDisplay(display), true},
       {"region 640x400", ScreenRecorder::Target::forRegion(display, QRectF(0, 0, 640, 400)), false},
       {"region 320x200", ScreenRecorder::Target::forRegion(display, QRectF(0, 0, 320, 200)), false},
   };
-  std::printf("%-34s %10s %10s %10s %10s\n", "capture (3 s)", "fps", "start ms", "stop ms", "kB/s");
+  if (fullHd) {
+    if (!useTwoCores())
+      std::printf("(could not keep to two cores)\n");
+    cases = {{"display 1920x1080 (2 cores)", ScreenRecorder::Target::forDisplay(display), false}};
+  }
+  std::printf("%-34s %10s %10s %10s %10s %10s\n", "capture (3 s)", "fps", "start ms", "stop ms",
+              "kB/s", "gap ms");
   for (const Case &c : cases) {
     ScreenRecorder engine;
     QElapsedTimer clock;
@@ -133,11 +179,39 @@ int runInside(int argc, char **argv) {
       continue;
     }
     double seconds = 0;
-    const int frames = countVideoFrames(path, &seconds);
-    std::printf("%-34s %10.1f %10lld %10lld %10.0f\n", c.name, seconds > 0 ? frames / seconds : 0,
-                static_cast<long long>(startMs), static_cast<long long>(stopMs),
-                seconds > 0 ? QFileInfo(path).size() / 1024.0 / seconds : 0);
+    double gap = 0;
+    const int frames = countVideoFrames(path, &seconds, &gap);
+    std::printf("%-34s %10.1f %10lld %10lld %10.0f %10.1f\n", c.name,
+                seconds > 0 ? frames / seconds : 0, static_cast<long long>(startMs),
+                static_cast<long long>(stopMs),
+                seconds > 0 ? QFileInfo(path).size() / 1024.0 / seconds : 0, gap);
     QFile::remove(path);
+  }
+  if (fullHd) {
+    // The plain tool on the same display and cores: 30 frames per second asked for, encoded as
+    // the recorder does (libx264 veryfast, no B-frames), every frame kept as grabbed.
+    const QString path = temp.filePath(QStringLiteral("ffmpeg.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                  QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-framerate"),
+                  QStringLiteral("30"), QStringLiteral("-video_size"), QStringLiteral("1920x1080"),
+                  QStringLiteral("-i"), qEnvironmentVariable("DISPLAY"), QStringLiteral("-t"),
+                  QString::number(kRecordMs / 1000), QStringLiteral("-c:v"),
+                  QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
+                  QStringLiteral("-bf"), QStringLiteral("0"), QStringLiteral("-pix_fmt"),
+                  QStringLiteral("yuv420p"),
+                  // Frames as grabbed: no copies fill late grabs' gaps.
+                  QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), path});
+    // The busy window keeps drawing while the command records.
+    if (!QTest::qWaitFor([&] { return ffmpeg.state() == QProcess::NotRunning; }, 60000))
+      ffmpeg.kill();
+    double seconds = 0;
+    double gap = 0;
+    const int frames = countVideoFrames(path, &seconds, &gap);
+    std::printf("%-34s %10.1f %10s %10s %10.0f %10.1f\n", "ffmpeg x11grab 1920x1080 (2 cores)",
+                seconds > 0 ? frames / seconds : 0, "-", "-",
+                seconds > 0 ? QFileInfo(path).size() / 1024.0 / seconds : 0, gap);
   }
   return 0;
 }
@@ -152,6 +226,10 @@ int main(int argc, char **argv) {
   QProcess session;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(kInsideVar, QStringLiteral("1"));
+  if (argc > 1 && qstrcmp(argv[1], "--full-hd") == 0) {
+    env.insert(kFullHdVar, QStringLiteral("1"));
+    env.insert(QStringLiteral("QUORVANE_SESSION_SCREEN"), QStringLiteral("1920x1080x24"));
+  }
   session.setProcessEnvironment(env);
   session.setProcessChannelMode(QProcess::ForwardedChannels);
   session.start(source + QStringLiteral("/tests/support/session"),

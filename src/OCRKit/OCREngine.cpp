@@ -67,6 +67,34 @@ tesseract::TessBaseAPI &engineFor(const QByteArray &languages) {
   return *engine.api;
 }
 
+// The text of the current line. Where its words are the recogniser's space-separated words, left
+// to right (not so for scripts written without spaces or right to left), the spaces between them
+// are those its ink supports.
+QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &line) {
+  std::unique_ptr<char[]> all(api.GetUTF8Text());
+  const QString text = all ? QString::fromUtf8(all.get()).simplified() : QString();
+  const QStringList tokens = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  QList<ScreenTextImage::Word> words;
+  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+  if (it) {
+    do {
+      std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_WORD));
+      const QString word = utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
+      int left = 0, top = 0, right = 0, bottom = 0;
+      if (word.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
+        continue;
+      words.append({word, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))});
+    } while (it->Next(tesseract::RIL_WORD));
+  }
+  if (words.size() != tokens.size())
+    return text;
+  for (qsizetype i = 0; i < words.size(); ++i) {
+    if (words[i].text != tokens[i] || (i > 0 && words[i].box.left() < words[i - 1].box.left()))
+      return text;
+  }
+  return ScreenTextImage::joinWords(gray, line, words);
+}
+
 const QHash<QString, QString> &languageTable() {
   static const QHash<QString, QString> table{
       {QStringLiteral("en"), QStringLiteral("eng")},
@@ -138,10 +166,16 @@ QString tesseractLanguages(const QStringList &languages) {
   return codes.join(QLatin1Char('+'));
 }
 
+bool stacked(const OCRBlock::Box &a, const OCRBlock::Box &b) {
+  const double across = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+  const double down = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+  return across > 0 && down < 0.5 * std::min(a.height, b.height);
+}
+
 bool readsBefore(const OCRBlock::Box &a, const OCRBlock::Box &b) {
   const double middleA = a.midY();
   const double middleB = b.midY();
-  if (std::abs(middleA - middleB) > 0.015)
+  if (std::abs(middleA - middleB) > 0.015 || stacked(a, b))
     return middleA > middleB;
   return a.x < b.x;
 }
@@ -222,10 +256,7 @@ OCROutput recognize(const QImage &image, const QStringList &languages) {
         api.Clear();
         throw RecognitionError(QStringLiteral("Text recognition failed."));
       }
-      std::unique_ptr<char[]> utf8(api.GetUTF8Text());
-      if (!utf8)
-        continue;
-      const QString text = QString::fromUtf8(utf8.get()).simplified();
+      const QString text = lineText(api, gray, line);
       if (text.isEmpty())
         continue;
       OCRBlock block;

@@ -37,9 +37,13 @@ OCROutput recognize(const QImage &image, const QStringList &languages);
 // all give "eng". Throws RecognitionError for an identifier with no installed data.
 QString tesseractLanguages(const QStringList &languages);
 
+// a and b are stacked: they share part of their width and less than half of the smaller one's
+// height, so they are two lines, however close (the lines of a wrapped message at 1080 pixels).
+bool stacked(const OCRBlock::Box &a, const OCRBlock::Box &b);
+
 // a reads before b: higher on the page first unless the vertical middles are within 0.015 of
-// each other, in which case the one further left. Not transitive, so only sort with
-// sortIntoReadingOrder.
+// each other and the two are not stacked, in which case the one further left. Not transitive,
+// so only sort with sortIntoReadingOrder.
 bool readsBefore(const OCRBlock::Box &a, const OCRBlock::Box &b);
 void sortIntoReadingOrder(QList<OCRBlock> &blocks);
 

@@ -101,6 +101,30 @@ TEST(OCREngineReadingOrder, LinesWithinToleranceReadLeftToRight) {
       OCREngine::readsBefore(at(0.1, 0.500, 0.2, 0.02).box, at(0.6, 0.516, 0.2, 0.02).box));
 }
 
+TEST(OCREngineReadingOrder, StackedLinesReadTopDownHoweverClose) {
+  struct Case {
+    OCRBlock::Box upper, lower;
+    bool stacked;
+  };
+  const Case cases[]{
+      // Two lines of one wrapped message, middles 0.014 apart, the lower one starting further
+      // left: still the upper first.
+      {{0.046, 0.940, 0.40, 0.013}, {0.044, 0.926, 0.38, 0.013}, true},
+      // Barely touching columns: still stacked.
+      {{0.10, 0.940, 0.30, 0.013}, {0.399, 0.926, 0.30, 0.013}, true},
+      // Side by side (no shared width): one line, left first.
+      {{0.60, 0.940, 0.30, 0.013}, {0.10, 0.926, 0.30, 0.013}, false},
+      // Sharing most of their height (a word box inside its line): one line.
+      {{0.30, 0.930, 0.30, 0.013}, {0.10, 0.926, 0.30, 0.013}, false},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(OCREngine::stacked(c.upper, c.lower), c.stacked) << c.lower.x;
+    EXPECT_EQ(OCREngine::stacked(c.lower, c.upper), c.stacked) << c.lower.x;
+    EXPECT_EQ(OCREngine::readsBefore(c.upper, c.lower), c.stacked || c.upper.x < c.lower.x);
+    EXPECT_EQ(OCREngine::readsBefore(c.lower, c.upper), !c.stacked && c.lower.x < c.upper.x);
+  }
+}
+
 TEST(OCREngineReadingOrder, SortIsStableAndSafeForChainedLines) {
   QList<OCRBlock> blocks;
   // Middles 0.010 apart chain across 0.015 (a~b, b~c, but a and c are two lines), and x runs
@@ -209,6 +233,8 @@ TEST_F(OCREngineRecognition, ReadsSmallUiTextInLightAndDarkThemes) {
       QStringLiteral("Invite the design team to the release planning meeting"),
       QStringLiteral("Export the customer feedback report as a PDF document"),
       QStringLiteral("Storage almost full: 18.4 GB of 20 GB used"),
+      // Real spaces before a parenthesis and after a point stay.
+      QStringLiteral("Open the file (read only) in a new tab. Then share it"),
   };
   for (const Theme &theme : {light, dark}) {
     for (int pixels : {12, 13, 14, 16}) {
@@ -225,6 +251,9 @@ TEST_F(OCREngineRecognition, ReadsSmallUiTextInLightAndDarkThemes) {
       EXPECT_EQ(output.rawText, texts(output).join(QLatin1Char('\n')));
       EXPECT_GT(output.meanConfidence, 0.8);
       EXPECT_EQ(output.detectedLanguages, QStringList{QStringLiteral("en")});
+      EXPECT_TRUE(output.rawText.contains(QStringLiteral("file (read")) &&
+                  output.rawText.contains(QStringLiteral("tab. Then")))
+          << label.toStdString() << ": " << output.rawText.toStdString();
     }
   }
 }
@@ -349,4 +378,148 @@ TEST_F(OCREngineRecognition, ATallScrollingCaptureIsReadNotRefused) {
   ASSERT_TRUE(image.save(path));
   const OCROutput output = OCREngine::recognize(path, {QStringLiteral("en")});
   EXPECT_TRUE(output.rawText.contains(QStringLiteral("Invoice"))) << output.rawText.toStdString();
+}
+
+namespace {
+
+struct Bubble {
+  QStringList lines;
+  bool mine; // outgoing: accent colour, on the right
+};
+
+// A conversation as messaging apps draw it: wrapped messages in rounded bubbles with closely set
+// lines, incoming ones in grey on the left and outgoing ones in blue on the right. The image is
+// as tall as a 1080p screen, so the vertical middles of two lines of one message lie closer than
+// the reading order's tolerance for one line.
+QImage renderChat(const Theme &theme, const QList<Bubble> &bubbles) {
+  QImage image(760, 1080, QImage::Format_RGB32);
+  image.fill(&theme == &dark ? QColor(0x1c, 0x1c, 0x1e) : QColor(Qt::white));
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QFont font(QStringLiteral("Inter"));
+  font.setPixelSize(13);
+  painter.setFont(font);
+  const QFontMetricsF metrics(font);
+  const double step = 16; // compact chats set 13 px text 16 px apart
+  double top = 40;
+  for (const Bubble &bubble : bubbles) {
+    double width = 0;
+    for (const QString &line : bubble.lines)
+      width = std::max(width, metrics.horizontalAdvance(line));
+    const QRectF rect(bubble.mine ? 740 - width - 28 : 20, top, width + 28,
+                      bubble.lines.size() * step + 16);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(bubble.mine       ? QColor(0x0a, 0x84, 0xff)
+                     : &theme == &dark ? QColor(0x3a, 0x3a, 0x3c)
+                                       : QColor(0xe9, 0xe9, 0xeb));
+    painter.drawRoundedRect(rect, 16, 16);
+    painter.setPen(bubble.mine ? QColor(Qt::white) : theme.text);
+    for (qsizetype i = 0; i < bubble.lines.size(); ++i)
+      painter.drawText(QPointF(rect.x() + 14, rect.y() + 8 + i * step + metrics.ascent()),
+                       bubble.lines[i]);
+    top = rect.bottom() + 14;
+  }
+  return image;
+}
+
+} // namespace
+
+TEST_F(OCREngineRecognition, WrappedMessagesInLightAndDarkBubblesReadLineByLineInOrder) {
+  // The ink of the second line of the first two messages starts further left than the first's.
+  const QList<Bubble> bubbles{
+      {{QStringLiteral("boarding now, the train was delayed by"),
+        QStringLiteral("just under forty minutes again today")},
+       false},
+      {{QStringLiteral("(1) bring the signed copy of the lease,"),
+        QStringLiteral("they want it before noon on Friday")},
+       true},
+      {{QStringLiteral("Joining the call in five minutes, go ahead"),
+        QStringLiteral("with the budget part without me")},
+       false},
+  };
+  for (const Theme *theme : {&light, &dark}) {
+    const OCROutput output = OCREngine::recognize(renderChat(*theme, bubbles), {});
+    QStringList expected;
+    for (const Bubble &bubble : bubbles)
+      expected += bubble.lines;
+    const char *label = theme == &light ? "light" : "dark";
+    EXPECT_LE(errorRate(expected, texts(output)), 0.02) << label << ":\n"
+                                                        << output.rawText.toStdString();
+    // Lines of one message are stacked, never taken for one line read left to right.
+    EXPECT_EQ(output.blocks.size(), expected.size()) << label;
+    for (qsizetype i = 1; i < output.blocks.size(); ++i)
+      EXPECT_GT(output.blocks[i - 1].box.midY(), output.blocks[i].box.midY()) << label << " " << i;
+  }
+}
+
+TEST_F(OCREngineRecognition, HighlightedCodeInADarkEditorReadsWholeLines) {
+  // Each line is drawn token by token in the colours of a common dark theme, so its colour
+  // changes many times; monospaced "." and "(" stand far from their neighbours, "_" lies below
+  // the baseline apart from its letters, and a trailing comment follows two spaces.
+  using Tokens = QList<std::pair<QString, QColor>>;
+  const QColor plain(0xd4, 0xd4, 0xd4), keyword(0x56, 0x9c, 0xd6), control(0xc5, 0x86, 0xc0),
+      function(0xdc, 0xdc, 0xaa), variable(0x9c, 0xdc, 0xfe), string(0xce, 0x91, 0x78),
+      number(0xb5, 0xce, 0xa8), comment(0x6a, 0x99, 0x55);
+  const QList<Tokens> code{
+      {{"def ", keyword},
+       {"load_config", function},
+       {"(", plain},
+       {"self", variable},
+       {", ", plain},
+       {"file_path", variable},
+       {"):", plain}},
+      {{"    ", plain},
+       {"max_retries", variable},
+       {" = ", plain},
+       {"db", variable},
+       {".", plain},
+       {"fetch_items", function},
+       {"(", plain},
+       {"user_id", variable},
+       {")", plain}},
+      {{"    ", plain},
+       {"if ", control},
+       {"page_size", variable},
+       {" > ", plain},
+       {"250", number},
+       {":", plain},
+       {"  # keep it small", comment}},
+      {{"    ", plain},
+       {"return ", control},
+       {"client", variable},
+       {".", plain},
+       {"open_session", function},
+       {"(", plain},
+       {"\"cache_key\"", string},
+       {")", plain}},
+  };
+  for (int pixels : {13, 14, 15}) {
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(pixels);
+    const QFontMetricsF metrics(font);
+    const double step = std::round(pixels * 1.45);
+    QImage image(640, int(code.size() * step) + 24, QImage::Format_RGB32);
+    image.fill(QColor(0x1e, 0x1e, 0x1e));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font);
+    QStringList expected;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+      double x = 16;
+      QString line;
+      for (const auto &[token, colour] : code[i]) {
+        painter.setPen(colour);
+        painter.drawText(QPointF(x, 12 + i * step + metrics.ascent()), token);
+        x += metrics.horizontalAdvance(token);
+        line += token;
+      }
+      expected.append(line.simplified()); // runs of spaces are read as one
+    }
+    painter.end();
+    const OCROutput output = OCREngine::recognize(image, {});
+    // One block per line, each read as written.
+    EXPECT_EQ(output.rawText.toStdString(), expected.join(QLatin1Char('\n')).toStdString())
+        << pixels << " px";
+    EXPECT_EQ(output.blocks.size(), expected.size()) << pixels << " px";
+  }
 }

@@ -23,7 +23,9 @@ Grid {
     Repeater {
         model: root.names
         delegate: Item {
-            width: root.cellWidth
+            id: chip
+            required property string modelData
+            width: root.cellWidth // qmllint disable unqualified
             height: cell.implicitHeight
             Row {
                 id: cell
@@ -31,7 +33,7 @@ Grid {
                 anchors.verticalCenter: parent.verticalCenter
                 TagChip {
                     anchors.verticalCenter: parent.verticalCenter
-                    name: modelData
+                    name: chip.modelData
                     width: Math.min(implicitWidth, root.cellWidth - removeTag.width - 3)
                     clip: true
                 }
@@ -47,7 +49,7 @@ Grid {
                         id: removeArea
                         anchors.fill: parent
                         hoverEnabled: true
-                        onClicked: root.remove(modelData)
+                        onClicked: root.remove(chip.modelData)
                     }
                 }
             }
