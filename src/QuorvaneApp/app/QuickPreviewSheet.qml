@@ -4,6 +4,14 @@ import QtQuick.Layouts
 import Quorvane.UI
 import Quorvane.App
 
+// Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
+// - deferred-property-id: the popup's content item carries ids that its own children use; Qt
+//   6.4's qmllint warns that this makes the deferred assignment immediate, which is intended
+//   here.
+// - type: Qt 6.4's qmltypes do not describe some types fully (QStringList methods, StyleHints,
+//   DialogButtonBox roles, a Loader's item, C++ types reached through a property), so qmllint
+//   cannot find members that exist at run time.
+
 // The quick preview of the previewed item: open exactly while the model names one. The image
 // is decoded off the main thread; a movie or an unreadable file keeps the progress indicator.
 Popup {
@@ -37,7 +45,7 @@ Popup {
         radius: Theme.metrics.cornerRadius
     }
 
-    contentItem: ColumnLayout {
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 10
 
         Item {
@@ -58,7 +66,7 @@ Popup {
             }
             BusyIndicator {
                 anchors.centerIn: parent
-                running: !imageLoader.item || imageLoader.item.status !== Image.Ready
+                running: !imageLoader.item || imageLoader.item.status !== Image.Ready // qmllint disable type
                 visible: running
             }
         }

@@ -2,10 +2,14 @@ import QtQuick
 import Quorvane.UI
 import Quorvane.App
 
+// Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
+// - type: Qt 6.4's qmltypes do not describe some types fully (QStringList methods, StyleHints,
+//   DialogButtonBox roles, a Loader's item, C++ types reached through a property), so qmllint
+//   cannot find members that exist at run time.
+
 // The two stat cards above the inbox grid; one above the other when the column is narrow.
 Item {
     id: root
-
 
     readonly property real gap: Theme.metrics.gridSpacing
     readonly property bool sideBySide: width >= 2 * 300 + gap
@@ -42,6 +46,6 @@ Item {
     }
 
     HoverHandler {
-        onHoveredChanged: if (hovered && AppModel) AppModel.hoverPreview.hideNow()
+        onHoveredChanged: if (hovered && AppModel) AppModel.hoverPreview.hideNow() // qmllint disable type
     }
 }

@@ -3,6 +3,11 @@ import QtQuick.Controls
 import Quorvane.UI
 import Quorvane.App
 
+// Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
+// - type: Qt 6.4's qmltypes do not describe some types fully (QStringList methods, StyleHints,
+//   DialogButtonBox roles, a Loader's item, C++ types reached through a property), so qmllint
+//   cannot find members that exist at run time.
+
 // One deleted item: thumbnail, title, days left, Restore and Delete Now.
 Item {
     id: root
@@ -87,12 +92,12 @@ Item {
         footer: DialogButtonBox {
             Button {
                 text: "Delete Permanently"
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole // qmllint disable type
                 onClicked: { root.deletedModel.deleteNow(root.itemId); confirmDelete.close() }
             }
             Button {
                 text: "Cancel"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
                 onClicked: confirmDelete.close()
             }
         }

@@ -3,11 +3,18 @@ import QtQuick.Controls
 import Quorvane.UI
 import Quorvane.App
 
+// Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
+// - type: Qt 6.4's qmltypes do not describe some types fully (QStringList methods, StyleHints,
+//   DialogButtonBox roles, a Loader's item, C++ types reached through a property), so qmllint
+//   cannot find members that exist at run time.
+// - unqualified: delegates and inline components here read their model's roles and this file's
+//   ids by name, as QML allows; Qt 6.4's qmllint cannot see either from inside them (6.5's
+//   ComponentBehavior pragma can).
+
 // Recently Deleted: every deleted item, most recently deleted first, with restore, delete now
 // and emptying the whole section. The search does not apply here.
 Item {
     id: root
-
 
     RecentlyDeletedModel {
         id: deleted
@@ -47,8 +54,8 @@ Item {
         clip: true
         model: deleted
         delegate: RecentlyDeletedRow {
-            width: list.width
-            deletedModel: deleted
+            width: list.width // qmllint disable unqualified
+            deletedModel: deleted // qmllint disable unqualified
         }
         ScrollBar.vertical: ScrollBar {}
     }
@@ -68,12 +75,12 @@ Item {
         footer: DialogButtonBox {
             Button {
                 text: "Delete Permanently"
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole // qmllint disable type
                 onClicked: { deleted.emptyAll(); confirmEmpty.close() }
             }
             Button {
                 text: "Cancel"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
                 onClicked: confirmEmpty.close()
             }
         }

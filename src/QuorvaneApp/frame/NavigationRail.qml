@@ -2,6 +2,11 @@ import QtQuick
 import Quorvane.UI
 import Quorvane.App
 
+// Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
+// - unqualified: delegates and inline components here read their model's roles and this file's
+//   ids by name, as QML allows; Qt 6.4's qmllint cannot see either from inside them (6.5's
+//   ComponentBehavior pragma can).
+
 // The narrow strip at the leading edge of the full window: the logo mark, the ten
 // destinations (scrolling when the window is short) and the user's initial. It draws no
 // background of its own; the window frame shows through.
@@ -50,23 +55,23 @@ Item {
             Repeater {
                 model: rail.entries
                 delegate: RailItem {
-                    objectName: "rail-" + modelData.label
-                    symbol: modelData.symbol
-                    label: modelData.label
-                    active: modelData.active
-                    badge: modelData.badge
-                    available: modelData.available
+                    objectName: "rail-" + modelData.label // qmllint disable unqualified
+                    symbol: modelData.symbol // qmllint disable unqualified
+                    label: modelData.label // qmllint disable unqualified
+                    active: modelData.active // qmllint disable unqualified
+                    badge: modelData.badge // qmllint disable unqualified
+                    available: modelData.available // qmllint disable unqualified
                     help: available ? label : label + " \u2014 " + BuiltViews.unavailableHint
-                    onClicked: rail.activate(index)
+                    onClicked: rail.activate(index) // qmllint disable unqualified
 
                     // The Projects item opens the projects overview while items are dragged
                     // over it; the drop itself belongs to the project cards there.
                     DropArea {
                         anchors.fill: parent
-                        enabled: modelData.isProjects && modelData.available
+                        enabled: modelData.isProjects && modelData.available // qmllint disable unqualified
                         keys: ["com.quorvane.app.screenshot-id"]
-                        onEntered: rail.projectsDropHover = true
-                        onExited: rail.projectsDropHover = false
+                        onEntered: rail.projectsDropHover = true // qmllint disable unqualified
+                        onExited: rail.projectsDropHover = false // qmllint disable unqualified
                         onDropped: function(drop) {
                             rail.projectsDropHover = false
                             drop.accepted = false

@@ -3,6 +3,11 @@ import QtQuick.Controls
 import Quorvane.UI
 import Quorvane.App
 
+// Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
+// - unqualified: delegates and inline components here read their model's roles and this file's
+//   ids by name, as QML allows; Qt 6.4's qmllint cannot see either from inside them (6.5's
+//   ComponentBehavior pragma can).
+
 // The item's tags in a grid of equal columns at least 80 pt wide, each chip with its remove
 // button.
 Grid {
@@ -34,7 +39,7 @@ Grid {
                 TagChip {
                     anchors.verticalCenter: parent.verticalCenter
                     name: chip.modelData
-                    width: Math.min(implicitWidth, root.cellWidth - removeTag.width - 3)
+                    width: Math.min(implicitWidth, root.cellWidth - removeTag.width - 3) // qmllint disable unqualified
                     clip: true
                 }
                 SymbolIcon {
@@ -49,7 +54,7 @@ Grid {
                         id: removeArea
                         anchors.fill: parent
                         hoverEnabled: true
-                        onClicked: root.remove(chip.modelData)
+                        onClicked: root.remove(chip.modelData) // qmllint disable unqualified
                     }
                 }
             }

@@ -2,6 +2,11 @@ import QtQuick
 import Quorvane.UI
 import Quorvane.App
 
+// Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
+// - unqualified: delegates and inline components here read their model's roles and this file's
+//   ids by name, as QML allows; Qt 6.4's qmllint cannot see either from inside them (6.5's
+//   ComponentBehavior pragma can).
+
 // The inspector column: the details of the primary selection, or a quiet placeholder. The
 // details are built afresh for every item id, so nothing typed, loaded or running for one
 // item shows for the next.
@@ -45,12 +50,12 @@ Rectangle {
         delegate: Item {
             id: holder
             required property var modelData
-            width: root.width
-            height: root.height
+            width: root.width // qmllint disable unqualified
+            height: root.height // qmllint disable unqualified
             ItemDetails {
                 anchors.fill: parent
                 itemId: holder.modelData
-                inspector: controller
+                inspector: controller // qmllint disable unqualified
             }
         }
     }

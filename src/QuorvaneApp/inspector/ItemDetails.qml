@@ -3,6 +3,11 @@ import QtQuick.Controls
 import Quorvane.UI
 import Quorvane.App
 
+// Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
+// - unqualified: delegates and inline components here read their model's roles and this file's
+//   ids by name, as QML allows; Qt 6.4's qmllint cannot see either from inside them (6.5's
+//   ComponentBehavior pragma can).
+
 // The details of one item; the inspector makes a new one for every item id.
 ScrollView {
     id: root
@@ -193,9 +198,9 @@ ScrollView {
                 Repeater {
                     model: root.details.facts || []
                     delegate: InspectorRow {
-                        width: factsColumn.width
-                        label: modelData.label
-                        value: modelData.value
+                        width: factsColumn.width // qmllint disable unqualified
+                        label: modelData.label // qmllint disable unqualified
+                        value: modelData.value // qmllint disable unqualified
                     }
                 }
             }

@@ -3,6 +3,11 @@ import QtQuick.Controls
 import Quorvane.UI
 import Quorvane.App
 
+// Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
+// - deferred-property-id: the popup's content item carries ids that its own children use; Qt
+//   6.4's qmllint warns that this makes the deferred assignment immediate, which is intended
+//   here.
+
 // The sheet in which the user edits an item's Markdown; Save stores it as the user's text.
 Popup {
     id: root
@@ -29,7 +34,7 @@ Popup {
         border.color: Theme.separator
     }
 
-    contentItem: Column {
+    contentItem: Column { // qmllint disable deferred-property-id
         spacing: 12
         Text {
             width: parent.width

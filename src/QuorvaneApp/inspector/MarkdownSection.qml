@@ -3,6 +3,11 @@ import QtQuick.Controls
 import Quorvane.UI
 import Quorvane.App
 
+// Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
+// - unqualified: delegates and inline components here read their model's roles and this file's
+//   ids by name, as QML allows; Qt 6.4's qmllint cannot see either from inside them (6.5's
+//   ComponentBehavior pragma can).
+
 // The item's Markdown: mode picker, Generate/Regenerate, Edit in a sheet, Revert to
 // Generated, Copy and Export.
 Column {
@@ -98,20 +103,20 @@ Column {
                 width: segmentText.implicitWidth + 22
                 height: 24
                 radius: 6
-                color: root.mode === index ? Theme.card : "transparent"
+                color: root.mode === index ? Theme.card : "transparent" // qmllint disable unqualified
                 border.width: 1
                 border.color: Theme.separator
                 Text {
                     id: segmentText
                     anchors.centerIn: parent
-                    text: modelData
+                    text: modelData // qmllint disable unqualified
                     textFormat: Text.PlainText
                     font: Typography.caption()
-                    color: root.mode === index ? Theme.textPrimary : Theme.textSecondary
+                    color: root.mode === index ? Theme.textPrimary : Theme.textSecondary // qmllint disable unqualified
                 }
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: root.mode = index
+                    onClicked: root.mode = index // qmllint disable unqualified
                 }
             }
         }
