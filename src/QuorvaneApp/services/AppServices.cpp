@@ -42,7 +42,7 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
   transientMessageClear_.setInterval(flashDuration);
   connect(&transientMessageClear_, &QTimer::timeout, this,
           [this] { setTransientMessage(std::nullopt); });
-  recording_ = std::make_unique<RecordingController>();
+  recording_ = std::make_unique<RecordingController>(std::move(options.recording));
 
   library_ = std::make_unique<LibraryStore>(options.libraryRoot ? *options.libraryRoot
                                                                 : LibraryStore::defaultRoot());
