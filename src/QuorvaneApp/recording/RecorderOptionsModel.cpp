@@ -120,7 +120,7 @@ void RecorderOptionsModel::chooseMode(Mode mode) {
     return;
   mode_ = mode;
   emit changed();
-  if (mode_ == Region && !pickedRegion_)
+  if (mode_ == Portion && !pickedRegion_)
     chooseRegion();
 }
 
@@ -210,11 +210,11 @@ bool RecorderOptionsModel::readyToStart() const {
   if (loadState_ != Loaded || !available_)
     return false;
   switch (mode_) {
-  case Display:
+  case EntireScreen:
     return selectedDisplay().has_value();
-  case Window:
+  case SingleWindow:
     return selectedWindow().has_value();
-  case Region:
+  case Portion:
     return pickedRegion_.has_value() && selectedDisplay().has_value();
   }
   return false;
@@ -223,8 +223,8 @@ bool RecorderOptionsModel::readyToStart() const {
 QString RecorderOptionsModel::startHelp() const {
   if (readyToStart())
     return QStringLiteral("Begins recording immediately");
-  return mode_ == Window ? QStringLiteral("Choose a window first")
-                         : QStringLiteral("Select an area first");
+  return mode_ == SingleWindow ? QStringLiteral("Choose a window first")
+                               : QStringLiteral("Select an area first");
 }
 
 void RecorderOptionsModel::chooseRegion() {
@@ -237,8 +237,8 @@ void RecorderOptionsModel::chooseRegion() {
       return;
     // Esc forgets an earlier area too, and leaves Portion without one.
     self->pickedRegion_ = rect;
-    if (!rect && self->mode_ == Region)
-      self->mode_ = Display;
+    if (!rect && self->mode_ == Portion)
+      self->mode_ = EntireScreen;
     emit self->changed();
   });
 }
@@ -248,14 +248,14 @@ void RecorderOptionsModel::start() {
   if (loadState_ != Loaded || !display)
     return;
   switch (mode_) {
-  case Display:
+  case EntireScreen:
     controller_.startRecording(ScreenRecorder::Target::forDisplay(*display), systemAudio_);
     return;
-  case Window:
+  case SingleWindow:
     if (const std::optional<ScreenRecorder::Window> window = selectedWindow())
       controller_.startRecording(ScreenRecorder::Target::forWindow(*window), systemAudio_);
     return;
-  case Region:
+  case Portion:
     if (!pickedRegion_) {
       chooseRegion();
       return;

@@ -41,7 +41,7 @@ class RecorderOptionsModel : public QObject {
   Q_PROPERTY(QString startHelp READ startHelp NOTIFY changed)
 
 public:
-  enum Mode { Display, Window, Region };
+  enum Mode { EntireScreen, SingleWindow, Portion };
   Q_ENUM(Mode)
   enum LoadState { Loading, Loaded, Failed };
   Q_ENUM(LoadState)
@@ -110,7 +110,7 @@ private:
   LoadState loadState_ = Loading;
   Content content_;
   QList<ScreenRecorder::Window> windows_; // recordable, front-most first
-  Mode mode_ = Display;
+  Mode mode_ = EntireScreen;
   std::optional<quint32> selectedDisplayID_;
   std::optional<quint32> selectedWindowID_;
   bool systemAudio_ = true;

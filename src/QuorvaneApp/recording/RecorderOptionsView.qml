@@ -18,6 +18,30 @@ Rectangle {
         GradientStop { position: 1; color: MenuTheme.surfaceBottom }
     }
 
+    component ModeSegment: Rectangle {
+        id: segment
+        required property int value
+        required property RecorderOptionsModel options
+        readonly property bool current: options.mode === value
+        objectName: "mode" + value
+        Layout.fillWidth: true
+        Layout.preferredHeight: 28
+        radius: 8
+        color: current ? MenuTheme.primary : "transparent"
+        Behavior on color { ColorAnimation { duration: 150 } }
+        Text {
+            anchors.centerIn: parent
+            text: segment.options.modeTitles[segment.value]
+            textFormat: Text.PlainText
+            font: Typography.caption()
+            color: segment.current ? Theme.ink : MenuTheme.muted
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: segment.options.mode = segment.value
+        }
+    }
+
     // Return starts when the choices are complete.
     Shortcut {
         sequences: ["Return", "Enter"]
@@ -126,38 +150,15 @@ Rectangle {
                     anchors.fill: parent
                     anchors.margins: 3
                     spacing: 3
-                    Repeater {
-                        model: root.options.modeTitles
-                        delegate: Rectangle {
-                            id: segment
-                            required property int index
-                            required property string modelData
-                            readonly property bool current: root.options.mode === index
-                            objectName: "mode" + index
-                            Layout.fillWidth: true
-                            Layout.preferredHeight: 28
-                            radius: 8
-                            color: current ? MenuTheme.primary : "transparent"
-                            Behavior on color { ColorAnimation { duration: 150 } }
-                            Text {
-                                anchors.centerIn: parent
-                                text: segment.modelData
-                                textFormat: Text.PlainText
-                                font: Typography.caption()
-                                color: segment.current ? Theme.ink : MenuTheme.muted
-                            }
-                            MouseArea {
-                                anchors.fill: parent
-                                onClicked: root.options.mode = segment.index
-                            }
-                        }
-                    }
+                    ModeSegment { value: RecorderOptionsModel.EntireScreen; options: root.options }
+                    ModeSegment { value: RecorderOptionsModel.SingleWindow; options: root.options }
+                    ModeSegment { value: RecorderOptionsModel.Portion; options: root.options }
                 }
             }
 
             // Screen picker, for two or more screens
             RowLayout {
-                visible: root.options.mode !== RecorderOptionsModel.Window && root.options.showsScreenPicker
+                visible: root.options.mode !== RecorderOptionsModel.SingleWindow && root.options.showsScreenPicker
                 Layout.fillWidth: true
                 spacing: 8
                 Text {
@@ -178,7 +179,7 @@ Rectangle {
 
             // Area row
             RowLayout {
-                visible: root.options.mode === RecorderOptionsModel.Region
+                visible: root.options.mode === RecorderOptionsModel.Portion
                 Layout.fillWidth: true
                 spacing: 8
                 SymbolIcon {
@@ -212,7 +213,7 @@ Rectangle {
 
             // Window picker
             ColumnLayout {
-                visible: root.options.mode === RecorderOptionsModel.Window && root.options.hasRecordableWindows
+                visible: root.options.mode === RecorderOptionsModel.SingleWindow && root.options.hasRecordableWindows
                 Layout.fillWidth: true
                 spacing: 4
                 Text {
@@ -232,7 +233,7 @@ Rectangle {
             }
             Text {
                 objectName: "noWindows"
-                visible: root.options.mode === RecorderOptionsModel.Window && !root.options.hasRecordableWindows
+                visible: root.options.mode === RecorderOptionsModel.SingleWindow && !root.options.hasRecordableWindows
                 Layout.fillWidth: true
                 text: qsTr("No recordable windows found. Open a window and reopen this panel.")
                 textFormat: Text.PlainText

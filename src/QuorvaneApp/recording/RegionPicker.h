@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -17,7 +18,7 @@ class RegionPicker : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the recording windows")
-  Q_PROPERTY(QImage backdrop READ backdrop CONSTANT)
+  Q_PROPERTY(QVariant backdrop READ backdropValue CONSTANT)
   Q_PROPERTY(qreal minimumDrag MEMBER minimumDrag CONSTANT)
 
 public:
@@ -31,6 +32,7 @@ public:
   RegionPicker(QImage backdrop, Answer answer, QObject *parent = nullptr);
 
   QImage backdrop() const { return backdrop_; }
+  QVariant backdropValue() const { return backdrop_; }
 
   // The area spanned by the drag's start and the pointer, in any direction.
   Q_INVOKABLE static QRectF spanned(QPointF start, QPointF current);

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QQuickPaintedItem>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 namespace quorvane {
@@ -11,13 +12,15 @@ namespace quorvane {
 class StillImage : public QQuickPaintedItem {
   Q_OBJECT
   QML_ELEMENT
-  Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)
+  Q_PROPERTY(QVariant image READ imageValue WRITE setImageValue NOTIFY imageChanged)
 
 public:
   explicit StillImage(QQuickItem *parent = nullptr);
 
   QImage image() const { return image_; }
   void setImage(const QImage &image);
+  QVariant imageValue() const { return image_; }
+  void setImageValue(const QVariant &image) { setImage(image.value<QImage>()); }
   void paint(QPainter *painter) override;
 
 signals:
