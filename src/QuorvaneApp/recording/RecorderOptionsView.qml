@@ -168,7 +168,25 @@ Rectangle {
                     color: MenuTheme.primary
                 }
                 ComboBox {
+                    id: screenBox
                     objectName: "screenPicker"
+                    background: Rectangle {
+                        implicitHeight: 30
+                        radius: 8
+                        color: Qt.rgba(1, 1, 1, 0.08)
+                        border.width: 1
+                        border.color: MenuTheme.hairline
+                    }
+                    contentItem: Text {
+                        leftPadding: 10
+                        rightPadding: 28
+                        text: screenBox.displayText
+                        textFormat: Text.PlainText
+                        font: screenBox.font
+                        color: MenuTheme.primary
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                    }
                     Layout.fillWidth: true
                     model: root.options.displayNames
                     currentIndex: root.options.displayIndex
@@ -223,7 +241,25 @@ Rectangle {
                     color: MenuTheme.muted
                 }
                 ComboBox {
+                    id: windowBox
                     objectName: "windowPicker"
+                    background: Rectangle {
+                        implicitHeight: 30
+                        radius: 8
+                        color: Qt.rgba(1, 1, 1, 0.08)
+                        border.width: 1
+                        border.color: MenuTheme.hairline
+                    }
+                    contentItem: Text {
+                        leftPadding: 10
+                        rightPadding: 28
+                        text: windowBox.displayText
+                        textFormat: Text.PlainText
+                        font: windowBox.font
+                        color: MenuTheme.primary
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                    }
                     Layout.fillWidth: true
                     model: root.options.windowNames
                     currentIndex: root.options.windowIndex
@@ -256,7 +292,6 @@ Rectangle {
                     id: audioSwitch
                     objectName: "systemAudio"
                     checked: root.options.systemAudio
-                    palette.highlight: Theme.sage
                     onToggled: root.options.systemAudio = checked
                 }
             }

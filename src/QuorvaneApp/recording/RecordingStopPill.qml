@@ -33,12 +33,12 @@ Rectangle {
             height: 8
             radius: 4
             color: "#FF3B30"
-            opacity: root.pill.dotLit ? 1 : 0.35
+            opacity: root.pill?.dotLit ? 1 : 0.35
         }
         Text {
             objectName: "elapsed"
             anchors.verticalCenter: parent.verticalCenter
-            text: root.pill.elapsed
+            text: root.pill?.elapsed ?? ""
             textFormat: Text.PlainText
             font.family: "monospace"
             font.pixelSize: 12
@@ -55,9 +55,9 @@ Rectangle {
             color: Qt.rgba(1, 1, 1, stopArea.pressed ? 0.32 : 0.22)
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Stop")
-            Accessible.description: root.pill.stopHelp
+            Accessible.description: root.pill?.stopHelp ?? ""
             ToolTip.visible: stopArea.containsMouse
-            ToolTip.text: root.pill.stopHelp
+            ToolTip.text: root.pill?.stopHelp ?? ""
             ToolTip.delay: 700
             Row {
                 id: stopRow

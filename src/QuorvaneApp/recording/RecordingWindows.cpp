@@ -13,10 +13,13 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPainterPath>
 #include <QPromise>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QRegion>
 #include <QScreen>
+#include <QTimer>
 
 #include <memory>
 
@@ -55,7 +58,14 @@ QQuickWindow *RecordingWindows::create(const QString &file, const QVariantMap &p
   return window;
 }
 
-void RecordingWindows::discard(QPointer<QQuickWindow> &window) {
+void RecordingWindows::discard(QPointer<QQuickWindow> &window, QObject *model) {
+  // The model goes after the window, whose bindings read it until they are gone.
+  if (model) {
+    if (window)
+      connect(window.data(), &QObject::destroyed, model, &QObject::deleteLater);
+    else
+      model->deleteLater();
+  }
   if (!window)
     return;
   window->hide();
@@ -90,43 +100,53 @@ void RecordingWindows::hideOptions() {
 }
 
 void RecordingWindows::closeOptions() {
-  discard(options_);
-  if (optionsModel_)
-    optionsModel_->deleteLater();
+  discard(options_, optionsModel_);
   optionsModel_.clear();
 }
 
 bool RecordingWindows::showRegionPicker(quint32 displayID, Picked picked) {
-  QScreen *screen = DisplayList::screen(displayID);
-  if (!screen)
+  if (!DisplayList::screen(displayID))
     return false;
   closeRegionPicker();
-  // A still of the screen under the dimming: without a compositing manager a translucent
-  // window would black the screen out.
-  const QImage still = screen->grabWindow(0).toImage();
-  pickerModel_ = new RegionPicker(still, std::move(picked), this);
-  picker_ = create(QStringLiteral("RegionSelectWindow.qml"),
-                   {{QStringLiteral("picker"), QVariant::fromValue(pickerModel_.data())}});
-  if (!picker_) {
-    delete pickerModel_.data();
-    return false;
-  }
-  picker_->setScreen(screen);
-  picker_->setGeometry(screen->geometry());
-  picker_->show();
-  picker_->raise();
-  picker_->requestActivate();
-  picker_->setKeyboardGrabEnabled(true);
+  // The still is taken once the hidden options panel has left the screen.
+  pickerModel_ = new RegionPicker({}, std::move(picked), this);
+  QPointer<RegionPicker> model = pickerModel_;
+  QTimer::singleShot(grabDelay_, this, [this, model, displayID] {
+    QScreen *screen = DisplayList::screen(displayID);
+    if (!model || model != pickerModel_)
+      return; // closed meanwhile
+    if (!screen) {
+      model->cancel();
+      return;
+    }
+    // A still of the screen under the dimming: without a compositing manager a translucent
+    // window would black the screen out.
+    model->setBackdrop(screen->grabWindow(0).toImage());
+    picker_ = create(QStringLiteral("RegionSelectWindow.qml"),
+                     {{QStringLiteral("picker"), QVariant::fromValue(model.data())}});
+    if (!picker_) {
+      model->cancel();
+      return;
+    }
+    picker_->setScreen(screen);
+    picker_->setGeometry(screen->geometry());
+    picker_->show();
+    picker_->raise();
+    picker_->requestActivate();
+    picker_->setKeyboardGrabEnabled(true);
+  });
   return true;
 }
 
 void RecordingWindows::closeRegionPicker() {
   if (picker_)
     picker_->setKeyboardGrabEnabled(false);
-  discard(picker_);
-  if (pickerModel_)
-    pickerModel_->deleteLater();
+  discard(picker_, pickerModel_);
   pickerModel_.clear();
+}
+
+void RecordingWindows::setGrabDelay(std::chrono::milliseconds delay) {
+  grabDelay_ = delay;
 }
 
 void RecordingWindows::showStopPill() {
@@ -142,13 +162,16 @@ void RecordingWindows::showStopPill() {
     pill_->setPosition(area.right() + 1 - pill_->width() - pillRightInset,
                        area.top() + pillTopInset);
   }
+  // Cut to the capsule: without a compositing manager the clear corners would show black.
+  QPainterPath capsule;
+  capsule.addRoundedRect(QRectF(0, 0, pill_->width(), pill_->height()), pill_->height() / 2.0,
+                         pill_->height() / 2.0);
+  pill_->setMask(QRegion(capsule.toFillPolygon().toPolygon()));
   pill_->show(); // without activating: the window does not take focus
 }
 
 void RecordingWindows::hideStopPill() {
-  discard(pill_);
-  if (pillModel_)
-    pillModel_->deleteLater();
+  discard(pill_, pillModel_);
   pillModel_.clear();
 }
 

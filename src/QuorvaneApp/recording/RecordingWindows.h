@@ -25,6 +25,8 @@ class RecordingWindows : public QObject, public RecordingSurfaces {
 public:
   static constexpr int pillRightInset = 18;
   static constexpr int pillTopInset = 8;
+  // Time for the hidden options panel to leave the screen before the picker's still is taken.
+  static constexpr std::chrono::milliseconds pickerGrabDelay{150};
 
   RecordingWindows(RecordingController &controller, QQmlEngine &engine, QObject *parent = nullptr);
   ~RecordingWindows() override;
@@ -39,6 +41,8 @@ public:
   QList<quint32> stopPillWindowIDs() const override;
   QFuture<void> alert(const QString &text, const QString &detail) override;
 
+  void setGrabDelay(std::chrono::milliseconds delay);
+
   QQuickWindow *optionsWindow() const { return options_; }
   RecorderOptionsModel *optionsModel() const { return optionsModel_; }
   QQuickWindow *pickerWindow() const { return picker_; }
@@ -47,9 +51,10 @@ public:
 
 private:
   QQuickWindow *create(const QString &file, const QVariantMap &properties);
-  static void discard(QPointer<QQuickWindow> &window);
+  static void discard(QPointer<QQuickWindow> &window, QObject *model);
 
   RecordingController &controller_;
+  std::chrono::milliseconds grabDelay_ = pickerGrabDelay;
   QQmlEngine &engine_;
   QPointer<QQuickWindow> options_;
   QPointer<RecorderOptionsModel> optionsModel_;

@@ -18,7 +18,7 @@ class RegionPicker : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the recording windows")
-  Q_PROPERTY(QVariant backdrop READ backdropValue CONSTANT)
+  Q_PROPERTY(QVariant backdrop READ backdropValue NOTIFY backdropChanged)
   Q_PROPERTY(qreal minimumDrag MEMBER minimumDrag CONSTANT)
 
 public:
@@ -33,6 +33,10 @@ public:
 
   QImage backdrop() const { return backdrop_; }
   QVariant backdropValue() const { return backdrop_; }
+  void setBackdrop(const QImage &image) {
+    backdrop_ = image;
+    emit backdropChanged();
+  }
 
   // The area spanned by the drag's start and the pointer, in any direction.
   Q_INVOKABLE static QRectF spanned(QPointF start, QPointF current);
@@ -47,6 +51,9 @@ public:
   // The drawn area ends the picking; answered at most once.
   Q_INVOKABLE void select(QRectF rect);
   Q_INVOKABLE void cancel();
+
+signals:
+  void backdropChanged();
 
 private:
   void answer(const std::optional<QRectF> &rect);
