@@ -10,13 +10,15 @@ Window {
     required property RecorderOptionsModel options
 
     title: qsTr("Record Screen")
-    flags: Qt.Tool | Qt.WindowStaysOnTopHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
+    flags: Qt.Tool | Qt.WindowStaysOnTopHint | Qt.CustomizeWindowHint | Qt.WindowTitleHint
+           | Qt.WindowCloseButtonHint
+    // Always the size of its content, which grows once the screens and windows are listed.
     width: view.implicitWidth
     height: view.implicitHeight
-    minimumWidth: width
-    maximumWidth: width
-    minimumHeight: height
-    maximumHeight: height
+    minimumWidth: view.implicitWidth
+    maximumWidth: view.implicitWidth
+    minimumHeight: view.implicitHeight
+    maximumHeight: view.implicitHeight
     color: "#1C1D1F"
 
     RecorderOptionsView {
