@@ -18,4 +18,6 @@ if(TARGET QuorvaneApp)
     WRAPPER ${CMAKE_SOURCE_DIR}/tests/support/session --wm --pulse --
             sh ${CMAKE_SOURCE_DIR}/tests/CaptureKit/recorder/pulse-env)
   target_include_directories(QuorvaneAppRecordingSession PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(QuorvaneAppRecordingSession PRIVATE
+    QUORVANE_SCREENS_DIR="${CMAKE_BINARY_DIR}/screens/recording")
 endif()

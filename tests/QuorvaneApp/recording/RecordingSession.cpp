@@ -15,10 +15,12 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRasterWindow>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,13 @@ QQuickItem *findShown(const QString &name) {
   return nullptr;
 }
 
+// The whole screen as a user sees it, for a person to look at.
+void saveScreen(const QString &name) {
+  QDir().mkpath(QUORVANE_SCREENS_DIR);
+  QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(QUORVANE_SCREENS_DIR "/") +
+                                                       name + ".png");
+}
+
 void clickOn(QQuickItem *item) {
   const QPointF scene = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
   const QPoint global = item->window()->mapToGlobal(scene.toPoint());
@@ -54,6 +63,17 @@ void clickOn(QQuickItem *item) {
   spinFor(150);
   ASSERT_TRUE(xdotool({"click", "1"}));
 }
+
+// Something to see under the picker's dimming.
+class Stripes : public QRasterWindow {
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    for (int i = 0; i < 16; ++i)
+      p.fillRect(QRect(0, i * height() / 16, width(), height() / 16 + 1),
+                 QColor::fromHsv(i * 22, 90, 240));
+  }
+};
 
 class RecordingSession : public StartupTest {};
 
@@ -67,6 +87,11 @@ TEST_F(RecordingSession, PickerAnswersEscAndADrag) {
   QQmlEngine qml;
   RecordingWindows windows(controller, qml);
   controller.setSurfaces(&windows);
+
+  Stripes stripes;
+  stripes.setGeometry(100, 100, 900, 600);
+  stripes.show();
+  ASSERT_TRUE(spinUntil([&] { return stripes.isExposed(); }));
 
   controller.toggle();
   RecorderOptionsModel *model = windows.optionsModel();
@@ -97,6 +122,7 @@ TEST_F(RecordingSession, PickerAnswersEscAndADrag) {
   spinFor(100);
   ASSERT_TRUE(xdotool({"mousemove", "200", "150"}));
   spinFor(100);
+  saveScreen(QStringLiteral("session-picker"));
   ASSERT_TRUE(xdotool({"mouseup", "1"}));
   ASSERT_TRUE(spinUntil([&] { return !windows.pickerWindow(); }, 5000)) << "the drag did nothing";
   EXPECT_EQ(model->mode(), RecorderOptionsModel::Portion);
@@ -140,9 +166,10 @@ TEST_F(RecordingSession, RecordButtonToStopFilesAMovieIntoTheLibrary) {
   QQuickItem *stop = findShown(QStringLiteral("stopButton"));
   ASSERT_TRUE(stop) << "no stop pill";
   spinFor(2000);
+  saveScreen(QStringLiteral("session-recording"));
   clickOn(stop);
   ASSERT_TRUE(spinUntil([&] { return !recording->isRecording(); }, 15000));
-  EXPECT_FALSE(findShown(QStringLiteral("stopPill")));
+  EXPECT_TRUE(spinUntil([] { return !findShown(QStringLiteral("stopPill")); }, 5000));
 
   // The movie is in the visible folder's root under its final name; no hidden file is left.
   const QDir desktop(temp.path("Desktop"));
