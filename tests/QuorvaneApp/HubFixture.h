@@ -3,6 +3,7 @@
 #include "QuorvaneApp/services/AppServices.h"
 
 #include "EventLoop.h"
+#include "FakeRecordingEngine.h"
 #include "OCRKit/OCRBlock.h"
 #include "Platform/DesktopShare.h"
 #include "QuorvaneCore/Uuid.h"
@@ -63,6 +64,11 @@ protected:
       output.engineVersion = QStringLiteral("fake");
       return output;
     };
+    // The hub's tests never record the screen.
+    auto engine = std::make_unique<FakeRecordingEngine>();
+    recorder = engine.get();
+    options.recording.engine = std::move(engine);
+    options.recording.outputFolder = [this] { return temp.path("Desktop/Quorvane"); };
     hub = std::make_unique<AppServices>(*store, std::move(options));
     await(hub->startupFinished());
   }
@@ -150,6 +156,7 @@ protected:
   std::unique_ptr<PersistenceStack> store;
   std::unique_ptr<AppServices> hub;
   RecordingDesktop *desktop = nullptr;
+  FakeRecordingEngine *recorder = nullptr;
   int counter = 0;
 };
 

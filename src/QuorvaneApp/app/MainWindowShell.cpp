@@ -5,6 +5,7 @@
 #include "QuorvaneApp/app/QuorvaneApplication.h"
 #include "QuorvaneApp/app/ViewerWindows.h"
 #include "QuorvaneApp/frame/WatchStatusModel.h"
+#include "QuorvaneApp/recording/RecordingWindows.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/state/AppObjects.h"
@@ -54,6 +55,11 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
   // No viewer content in this build yet: the factory makes no window.
   viewers_ = std::make_unique<ViewerWindows>([](const QUuid &) -> QWindow * { return nullptr; });
 
+  if (AppServices *services = app.services()) {
+    recordingWindows_ = std::make_unique<RecordingWindows>(*services->recording(), engine);
+    services->recording()->setSurfaces(recordingWindows_.get());
+  }
+
   app.installImageProvider(engine);
   AppObjects &objects = AppObjects::current();
   objects.shell = this;
@@ -65,6 +71,7 @@ MainWindowShell::~MainWindowShell() {
   // The windows' bindings read the objects below; the windows go first.
   delete mainWindow_.data();
   viewers_.reset();
+  recordingWindows_.reset();
 }
 
 QQuickWindow *MainWindowShell::createWindow(const QUrl &qml, const QVariantMap &properties) {

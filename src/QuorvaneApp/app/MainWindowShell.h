@@ -15,6 +15,7 @@ namespace quorvane {
 
 class MenuCommands;
 class QuorvaneApplication;
+class RecordingWindows;
 class SearchDebouncer;
 class ViewerWindows;
 class WatchStatusModel;
@@ -57,6 +58,7 @@ private:
   std::unique_ptr<MenuCommands> commands_;
   std::unique_ptr<WatchStatusModel> watchStatus_;
   std::unique_ptr<ViewerWindows> viewers_;
+  std::unique_ptr<RecordingWindows> recordingWindows_;
   QPointer<QQuickWindow> mainWindow_;
 };
 

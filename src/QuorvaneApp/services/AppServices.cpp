@@ -43,7 +43,7 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
   transientMessageClear_.setInterval(flashDuration);
   connect(&transientMessageClear_, &QTimer::timeout, this,
           [this] { setTransientMessage(std::nullopt); });
-  recording_ = std::make_unique<RecordingController>();
+  recording_ = std::make_unique<RecordingController>(std::move(options.recording));
   dragCopies_.setMaxThreadCount(1);
   // Copies made for drags of an earlier run are of no use now.
   dragCopies_.start([folder = dragsFolder()] { QDir(folder).removeRecursively(); });

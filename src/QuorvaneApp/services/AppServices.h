@@ -71,6 +71,7 @@ public:
     std::unique_ptr<DesktopShare> desktop;    // default: the system's
     std::optional<AICataloguing::Options> ai; // default: dialog, secret service, network
     OCRProcessor::Recognizer recognizer;      // default: the on-device engine
+    RecordingController::Options recording;   // default: the screen recorder, visible folder
   };
 
   static constexpr std::chrono::milliseconds flashDuration{3500};

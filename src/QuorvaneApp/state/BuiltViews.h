@@ -29,7 +29,7 @@ public:
   static constexpr bool hasSettings = false;
   static constexpr bool hasViewer = false;
   static constexpr bool hasSharePicker = false;
-  static constexpr bool hasRecording = false;
+  static constexpr bool hasRecording = true;
   static constexpr bool hasOnboarding = false;
   static inline const QString unavailableText = QStringLiteral("Not available in this version yet");
 

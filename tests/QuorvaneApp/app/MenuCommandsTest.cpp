@@ -216,11 +216,13 @@ TEST_F(MenuCommandsTest, RecordItemFollowsTheRecording) {
   MenuCommands commands(model.get(), hub.get(), nullptr);
   int changes = 0;
   QObject::connect(&commands, &MenuCommands::changed, [&changes] { ++changes; });
-  hub->recording()->setRecording(true);
+  hub->recording()->startRecording(ScreenRecorder::Target::forDisplay({}), false);
+  ASSERT_TRUE(spinUntil([&] { return hub->recording()->isRecording(); }));
   EXPECT_EQ(state(commands, "record").title, QStringLiteral("Stop Recording"));
   EXPECT_EQ(state(commands, "record").shortcut, QStringLiteral("Ctrl+Shift+R"));
   EXPECT_GE(changes, 1);
-  hub->recording()->setRecording(false);
+  hub->recording()->stopRecording();
+  ASSERT_TRUE(spinUntil([&] { return !hub->recording()->isRecording(); }));
   EXPECT_EQ(state(commands, "record").title, QStringLiteral("Record Screen\u2026"));
   EXPECT_EQ(state(commands, "record").shortcut, QStringLiteral("Ctrl+Shift+R"));
 }

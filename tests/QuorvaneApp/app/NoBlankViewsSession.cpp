@@ -164,6 +164,19 @@ TEST_F(NoBlankViewsSession, EveryControlShowsSomethingOrIsUnavailable) {
     clickAt(centreOf(control));
     test::spinFor(500);
 
+    if (controlName == QLatin1String("recordPill") && available) {
+      // Record opens the recording options, drawn, and nothing else.
+      QList<QWindow *> opened = shownWindows();
+      for (QWindow *old : before)
+        opened.removeAll(old);
+      ASSERT_EQ(opened.size(), 1) << "Record opened no options panel";
+      auto *panel = qobject_cast<QQuickWindow *>(opened.first());
+      ASSERT_TRUE(panel);
+      EXPECT_EQ(panel->title(), QStringLiteral("Record Screen"));
+      EXPECT_GT(distinctColours(panel->grabWindow()), 8) << "an empty options panel";
+      panel->close();
+      test::spinFor(200);
+    }
     EXPECT_EQ(shownWindows(), before) << "a click opened a window";
     EXPECT_EQ(window->width(), width) << "the window changed its shape";
     if (!available) {

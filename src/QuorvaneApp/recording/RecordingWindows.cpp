@@ -1,0 +1,200 @@
+#include "QuorvaneApp/recording/RecordingWindows.h"
+
+#include "QuorvaneApp/app/AppModule.h"
+#include "QuorvaneApp/recording/RecorderOptionsModel.h"
+#include "QuorvaneApp/recording/RegionPicker.h"
+#include "QuorvaneApp/recording/StopPillModel.h"
+#include "QuorvaneApp/services/RecordingController.h"
+
+#include "Platform/DisplayList.h"
+#include "QuorvaneCore/BrandConfig.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPainterPath>
+#include <QPromise>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QRegion>
+#include <QScreen>
+#include <QTimer>
+
+#include <memory>
+
+namespace quorvane {
+
+RecordingWindows::RecordingWindows(RecordingController &controller, QQmlEngine &engine,
+                                   QObject *parent)
+    : QObject(parent), controller_(controller), engine_(engine) {}
+
+RecordingWindows::~RecordingWindows() {
+  if (controller_.surfaces() == this)
+    controller_.setSurfaces(nullptr);
+  delete options_.data();
+  delete picker_.data();
+  delete pill_.data();
+  delete optionsModel_.data();
+  delete pickerModel_.data();
+  delete pillModel_.data();
+}
+
+QQuickWindow *RecordingWindows::create(const QString &file, const QVariantMap &properties) {
+  const QUrl url = AppModule::file(QStringLiteral("recording/") + file);
+  QQmlComponent component(&engine_, url);
+  if (!component.isReady()) {
+    qWarning().noquote() << "Cannot load" << url << component.errorString();
+    return nullptr;
+  }
+  QObject *object = component.createWithInitialProperties(properties, engine_.rootContext());
+  auto *window = qobject_cast<QQuickWindow *>(object);
+  if (!window) {
+    qWarning().noquote() << "Cannot create" << url << component.errorString();
+    delete object;
+    return nullptr;
+  }
+  QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
+  return window;
+}
+
+void RecordingWindows::discard(QPointer<QQuickWindow> &window, QObject *model) {
+  // The model goes after the window, whose bindings read it until they are gone.
+  if (model) {
+    if (window)
+      connect(window.data(), &QObject::destroyed, model, &QObject::deleteLater);
+    else
+      model->deleteLater();
+  }
+  if (!window)
+    return;
+  window->hide();
+  // Later: the call may come from a handler inside the window.
+  window->deleteLater();
+  window.clear();
+}
+
+void RecordingWindows::showOptions() {
+  if (!options_) {
+    delete optionsModel_.data();
+    optionsModel_ = new RecorderOptionsModel(controller_, this);
+    options_ = create(QStringLiteral("RecorderOptionsWindow.qml"),
+                      {{QStringLiteral("options"), QVariant::fromValue(optionsModel_.data())}});
+    if (!options_)
+      return;
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+      const QRect area = screen->availableGeometry();
+      options_->setPosition(area.center() - QPoint(options_->width() / 2, options_->height() / 2));
+    }
+  }
+  // Read again on every show: the panel's close button only hides it, and the windows change.
+  optionsModel_->reload();
+  options_->show();
+  options_->raise();
+  options_->requestActivate();
+}
+
+void RecordingWindows::hideOptions() {
+  if (options_)
+    options_->hide();
+}
+
+void RecordingWindows::closeOptions() {
+  discard(options_, optionsModel_);
+  optionsModel_.clear();
+}
+
+bool RecordingWindows::showRegionPicker(quint32 displayID, Picked picked) {
+  if (!DisplayList::screen(displayID))
+    return false;
+  closeRegionPicker();
+  // The still is taken once the hidden options panel has left the screen.
+  pickerModel_ = new RegionPicker({}, std::move(picked), this);
+  QPointer<RegionPicker> model = pickerModel_;
+  QTimer::singleShot(grabDelay_, this, [this, model, displayID] {
+    QScreen *screen = DisplayList::screen(displayID);
+    if (!model || model != pickerModel_)
+      return; // closed meanwhile
+    if (!screen) {
+      model->cancel();
+      return;
+    }
+    // A still of the screen under the dimming: without a compositing manager a translucent
+    // window would black the screen out.
+    model->setBackdrop(screen->grabWindow(0).toImage());
+    picker_ = create(QStringLiteral("RegionSelectWindow.qml"),
+                     {{QStringLiteral("picker"), QVariant::fromValue(model.data())}});
+    if (!picker_) {
+      model->cancel();
+      return;
+    }
+    picker_->setScreen(screen);
+    picker_->setGeometry(screen->geometry());
+    picker_->show();
+    picker_->raise();
+    picker_->requestActivate();
+    picker_->setKeyboardGrabEnabled(true);
+  });
+  return true;
+}
+
+void RecordingWindows::closeRegionPicker() {
+  if (picker_)
+    picker_->setKeyboardGrabEnabled(false);
+  discard(picker_, pickerModel_);
+  pickerModel_.clear();
+}
+
+void RecordingWindows::setGrabDelay(std::chrono::milliseconds delay) {
+  grabDelay_ = delay;
+}
+
+void RecordingWindows::showStopPill() {
+  if (pill_)
+    return;
+  pillModel_ = new StopPillModel(&controller_, StopPillModel::tickInterval, this);
+  pill_ = create(QStringLiteral("RecordingStopPillWindow.qml"),
+                 {{QStringLiteral("pill"), QVariant::fromValue(pillModel_.data())}});
+  if (!pill_)
+    return;
+  if (QScreen *screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    pill_->setPosition(area.right() + 1 - pill_->width() - pillRightInset,
+                       area.top() + pillTopInset);
+  }
+  // Cut to the capsule: without a compositing manager the clear corners would show black.
+  QPainterPath capsule;
+  capsule.addRoundedRect(QRectF(0, 0, pill_->width(), pill_->height()), pill_->height() / 2.0,
+                         pill_->height() / 2.0);
+  pill_->setMask(QRegion(capsule.toFillPolygon().toPolygon()));
+  pill_->show(); // without activating: the window does not take focus
+}
+
+void RecordingWindows::hideStopPill() {
+  discard(pill_, pillModel_);
+  pillModel_.clear();
+}
+
+QList<quint32> RecordingWindows::stopPillWindowIDs() const {
+  if (!pill_)
+    return {};
+  return {quint32(pill_->winId())};
+}
+
+QFuture<void> RecordingWindows::alert(const QString &text, const QString &detail) {
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+    qWarning().noquote() << text << detail;
+    promise->finish();
+    return promise->future();
+  }
+  auto *box = new QMessageBox(QMessageBox::Warning, BrandConfig::productName, text);
+  box->setInformativeText(detail);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  connect(box, &QDialog::finished, box, [promise](int) { promise->finish(); });
+  box->open();
+  return promise->future();
+}
+
+} // namespace quorvane

@@ -1,0 +1,46 @@
+#include "QuorvaneApp/services/RecordingEngine.h"
+
+#include "Platform/X11Windows.h"
+
+namespace quorvane {
+
+ScreenRecorderEngine::ScreenRecorderEngine() {
+  recorder_.onCaptureFailed = [this](const RecorderError &error,
+                                     const std::optional<QString> &savedFile) {
+    if (onEndedByItself)
+      onEndedByItself(error, savedFile);
+  };
+}
+
+bool ScreenRecorderEngine::available(QString *reason) const {
+  QString why;
+  if (X11Windows::isAvailable(&why))
+    return true;
+  if (reason)
+    *reason = RecorderError::messageFor(RecorderError::Kind::notAvailable, why);
+  return false;
+}
+
+QFuture<RecordingEngine::ShareableContent> ScreenRecorderEngine::shareableContent() {
+  return ScreenRecorder::shareableContent();
+}
+
+QFuture<void> ScreenRecorderEngine::start(const Target &target, bool captureSystemAudio,
+                                          double pixelScale,
+                                          const QList<quint32> &excludingWindowIDs,
+                                          const QString &outputDirectory) {
+  return recorder_.start(target, captureSystemAudio, pixelScale, excludingWindowIDs,
+                         outputDirectory);
+}
+
+QFuture<QString> ScreenRecorderEngine::stop() {
+  return recorder_.stop();
+}
+
+std::optional<QDateTime> ScreenRecorderEngine::startedAt() const {
+  if (const auto &active = recorder_.active())
+    return active->startedAt;
+  return std::nullopt;
+}
+
+} // namespace quorvane

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "CaptureKit/RecorderError.h"
+#include "CaptureKit/ScreenRecorder.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorvane {
+
+// What the recording controller needs of a screen recorder, so the controller's state machine
+// can be driven by a scripted engine in tests. Main thread only.
+class RecordingEngine {
+public:
+  using Target = ScreenRecorder::Target;
+  using ShareableContent = ScreenRecorder::ShareableContent;
+
+  virtual ~RecordingEngine() = default;
+
+  // Whether recording can work here; *reason says why not.
+  virtual bool available(QString *reason) const = 0;
+  virtual QFuture<ShareableContent> shareableContent() = 0;
+  virtual QFuture<void> start(const Target &target, bool captureSystemAudio, double pixelScale,
+                              const QList<quint32> &excludingWindowIDs,
+                              const QString &outputDirectory) = 0;
+  virtual QFuture<QString> stop() = 0;
+  // The running recording's start, when one runs.
+  virtual std::optional<QDateTime> startedAt() const = 0;
+
+  // The engine ended the recording by itself; the movie's path when any of it was saved.
+  std::function<void(const RecorderError &error, const std::optional<QString> &savedFile)>
+      onEndedByItself;
+};
+
+// The real engine: ffmpeg's screen grab on the X display.
+class ScreenRecorderEngine : public RecordingEngine {
+public:
+  ScreenRecorderEngine();
+
+  bool available(QString *reason) const override;
+  QFuture<ShareableContent> shareableContent() override;
+  QFuture<void> start(const Target &target, bool captureSystemAudio, double pixelScale,
+                      const QList<quint32> &excludingWindowIDs,
+                      const QString &outputDirectory) override;
+  QFuture<QString> stop() override;
+  std::optional<QDateTime> startedAt() const override;
+
+private:
+  ScreenRecorder recorder_;
+};
+
+} // namespace quorvane

@@ -1,0 +1,185 @@
+// The recording windows drawn offscreen over a scripted engine: the options panel in its
+// states, the region picker with an area and the stop pill, each written as PNGs (light and
+// dark) to <build>/screens/recording for a person to look at.
+#include "QuorvaneApp/recording/RecordingWindows.h"
+#include "QuorvaneApp/services/RecordingController.h"
+
+#include "EventLoop.h"
+#include "FakeRecordingEngine.h"
+#include "TempHome.h"
+
+#include "Platform/DisplayList.h"
+#include "QuorvaneUI/Theme.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QScreen>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+using ui::Theme;
+
+namespace {
+
+ScreenRecorder::Window window(quint32 id, const QString &app, const QString &title) {
+  ScreenRecorder::Window w;
+  w.windowID = id;
+  w.applicationName = app;
+  w.title = title;
+  w.frame = QRectF(0, 0, 800, 600);
+  w.processID = 1;
+  return w;
+}
+
+int distinctColours(const QImage &image) {
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 2)
+    for (int x = 0; x < image.width(); x += 2)
+      colours.insert(image.pixel(x, y));
+  return int(colours.size());
+}
+
+QQuickItem *findIn(QQuickItem *item, const QString &name) {
+  if (item->objectName() == name)
+    return item;
+  for (QQuickItem *child : item->childItems())
+    if (QQuickItem *found = findIn(child, name))
+      return found;
+  return nullptr;
+}
+
+QQuickItem *find(QQuickWindow *window, const QString &name) {
+  return window ? findIn(window->contentItem(), name) : nullptr;
+}
+
+class RecordingViewsTest : public test::QuorvaneTest {
+protected:
+  void SetUp() override {
+    auto owned = std::make_unique<test::FakeRecordingEngine>();
+    engine = owned.get();
+    const QList<DisplayInfo> displays = DisplayList::displays();
+    ASSERT_FALSE(displays.isEmpty());
+    engine->content = RecordingEngine::ShareableContent{
+        displays, {window(1, "gedit", "Notes.txt"), window(2, "firefox", "Release plan")}};
+    RecordingController::Options options;
+    options.engine = std::move(owned);
+    options.outputFolder = [this] { return temp.path("Desktop/Quorvane"); };
+    controller = std::make_unique<RecordingController>(std::move(options));
+    qml = std::make_unique<QQmlEngine>();
+    windows = std::make_unique<RecordingWindows>(*controller, *qml);
+    controller->setSurfaces(windows.get());
+  }
+  void TearDown() override {
+    windows.reset();
+    qml.reset();
+    Theme::instance()->setMode(Theme::FollowSystem);
+  }
+
+  void shoot(QQuickWindow *window, const QString &name) {
+    ASSERT_TRUE(window);
+    test::spinFor(200);
+    const QImage image = window->grabWindow();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(distinctColours(image), 8) << name.toStdString() << " looks blank";
+    QDir().mkpath(QUORVANE_SCREENS_DIR);
+    ASSERT_TRUE(image.save(QStringLiteral(QUORVANE_SCREENS_DIR "/") + name + ".png"));
+  }
+
+  test::FakeRecordingEngine *engine = nullptr;
+  std::unique_ptr<RecordingController> controller;
+  std::unique_ptr<QQmlEngine> qml;
+  std::unique_ptr<RecordingWindows> windows;
+};
+
+TEST_F(RecordingViewsTest, OptionsPanelInItsStates) {
+  for (const auto &[mode, suffix] : {std::pair{Theme::Light, QStringLiteral("light")},
+                                     std::pair{Theme::Dark, QStringLiteral("dark")}}) {
+    Theme::instance()->setMode(mode);
+    controller->toggle();
+    QQuickWindow *panel = windows->optionsWindow();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->width(), 380);
+    RecorderOptionsModel *options = windows->optionsModel();
+    ASSERT_TRUE(
+        test::spinUntil([&] { return options->loadState() == RecorderOptionsModel::Loaded; }));
+    shoot(panel, "options-screen-" + suffix);
+
+    options->chooseMode(RecorderOptionsModel::SingleWindow);
+    shoot(panel, "options-window-" + suffix);
+
+    // Portion opens the picker over the screen; a drawn area comes back to the panel.
+    options->chooseMode(RecorderOptionsModel::Portion);
+    EXPECT_FALSE(panel->isVisible());
+    ASSERT_TRUE(test::spinUntil([&] { return windows->pickerWindow() != nullptr; }));
+    QQuickWindow *picker = windows->pickerWindow();
+    QQuickItem *view = find(picker, QStringLiteral("regionSelect"));
+    ASSERT_TRUE(view);
+    shoot(picker, "picker-hint-" + suffix);
+    view->setProperty("area", QRectF(120, 90, 420, 260));
+    shoot(picker, "picker-area-" + suffix);
+    windows->regionPicker()->select(QRectF(120, 90, 420, 260));
+    ASSERT_TRUE(test::spinUntil([&] { return !windows->pickerWindow() && panel->isVisible(); }));
+    EXPECT_TRUE(options->hasRegion());
+    shoot(panel, "options-portion-" + suffix);
+
+    // The close button only hides the panel; a new show brings the same one back, choices kept.
+    panel->close();
+    test::spinFor(50);
+    controller->toggle();
+    EXPECT_EQ(windows->optionsWindow(), panel);
+    EXPECT_EQ(options->mode(), RecorderOptionsModel::Portion);
+    controller->closeOptions();
+    test::spinFor(50);
+  }
+}
+
+TEST_F(RecordingViewsTest, UnavailableAndFailedLoad) {
+  engine->isAvailable = false;
+  engine->unavailableReason = RecorderError::messageFor(RecorderError::Kind::notAvailable, {});
+  controller->toggle();
+  QQuickWindow *panel = windows->optionsWindow();
+  ASSERT_TRUE(panel);
+  EXPECT_TRUE(find(panel, QStringLiteral("unavailable"))->isVisible());
+  shoot(panel, "options-unavailable");
+
+  engine->isAvailable = true;
+  engine->content.reset();
+  controller->toggle();
+  ASSERT_TRUE(test::spinUntil([&] { return find(panel, "loadFailed")->isVisible(); }));
+  shoot(panel, "options-failed");
+  controller->closeOptions();
+}
+
+TEST_F(RecordingViewsTest, StopPillAtTheTopRightAndItsStop) {
+  for (const auto &[mode, suffix] : {std::pair{Theme::Light, QStringLiteral("light")},
+                                     std::pair{Theme::Dark, QStringLiteral("dark")}}) {
+    Theme::instance()->setMode(mode);
+    engine->holdStart = true;
+    controller->startRecording(ScreenRecorder::Target::forDisplay(engine->content->displays[0]),
+                               true);
+    QQuickWindow *pill = windows->pillWindow();
+    ASSERT_TRUE(pill);
+    auto *elapsed = find(pill, QStringLiteral("elapsed"));
+    ASSERT_TRUE(elapsed);
+    EXPECT_EQ(elapsed->property("text").toString(), QStringLiteral("0:00"));
+    engine->finishStart();
+    ASSERT_TRUE(test::spinUntil([&] { return controller->isRecording(); }));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(pill->x() + pill->width(), area.right() + 1 - RecordingWindows::pillRightInset);
+    EXPECT_EQ(pill->y(), area.top() + RecordingWindows::pillTopInset);
+    shoot(pill, "pill-" + suffix);
+
+    QMetaObject::invokeMethod(
+        find(pill, QStringLiteral("stopPill"))->property("pill").value<QObject *>(), "stop");
+    ASSERT_TRUE(test::spinUntil([&] { return !controller->isRecording(); }));
+    EXPECT_FALSE(windows->pillWindow());
+  }
+}
+
+} // namespace
