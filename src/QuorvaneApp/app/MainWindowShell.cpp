@@ -13,6 +13,7 @@
 
 #include "QuorvaneCore/Uuid.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFutureWatcher>
 #include <QQmlComponent>
@@ -45,6 +46,10 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
   // No viewer content in this build yet: the factory makes no window.
   viewers_ = std::make_unique<ViewerWindows>([](const QUuid &) -> QWindow * { return nullptr; });
 
+  // Quit in the menu ends the event loop as a termination signal does, so everything closes in
+  // order after the windows are gone.
+  connect(&engine, &QQmlEngine::quit, QCoreApplication::instance(), &QCoreApplication::quit,
+          Qt::QueuedConnection);
   app.installImageProvider(engine);
   AppObjects &objects = AppObjects::current();
   objects.shell = this;
