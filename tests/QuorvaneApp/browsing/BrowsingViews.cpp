@@ -293,3 +293,32 @@ TEST_F(BrowsingViewsTest, TrashButtonTakesItsOwnClickAndDoubleClickOpens) {
   EXPECT_EQ(spy.count(), 1);
   EXPECT_TRUE(app.selectedIDs().isEmpty());
 }
+
+// Every right-click opens the item's menu, with its submenus, and builds it without warnings.
+TEST_F(BrowsingViewsTest, ContextMenuOpensOnEveryRightClick) {
+  QQuickItem *column = open(1000, 720);
+  ASSERT_TRUE(column);
+  // A project so the menu carries its "Add to Project" submenu too.
+  OrganizationRepository(*store).createProject("Launch");
+  test::spinFor(200);
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+          warnings.append(message);
+      });
+  for (int click = 0; click < 3; ++click) {
+    QList<QQuickItem *> cards = named("card");
+    ASSERT_FALSE(cards.isEmpty());
+    const QPoint centre =
+        cards.first()->mapToScene(QPointF(cards.first()->width() / 2, 60)).toPoint();
+    QTest::mouseClick(window.get(), Qt::RightButton, {}, centre);
+    const bool opened = test::spinUntil([&] { return !named("contextMenuEntry").isEmpty(); }, 3000);
+    EXPECT_TRUE(opened) << "right-click " << click;
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    test::spinUntil([&] { return named("contextMenuEntry").isEmpty(); }, 3000);
+  }
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+}
