@@ -54,6 +54,8 @@ void ItemListModel::rewire() {
       emit emptyTextChanged();
     }));
     wiring_.track(connect(model, &AppModel::searchResultsChanged, this, [this] { present(true); }));
+    wiring_.track(
+        connect(model, &AppModel::searchRunningChanged, this, &ItemListModel::emptyTextChanged));
   }
   emit emptyTextChanged();
   reload();
@@ -288,7 +290,8 @@ QString ItemListModel::elapsed(const QDateTime &captureDate, const QDateTime &no
 
 QString ItemListModel::emptyHeadline() const {
   if (const AppModel *model = wiring_.appModel(); model && !model->searchText().isEmpty())
-    return QStringLiteral("Nothing matches.");
+    return model->searchRunning() ? QStringLiteral("Searching\u2026")
+                                  : QStringLiteral("Nothing matches.");
   switch (section_.kind()) {
   case SidebarItem::Kind::inbox:
     return QStringLiteral("It's already organized.");
@@ -302,6 +305,8 @@ QString ItemListModel::emptyHeadline() const {
 }
 
 QString ItemListModel::emptyMessage() const {
+  if (const AppModel *model = wiring_.appModel(); model && model->searchRunning())
+    return QStringLiteral("Looking inside screenshot text, titles, tags, notes, and projects.");
   if (const AppModel *model = wiring_.appModel(); model && !model->searchText().isEmpty())
     return QStringLiteral("No screenshots match \u201C") + model->searchText() +
            QStringLiteral("\u201D \u2014 search looks inside screenshot text, titles, tags, "

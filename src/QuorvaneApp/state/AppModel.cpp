@@ -90,6 +90,13 @@ bool AppModel::setSearchResults(const QString &answeredText, QList<QUuid> order,
   return true;
 }
 
+void AppModel::setSearchRunning(bool running) {
+  if (searchRunning_ == running)
+    return;
+  searchRunning_ = running;
+  emit searchRunningChanged();
+}
+
 QStringList AppModel::searchOrderText() const {
   QStringList out;
   for (const QUuid &id : searchOrder_)

@@ -31,6 +31,7 @@ class AppModel : public QObject {
   Q_PROPERTY(bool inspectorVisible READ inspectorVisible WRITE setInspectorVisible NOTIFY
                  inspectorVisibleChanged)
   Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+  Q_PROPERTY(bool searchRunning READ searchRunning NOTIFY searchRunningChanged)
   Q_PROPERTY(
       bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY showOnboardingChanged)
   Q_PROPERTY(QStringList searchOrder READ searchOrderText NOTIFY searchResultsChanged)
@@ -102,6 +103,9 @@ public:
   bool setSearchResults(const QString &answeredText, QList<QUuid> order,
                         QHash<QUuid, QString> snippets);
   QStringList searchOrderText() const;
+  // A query for the current text is waiting or running: its results are not in yet.
+  bool searchRunning() const { return searchRunning_; }
+  void setSearchRunning(bool running);
   QVariantMap searchSnippetsMap() const;
 
   // Display order of one list under the current search: hits in rank order, then the other
@@ -162,6 +166,7 @@ signals:
   void inspectorVisibleChanged();
   void searchTextChanged();
   void searchResultsChanged();
+  void searchRunningChanged();
   void showOnboardingChanged();
   void selectedIDsChanged();
   void previewItemIDChanged();
@@ -177,6 +182,7 @@ private:
   ContentViewMode viewMode_ = ContentViewMode::grid;
   bool inspectorVisible_ = true;
   QString searchText_;
+  bool searchRunning_ = false;
   bool showOnboarding_ = true;
   QList<QUuid> searchOrder_;
   QHash<QUuid, QString> searchSnippets_;
