@@ -2,6 +2,7 @@
 #undef QT_WIDGETS_LIB
 
 #include "QuorvaneApp/app/AppModule.h"
+#include "QuorvaneApp/browsing/ItemListModel.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
@@ -321,4 +322,101 @@ TEST_F(BrowsingViewsTest, ContextMenuOpensOnEveryRightClick) {
   }
   qInstallMessageHandler(previous);
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+}
+
+// New items arriving one after another change the list in place: the views keep their scroll
+// position, and the cards already shown never fall back to a placeholder.
+TEST_F(BrowsingViewsTest, ImportBurstKeepsThumbnailsAndScroll) {
+  QQuickItem *column = open(1000, 420);
+  ASSERT_TRUE(column);
+  ItemListModel *list = nullptr;
+  std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
+    if (auto *model = qvariant_cast<ItemListModel *>(item->property("listModel")); model && !list)
+      list = model;
+    for (QQuickItem *child : item->childItems())
+      find(child);
+  };
+  find(column);
+  ASSERT_TRUE(list);
+  QSignalSpy listResets(list, &QAbstractItemModel::modelReset);
+  QSignalSpy rowResets(list->rows(), &QAbstractItemModel::modelReset);
+
+  const auto cardsInView = [&] {
+    QList<QQuickItem *> out;
+    for (QQuickItem *card : named("card")) {
+      const QPointF top = card->mapToScene(QPointF(0, 0));
+      if (top.y() + card->height() > 0 && top.y() < window->height())
+        out.append(card);
+    }
+    return out;
+  };
+  const auto allHaveImages = [&](const QSet<QString> &ids) {
+    for (QQuickItem *card : cardsInView()) {
+      const QString id = card->parentItem()->property("itemId").toString();
+      if (ids.contains(id) && !card->property("image").isValid())
+        return false;
+    }
+    return true;
+  };
+  QSet<QString> known;
+  for (const QString &id : list->idTexts())
+    known.insert(id);
+  ASSERT_TRUE(test::spinUntil([&] { return allHaveImages(known); }, 10000));
+
+  QQuickItem *grid = named("grid").value(0);
+  ASSERT_TRUE(grid);
+  grid->setProperty("contentY", 300);
+  test::spinFor(100);
+  const qreal gridY = grid->property("contentY").toReal();
+
+  // Every frame drawn during the burst shows the known cards with their thumbnails.
+  int placeholderFrames = 0;
+  QObject::connect(window.get(), &QQuickWindow::beforeSynchronizing, column, [&] {
+    if (!allHaveImages(known))
+      ++placeholderFrames;
+  });
+  ScreenshotRepository repo(*store);
+  for (int i = 0; i < 3; ++i) {
+    ScreenshotDraft draft;
+    draft.originalFilename = QStringLiteral("Burst %1.png").arg(i);
+    draft.managedRelPath = QStringLiteral("Originals/Burst %1.png").arg(i);
+    draft.contentHash = QStringLiteral("burst-%1").arg(i);
+    draft.fileSize = 1000;
+    draft.width = 1280;
+    draft.height = 800;
+    draft.fileType = "png";
+    draft.captureDate = QDateTime::currentDateTimeUtc().addSecs(i); // newest: at the top
+    repo.importScreenshot(draft);
+    test::spinFor(120);
+  }
+  EXPECT_TRUE(test::spinUntil([&] { return list->count() == 15; }));
+  test::spinFor(200);
+  EXPECT_EQ(placeholderFrames, 0);
+  EXPECT_EQ(listResets.count(), 0);
+  EXPECT_EQ(rowResets.count(), 0);
+  EXPECT_EQ(grid->property("contentY").toReal(), gridY);
+
+  // The list keeps its place too.
+  app.setViewMode(ContentViewMode::list);
+  test::spinFor(200);
+  QQuickItem *rows = named("list").value(0);
+  ASSERT_TRUE(rows);
+  rows->setProperty("contentY", 200);
+  test::spinFor(100);
+  const qreal listY = rows->property("contentY").toReal();
+  listResets.clear();
+  ScreenshotDraft draft;
+  draft.originalFilename = QStringLiteral("Late.png");
+  draft.managedRelPath = QStringLiteral("Originals/Late.png");
+  draft.contentHash = QStringLiteral("late");
+  draft.fileSize = 1000;
+  draft.width = 1280;
+  draft.height = 800;
+  draft.fileType = "png";
+  draft.captureDate = QDateTime::currentDateTimeUtc().addSecs(60);
+  repo.importScreenshot(draft);
+  EXPECT_TRUE(test::spinUntil([&] { return list->count() == 16; }));
+  test::spinFor(100);
+  EXPECT_EQ(listResets.count(), 0);
+  EXPECT_EQ(rows->property("contentY").toReal(), listY);
 }
