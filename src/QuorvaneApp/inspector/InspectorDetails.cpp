@@ -519,6 +519,21 @@ bool InspectorDetails::submitNote(const QString &id, const QString &text) {
   return true;
 }
 
+QString InspectorDetails::noteDraft(const QString &id) const {
+  const std::optional<QUuid> uuid = parseUuid(id);
+  return uuid ? noteDrafts_.value(*uuid) : QString();
+}
+
+void InspectorDetails::setNoteDraft(const QString &id, const QString &text) {
+  const std::optional<QUuid> uuid = parseUuid(id);
+  if (!uuid)
+    return;
+  if (text.isEmpty())
+    noteDrafts_.remove(*uuid);
+  else
+    noteDrafts_.insert(*uuid, text);
+}
+
 void InspectorDetails::deleteNote(const QString &id, const QString &noteId) {
   const std::optional<QUuid> uuid = target(id);
   const std::optional<QUuid> note = parseUuid(noteId);
