@@ -161,7 +161,11 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         actions: bulk
-        onDeleteRequested: confirmDelete.open()
+        onDeleteRequested: {
+            // The retention setting may have changed since the bar was shown.
+            confirmText.text = bulk.confirmMessage
+            confirmDelete.open()
+        }
         onStacked: {}
     }
 
@@ -174,7 +178,9 @@ Item {
         title: bulk.confirmTitle
         standardButtons: Dialog.Cancel
         Label {
-            text: "They move to Recently Deleted and stay recoverable for 30 days."
+            id: confirmText
+            objectName: "confirmBulkDeleteText"
+            text: bulk.confirmMessage
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
         }
