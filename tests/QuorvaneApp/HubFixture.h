@@ -21,12 +21,13 @@ namespace quorvane::test {
 
 struct RecordingDesktop : DesktopShare {
   QList<QUrl> shown;
+  bool fileManagerAnswers = true; // false: no file manager took the request
   bool copyToClipboard(const QList<QUrl> &, const std::optional<QImage> &) override { return true; }
   bool composeEmail(const QList<QUrl> &) override { return true; }
   bool openWith(const QUrl &) override { return true; }
   bool showInFileManager(const QList<QUrl> &files) override {
     shown += files;
-    return true;
+    return fileManagerAnswers;
   }
 };
 
