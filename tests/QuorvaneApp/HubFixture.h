@@ -64,9 +64,13 @@ protected:
       output.engineVersion = QStringLiteral("fake");
       return output;
     };
+    if (aiOptions)
+      options.ai = *aiOptions;
     hub = std::make_unique<AppServices>(*store, std::move(options));
     await(hub->startupFinished());
   }
+  // AI cataloguing parts for the next makeHub(); none: the production defaults.
+  std::optional<AICataloguing::Options> aiOptions;
 
   QString root() const { return temp.path("library"); }
 

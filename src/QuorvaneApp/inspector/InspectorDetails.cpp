@@ -223,7 +223,12 @@ QVariantMap InspectorDetails::buildDetails(const ScreenshotItem &item) const {
   d[QStringLiteral("aiRunning")] = runningHere;
   d[QStringLiteral("aiButtonEnabled")] =
       !runningHere && !hubBusy && item.ocrStatus() == ProcessingStatus::done;
-  d[QStringLiteral("aiError")] = aiErrors_.value(item.id);
+  // A run from here keeps its own error; a run nobody watched (after text recognition) shows
+  // the hub's for a failed item.
+  QString aiError = aiErrors_.value(item.id);
+  if (aiError.isEmpty() && item.aiStatus() == ProcessingStatus::failed && wiring_.services())
+    aiError = wiring_.services()->aiErrorFor(item.id).value_or(QString());
+  d[QStringLiteral("aiError")] = aiError;
 
   // Recognised text.
   std::optional<OCRResult> ocr;
