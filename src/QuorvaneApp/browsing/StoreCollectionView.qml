@@ -34,6 +34,22 @@ Item {
     ContextMenuModel {
         id: contextMenus
     }
+    ItemKeyboard {
+        id: keyboard
+        items: itemList
+        grid: root.gridMode
+        onOpenItem: id => root.openItem(id)
+        onMoved: (index, row) => {
+            if (root.gridMode)
+                grid.positionViewAtIndex(row, ListView.Contain)
+            else
+                list.positionViewAtIndex(index, ListView.Contain)
+        }
+    }
+
+    // A click in the collection gives it the keys; typing in a field elsewhere keeps them there.
+    activeFocusOnTab: true
+    Keys.onPressed: event => { event.accepted = keyboard.press(event.key, event.modifiers) }
 
     readonly property alias listModel: itemList
 
@@ -41,6 +57,10 @@ Item {
         id: body
         anchors.fill: parent
         anchors.bottomMargin: bar.visible ? bar.height : 0
+
+        TapHandler {
+            onTapped: root.forceActiveFocus()
+        }
 
         EmptyStateView {
             objectName: "emptyState"

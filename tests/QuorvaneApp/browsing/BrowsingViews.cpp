@@ -420,3 +420,50 @@ TEST_F(BrowsingViewsTest, ImportBurstKeepsThumbnailsAndScroll) {
   EXPECT_EQ(listResets.count(), 0);
   EXPECT_EQ(rows->property("contentY").toReal(), listY);
 }
+
+// After a click in the list, the keys work as a desktop list's: arrows move the selection,
+// Shift+arrow extends it, Return opens, Ctrl+A selects all and Delete moves to Recently Deleted.
+TEST_F(BrowsingViewsTest, ListKeyboard) {
+  QQuickItem *column = open(1000, 720);
+  ASSERT_TRUE(column);
+  app.setViewMode(ContentViewMode::list);
+  test::spinFor(200);
+  QList<QQuickItem *> titles = named("rowTitle");
+  ASSERT_GE(titles.size(), 3);
+  std::sort(titles.begin(), titles.end(), [](QQuickItem *a, QQuickItem *b) {
+    return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+  });
+  const QPoint first = titles[0]->mapToScene(QPointF(4, 4)).toPoint();
+  QTest::mouseClick(window.get(), Qt::LeftButton, {}, first);
+  ASSERT_TRUE(test::spinUntil([&] { return app.selectedIDs().size() == 1; }));
+  const QUuid top = app.selectedIDs().first();
+
+  QTest::keyClick(window.get(), Qt::Key_Down);
+  test::spinFor(50);
+  ASSERT_EQ(app.selectedIDs().size(), 1);
+  const QUuid second = app.selectedIDs().first();
+  EXPECT_NE(second, top);
+  QTest::keyClick(window.get(), Qt::Key_Down, Qt::ShiftModifier);
+  test::spinFor(50);
+  EXPECT_EQ(app.selectedIDs().size(), 2);
+  QTest::keyClick(window.get(), Qt::Key_Up);
+  QTest::keyClick(window.get(), Qt::Key_Up);
+  test::spinFor(50);
+  EXPECT_EQ(app.selectedIDs(), QList<QUuid>{top});
+
+  QSignalSpy opened(column, SIGNAL(openItem(QString)));
+  QTest::keyClick(window.get(), Qt::Key_Return);
+  test::spinFor(50);
+  EXPECT_EQ(opened.count(), 1);
+
+  QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+  test::spinFor(50);
+  EXPECT_EQ(app.selectedIDs().size(), ids.size());
+  QTest::keyClick(window.get(), Qt::Key_Up);
+  test::spinFor(50);
+  ASSERT_EQ(app.selectedIDs().size(), 1);
+  const QUuid doomed = app.selectedIDs().first();
+  QTest::keyClick(window.get(), Qt::Key_Delete);
+  test::spinFor(100);
+  EXPECT_TRUE(ScreenshotRepository(*store).find(doomed)->deletedDate.has_value());
+}
