@@ -115,10 +115,44 @@ bool ItemKeyboard::press(int key, int modifiers) {
       model->setSelectedIDs(ids);
       return true;
     }
+    break;
+  case Qt::Key_C:
+    if ((mods & Qt::ControlModifier) && primary && wiring_.services()) {
+      wiring_.services()->copyImage(*primary);
+      return true;
+    }
     return false;
+  case Qt::Key_Space:
+    if (!primary)
+      return false;
+    // Space opens Quick Look and closes it again.
+    model->setPreviewItemID(model->previewItemID() == primary ? std::nullopt : primary);
+    return true;
   default:
-    return false;
+    break;
   }
+
+  // Single letters act on the selection as the inspector's buttons do; with Ctrl or Alt they
+  // belong to the menus.
+  if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+    return false;
+  AppServices *services = wiring_.services();
+  const QList<QUuid> selected = model->selectedIDs();
+  if (!services || selected.isEmpty() || !primary)
+    return false;
+  if (key == Qt::Key_F) {
+    services->toggleFavorite(selected);
+    return true;
+  }
+  if (key == Qt::Key_A) {
+    const QList<ScreenshotItem> found = services->items({*primary});
+    if (!found.isEmpty() && found.first().inboxState() == InboxState::inbox)
+      services->archive(selected);
+    else
+      services->moveToInbox(selected);
+    return true;
+  }
+  return false;
 }
 
 } // namespace quorvane

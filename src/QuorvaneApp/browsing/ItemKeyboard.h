@@ -14,7 +14,8 @@ namespace quorvane {
 
 // The keys of a list or grid of items, as a desktop list has them: arrows move the selection
 // (Shift extends it from where it started), Return opens, Delete moves to Recently Deleted,
-// Ctrl+A selects everything shown.
+// Ctrl+A selects everything shown; and the keys the views name: Space for Quick Look, F to
+// favourite, A to archive (or back to the Inbox), Ctrl+C to copy the image.
 class ItemKeyboard : public QObject {
   Q_OBJECT
   QML_ELEMENT

@@ -467,3 +467,28 @@ TEST_F(BrowsingViewsTest, ListKeyboard) {
   test::spinFor(100);
   EXPECT_TRUE(ScreenshotRepository(*store).find(doomed)->deletedDate.has_value());
 }
+
+// In the grid, after a click on a card: arrows move, F favourites, Space opens Quick Look.
+TEST_F(BrowsingViewsTest, GridKeysTheTextsName) {
+  QQuickItem *column = open(1000, 720);
+  ASSERT_TRUE(column);
+  QList<QQuickItem *> cards = named("card");
+  ASSERT_GE(cards.size(), 2);
+  QQuickItem *card = cards.first();
+  QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                    card->mapToScene(QPointF(card->width() / 2, 60)).toPoint());
+  ASSERT_TRUE(test::spinUntil([&] { return app.selectedIDs().size() == 1; }));
+  const QUuid first = app.selectedIDs().first();
+  QTest::keyClick(window.get(), Qt::Key_Right);
+  test::spinFor(50);
+  ASSERT_EQ(app.selectedIDs().size(), 1);
+  const QUuid second = app.selectedIDs().first();
+  EXPECT_NE(second, first);
+  const bool wasFavorite = ScreenshotRepository(*store).find(second)->isFavorite;
+  QTest::keyClick(window.get(), Qt::Key_F);
+  test::spinFor(50);
+  EXPECT_NE(ScreenshotRepository(*store).find(second)->isFavorite, wasFavorite);
+  QTest::keyClick(window.get(), Qt::Key_Space);
+  test::spinFor(50);
+  EXPECT_EQ(app.previewItemID(), second);
+}

@@ -4,6 +4,8 @@
 #include "QuorvaneApp/browsing/ItemListModel.h"
 #include "QuorvaneApp/state/AppModel.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -83,6 +85,45 @@ TEST_F(ItemKeyboardTest, ListArrowsShiftReturnSelectAllAndDelete) {
   for (const QUuid &id : doomed)
     EXPECT_TRUE(item(id).deletedDate.has_value());
   EXPECT_FALSE(press(Qt::Key_Delete)); // nothing selected
+}
+
+// The keys the tooltips and empty states name: arrows through the grid's rows, F, A, Space
+// for Quick Look and Ctrl+C.
+TEST_F(ItemKeyboardTest, GridArrowsAndTheKeysTheTextsName) {
+  items.setColumns(2); // rows: 0 1 / 2 3 / 4
+  keys.setGrid(true);
+  const struct {
+    int key;
+    int primary;
+  } moves[] = {{Qt::Key_Right, 0}, {Qt::Key_Right, 1}, {Qt::Key_Down, 3}, {Qt::Key_Down, 4},
+               {Qt::Key_Down, 4},  {Qt::Key_Up, 2},    {Qt::Key_Left, 1}, {Qt::Key_Left, 0}};
+  for (const auto &move : moves) {
+    EXPECT_TRUE(press(move.key));
+    EXPECT_EQ(app.primarySelectedID(), shown[move.primary]) << move.primary;
+  }
+  const QUuid id = shown[0];
+
+  EXPECT_TRUE(press(Qt::Key_F));
+  EXPECT_TRUE(item(id).isFavorite);
+  EXPECT_TRUE(press(Qt::Key_F));
+  EXPECT_FALSE(item(id).isFavorite);
+
+  EXPECT_TRUE(press(Qt::Key_A));
+  EXPECT_EQ(item(id).inboxState(), InboxState::archived);
+  EXPECT_TRUE(press(Qt::Key_A));
+  EXPECT_EQ(item(id).inboxState(), InboxState::inbox);
+
+  EXPECT_TRUE(press(Qt::Key_Space));
+  EXPECT_EQ(app.previewItemID(), id);
+  EXPECT_TRUE(press(Qt::Key_Space));
+  EXPECT_FALSE(app.previewItemID().has_value());
+
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  EXPECT_TRUE(press(Qt::Key_C, Qt::ControlModifier));
+  EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(40, 30));
+
+  // Letters with Ctrl or Alt belong to the menus.
+  EXPECT_FALSE(press(Qt::Key_F, Qt::ControlModifier));
 }
 
 } // namespace
