@@ -194,6 +194,8 @@ private:
   bool keepPanelInFront_ = true;
   bool keptInFront_ = false;
   QPointer<QWindow> window_;
+  // The held window was framed for a layout (its first framing follows no other layout).
+  bool windowFramed_ = false;
   HoverPreviewController *hoverPreview_;
 };
 
