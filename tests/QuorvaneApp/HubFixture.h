@@ -22,12 +22,13 @@ namespace quorvane::test {
 
 struct RecordingDesktop : DesktopShare {
   QList<QUrl> shown;
+  bool fileManagerAnswers = true; // false: no file manager took the request
   bool copyToClipboard(const QList<QUrl> &, const std::optional<QImage> &) override { return true; }
   bool composeEmail(const QList<QUrl> &) override { return true; }
   bool openWith(const QUrl &) override { return true; }
   bool showInFileManager(const QList<QUrl> &files) override {
     shown += files;
-    return true;
+    return fileManagerAnswers;
   }
 };
 
@@ -69,9 +70,13 @@ protected:
     recorder = engine.get();
     options.recording.engine = std::move(engine);
     options.recording.outputFolder = [this] { return temp.path("Desktop/Quorvane"); };
+    if (aiOptions)
+      options.ai = *aiOptions;
     hub = std::make_unique<AppServices>(*store, std::move(options));
     await(hub->startupFinished());
   }
+  // AI cataloguing parts for the next makeHub(); none: the production defaults.
+  std::optional<AICataloguing::Options> aiOptions;
 
   QString root() const { return temp.path("library"); }
 

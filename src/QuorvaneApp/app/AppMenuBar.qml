@@ -17,6 +17,7 @@ MenuBar {
         }
         MenuSeparator {}
         Action {
+            objectName: "command-quit"
             text: "Quit"
             shortcut: StandardKey.Quit
             onTriggered: Qt.quit()

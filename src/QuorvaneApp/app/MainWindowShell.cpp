@@ -14,6 +14,7 @@
 
 #include "QuorvaneCore/Uuid.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFutureWatcher>
 #include <QQmlComponent>
@@ -60,6 +61,10 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
     services->recording()->setSurfaces(recordingWindows_.get());
   }
 
+  // Quit in the menu ends the event loop as a termination signal does, so everything closes in
+  // order after the windows are gone.
+  connect(&engine, &QQmlEngine::quit, QCoreApplication::instance(), &QCoreApplication::quit,
+          Qt::QueuedConnection);
   app.installImageProvider(engine);
   AppObjects &objects = AppObjects::current();
   objects.shell = this;

@@ -68,6 +68,8 @@ QuorvaneApplication::QuorvaneApplication(Options options, QObject *parent)
     options.makeServices = [](PersistenceStack &stack) {
       return std::make_unique<AppServices>(stack);
     };
+  if (!options.chooseSaveLocation && SystemDialogs::available())
+    options.chooseSaveLocation = &SystemDialogs::chooseSaveLocation;
   if (!options.makeCoordinator)
     options.makeCoordinator = [](PersistenceStack &stack) {
       ImportCoordinator::Options coordinatorOptions;
@@ -84,6 +86,8 @@ QuorvaneApplication::QuorvaneApplication(Options options, QObject *parent)
     migrateOnboarding(*stack);
     // On a hub failure the stack goes out of scope here and is not kept.
     std::unique_ptr<AppServices> services = options.makeServices(*stack);
+    if (!services->chooseSaveLocation)
+      services->chooseSaveLocation = options.chooseSaveLocation;
     services->removeLegacySampleRecords();
     persistence_ = std::move(stack);
     services_ = std::move(services);

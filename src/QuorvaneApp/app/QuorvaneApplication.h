@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QQmlEngine;
 
@@ -37,6 +38,8 @@ public:
     std::function<std::unique_ptr<PersistenceStack>()> openStack;
     std::function<std::unique_ptr<AppServices>(PersistenceStack &)> makeServices;
     std::function<std::unique_ptr<ImportCoordinator>(PersistenceStack &)> makeCoordinator;
+    // Where an export is written; default: the desktop's save dialog, when there is one.
+    std::function<QFuture<std::optional<QString>>(const QString &suggestedName)> chooseSaveLocation;
     // Where the store lives, for the failure view; default: the default store's folder.
     QString libraryFolder;
     bool installCrashHandler = true;

@@ -1,4 +1,5 @@
 #include "QuorvaneApp/browsing/BulkActions.h"
+#include "QuorvaneApp/browsing/RecentlyDeletedModel.h"
 
 #include "QuorvaneApp/browsing/ItemListModel.h"
 #include "QuorvaneApp/services/AppServices.h"
@@ -41,6 +42,15 @@ void BulkActions::setItems(ItemListModel *items) {
     return;
   items_ = items;
   emit itemsChanged();
+}
+
+QString BulkActions::confirmMessageFor(int days) {
+  return QStringLiteral("They move to Recently Deleted and stay recoverable for %1.")
+      .arg(days == 1 ? QStringLiteral("1 day") : QStringLiteral("%1 days").arg(days));
+}
+
+QString BulkActions::confirmMessage() const {
+  return confirmMessageFor(RecentlyDeletedModel::retentionDays(wiring_.store()));
 }
 
 BulkActions::State BulkActions::state() const {

@@ -25,13 +25,14 @@ class BulkActions : public QObject {
   Q_PROPERTY(QString countText READ countText NOTIFY stateChanged)
   Q_PROPERTY(QString deleteLabel READ deleteLabel NOTIFY stateChanged)
   Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY stateChanged)
+  Q_PROPERTY(QString confirmMessage READ confirmMessage NOTIFY stateChanged)
   Q_PROPERTY(bool archiveEnabled READ archiveEnabled NOTIFY stateChanged)
   Q_PROPERTY(bool stackEnabled READ stackEnabled NOTIFY stateChanged)
   Q_PROPERTY(bool deleteEnabled READ deleteEnabled NOTIFY stateChanged)
 
 public:
-  static inline const QString confirmMessage =
-      QStringLiteral("They move to Recently Deleted and stay recoverable for 30 days.");
+  // The delete confirmation's text for a retention of `days`.
+  static QString confirmMessageFor(int days);
 
   // What the bar shows for a selection of n ids.
   struct State {
@@ -58,6 +59,8 @@ public:
   QString countText() const { return state().countText; }
   QString deleteLabel() const { return state().deleteLabel; }
   QString confirmTitle() const { return state().confirmTitle; }
+  // Counted from the retention setting, as Recently Deleted counts.
+  QString confirmMessage() const;
   bool archiveEnabled() const { return state().archiveEnabled; }
   bool stackEnabled() const { return state().stackEnabled; }
   bool deleteEnabled() const { return state().deleteEnabled; }

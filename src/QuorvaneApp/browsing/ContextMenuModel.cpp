@@ -5,6 +5,7 @@
 #include "PersistenceKit/Sqlite.h"
 #include "QuorvaneCore/Uuid.h"
 
+#include <QFutureWatcher>
 #include <QVariantMap>
 
 namespace quorvane {
@@ -56,7 +57,30 @@ QList<QUuid> ContextMenuModel::targets(const QUuid &clicked, const QList<QUuid> 
   return {clicked};
 }
 
-ContextMenuModel::ContextMenuModel(QObject *parent) : QObject(parent) {}
+ContextMenuModel::ContextMenuModel(QObject *parent) : QObject(parent) {
+  wiring_.start();
+}
+
+void ContextMenuModel::rewire() {
+  aiConfigured_ = false;
+  refreshAIConfigured();
+}
+
+// The stored key is read asynchronously; the menu, built at once, uses the last answer, and
+// each menu asks again for the next one.
+void ContextMenuModel::refreshAIConfigured() {
+  AppServices *services = wiring_.services();
+  if (!services)
+    return;
+  auto *watcher = new QFutureWatcher<bool>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+    watcher->deleteLater();
+    const QFuture<bool> future = watcher->future();
+    if (!future.isCanceled() && future.resultCount() > 0)
+      aiConfigured_ = future.result();
+  });
+  watcher->setFuture(services->ai().aiIsConfigured());
+}
 
 ContextMenuModel::Facts ContextMenuModel::factsFor(const QUuid &id) const {
   Facts facts;
@@ -70,7 +94,7 @@ ContextMenuModel::Facts ContextMenuModel::factsFor(const QUuid &id) const {
   facts.archived = item.inboxStateRaw == QStringLiteral("archived");
   facts.favorite = item.isFavorite;
   facts.inStack = item.stackID.has_value();
-  facts.aiConfigured = aiIsConfigured && aiIsConfigured();
+  facts.aiConfigured = aiIsConfigured ? aiIsConfigured() : aiConfigured_;
   try {
     facts.anyProject = !wiring_.services()->organization().fetchProjects(false).isEmpty();
     const auto ocr = wiring_.services()->screenshots().ocrResult(item.id);
@@ -87,6 +111,8 @@ QVariantList ContextMenuModel::entries(const QString &itemId) {
     return out;
   builtFor_ = *id;
   builtTargets_ = targets(*id, wiring_.appModel()->selectedIDs());
+  if (!aiIsConfigured)
+    refreshAIConfigured(); // for the next menu: AI may be set up or turned off meanwhile
   const Facts facts = factsFor(*id);
   const QList<ScreenshotItem> found = wiring_.services()->items({*id});
   const std::optional<QUuid> categoryID = found.isEmpty() ? std::nullopt : found.first().categoryID;
@@ -184,6 +210,8 @@ void ContextMenuModel::trigger(const QString &itemId, const QString &key, const 
   } else if (key == QStringLiteral("enhanceWithAI")) {
     if (enhanceWithAI)
       enhanceWithAI(targetIDs);
+    else
+      services.enhanceWithAI(targetIDs, true);
   } else if (key == QStringLiteral("showInFileManager")) {
     services.revealInFinder(*id);
   } else if (key == QStringLiteral("share")) {

@@ -53,8 +53,8 @@ public:
   // Runs one entry, with the id of the chosen project or category ("" for None).
   Q_INVOKABLE void trigger(const QString &itemId, const QString &key, const QString &argument = {});
 
-  // AI cataloguing is reached through these once the application wires them; while unset the
-  // "Enhance with AI" entry does not show.
+  // AI cataloguing; while unset, the hub's: whether AI is set up as last read (again each time
+  // a menu is built), and an interactive run.
   std::function<bool()> aiIsConfigured;
   std::function<void(const QList<QUuid> &)> enhanceWithAI;
 
@@ -66,8 +66,13 @@ public:
   Facts factsFor(const QUuid &id) const;
 
 private:
-  // Nothing to follow: the menu reads the application's objects when it is built.
-  AppWiring wiring_{nullptr};
+  void rewire();
+  void refreshAIConfigured();
+
+  bool aiConfigured_ = false;
+  // The menu reads the application's objects when it is built; a new hub is asked whether AI
+  // is set up.
+  AppWiring wiring_{[this] { rewire(); }};
   QList<QUuid> builtTargets_;
   QUuid builtFor_;
 };

@@ -2,7 +2,9 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QUuid>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -27,6 +29,7 @@ public:
     QString dayLabel;
     QList<qsizetype> cells; // positions in the item list
     bool firstInDay = false;
+    QList<QUuid> ids; // the items at those positions, to tell whether the row changed
   };
   // The data of the item at a position, as one cell of the `cells` role.
   using CellData = std::function<QVariant(qsizetype)>;
@@ -41,7 +44,9 @@ public:
   int count() const { return int(rows_.size()); }
   const QList<Row> &rows() const { return rows_; }
 
-  void setRows(QList<Row> rows);
+  // Replaces the rows in place: only rows whose items, day or any item in `changed` differ are
+  // reported changed, rows are added or removed at the end, and views keep their place.
+  void setRows(QList<Row> rows, const QSet<QUuid> &changed = {});
   void setCellData(CellData cellData) { cellData_ = std::move(cellData); }
 
 signals:

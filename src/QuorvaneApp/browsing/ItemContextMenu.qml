@@ -12,29 +12,36 @@ Menu {
 
     function openFor(id) {
         itemId = id
-        while (count > 0)
-            takeItem(0).destroy()
-        while (root.menuAt(0))
-            root.takeMenu(0).destroy()
+        // The entry that carries a submenu belongs to the menu and goes with removeItem; only
+        // the submenus made here are destroyed from here.
+        for (let i = root.count - 1; i >= 0; --i) {
+            const sub = root.menuAt(i)
+            if (sub) {
+                root.takeMenu(i)
+                sub.destroy()
+            } else {
+                root.removeItem(root.itemAt(i))
+            }
+        }
         const entries = menuModel ? menuModel.entries(id) : []
         if (entries.length === 0)
             return
         for (const entry of entries) {
             if (entry.key === "-") {
-                addItem(separator.createObject(root))
+                addItem(separator.createObject(root.contentItem))
             } else if (entry.children !== undefined) {
                 const sub = submenu.createObject(root, { title: entry.label })
                 for (const child of entry.children) {
                     if (entry.key === "setCategory" && child.id === "" ) {
-                        sub.addItem(action.createObject(sub, { text: child.name, checkable: true, checked: child.checked, key: entry.key, argument: "" }))
-                        sub.addItem(separator.createObject(sub))
+                        sub.addItem(action.createObject(sub.contentItem, { text: child.name, checkable: true, checked: child.checked, key: entry.key, argument: "" }))
+                        sub.addItem(separator.createObject(sub.contentItem))
                     } else {
-                        sub.addItem(action.createObject(sub, { text: child.name, checkable: true, checked: child.checked, key: entry.key, argument: child.id }))
+                        sub.addItem(action.createObject(sub.contentItem, { text: child.name, checkable: true, checked: child.checked, key: entry.key, argument: child.id }))
                     }
                 }
                 addMenu(sub)
             } else {
-                addItem(action.createObject(root, { text: entry.label, key: entry.key }))
+                addItem(action.createObject(root.contentItem, { text: entry.label, key: entry.key }))
             }
         }
         popup()
@@ -51,6 +58,7 @@ Menu {
     Component {
         id: action
         MenuItem {
+            objectName: "contextMenuEntry"
             property string key
             property string argument
             onTriggered: root.menuModel.trigger(root.itemId, key, argument)

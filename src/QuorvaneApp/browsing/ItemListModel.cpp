@@ -56,6 +56,8 @@ void ItemListModel::rewire() {
     wiring_.track(connect(model, &AppModel::searchResultsChanged, this, [this] { present(true); }));
     wiring_.track(connect(model, &AppModel::searchIndexRebuildingChanged, this,
                           &ItemListModel::emptyTextChanged));
+    wiring_.track(
+        connect(model, &AppModel::searchRunningChanged, this, &ItemListModel::emptyTextChanged));
   }
   emit emptyTextChanged();
   reload();
@@ -138,16 +140,95 @@ void ItemListModel::present(bool selectionFollows) {
   AppModel *model = wiring_.appModel();
   const QList<SectionQuery::ItemRow> shown = model ? model->applySearch(queried_) : queried_;
   const int before = int(items_.size());
-  beginResetModel();
-  items_ = shown;
-  endResetModel();
+  QSet<QUuid> changed;
+  // A section or search change may touch every row's snippet.
+  if (!updateInPlace(shown, selectionFollows, changed)) {
+    beginResetModel();
+    items_ = shown;
+    endResetModel();
+    for (const SectionQuery::ItemRow &item : items_)
+      changed.insert(item.id);
+  }
+  presentedCategoryNames_ = categoryNames_;
+  presentedTagNames_ = tagNames_;
   if (before != items_.size())
     emit countChanged();
-  rebuildRows();
+  rebuildRows(changed);
   if (selectionFollows && model && wiring_.store()) {
     const QList<QUuid> listed = ids();
     model->retainSelection(QSet<QUuid>(listed.begin(), listed.end()));
   }
+}
+
+bool ItemListModel::updateInPlace(const QList<SectionQuery::ItemRow> &next, bool everyRow,
+                                  QSet<QUuid> &changed) {
+  QSet<QUuid> inNext;
+  inNext.reserve(next.size());
+  for (const SectionQuery::ItemRow &item : next)
+    inNext.insert(item.id);
+  QSet<QUuid> inOld;
+  inOld.reserve(items_.size());
+  for (const SectionQuery::ItemRow &item : items_)
+    inOld.insert(item.id);
+  if (inNext.size() != next.size() || inOld.size() != items_.size())
+    return false; // an id twice: nothing to match rows by
+  // The items in both lists must keep their order; a reordered list is reset.
+  qsizetype kept = 0;
+  for (const SectionQuery::ItemRow &item : next) {
+    if (!inOld.contains(item.id))
+      continue;
+    while (kept < items_.size() && !inNext.contains(items_[kept].id))
+      ++kept;
+    if (kept == items_.size() || items_[kept].id != item.id)
+      return false;
+    ++kept;
+  }
+
+  for (qsizetype i = items_.size() - 1; i >= 0;) {
+    if (inNext.contains(items_[i].id)) {
+      --i;
+      continue;
+    }
+    const qsizetype last = i;
+    while (i >= 0 && !inNext.contains(items_[i].id))
+      --i;
+    beginRemoveRows({}, int(i + 1), int(last));
+    items_.remove(i + 1, last - i);
+    endRemoveRows();
+  }
+
+  const auto namesDiffer = [this](const SectionQuery::ItemRow &item) {
+    if (tagNames_.value(item.id) != presentedTagNames_.value(item.id))
+      return true;
+    return item.categoryID && categoryNames_.value(*item.categoryID) !=
+                                  presentedCategoryNames_.value(*item.categoryID);
+  };
+  for (qsizetype i = 0; i < next.size();) {
+    if (i < items_.size() && items_[i].id == next[i].id) {
+      if (everyRow || items_[i] != next[i] || namesDiffer(next[i])) {
+        items_[i] = next[i];
+        changed.insert(next[i].id);
+        if (!everyRow)
+          emit dataChanged(index(int(i)), index(int(i)));
+      }
+      ++i;
+      continue;
+    }
+    qsizetype end = i;
+    while (end < next.size() && !inOld.contains(next[end].id))
+      ++end;
+    Q_ASSERT(end > i);
+    beginInsertRows({}, int(i), int(end - 1));
+    for (qsizetype k = i; k < end; ++k)
+      items_.insert(k, next[k]);
+    endInsertRows();
+    for (qsizetype k = i; k < end; ++k)
+      changed.insert(next[k].id);
+    i = end;
+  }
+  if (everyRow && !items_.isEmpty())
+    emit dataChanged(index(0), index(int(items_.size() - 1)));
+  return true;
 }
 
 QList<QUuid> ItemListModel::ids() const {
@@ -173,7 +254,7 @@ QList<TimelineGrouping::DayGroup> ItemListModel::dayGroups() const {
   return grouping_.group(dates);
 }
 
-void ItemListModel::rebuildRows() {
+void ItemListModel::rebuildRows(const QSet<QUuid> &changed) {
   QList<GridRowsModel::Row> rows;
   rows.reserve(items_.size() / columns_ + 1); // day breaks may add a few more
   const auto addCells = [&](const QList<qsizetype> &indices, const QString &label) {
@@ -181,8 +262,10 @@ void ItemListModel::rebuildRows() {
       GridRowsModel::Row row;
       row.dayLabel = label;
       row.firstInDay = start == 0;
-      for (qsizetype i = start; i < std::min<qsizetype>(start + columns_, indices.size()); ++i)
+      for (qsizetype i = start; i < std::min<qsizetype>(start + columns_, indices.size()); ++i) {
         row.cells.append(indices[i]);
+        row.ids.append(items_[indices[i]].id);
+      }
       rows.append(std::move(row));
     }
   };
@@ -194,7 +277,7 @@ void ItemListModel::rebuildRows() {
     std::iota(all.begin(), all.end(), qsizetype(0));
     addCells(all, QString());
   }
-  rows_->setRows(std::move(rows));
+  rows_->setRows(std::move(rows), changed);
 }
 
 QVariant ItemListModel::data(const QModelIndex &index, int role) const {
@@ -293,7 +376,8 @@ QString ItemListModel::emptyHeadline() const {
   if (model && !model->searchText().isEmpty() && model->searchIndexRebuilding())
     return QStringLiteral("Search is being rebuilt.");
   if (model && !model->searchText().isEmpty())
-    return QStringLiteral("Nothing matches.");
+    return model->searchRunning() ? QStringLiteral("Searching\u2026")
+                                  : QStringLiteral("Nothing matches.");
   switch (section_.kind()) {
   case SidebarItem::Kind::inbox:
     return QStringLiteral("It's already organized.");
@@ -312,6 +396,8 @@ QString ItemListModel::emptyMessage() const {
     return QStringLiteral("The search index was damaged and is being rebuilt from your library; "
                           "results for \u201C") +
            model->searchText() + QStringLiteral("\u201D appear when it is done.");
+  if (model && model->searchRunning())
+    return QStringLiteral("Looking inside screenshot text, titles, tags, notes, and projects.");
   if (model && !model->searchText().isEmpty())
     return QStringLiteral("No screenshots match \u201C") + model->searchText() +
            QStringLiteral("\u201D \u2014 search looks inside screenshot text, titles, tags, "

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <QVariantMap>
@@ -123,7 +124,11 @@ private:
   // Applies the current search to the last query result; `selectionFollows` drops selected
   // ids that are no longer shown (after a section or search change).
   void present(bool selectionFollows);
-  void rebuildRows();
+  // Moves the shown list to `next` with removals, insertions and changes, so views keep their
+  // delegates and place; false when the items' order changed and only a reset will do.
+  // `everyRow` counts every kept row as changed (the search snippets moved). Fills `changed`.
+  bool updateInPlace(const QList<SectionQuery::ItemRow> &next, bool everyRow, QSet<QUuid> &changed);
+  void rebuildRows(const QSet<QUuid> &changed = {});
   void armMidnight();
   QVariantMap cell(qsizetype index) const;
 
@@ -137,6 +142,9 @@ private:
   QList<SectionQuery::ItemRow> items_;
   QHash<QUuid, QString> categoryNames_;
   QHash<QUuid, QStringList> tagNames_;
+  // The names as the shown rows last had them, to tell which rows a rename touched.
+  QHash<QUuid, QString> presentedCategoryNames_;
+  QHash<QUuid, QStringList> presentedTagNames_;
   int columns_ = 3;
   bool grouped_ = false;
   GridRowsModel *rows_;

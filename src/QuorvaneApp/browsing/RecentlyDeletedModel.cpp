@@ -34,19 +34,24 @@ void RecentlyDeletedModel::setClock(std::function<QDateTime()> clock) {
   reload();
 }
 
+int RecentlyDeletedModel::retentionDays(PersistenceStack *store) {
+  if (!store)
+    return int(ScreenshotRepository::defaultRetentionDays);
+  const std::int64_t stored = SettingsRepository(*store).load().storage.recentlyDeletedDays;
+  // The purge treats a negative retention as the default; so do the rows.
+  return stored >= 0 ? int(std::min<std::int64_t>(stored, 36500))
+                     : int(ScreenshotRepository::defaultRetentionDays);
+}
+
 void RecentlyDeletedModel::reload() {
   QList<ScreenshotItem> fetched;
-  int retention = int(ScreenshotRepository::defaultRetentionDays);
+  const int retention = retentionDays(wiring_.store());
   if (PersistenceStack *store = wiring_.store()) {
     try {
       fetched = ScreenshotRepository(*store).fetchRecentlyDeleted();
     } catch (const std::exception &) {
       fetched.clear();
     }
-    const std::int64_t stored = SettingsRepository(*store).load().storage.recentlyDeletedDays;
-    // The purge treats a negative retention as the default; so do the rows.
-    if (stored >= 0)
-      retention = int(std::min<std::int64_t>(stored, 36500));
   }
   const bool countChanges = fetched.size() != items_.size() || retention != retentionDays_;
   beginResetModel();

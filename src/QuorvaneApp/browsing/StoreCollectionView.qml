@@ -34,6 +34,22 @@ Item {
     ContextMenuModel {
         id: contextMenus
     }
+    ItemKeyboard {
+        id: keyboard
+        items: itemList
+        grid: root.gridMode
+        onOpenItem: id => root.openItem(id)
+        onMoved: (index, row) => {
+            if (root.gridMode)
+                grid.positionViewAtIndex(row, ListView.Contain)
+            else
+                list.positionViewAtIndex(index, ListView.Contain)
+        }
+    }
+
+    // A click in the collection gives it the keys; typing in a field elsewhere keeps them there.
+    activeFocusOnTab: true
+    Keys.onPressed: event => { event.accepted = keyboard.press(event.key, event.modifiers) }
 
     readonly property alias listModel: itemList
 
@@ -41,6 +57,10 @@ Item {
         id: body
         anchors.fill: parent
         anchors.bottomMargin: bar.visible ? bar.height : 0
+
+        TapHandler {
+            onTapped: root.forceActiveFocus()
+        }
 
         EmptyStateView {
             objectName: "emptyState"
@@ -161,7 +181,11 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         actions: bulk
-        onDeleteRequested: confirmDelete.open()
+        onDeleteRequested: {
+            // The retention setting may have changed since the bar was shown.
+            confirmText.text = bulk.confirmMessage
+            confirmDelete.open()
+        }
         onStacked: {}
     }
 
@@ -174,7 +198,9 @@ Item {
         title: bulk.confirmTitle
         standardButtons: Dialog.Cancel
         Label {
-            text: "They move to Recently Deleted and stay recoverable for 30 days."
+            id: confirmText
+            objectName: "confirmBulkDeleteText"
+            text: bulk.confirmMessage
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
         }

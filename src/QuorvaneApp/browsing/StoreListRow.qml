@@ -138,7 +138,7 @@ Item {
     }
     TapHandler {
         acceptedButtons: Qt.LeftButton
-        onTapped: root.clicked(root.itemId, point.modifiers)
+        onTapped: root.clicked(root.itemId, Number(point.modifiers))
     }
     TapHandler {
         acceptedButtons: Qt.RightButton

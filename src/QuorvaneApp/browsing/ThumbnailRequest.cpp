@@ -18,6 +18,14 @@ void ThumbnailRequest::setItemId(const QString &id) {
     return;
   itemId_ = id;
   emit requestChanged();
+  // A cell made again for an item already seen shows its thumbnail at once, not a placeholder
+  // until the loader answers.
+  if (AppServices *services = wiring_.services())
+    if (const auto uuid = parseUuid(id))
+      if (const std::optional<QImage> cached = services->thumbnails().cached(*uuid)) {
+        image_ = *cached;
+        emit imageChanged();
+      }
   start();
 }
 

@@ -223,7 +223,12 @@ QVariantMap InspectorDetails::buildDetails(const ScreenshotItem &item) const {
   d[QStringLiteral("aiRunning")] = runningHere;
   d[QStringLiteral("aiButtonEnabled")] =
       !runningHere && !hubBusy && item.ocrStatus() == ProcessingStatus::done;
-  d[QStringLiteral("aiError")] = aiErrors_.value(item.id);
+  // A run from here keeps its own error; a run nobody watched (after text recognition) shows
+  // the hub's for a failed item.
+  QString aiError = aiErrors_.value(item.id);
+  if (aiError.isEmpty() && item.aiStatus() == ProcessingStatus::failed && wiring_.services())
+    aiError = wiring_.services()->aiErrorFor(item.id).value_or(QString());
+  d[QStringLiteral("aiError")] = aiError;
 
   // Recognised text.
   std::optional<OCRResult> ocr;
@@ -517,6 +522,21 @@ bool InspectorDetails::submitNote(const QString &id, const QString &text) {
     reindex(*uuid);
   }
   return true;
+}
+
+QString InspectorDetails::noteDraft(const QString &id) const {
+  const std::optional<QUuid> uuid = parseUuid(id);
+  return uuid ? noteDrafts_.value(*uuid) : QString();
+}
+
+void InspectorDetails::setNoteDraft(const QString &id, const QString &text) {
+  const std::optional<QUuid> uuid = parseUuid(id);
+  if (!uuid)
+    return;
+  if (text.isEmpty())
+    noteDrafts_.remove(*uuid);
+  else
+    noteDrafts_.insert(*uuid, text);
 }
 
 void InspectorDetails::deleteNote(const QString &id, const QString &noteId) {

@@ -80,6 +80,9 @@ public:
   Q_INVOKABLE bool submitTag(const QString &id, const QString &text);
   Q_INVOKABLE bool submitNote(const QString &id, const QString &text);
   Q_INVOKABLE void deleteNote(const QString &id, const QString &noteId);
+  // A note typed but not yet added, kept per item while others are shown; empty text drops it.
+  Q_INVOKABLE QString noteDraft(const QString &id) const;
+  Q_INVOKABLE void setNoteDraft(const QString &id, const QString &text);
 
   Q_INVOKABLE int tagColumns(qreal width) const;
   Q_INVOKABLE qreal tagColumnWidth(qreal width, int columns) const;
@@ -113,6 +116,7 @@ private:
   // AI runs started from the inspector, and the error each one ended with, per item.
   QHash<QUuid, int> aiRuns_;
   QHash<QUuid, QString> aiErrors_;
+  QHash<QUuid, QString> noteDrafts_;
   bool aiConfigured_ = false;
   bool aiCheckInFlight_ = false;
   bool aiCheckAgain_ = false;

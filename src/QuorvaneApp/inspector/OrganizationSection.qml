@@ -230,6 +230,9 @@ Column {
                 font: Typography.callout()
                 color: Theme.textPrimary
                 selectByMouse: true
+                // An unsent note waits with its item while others are shown.
+                Component.onCompleted: text = root.inspector.noteDraft(root.itemId)
+                onTextChanged: root.inspector.setNoteDraft(root.itemId, text)
                 // Return adds the note; Shift+Return starts a new line.
                 Keys.onReturnPressed: function(event) {
                     if (event.modifiers & Qt.ShiftModifier) {

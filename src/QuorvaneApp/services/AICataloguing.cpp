@@ -328,6 +328,8 @@ void AICataloguing::sendNext(const std::shared_ptr<Run> &run) {
       }
       qCWarning(logActions).noquote() << "AI cataloguing failed:" << effect.message;
       setLastAIError(effect.message);
+      if (onItemFailed)
+        onItemFailed(id, effect.message);
       if (effect.stops)
         run->stopped = true;
     }

@@ -68,6 +68,8 @@ public:
   std::function<void(const std::optional<QString> &)> onLastErrorChanged;
   // An item's result was applied (its search entry is due).
   std::function<void(const QUuid &)> onApplied;
+  // An item whose request failed, with the message.
+  std::function<void(const QUuid &, const QString &)> onItemFailed;
 
   // The "ai" section of a fresh load of the settings.
   SettingsData::AI aiSettings() const;

@@ -82,9 +82,16 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
     if (lastAIError_ != text) {
       lastAIError_ = text;
       emit lastAIErrorChanged();
+      // Runs start on their own after text recognition; their failures are told here.
+      if (text)
+        flash(*text);
     }
   };
+  ai_->onItemFailed = [this](const QUuid &id, const QString &message) {
+    aiItemErrors_.insert(id, message);
+  };
   ai_->onApplied = [this](const QUuid &id) {
+    aiItemErrors_.remove(id);
     const QList<ScreenshotItem> found = items({id});
     if (!found.isEmpty())
       reindexSoon(found.first());

@@ -126,6 +126,11 @@ public:
 
   bool aiRunning() const { return aiRunning_; }
   std::optional<QString> lastAIError() const { return lastAIError_; }
+  // The message of the item's last failed AI request, until one succeeds.
+  std::optional<QString> aiErrorFor(const QUuid &id) const {
+    const auto found = aiItemErrors_.constFind(id);
+    return found == aiItemErrors_.constEnd() ? std::nullopt : std::optional<QString>(*found);
+  }
   void setLastAIError(const std::optional<QString> &text);
   QString lastAIErrorText() const { return lastAIError_.value_or(QString()); }
   void setLastAIErrorText(const QString &text);
@@ -257,6 +262,7 @@ private:
   QHash<QUuid, double> durationCache_;
   bool aiRunning_ = false;
   std::optional<QString> lastAIError_;
+  QHash<QUuid, QString> aiItemErrors_;
   std::unique_ptr<LibraryStore> library_;
   std::unique_ptr<ThumbnailLoader> thumbnails_;
   std::unique_ptr<ScreenshotRepository> screenshots_;

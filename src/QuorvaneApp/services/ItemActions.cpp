@@ -138,8 +138,9 @@ void AppServices::revealInFinder(const QUuid &id) {
   const QList<ScreenshotItem> found = items({id});
   if (found.isEmpty())
     return;
-  if (const std::optional<QString> path = managedPath(found.first().managedRelPath))
-    desktopShare_->showInFileManager({QUrl::fromLocalFile(*path)});
+  const std::optional<QString> path = managedPath(found.first().managedRelPath);
+  if (!path || !desktopShare_->showInFileManager({QUrl::fromLocalFile(*path)}))
+    flash(QStringLiteral("No file manager could show the screenshot."));
 }
 
 QFuture<std::optional<double>> AppServices::videoDuration(const QUuid &id) {

@@ -7,6 +7,8 @@ namespace quorvane::PreferenceKeys {
 // The user's preferences kept in QSettings, each key named once.
 inline const QString onboardingCompleted = QStringLiteral("onboardingCompleted");
 inline const QString windowLayout = QStringLiteral("windowLayout");
+// The full window's frame when it was last left for a docked layout.
+inline const QString fullWindowFrame = QStringLiteral("fullWindowFrame");
 inline const QString showMenuBarIcon = QStringLiteral("showMenuBarIcon");
 inline const QString screenshotDirectoryLastScan = QStringLiteral("screenshotDirectoryLastScan");
 inline const QString offeredScreenshotRedirect = QStringLiteral("offeredScreenshotRedirect");

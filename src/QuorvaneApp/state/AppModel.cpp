@@ -97,6 +97,13 @@ bool AppModel::setSearchResults(const QString &answeredText, QList<QUuid> order,
   return true;
 }
 
+void AppModel::setSearchRunning(bool running) {
+  if (searchRunning_ == running)
+    return;
+  searchRunning_ = running;
+  emit searchRunningChanged();
+}
+
 QStringList AppModel::searchOrderText() const {
   QStringList out;
   for (const QUuid &id : searchOrder_)
@@ -244,11 +251,16 @@ void AppModel::attach(QWindow *window) {
   if (window == nullptr || window_ == window)
     return;
   window_ = window;
+  windowFramed_ = false;
   apply(layout_, false);
 }
 
 void AppModel::apply(WindowLayout layout, bool /*animate*/) {
   hoverPreview_->hideNow();
+  const WindowLayout previous = layout_;
+  // Leaving the full window keeps its frame (where the user put it) for the way back.
+  if (window_ && windowFramed_ && !isDocked(previous) && isDocked(layout))
+    QSettings().setValue(PreferenceKeys::fullWindowFrame, window_->geometry());
   if (layout_ != layout) {
     layout_ = layout;
     emit layoutChanged();
@@ -259,8 +271,17 @@ void AppModel::apply(WindowLayout layout, bool /*animate*/) {
   QScreen *screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
   if (!screen)
     return;
-  const QRectF frame = WindowFrames::target(layout, screen->availableGeometry());
+  const QRectF available = screen->availableGeometry();
+  QRectF frame = WindowFrames::target(layout, available);
+  if (windowFramed_ && isDocked(previous) && !isDocked(layout)) {
+    // Back from docking: the full window's last frame, while it still fits on this screen.
+    const QRectF kept = QSettings().value(PreferenceKeys::fullWindowFrame).toRectF();
+    if (kept.isValid() && available.contains(kept.center()) && kept.width() <= available.width() &&
+        kept.height() <= available.height())
+      frame = kept;
+  }
   window_->setGeometry(frame.toRect());
+  windowFramed_ = true;
   applyWindowLevel();
 }
 

@@ -31,6 +31,7 @@ class AppModel : public QObject {
   Q_PROPERTY(bool inspectorVisible READ inspectorVisible WRITE setInspectorVisible NOTIFY
                  inspectorVisibleChanged)
   Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+  Q_PROPERTY(bool searchRunning READ searchRunning NOTIFY searchRunningChanged)
   Q_PROPERTY(
       bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY showOnboardingChanged)
   Q_PROPERTY(QStringList searchOrder READ searchOrderText NOTIFY searchResultsChanged)
@@ -104,6 +105,9 @@ public:
   bool setSearchResults(const QString &answeredText, QList<QUuid> order,
                         QHash<QUuid, QString> snippets);
   QStringList searchOrderText() const;
+  // A query for the current text is waiting or running: its results are not in yet.
+  bool searchRunning() const { return searchRunning_; }
+  void setSearchRunning(bool running);
   QVariantMap searchSnippetsMap() const;
   // The search index is being rebuilt: an empty answer says nothing about the library.
   bool searchIndexRebuilding() const { return searchIndexRebuilding_; }
@@ -168,6 +172,7 @@ signals:
   void searchTextChanged();
   void searchResultsChanged();
   void searchIndexRebuildingChanged();
+  void searchRunningChanged();
   void showOnboardingChanged();
   void selectedIDsChanged();
   void previewItemIDChanged();
@@ -183,6 +188,7 @@ private:
   ContentViewMode viewMode_ = ContentViewMode::grid;
   bool inspectorVisible_ = true;
   QString searchText_;
+  bool searchRunning_ = false;
   bool showOnboarding_ = true;
   QList<QUuid> searchOrder_;
   QHash<QUuid, QString> searchSnippets_;
@@ -195,6 +201,8 @@ private:
   bool keepPanelInFront_ = true;
   bool keptInFront_ = false;
   QPointer<QWindow> window_;
+  // The held window was framed for a layout (its first framing follows no other layout).
+  bool windowFramed_ = false;
   HoverPreviewController *hoverPreview_;
 };
 

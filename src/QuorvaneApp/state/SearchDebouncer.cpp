@@ -25,10 +25,12 @@ void SearchDebouncer::textChanged() {
     return;
   // Spaces count as text: only a truly empty field clears.
   if (search_ && !model_->searchText().isEmpty()) {
+    model_->setSearchRunning(true);
     timer_.start();
     return;
   }
   model_->setSearchResults({}, {});
+  model_->setSearchRunning(false);
 }
 
 void SearchDebouncer::runQuery() {
@@ -45,8 +47,12 @@ void SearchDebouncer::runQuery() {
     if (generation == generation_)
       running_ = false;
     const QFuture<QList<SearchHit>> future = watcher->future();
-    if (generation != generation_ || !model_ || future.isCanceled() || future.resultCount() == 0)
+    if (generation != generation_ || !model_)
       return;
+    if (future.isCanceled() || future.resultCount() == 0) {
+      model_->setSearchRunning(false);
+      return;
+    }
     QList<QUuid> order;
     QHash<QUuid, QString> snippets;
     const QList<SearchHit> hits = future.result();
@@ -56,6 +62,7 @@ void SearchDebouncer::runQuery() {
       snippets.insert(hit.id, hit.snippet);
     }
     model_->setSearchResults(std::move(order), std::move(snippets));
+    model_->setSearchRunning(false);
   });
   watcher->setFuture(search_(text));
 }

@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSet>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,28 @@ TEST_F(MainWindowShellTest, FullWindowAndDocking) {
   shell.commands().trigger("fullWindow");
   EXPECT_TRUE(test::spinUntil([&] { return findNamed(window, "fullWindow") != nullptr; }));
   EXPECT_EQ(window->minimumWidth(), 940);
+}
+
+// Quit in the menu (and its Ctrl+Q) ends the event loop as a termination signal does, so the
+// application shuts down in order.
+TEST_F(MainWindowShellTest, QuitEndsTheEventLoop) {
+  QuorvaneApplication app(options());
+  QQmlApplicationEngine engine;
+  MainWindowShell shell(app, engine);
+  QQuickWindow *window = shell.load();
+  ASSERT_NE(window, nullptr);
+  await(app.services()->startupFinished());
+  QObject *quit = nullptr;
+  ASSERT_TRUE(test::spinUntil([&] { return (quit = findNamed(window, "command-quit")); }));
+
+  constexpr int notQuit = 7;
+  QTimer::singleShot(0, quit, [quit] { QMetaObject::invokeMethod(quit, "trigger"); });
+  // Only a guard against a hang: the quit arrives on the next turns of the loop.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(notQuit); });
+  guard.start(10000);
+  EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 
 TEST_F(MainWindowShellTest, PreviewSheetFollowsThePreviewedItem) {

@@ -157,6 +157,38 @@ TEST_F(StartupTest, NormalStartWiresImportsAndRecordings) {
   EXPECT_EQ(app.services()->transientMessage(), ImportCoordinator::inRecentlyDeletedMessage);
 }
 
+// Export… asks the desktop's save dialog where to write the Markdown, and writes it there.
+TEST_F(StartupTest, MarkdownExportGoesThroughTheSaveDialog) {
+  auto opts = options();
+  QStringList suggested;
+  opts.chooseSaveLocation = [&](const QString &name) {
+    suggested.append(name);
+    return QtFuture::makeReadyFuture(std::optional<QString>(temp.path("Receipt.md")));
+  };
+  QuorvaneApplication app(std::move(opts));
+  ASSERT_NE(app.services(), nullptr);
+  await(app.services()->startupFinished());
+  ScreenshotDraft draft;
+  draft.originalFilename = QStringLiteral("Receipt.png");
+  draft.managedRelPath = QStringLiteral("Originals/receipt.png");
+  draft.contentHash = QStringLiteral("receipt");
+  draft.fileType = QStringLiteral("png");
+  draft.captureDate = QDateTime::currentDateTimeUtc();
+  const QUuid id = app.services()->screenshots().importScreenshot(draft).id;
+  app.services()->screenshots().update(id, [](ScreenshotItem &item) {
+    item.title = QStringLiteral("Receipt");
+    item.markdownText = QStringLiteral("# Receipt\n\nTotal due 16.50\n");
+  });
+
+  QFuture<bool> exported = app.services()->exportMarkdown(id);
+  ASSERT_TRUE(test::spinUntil([&] { return exported.isFinished(); }));
+  EXPECT_TRUE(exported.result());
+  EXPECT_EQ(suggested, QStringList({QStringLiteral("Receipt.md")}));
+  QFile written(temp.path("Receipt.md"));
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(written.readAll()), QStringLiteral("# Receipt\n\nTotal due 16.50\n"));
+}
+
 TEST_F(StartupTest, OnboardingIsMarkedDoneForUsersWhoAlreadyWatchFolders) {
   struct Case {
     const char *name;

@@ -2,6 +2,7 @@
 #undef QT_WIDGETS_LIB
 
 #include "QuorvaneApp/app/AppModule.h"
+#include "QuorvaneApp/browsing/ItemListModel.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
@@ -298,4 +299,202 @@ TEST_F(BrowsingViewsTest, TrashButtonTakesItsOwnClickAndDoubleClickOpens) {
   test::spinFor(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 300);
   EXPECT_EQ(spy.count(), 1);
   EXPECT_TRUE(app.selectedIDs().isEmpty());
+}
+
+// Every right-click opens the item's menu, with its submenus, and builds it without warnings.
+TEST_F(BrowsingViewsTest, ContextMenuOpensOnEveryRightClick) {
+  QQuickItem *column = open(1000, 720);
+  ASSERT_TRUE(column);
+  // A project so the menu carries its "Add to Project" submenu too.
+  OrganizationRepository(*store).createProject("Launch");
+  test::spinFor(200);
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+          warnings.append(message);
+      });
+  for (int click = 0; click < 3; ++click) {
+    QList<QQuickItem *> cards = named("card");
+    ASSERT_FALSE(cards.isEmpty());
+    const QPoint centre =
+        cards.first()->mapToScene(QPointF(cards.first()->width() / 2, 60)).toPoint();
+    QTest::mouseClick(window.get(), Qt::RightButton, {}, centre);
+    const bool opened = test::spinUntil([&] { return !named("contextMenuEntry").isEmpty(); }, 3000);
+    EXPECT_TRUE(opened) << "right-click " << click;
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    test::spinUntil([&] { return named("contextMenuEntry").isEmpty(); }, 3000);
+  }
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+}
+
+// New items arriving one after another change the list in place: the views keep their scroll
+// position, and the cards already shown never fall back to a placeholder.
+TEST_F(BrowsingViewsTest, ImportBurstKeepsThumbnailsAndScroll) {
+  QQuickItem *column = open(1000, 420);
+  ASSERT_TRUE(column);
+  ItemListModel *list = nullptr;
+  std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
+    if (auto *model = qvariant_cast<ItemListModel *>(item->property("listModel")); model && !list)
+      list = model;
+    for (QQuickItem *child : item->childItems())
+      find(child);
+  };
+  find(column);
+  ASSERT_TRUE(list);
+  QSignalSpy listResets(list, &QAbstractItemModel::modelReset);
+  QSignalSpy rowResets(list->rows(), &QAbstractItemModel::modelReset);
+
+  const auto cardsInView = [&] {
+    QList<QQuickItem *> out;
+    for (QQuickItem *card : named("card")) {
+      const QPointF top = card->mapToScene(QPointF(0, 0));
+      if (top.y() + card->height() > 0 && top.y() < window->height())
+        out.append(card);
+    }
+    return out;
+  };
+  const auto allHaveImages = [&](const QSet<QString> &ids) {
+    for (QQuickItem *card : cardsInView()) {
+      const QString id = card->parentItem()->property("itemId").toString();
+      if (ids.contains(id) && !card->property("image").isValid())
+        return false;
+    }
+    return true;
+  };
+  QSet<QString> known;
+  for (const QString &id : list->idTexts())
+    known.insert(id);
+  ASSERT_TRUE(test::spinUntil([&] { return allHaveImages(known); }, 10000));
+
+  QQuickItem *grid = named("grid").value(0);
+  ASSERT_TRUE(grid);
+  grid->setProperty("contentY", 300);
+  test::spinFor(100);
+  const qreal gridY = grid->property("contentY").toReal();
+
+  // Every frame drawn during the burst shows the known cards with their thumbnails.
+  int placeholderFrames = 0;
+  QObject::connect(window.get(), &QQuickWindow::beforeSynchronizing, column, [&] {
+    if (!allHaveImages(known))
+      ++placeholderFrames;
+  });
+  ScreenshotRepository repo(*store);
+  for (int i = 0; i < 3; ++i) {
+    ScreenshotDraft draft;
+    draft.originalFilename = QStringLiteral("Burst %1.png").arg(i);
+    draft.managedRelPath = QStringLiteral("Originals/Burst %1.png").arg(i);
+    draft.contentHash = QStringLiteral("burst-%1").arg(i);
+    draft.fileSize = 1000;
+    draft.width = 1280;
+    draft.height = 800;
+    draft.fileType = "png";
+    draft.captureDate = QDateTime::currentDateTimeUtc().addSecs(i); // newest: at the top
+    repo.importScreenshot(draft);
+    test::spinFor(120);
+  }
+  EXPECT_TRUE(test::spinUntil([&] { return list->count() == 15; }));
+  test::spinFor(200);
+  EXPECT_EQ(placeholderFrames, 0);
+  EXPECT_EQ(listResets.count(), 0);
+  EXPECT_EQ(rowResets.count(), 0);
+  EXPECT_EQ(grid->property("contentY").toReal(), gridY);
+
+  // The list keeps its place too.
+  app.setViewMode(ContentViewMode::list);
+  test::spinFor(200);
+  QQuickItem *rows = named("list").value(0);
+  ASSERT_TRUE(rows);
+  rows->setProperty("contentY", 200);
+  test::spinFor(100);
+  const qreal listY = rows->property("contentY").toReal();
+  listResets.clear();
+  ScreenshotDraft draft;
+  draft.originalFilename = QStringLiteral("Late.png");
+  draft.managedRelPath = QStringLiteral("Originals/Late.png");
+  draft.contentHash = QStringLiteral("late");
+  draft.fileSize = 1000;
+  draft.width = 1280;
+  draft.height = 800;
+  draft.fileType = "png";
+  draft.captureDate = QDateTime::currentDateTimeUtc().addSecs(60);
+  repo.importScreenshot(draft);
+  EXPECT_TRUE(test::spinUntil([&] { return list->count() == 16; }));
+  test::spinFor(100);
+  EXPECT_EQ(listResets.count(), 0);
+  EXPECT_EQ(rows->property("contentY").toReal(), listY);
+}
+
+// After a click in the list, the keys work as a desktop list's: arrows move the selection,
+// Shift+arrow extends it, Return opens, Ctrl+A selects all and Delete moves to Recently Deleted.
+TEST_F(BrowsingViewsTest, ListKeyboard) {
+  QQuickItem *column = open(1000, 720);
+  ASSERT_TRUE(column);
+  app.setViewMode(ContentViewMode::list);
+  test::spinFor(200);
+  QList<QQuickItem *> titles = named("rowTitle");
+  ASSERT_GE(titles.size(), 3);
+  std::sort(titles.begin(), titles.end(), [](QQuickItem *a, QQuickItem *b) {
+    return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+  });
+  const QPoint first = titles[0]->mapToScene(QPointF(4, 4)).toPoint();
+  QTest::mouseClick(window.get(), Qt::LeftButton, {}, first);
+  ASSERT_TRUE(test::spinUntil([&] { return app.selectedIDs().size() == 1; }));
+  const QUuid top = app.selectedIDs().first();
+
+  QTest::keyClick(window.get(), Qt::Key_Down);
+  test::spinFor(50);
+  ASSERT_EQ(app.selectedIDs().size(), 1);
+  const QUuid second = app.selectedIDs().first();
+  EXPECT_NE(second, top);
+  QTest::keyClick(window.get(), Qt::Key_Down, Qt::ShiftModifier);
+  test::spinFor(50);
+  EXPECT_EQ(app.selectedIDs().size(), 2);
+  QTest::keyClick(window.get(), Qt::Key_Up);
+  QTest::keyClick(window.get(), Qt::Key_Up);
+  test::spinFor(50);
+  EXPECT_EQ(app.selectedIDs(), QList<QUuid>{top});
+
+  QSignalSpy opened(column, SIGNAL(openItem(QString)));
+  QTest::keyClick(window.get(), Qt::Key_Return);
+  test::spinFor(50);
+  EXPECT_EQ(opened.count(), 1);
+
+  QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+  test::spinFor(50);
+  EXPECT_EQ(app.selectedIDs().size(), ids.size());
+  QTest::keyClick(window.get(), Qt::Key_Up);
+  test::spinFor(50);
+  ASSERT_EQ(app.selectedIDs().size(), 1);
+  const QUuid doomed = app.selectedIDs().first();
+  QTest::keyClick(window.get(), Qt::Key_Delete);
+  test::spinFor(100);
+  EXPECT_TRUE(ScreenshotRepository(*store).find(doomed)->deletedDate.has_value());
+}
+
+// In the grid, after a click on a card: arrows move, F favourites, Space opens Quick Look.
+TEST_F(BrowsingViewsTest, GridKeysTheTextsName) {
+  QQuickItem *column = open(1000, 720);
+  ASSERT_TRUE(column);
+  QList<QQuickItem *> cards = named("card");
+  ASSERT_GE(cards.size(), 2);
+  QQuickItem *card = cards.first();
+  QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                    card->mapToScene(QPointF(card->width() / 2, 60)).toPoint());
+  ASSERT_TRUE(test::spinUntil([&] { return app.selectedIDs().size() == 1; }));
+  const QUuid first = app.selectedIDs().first();
+  QTest::keyClick(window.get(), Qt::Key_Right);
+  test::spinFor(50);
+  ASSERT_EQ(app.selectedIDs().size(), 1);
+  const QUuid second = app.selectedIDs().first();
+  EXPECT_NE(second, first);
+  const bool wasFavorite = ScreenshotRepository(*store).find(second)->isFavorite;
+  QTest::keyClick(window.get(), Qt::Key_F);
+  test::spinFor(50);
+  EXPECT_NE(ScreenshotRepository(*store).find(second)->isFavorite, wasFavorite);
+  QTest::keyClick(window.get(), Qt::Key_Space);
+  test::spinFor(50);
+  EXPECT_EQ(app.previewItemID(), second);
 }

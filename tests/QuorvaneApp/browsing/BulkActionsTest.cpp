@@ -3,6 +3,7 @@
 #include "QuorvaneApp/browsing/ItemListModel.h"
 
 #include "BrowsingFixture.h"
+#include "PersistenceKit/SettingsRepository.h"
 
 using namespace quorvane;
 
@@ -62,6 +63,29 @@ TEST_F(BulkActionsTest, SelectAllTakesOnlyWhatIsShown) {
   EXPECT_TRUE(app.selectedIDs().isEmpty());
   EXPECT_FALSE(app.selectionMode());
   EXPECT_FALSE(repo->find(match)->deletedDate.has_value());
+}
+
+// The confirmation names the days the retention setting keeps deleted items, as Recently
+// Deleted counts them.
+TEST_F(BulkActionsTest, DeleteConfirmationFollowsTheRetentionSetting) {
+  BulkActions bar;
+  EXPECT_EQ(bar.confirmMessage(),
+            "They move to Recently Deleted and stay recoverable for 30 days."); // no store
+  bar.wiring().setStore(store.get());
+  const struct {
+    std::int64_t stored;
+    const char *message;
+  } cases[] = {
+      {7, "They move to Recently Deleted and stay recoverable for 7 days."},
+      {1, "They move to Recently Deleted and stay recoverable for 1 day."},
+      {-1, "They move to Recently Deleted and stay recoverable for 30 days."},
+  };
+  for (const auto &c : cases) {
+    SettingsData settings = SettingsRepository(*store).load();
+    settings.storage.recentlyDeletedDays = c.stored;
+    SettingsRepository(*store).save(settings);
+    EXPECT_EQ(bar.confirmMessage(), QString::fromUtf8(c.message)) << c.stored;
+  }
 }
 
 TEST_F(BulkActionsTest, ListClicksSelectToggleAndExtend) {

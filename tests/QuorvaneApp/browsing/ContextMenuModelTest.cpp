@@ -7,7 +7,9 @@
 #include "Platform/DesktopShare.h"
 #include "QuorvaneCore/Uuid.h"
 
+#include "EventLoop.h"
 #include <QElapsedTimer>
+#include <QSignalSpy>
 
 using namespace quorvane;
 
@@ -108,6 +110,49 @@ TEST_F(ServicesBrowsingTest, ActionsReachTheSelectionOnlyWhenTheClickedItemIsInI
   EXPECT_FALSE(repo->find(c)->deletedDate.has_value());
   EXPECT_TRUE(app.selectedIDs().isEmpty());
   EXPECT_FALSE(app.selectionMode());
+}
+
+// With AI set up, the menu offers "Enhance with AI" and the entry starts a run for the item.
+TEST_F(ServicesBrowsingTest, EnhanceWithAIShowsAndRunsOnceAIIsSetUp) {
+  SettingsData settings = SettingsRepository(*store).load();
+  settings.ai.enabled = true;
+  settings.ai.provider = AICataloguing::offlineProviderSetting;
+  settings.ai.confirmBeforeCloudProcessing = false;
+  SettingsRepository(*store).save(settings);
+  hub.reset();
+  AppServices::Options options;
+  options.libraryRoot = temp.path("library");
+  options.cachesRoot = temp.path("caches");
+  options.desktop = std::make_unique<QuietDesktop>();
+  AICataloguing::Options ai;
+  ai.keyReader = [] { return QtFuture::makeReadyFuture(std::optional<QString>("sk-test-key")); };
+  ai.confirmer = [](int, const QString &) {
+    return QtFuture::makeReadyFuture(AICataloguing::Confirmation{true, false});
+  };
+  options.ai = std::move(ai);
+  hub = std::make_unique<AppServices>(*store, std::move(options));
+  ASSERT_TRUE(test::spinUntil([&] { return hub->startupFinished().isFinished(); }, 20000));
+  ContextMenuModel aiMenu;
+  aiMenu.wiring().setAppModel(&app);
+  aiMenu.wiring().setServices(hub.get());
+
+  // An item with recognised text, which AI can catalogue.
+  const QUuid a = add("a", at("2026-03-02T12:00:00Z"),
+                      [](ScreenshotItem &item) { item.ocrStatusRaw = "done"; });
+  OCRResult text;
+  text.id = QUuid::createUuid();
+  text.rawText = QStringLiteral("Invoice 2041 Total due 16.50");
+  text.blocksJSON = "[]";
+  text.processedDate = QDateTime::currentDateTimeUtc();
+  repo->saveOCRResult(a, text);
+  EXPECT_TRUE(test::spinUntil(
+      [&] { return keys(aiMenu.entries(uuidString(a))).contains("enhanceWithAI"); }));
+  QSignalSpy running(hub.get(), &AppServices::aiRunningChanged);
+  aiMenu.trigger(uuidString(a), "enhanceWithAI");
+  EXPECT_TRUE(test::spinUntil([&] { return repo->find(a)->aiStatus() == ProcessingStatus::done; }))
+      << toString(repo->find(a)->aiStatus()).toStdString() << " "
+      << hub->lastAIError().value_or(QString()).toStdString();
+  EXPECT_GE(running.count(), 2); // the run started and ended
 }
 
 TEST_F(ServicesBrowsingTest, ProjectAndCategorySubmenus) {

@@ -3,6 +3,9 @@
 #include "QuorvaneApp/inspector/InspectorDetails.h"
 #include "QuorvaneApp/state/AppModel.h"
 
+#include "AIKit/AIProviderError.h"
+#include "PersistenceKit/SettingsRepository.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPromise>
@@ -252,6 +255,57 @@ TEST_F(InspectorDetailsTest, AIStateAndErrorBelongToTheItem) {
   configured = false;
   inspector.refresh();
   EXPECT_FALSE(detail("aiConfigured").toBool());
+}
+
+// A provider whose every request meets a server error.
+struct FailingProvider : AIProvider {
+  QString id() const override { return QStringLiteral("failing"); }
+  QString displayName() const override { return QStringLiteral("Failing AI"); }
+  QFuture<CatalogResult> catalog(const CatalogInput &) const override {
+    QPromise<CatalogResult> promise;
+    promise.start();
+    promise.setException(std::make_exception_ptr(AIProviderError::serverError(500)));
+    promise.finish();
+    return promise.future();
+  }
+};
+
+// A failed run that nobody started from the inspector (after text recognition) is shown in
+// the message banner and in the failed item's AI section.
+TEST_F(InspectorDetailsTest, AutomaticAIFailureIsShown) {
+  SettingsData settings = SettingsRepository(*store).load();
+  settings.ai.enabled = true;
+  settings.ai.confirmBeforeCloudProcessing = false;
+  SettingsRepository(*store).save(settings);
+  AICataloguing::Options ai;
+  ai.keyReader = [] { return QtFuture::makeReadyFuture(std::optional<QString>("sk-test-key")); };
+  ai.providerFactory = [](const QString &, const QString &) {
+    return std::make_shared<FailingProvider>();
+  };
+  aiOptions = ai;
+  inspector.wiring().setServices(nullptr);
+  hub.reset();
+  makeHub();
+  inspector.wiring().setServices(hub.get());
+
+  const QUuid a = addItem(QStringLiteral("A"));
+  const QUuid b = addItem(QStringLiteral("B"));
+  hub->screenshots().update(a, [](ScreenshotItem &i) { i.setOcrStatus(ProcessingStatus::done); });
+  OCRResult text;
+  text.id = QUuid::createUuid();
+  text.rawText = QStringLiteral("Invoice 2041");
+  text.blocksJSON = "[]";
+  text.processedDate = QDateTime::currentDateTimeUtc();
+  hub->screenshots().saveOCRResult(a, text);
+
+  test::await(hub->enhanceWithAI({a}, false));
+  const QString message = QStringLiteral("The AI provider had a problem (HTTP 500). Try again.");
+  EXPECT_EQ(hub->transientMessage(), message);
+  show(a);
+  EXPECT_TRUE(test::spinUntil([&] { return detail("aiConfigured").toBool(); }));
+  EXPECT_EQ(detail("aiError").toString(), message);
+  show(b);
+  EXPECT_EQ(detail("aiError").toString(), QString());
 }
 
 TEST_F(InspectorDetailsTest, MarkdownCaptionEditRevertAndExportName) {

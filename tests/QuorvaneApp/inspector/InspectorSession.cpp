@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -208,6 +209,81 @@ TEST_F(InspectorSession, InspectorShowsTheImportedScreenshot) {
   EXPECT_TRUE(placeholder->isVisible());
 
   // Views removed above are deleted later; do it while the application still exists.
+  root.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  test::spinFor(100);
+}
+
+// A note typed but not yet added stays with its item while another item is shown, until it is
+// added or cleared.
+TEST_F(InspectorSession, UnsentNoteStaysWithItsItem) {
+  QDir().mkpath(temp.path("store"));
+  PersistenceStack store(false, temp.path("store/Library.store"));
+  AppServices::Options options;
+  options.libraryRoot = temp.path("library");
+  options.cachesRoot = temp.path("caches");
+  options.desktop = std::make_unique<QuietDesktop>();
+  AppServices hub(store, std::move(options));
+  ASSERT_TRUE(test::spinUntil([&] { return hub.startupFinished().isFinished(); }));
+  QList<QUuid> ids;
+  for (int i = 0; i < 2; ++i) {
+    QDir().mkpath(temp.path("incoming"));
+    const QString source = temp.path(QStringLiteral("incoming/Shot %1.png").arg(i));
+    QImage image = receipt();
+    image.setPixel(i, 0, qRgb(i, 1, 2)); // different content
+    ASSERT_TRUE(image.save(source));
+    QFuture<std::optional<QUuid>> imported = hub.importDerivedImage(source, std::nullopt);
+    ASSERT_TRUE(test::spinUntil([&] { return imported.isFinished(); }, 60000));
+    ASSERT_TRUE(imported.result().has_value());
+    ids.append(*imported.result());
+  }
+
+  AppModel model;
+  AppObjects objects;
+  objects.model = &model;
+  objects.store = &store;
+  objects.services = &hub;
+  const AppObjects::Scope scope(objects);
+  QQmlEngine engine;
+  QQmlComponent component(&engine);
+  component.setData(windowQml, QUrl(QStringLiteral("qrc:/inspector-drafts.qml")));
+  std::unique_ptr<QObject> root(component.create());
+  ASSERT_TRUE(root) << component.errorString().toStdString();
+  auto *inspector = root->findChild<QQuickItem *>(QStringLiteral("inspector"));
+  ASSERT_TRUE(inspector);
+  const auto noteField = [&] { return findItem(inspector, QStringLiteral("noteField")); };
+  // The details of the item shown before go with the next deferred deletion.
+  const auto show = [&](const QUuid &id) {
+    model.setSelectedIDs({id}, id);
+    test::spinFor(150);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    test::spinFor(50);
+  };
+
+  show(ids[0]);
+  ASSERT_TRUE(test::spinUntil([&] { return noteField() != nullptr; }));
+  noteField()->setProperty("text", QStringLiteral("Ask about the refund"));
+  test::spinFor(50);
+
+  show(ids[1]);
+  ASSERT_TRUE(noteField());
+  EXPECT_EQ(noteField()->property("text").toString(), QString());
+
+  show(ids[0]);
+  ASSERT_TRUE(noteField());
+  EXPECT_EQ(noteField()->property("text").toString(), QStringLiteral("Ask about the refund"));
+
+  // Added: the draft is gone and the note is stored.
+  noteField()->forceActiveFocus();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(noteField(), &press);
+  test::spinFor(100);
+  EXPECT_EQ(noteField()->property("text").toString(), QString());
+  show(ids[1]);
+  show(ids[0]);
+  EXPECT_EQ(noteField()->property("text").toString(), QString());
+  EXPECT_EQ(hub.organization().notes(ids[0]).size(), 1);
+
   root.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   test::spinFor(100);

@@ -204,6 +204,12 @@ TEST_F(ItemActionsTest, CopyImageAndReveal) {
   hub->revealInFinder(id);
   ASSERT_EQ(desktop->shown.size(), 1);
   EXPECT_EQ(desktop->shown[0].toLocalFile(), root() + "/" + item(id).managedRelPath);
+  EXPECT_FALSE(hub->transientMessage().has_value());
+
+  // Where no file manager answers, the user is told so.
+  desktop->fileManagerAnswers = false;
+  hub->revealInFinder(id);
+  EXPECT_EQ(hub->transientMessage(), QStringLiteral("No file manager could show the screenshot."));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "TempHome.h"
 
+#include <QScreen>
 #include <QSettings>
 #include <QWindow>
 
@@ -26,6 +27,43 @@ QList<QUuid> ids(const QList<Item> &items) {
 }
 
 class AppModelTest : public test::QuorvaneTest {};
+
+// Docking and going back to the full window puts the window where the user last had it,
+// also after a restart; a frame no longer on the screen gives way to the default one.
+TEST_F(AppModelTest, FullWindowFrameIsRestoredAfterDocking) {
+  QWindow window;
+  const QRect available = window.screen()->availableGeometry();
+  const QRect chosen = available.adjusted(10, 20, -60, -40);
+  {
+    AppModel model;
+    model.apply(WindowLayout::full, false);
+    model.attach(&window);
+    window.setGeometry(chosen); // the user moves and resizes the window
+    model.apply(WindowLayout::panelLeft, true);
+    EXPECT_EQ(window.geometry().width(), 320);
+    model.apply(WindowLayout::full, true);
+    EXPECT_EQ(window.geometry(), chosen);
+    model.apply(WindowLayout::panelRight, true);
+  }
+  // Started docked (a build with the side panel): back to full finds the frame kept before.
+  if (BuiltViews::hasSidePanel) {
+    QWindow again;
+    AppModel model;
+    model.attach(&again);
+    EXPECT_EQ(again.geometry().width(), 320);
+    model.apply(WindowLayout::full, true);
+    EXPECT_EQ(again.geometry(), chosen);
+  }
+  // A frame on a screen that is gone gives way to the default frame.
+  QWindow third;
+  AppModel model;
+  model.apply(WindowLayout::full, false);
+  model.attach(&third);
+  third.setGeometry(QRect(available.right() + 5000, 0, 900, 600));
+  model.apply(WindowLayout::panelLeft, true);
+  model.apply(WindowLayout::full, true);
+  EXPECT_EQ(QRectF(third.geometry()), WindowFrames::target(WindowLayout::full, QRectF(available)));
+}
 
 } // namespace
 

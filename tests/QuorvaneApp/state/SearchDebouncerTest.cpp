@@ -1,4 +1,5 @@
 #include "QuorvaneApp/state/SearchDebouncer.h"
+#include "QuorvaneApp/browsing/ItemListModel.h"
 #include "QuorvaneApp/state/AppModel.h"
 
 #include "TempHome.h"
@@ -139,6 +140,38 @@ TEST_F(SearchDebouncerTest, RefreshAsksAgainForTheCurrentText) {
   debouncer.refresh();
   spin(40ms);
   EXPECT_EQ(search.asked.size(), 2);
+}
+
+// Until the query for the typed text answers, the list says the search is running; only an
+// answer with no hits is "Nothing matches.", and a failed query ends the running state too.
+TEST_F(SearchDebouncerTest, RunningSearchIsNeverShownAsNoMatches) {
+  SearchDebouncer debouncer(&model, search.function(), 20ms);
+  ItemListModel list;
+  list.wiring().setAppModel(&model);
+  list.reload();
+  model.setSearchText("invoice");
+  EXPECT_TRUE(model.searchRunning());
+  EXPECT_EQ(list.emptyHeadline(), QStringLiteral("Searching\u2026"));
+  spin(60ms);
+  ASSERT_EQ(search.asked.size(), 1);
+  EXPECT_TRUE(model.searchRunning());
+  EXPECT_EQ(list.emptyHeadline(), QStringLiteral("Searching\u2026"));
+  search.answer(0, {});
+  spin(20ms);
+  EXPECT_FALSE(model.searchRunning());
+  EXPECT_EQ(list.emptyHeadline(), QStringLiteral("Nothing matches."));
+
+  model.setSearchText("receipt");
+  spin(60ms);
+  ASSERT_EQ(search.asked.size(), 2);
+  search.promises[1]->finish(); // no result: the query failed
+  spin(20ms);
+  EXPECT_FALSE(model.searchRunning());
+
+  model.setSearchText("x");
+  EXPECT_TRUE(model.searchRunning());
+  model.setSearchText("");
+  EXPECT_FALSE(model.searchRunning());
 }
 
 } // namespace
