@@ -3,7 +3,7 @@
 #include "QuorvaneApp/app/AppModule.h"
 #include "QuorvaneApp/app/MenuCommands.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
-#include "QuorvaneApp/app/ViewerWindows.h"
+#include "QuorvaneApp/viewer/ViewerWindows.h"
 #include "QuorvaneApp/frame/WatchStatusModel.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"

@@ -1,7 +1,7 @@
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/app/MenuCommands.h"
 #include "QuorvaneApp/app/StoreFailureText.h"
-#include "QuorvaneApp/app/ViewerWindows.h"
+#include "QuorvaneApp/viewer/ViewerWindows.h"
 #include "QuorvaneApp/state/BuiltViews.h"
 
 #include "StartupFixture.h"

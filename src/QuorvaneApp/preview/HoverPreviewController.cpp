@@ -1,4 +1,4 @@
-#include "QuorvaneApp/state/HoverPreviewController.h"
+#include "QuorvaneApp/preview/HoverPreviewController.h"
 
 #include "QuorvaneCore/Uuid.h"
 
