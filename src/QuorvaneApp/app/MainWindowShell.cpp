@@ -3,13 +3,13 @@
 #include "QuorvaneApp/app/AppModule.h"
 #include "QuorvaneApp/app/MenuCommands.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
-#include "QuorvaneApp/viewer/ViewerWindows.h"
 #include "QuorvaneApp/frame/WatchStatusModel.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/state/AppObjects.h"
 #include "QuorvaneApp/state/BuiltViews.h"
 #include "QuorvaneApp/state/SearchDebouncer.h"
+#include "QuorvaneApp/viewer/ViewerWindows.h"
 
 #include "QuorvaneCore/Uuid.h"
 
@@ -42,8 +42,10 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
             &MainWindowShell::refreshAiConfigured);
   }
   watchStatus_ = std::make_unique<WatchStatusModel>(app.importer());
-  // No viewer content in this build yet: the factory makes no window.
-  viewers_ = std::make_unique<ViewerWindows>([](const QUuid &) -> QWindow * { return nullptr; });
+  viewers_ = std::make_unique<ViewerWindows>([this](const QUuid &id) -> QWindow * {
+    return createWindow(AppModule::file(QStringLiteral("viewer/ViewerWindow.qml")),
+                        {{QStringLiteral("itemId"), uuidString(id)}});
+  });
 
   app.installImageProvider(engine);
   AppObjects &objects = AppObjects::current();
