@@ -4,6 +4,7 @@
 #include "QuorvaneApp/app/MenuCommands.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
 #include "QuorvaneApp/frame/WatchStatusModel.h"
+#include "QuorvaneApp/preview/HoverPreviewController.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/state/AppObjects.h"
@@ -47,6 +48,17 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
                         {{QStringLiteral("itemId"), uuidString(id)}});
   });
 
+  // The hover preview's windows are made when it first shows.
+  HoverPreviewController *preview = app.model().hoverPreview();
+  connect(preview, &HoverPreviewController::presentationChanged, this, [this, preview] {
+    if (!preview->shown() || previewWindow_)
+      return;
+    previewWindow_ =
+        createWindow(AppModule::file(QStringLiteral("preview/HoverPreviewWindow.qml")), {});
+    if (preview->translucent())
+      scrimWindow_ = createWindow(AppModule::file(QStringLiteral("preview/ScrimWindow.qml")), {});
+  });
+
   app.installImageProvider(engine);
   AppObjects &objects = AppObjects::current();
   objects.shell = this;
@@ -57,6 +69,8 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
 MainWindowShell::~MainWindowShell() {
   // The windows' bindings read the objects below; the windows go first.
   delete mainWindow_.data();
+  delete previewWindow_.data();
+  delete scrimWindow_.data();
   viewers_.reset();
 }
 

@@ -58,6 +58,8 @@ private:
   std::unique_ptr<WatchStatusModel> watchStatus_;
   std::unique_ptr<ViewerWindows> viewers_;
   QPointer<QQuickWindow> mainWindow_;
+  QPointer<QQuickWindow> previewWindow_;
+  QPointer<QQuickWindow> scrimWindow_;
 };
 
 } // namespace quorvane
