@@ -151,6 +151,10 @@ void MainWindowShell::openViewer(const QString &id) {
   viewers_->open(id);
 }
 
+QQuickWindow *MainWindowShell::createMenuPanel() {
+  return createWindow(AppModule::file(QStringLiteral("menubar/MenuPanel.qml")), {});
+}
+
 void MainWindowShell::raiseMainWindow() {
   if (!mainWindow_)
     return;

@@ -44,6 +44,8 @@ public:
   Q_INVOKABLE QUrl previewFileUrl(const QString &id) const;
   // The item's viewer window; Quick Look while this build has no viewer.
   Q_INVOKABLE void openViewer(const QString &id);
+  // A new tray popover window (not yet shown); null when it failed to load.
+  QQuickWindow *createMenuPanel();
   // Brings the main window forward (another launch asked for it).
   Q_INVOKABLE void raiseMainWindow();
 
