@@ -64,7 +64,8 @@ ApplicationWindow {
                 text: "Apply Crop"
                 highlighted: true
                 enabled: viewer.canApply
-                palette.button: Theme.accent
+                palette.button: enabled ? Theme.accent : Theme.surfaceSecondary
+                palette.buttonText: enabled ? "white" : Theme.textSecondary
                 onClicked: viewer.applyCrop()
             }
             Button {
