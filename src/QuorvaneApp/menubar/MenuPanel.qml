@@ -95,10 +95,32 @@ Window {
                     height: 20
                     radius: 5
                     color: Qt.rgba(1, 1, 1, 0.06)
+                    ThumbnailRequest {
+                        id: thumb
+                        itemId: recentRow.modelData.id
+                        relPath: recentRow.modelData.thumbnailPath
+                    }
                     MenuIcon {
                         anchors.centerIn: parent
+                        visible: !thumbView.hasImage
                         symbol: recentRow.modelData.isVideo ? "play.rectangle" : "photo"
                         size: 10
+                    }
+                    ThumbnailView {
+                        id: thumbView
+                        anchors.fill: parent
+                        image: thumb.image
+                        topRadius: 5
+                        bottomRadius: 5
+                    }
+                    SymbolIcon {
+                        visible: recentRow.modelData.isVideo
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        anchors.margins: 2
+                        symbol: "play.fill"
+                        size: 6
+                        color: "white"
                     }
                 }
             }

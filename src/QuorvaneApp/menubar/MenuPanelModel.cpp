@@ -138,6 +138,8 @@ void MenuPanelModel::refresh() {
         map.insert(QStringLiteral("subtitle"),
                    recentSubtitle(row.sourceAppName, row.captureDate, now));
         map.insert(QStringLiteral("isVideo"), MediaTypes::isVideo(row.fileType));
+        map.insert(QStringLiteral("thumbnailPath"),
+                   row.thumbnailRelPath.value_or(row.managedRelPath));
         rows.append(map);
       }
     } catch (const std::exception &) {
