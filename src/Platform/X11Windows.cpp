@@ -196,4 +196,26 @@ std::optional<X11WindowInfo> X11Windows::window(quint32 windowID) {
   return describe(c, windowID);
 }
 
+bool X11Windows::hasCompositingManager() {
+  const QByteArray name = displayName().toLocal8Bit();
+  if (name.isEmpty())
+    return false;
+  int screen = 0;
+  xcb_connection_t *conn = xcb_connect(name.constData(), &screen);
+  bool owned = false;
+  if (conn && !xcb_connection_has_error(conn)) {
+    const QByteArray atomName = "_NET_WM_CM_S" + QByteArray::number(screen);
+    Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        conn, xcb_intern_atom(conn, 0, uint16_t(atomName.size()), atomName.constData()), nullptr));
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+      Reply<xcb_get_selection_owner_reply_t> owner(
+          xcb_get_selection_owner_reply(conn, xcb_get_selection_owner(conn, atom->atom), nullptr));
+      owned = owner && owner->owner != XCB_WINDOW_NONE;
+    }
+  }
+  if (conn)
+    xcb_disconnect(conn);
+  return owned;
+}
+
 } // namespace quorvane

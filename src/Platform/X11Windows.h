@@ -34,6 +34,9 @@ bool isAvailable(QString *reason = nullptr);
 std::optional<QList<X11WindowInfo>> stackingWindows(QString *error = nullptr);
 // One window by id; nothing when it does not exist (any more).
 std::optional<X11WindowInfo> window(quint32 windowID);
+// Whether a compositing manager runs on the display's default screen (someone owns the
+// _NET_WM_CM_S<n> selection): without one, translucent windows are drawn opaque.
+bool hasCompositingManager();
 } // namespace X11Windows
 
 } // namespace quorvane

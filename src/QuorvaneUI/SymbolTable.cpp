@@ -18,6 +18,7 @@ const QList<SymbolGlyph> &entries() {
       {"square.stack.3d.up.slash", "layers_clear", 0xE53C},
       {"sparkles", "auto_awesome", 0xE65F},
       {"play.fill", "play_arrow", 0xE037},
+      {"pause.fill", "pause", 0xE034},
       {"photo", "image", 0xE3F4},
       {"photo.on.rectangle", "photo_library", 0xE413},
       {"magnifyingglass", "search", 0xE8B6},

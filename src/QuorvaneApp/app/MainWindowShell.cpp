@@ -3,14 +3,15 @@
 #include "QuorvaneApp/app/AppModule.h"
 #include "QuorvaneApp/app/MenuCommands.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
-#include "QuorvaneApp/app/ViewerWindows.h"
 #include "QuorvaneApp/frame/WatchStatusModel.h"
 #include "QuorvaneApp/recording/RecordingWindows.h"
+#include "QuorvaneApp/preview/HoverPreviewController.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/state/AppObjects.h"
 #include "QuorvaneApp/state/BuiltViews.h"
 #include "QuorvaneApp/state/SearchDebouncer.h"
+#include "QuorvaneApp/viewer/ViewerWindows.h"
 
 #include "QuorvaneCore/Uuid.h"
 
@@ -53,8 +54,21 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
             &MainWindowShell::refreshAiConfigured);
   }
   watchStatus_ = std::make_unique<WatchStatusModel>(app.importer());
-  // No viewer content in this build yet: the factory makes no window.
-  viewers_ = std::make_unique<ViewerWindows>([](const QUuid &) -> QWindow * { return nullptr; });
+  viewers_ = std::make_unique<ViewerWindows>([this](const QUuid &id) -> QWindow * {
+    return createWindow(AppModule::file(QStringLiteral("viewer/ViewerWindow.qml")),
+                        {{QStringLiteral("itemId"), uuidString(id)}});
+  });
+
+  // The hover preview's windows are made when it first shows.
+  HoverPreviewController *preview = app.model().hoverPreview();
+  connect(preview, &HoverPreviewController::presentationChanged, this, [this, preview] {
+    if (!preview->shown() || previewWindow_)
+      return;
+    previewWindow_ =
+        createWindow(AppModule::file(QStringLiteral("preview/HoverPreviewWindow.qml")), {});
+    if (preview->translucent())
+      scrimWindow_ = createWindow(AppModule::file(QStringLiteral("preview/ScrimWindow.qml")), {});
+  });
 
   if (AppServices *services = app.services()) {
     recordingWindows_ = std::make_unique<RecordingWindows>(*services->recording(), engine);
@@ -75,6 +89,8 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
 MainWindowShell::~MainWindowShell() {
   // The windows' bindings read the objects below; the windows go first.
   delete mainWindow_.data();
+  delete previewWindow_.data();
+  delete scrimWindow_.data();
   viewers_.reset();
   recordingWindows_.reset();
 }
@@ -154,6 +170,10 @@ void MainWindowShell::openViewer(const QString &id) {
     return;
   }
   viewers_->open(id);
+}
+
+QQuickWindow *MainWindowShell::createMenuPanel() {
+  return createWindow(AppModule::file(QStringLiteral("menubar/MenuPanel.qml")), {});
 }
 
 void MainWindowShell::raiseMainWindow() {

@@ -45,6 +45,8 @@ public:
   Q_INVOKABLE QUrl previewFileUrl(const QString &id) const;
   // The item's viewer window; Quick Look while this build has no viewer.
   Q_INVOKABLE void openViewer(const QString &id);
+  // A new tray popover window (not yet shown); null when it failed to load.
+  QQuickWindow *createMenuPanel();
   // Brings the main window forward (another launch asked for it).
   Q_INVOKABLE void raiseMainWindow();
 
@@ -60,6 +62,8 @@ private:
   std::unique_ptr<ViewerWindows> viewers_;
   std::unique_ptr<RecordingWindows> recordingWindows_;
   QPointer<QQuickWindow> mainWindow_;
+  QPointer<QQuickWindow> previewWindow_;
+  QPointer<QQuickWindow> scrimWindow_;
 };
 
 } // namespace quorvane

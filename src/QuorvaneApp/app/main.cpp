@@ -1,6 +1,7 @@
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
 #include "QuorvaneApp/app/SingleInstance.h"
+#include "QuorvaneApp/menubar/MenuBarController.h"
 
 #include "Platform/TerminationSignals.h"
 #include "QuorvaneCore/BrandConfig.h"
@@ -39,5 +40,13 @@ int main(int argc, char *argv[]) {
                    &quorvane::MainWindowShell::raiseMainWindow);
   if (!shell.load())
     return EXIT_FAILURE;
+  // The tray icon, only for an opened store on a desktop with a tray; it follows the preference.
+  std::unique_ptr<quorvane::MenuBarController> tray;
+  if (quorvane::MenuBarController::shouldInstall(quorvane.statusItemAllowed(),
+                                                 quorvane::systemTrayAvailable())) {
+    tray = std::make_unique<quorvane::MenuBarController>(&quorvane::makeSystemTrayIcon);
+    tray->setContentFactory([&shell] { return shell.createMenuPanel(); });
+    tray->follow(quorvane.preferences());
+  }
   return app.exec();
 }

@@ -131,9 +131,11 @@ Item {
             if (!AppServices || !AppModel)
                 return
             if (hovered)
-                AppModel.hoverPreview.show(root.itemId)
-            else if (AppModel.hoverPreview.hoveredID === root.itemId)
-                AppModel.hoverPreview.hideNow()
+                AppModel.hoverPreview.scheduleItem(root.itemId, root.Window.window,
+                                                   HoverPreviewController.Centered,
+                                                   root.mapToItem(null, 0, 0, root.width, root.height))
+            else
+                AppModel.hoverPreview.scheduleHideItem(root.itemId)
         }
     }
     TapHandler {

@@ -38,15 +38,17 @@ QList<ScreenshotItem> fetch(PersistenceStack &stack, const SidebarItem &section)
                                             QStringLiteral(" ORDER BY captureDate DESC"));
 }
 
-QList<ItemRow> fetchRows(PersistenceStack &stack, const SidebarItem &section) {
+QList<ItemRow> fetchRows(PersistenceStack &stack, const SidebarItem &section,
+                         std::optional<int> limit) {
   SqliteDatabase &db = stack.database();
   // The count sizes the list once instead of growing it item by item.
-  const std::int64_t expected = count(stack, section);
+  const std::int64_t expected = limit ? std::max(0, *limit) : count(stack, section);
   SqliteStatement statement = db.prepare(
       QStringLiteral("SELECT id, title, originalFilename, sourceAppName, captureDate, isFavorite,"
                      " ocrStatusRaw, categoryID, fileType, stackID, thumbnailRelPath,"
                      " managedRelPath FROM ScreenshotItem WHERE ") +
-      whereClause(section) + QStringLiteral(" ORDER BY captureDate DESC"));
+      whereClause(section) + QStringLiteral(" ORDER BY captureDate DESC") +
+      (limit ? QStringLiteral(" LIMIT %1").arg(std::max(0, *limit)) : QString()));
   // Status words and file types repeat across the library: equal values share one string.
   QString lastStatus;
   QString lastType;

@@ -44,8 +44,9 @@ struct ItemRow {
 QString whereClause(const SidebarItem &section);
 
 QList<ScreenshotItem> fetch(PersistenceStack &stack, const SidebarItem &section);
-// The same items in the same order as fetch, as rows.
-QList<ItemRow> fetchRows(PersistenceStack &stack, const SidebarItem &section);
+// The same items in the same order as fetch, as rows; the first `limit` only when given.
+QList<ItemRow> fetchRows(PersistenceStack &stack, const SidebarItem &section,
+                         std::optional<int> limit = std::nullopt);
 std::int64_t count(PersistenceStack &stack, const SidebarItem &section);
 
 // What the store has had written: the changes committed on this connection and the data

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorvaneApp/state/HoverPreviewController.h"
+#include "QuorvaneApp/preview/HoverPreviewController.h"
 #include "QuorvaneApp/state/SidebarItem.h"
 #include "QuorvaneApp/state/WindowLayout.h"
 

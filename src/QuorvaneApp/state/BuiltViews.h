@@ -27,7 +27,7 @@ class BuiltViews : public QObject {
 public:
   static constexpr bool hasSidePanel = false;
   static constexpr bool hasSettings = false;
-  static constexpr bool hasViewer = false;
+  static constexpr bool hasViewer = true;
   static constexpr bool hasSharePicker = false;
   static constexpr bool hasRecording = true;
   static constexpr bool hasOnboarding = false;

@@ -1,8 +1,8 @@
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/app/MenuCommands.h"
 #include "QuorvaneApp/app/StoreFailureText.h"
-#include "QuorvaneApp/app/ViewerWindows.h"
 #include "QuorvaneApp/state/BuiltViews.h"
+#include "QuorvaneApp/viewer/ViewerWindows.h"
 
 #include "StartupFixture.h"
 
@@ -155,16 +155,15 @@ TEST_F(MainWindowShellTest, ViewerOpensOncePerItem) {
   MainWindowShell shell(app, engine);
   await(app.services()->startupFinished());
   const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-  if (!BuiltViews::hasViewer) {
-    // No viewer in this build: a double click shows the item in Quick Look, never a blank window.
-    shell.openViewer(id);
-    EXPECT_EQ(app.model().previewItemIDText(), id);
-    EXPECT_EQ(shell.viewers().count(), 0);
-    return;
-  }
   shell.openViewer(id);
   shell.openViewer(id);
   EXPECT_EQ(shell.viewers().count(), 1);
+  EXPECT_TRUE(app.model().previewItemIDText().isEmpty()) << "the viewer, not Quick Look";
+  // An id that finds no item: the window says "Screenshot" and keeps its minimum size.
+  QWindow *viewer = shell.viewers().window(*parseUuid(id));
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->title(), QStringLiteral("Screenshot"));
+  EXPECT_EQ(viewer->minimumSize(), QSize(520, 400));
   shell.openViewer(QUuid::createUuid().toString(QUuid::WithoutBraces));
   EXPECT_EQ(shell.viewers().count(), 2);
 }

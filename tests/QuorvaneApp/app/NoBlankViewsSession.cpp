@@ -200,15 +200,16 @@ TEST_F(NoBlankViewsSession, EveryControlShowsSomethingOrIsUnavailable) {
   test::spinFor(300);
   clickAt(centreOf(card), true);
   test::spinFor(800);
+  bool viewerOpened = false;
   for (QWindow *shown : shownWindows()) {
     if (before.contains(shown))
       continue;
     auto *quick = qobject_cast<QQuickWindow *>(shown);
     ASSERT_TRUE(quick) << "an unknown window opened";
+    viewerOpened = viewerOpened || quick->objectName() == QStringLiteral("viewerWindow");
     EXPECT_GT(distinctColours(quick->grabWindow()), 8) << "an empty window opened";
   }
-  EXPECT_TRUE(BuiltViews::hasViewer || !app->model().previewItemIDText().isEmpty())
-      << "without a viewer a double click shows Quick Look";
+  EXPECT_TRUE(viewerOpened) << "a double click opens the item's viewer";
 }
 
 } // namespace

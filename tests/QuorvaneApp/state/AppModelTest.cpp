@@ -1,6 +1,7 @@
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/BuiltViews.h"
 
+#include "EventLoop.h"
 #include "TempHome.h"
 
 #include <QScreen>
@@ -205,9 +206,16 @@ TEST_F(AppModelTest, ApplyStoresLayoutAndSetsWindowLevel) {
   EXPECT_FALSE(window.flags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_EQ(QSettings().value("windowLayout").toString(), "full");
 
-  model.hoverPreview()->show(QUuid::createUuid().toString(QUuid::WithoutBraces));
-  EXPECT_TRUE(model.hoverPreview()->isVisible());
+  // A preview on screen goes at once when the layout changes.
+  HoverPreviewController &preview = *model.hoverPreview();
+  preview.setTiming({std::chrono::milliseconds(1), std::chrono::milliseconds(1)});
+  preview.setReader([](const QString &, int) { return QImage(40, 30, QImage::Format_RGB32); });
+  HoverPreviewController::Request request;
+  request.path = QStringLiteral("/library/shot.png");
+  request.window = &window;
+  preview.schedule(request);
+  ASSERT_TRUE(test::spinUntil([&] { return preview.shown(); }));
   model.apply(WindowLayout::panelRight, true);
-  EXPECT_FALSE(model.hoverPreview()->isVisible());
+  EXPECT_FALSE(preview.shown());
   EXPECT_TRUE(window.flags().testFlag(Qt::WindowStaysOnTopHint));
 }

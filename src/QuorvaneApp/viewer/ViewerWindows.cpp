@@ -1,4 +1,4 @@
-#include "QuorvaneApp/app/ViewerWindows.h"
+#include "QuorvaneApp/viewer/ViewerWindows.h"
 
 #include "QuorvaneCore/Uuid.h"
 

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "QuorvaneApp/menubar/TrayIcon.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QWindow>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace quorvane {
+
+class AppPreferences;
+
+// The tray icon and its popover. The icon is installed while the "show menu bar icon"
+// preference is on (and only where the application opened its store and the desktop has a
+// tray: see shouldInstall). A click opens a freshly built popover beside the icon; a second
+// click, a click elsewhere, Esc or any row closes it. Main thread only.
+class MenuBarController : public QObject {
+  Q_OBJECT
+
+public:
+  using TrayFactory = std::function<std::unique_ptr<TrayIcon>()>;
+  // Makes the popover's window (not yet shown); null when it cannot.
+  using ContentFactory = std::function<QWindow *()>;
+  using PointerFunction = std::function<QPoint()>;
+  // A click on the icon right after the popover closed by losing focus is the same click.
+  static constexpr std::chrono::milliseconds reopenGuard{250};
+
+  explicit MenuBarController(TrayFactory tray, QObject *parent = nullptr);
+  ~MenuBarController() override;
+
+  // Whether the application installs a tray icon at all.
+  static bool shouldInstall(bool storeOpened, bool trayAvailable) {
+    return storeOpened && trayAvailable;
+  }
+
+  void setContentFactory(ContentFactory factory) { makeContent_ = std::move(factory); }
+  void setPointerFunction(PointerFunction pointer) { pointer_ = std::move(pointer); }
+  // Installs or removes the icon as the preference says now and whenever it changes.
+  void follow(AppPreferences &preferences);
+
+  void installIfNeeded();
+  void removeItem();
+  void toggle();
+  void closePopover();
+
+  // The popover lost the focus (a click elsewhere): it closes, and a click on the icon that
+  // arrives right after does not open it again.
+  void handleFocusLoss();
+
+  bool installed() const { return tray_ != nullptr; }
+  QWindow *popover() const { return popover_; }
+  bool popoverShown() const { return popover_ && popover_->isVisible(); }
+
+signals:
+  void popoverOpened(QWindow *popover);
+
+private:
+  TrayFactory makeTray_;
+  ContentFactory makeContent_;
+  PointerFunction pointer_;
+  std::unique_ptr<TrayIcon> tray_;
+  QPointer<QWindow> popover_;
+  QElapsedTimer closedByFocus_;
+};
+
+} // namespace quorvane

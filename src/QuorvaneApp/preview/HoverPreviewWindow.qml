@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Window
+import QtMultimedia
+import Quorvane.UI
+import Quorvane.App
+
+// The hover preview: above every window, never focused, and clicks pass through it to what
+// lies below (an override-redirect window; a managed one's frame would take the clicks).
+// Without a compositing manager it is drawn opaque with square corners.
+Window {
+    id: window
+    objectName: "hoverPreviewWindow"
+
+    readonly property HoverPreviewController preview: AppModel ? AppModel.hoverPreview : null
+    readonly property bool translucent: preview ? preview.translucent : false
+    readonly property bool playing: preview !== null && preview.shown && preview.hasVideo
+
+    flags: Qt.Window | Qt.BypassWindowManagerHint | Qt.FramelessWindowHint
+           | Qt.WindowStaysOnTopHint | Qt.WindowTransparentForInput | Qt.WindowDoesNotAcceptFocus
+    color: translucent ? "transparent" : "black"
+    visible: preview !== null && preview.shown
+    x: preview ? preview.frame.x : 0
+    y: preview ? preview.frame.y : 0
+    width: preview ? Math.max(1, preview.frame.width) : 1
+    height: preview ? Math.max(1, preview.frame.height) : 1
+
+    Rectangle {
+        id: clip
+        anchors.fill: parent
+        radius: window.translucent ? 12 : 0
+        color: "black"
+        clip: true
+
+        FittedImage {
+            objectName: "previewImage"
+            anchors.fill: parent
+            visible: !window.playing
+            image: window.preview ? window.preview.image : undefined
+        }
+
+        // A movie plays muted (no audio output at all) and loops; it stops with its source.
+        MediaPlayer {
+            id: player
+            source: window.playing && window.preview ? window.preview.videoSource : ""
+            loops: MediaPlayer.Infinite
+            videoOutput: videoOutput
+            onSourceChanged: if (window.playing) play(); else stop()
+        }
+        VideoOutput {
+            id: videoOutput
+            objectName: "previewVideo"
+            anchors.fill: parent
+            visible: window.playing
+            fillMode: VideoOutput.PreserveAspectFit
+        }
+
+        Rectangle {
+            objectName: "previewTitle"
+            visible: window.preview !== null && window.preview.title !== ""
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            anchors.margins: 10
+            width: Math.min(titleText.implicitWidth + 20, parent.width - 20)
+            height: titleText.implicitHeight + 12
+            radius: height / 2
+            color: Qt.rgba(0, 0, 0, 0.55)
+            Text {
+                id: titleText
+                anchors.fill: parent
+                anchors.leftMargin: 10
+                anchors.rightMargin: 10
+                verticalAlignment: Text.AlignVCenter
+                text: window.preview ? window.preview.title : ""
+                color: "white"
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: Typography.system(12, Font.Medium)
+            }
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: clip.radius
+        color: "transparent"
+        border.color: Qt.rgba(1, 1, 1, 0.35)
+        border.width: 1.5
+    }
+}

@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtMultimedia
+import Quorvane.UI
+import Quorvane.App
+
+// A movie with a small control bar: play / pause, position and time. It does not start by
+// itself.
+Item {
+    id: root
+    objectName: "videoPlayer"
+
+    required property url source
+    readonly property bool playing: player.playbackState === MediaPlayer.PlayingState
+
+    // The 6.4 type description lacks qint64, so position and duration are read by name.
+    readonly property var media: player
+    readonly property real position: media.position
+    readonly property real duration: media.duration
+
+    function pause() { player.pause(); }
+
+    function timeText(ms) {
+        const total = Math.max(0, Math.floor(ms / 1000));
+        const minutes = Math.floor(total / 60);
+        const seconds = total % 60;
+        return minutes + ":" + (seconds < 10 ? "0" : "") + seconds;
+    }
+
+    MediaPlayer {
+        id: player
+        source: root.source
+        videoOutput: output
+        audioOutput: AudioOutput {}
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
+
+    VideoOutput {
+        id: output
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: bar.top
+        fillMode: VideoOutput.PreserveAspectFit
+    }
+
+    Rectangle {
+        id: bar
+        objectName: "videoControls"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 40
+        color: Theme.surfaceSecondary
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 10
+            anchors.rightMargin: 12
+            spacing: 10
+
+            ToolButton {
+                objectName: "playPauseButton"
+                Layout.preferredWidth: 32
+                contentItem: SymbolIcon {
+                    symbol: root.playing ? "pause.fill" : "play.fill"
+                    size: 14
+                    color: Theme.textPrimary
+                }
+                onClicked: root.playing ? player.pause() : player.play()
+            }
+            Slider {
+                objectName: "positionSlider"
+                Layout.fillWidth: true
+                from: 0
+                to: Math.max(1, root.duration)
+                value: root.position
+                enabled: player.seekable
+                onMoved: root.media.position = value
+            }
+            Text {
+                objectName: "timeLabel"
+                text: root.timeText(root.position) + " / " + root.timeText(root.duration)
+                color: Theme.textSecondary
+                font: Typography.caption()
+            }
+        }
+    }
+}

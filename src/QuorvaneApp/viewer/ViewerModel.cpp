@@ -1,0 +1,201 @@
+#include "QuorvaneApp/viewer/ViewerModel.h"
+
+#include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/viewer/CropFiles.h"
+#include "QuorvaneApp/viewer/CropMath.h"
+
+#include "LibraryKit/ImageSource.h"
+#include "QuorvaneCore/ModelValues.h"
+#include "QuorvaneCore/Uuid.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent>
+
+namespace quorvane {
+
+ViewerModel::ViewerModel(QObject *parent) : QObject(parent), wiring_([this] { rewire(); }) {
+  wiring_.start();
+}
+
+void ViewerModel::rewire() {
+  loadMedia();
+}
+
+QString ViewerModel::itemIDText() const {
+  return itemID_ ? uuidString(*itemID_) : QString();
+}
+
+void ViewerModel::setItemIDText(const QString &text) {
+  setItemID(parseUuid(text.toUpper()));
+}
+
+void ViewerModel::setItemID(const std::optional<QUuid> &id) {
+  if (id == itemID_)
+    return;
+  itemID_ = id;
+  emit itemIDChanged();
+  reload();
+}
+
+QString ViewerModel::shownIDText() const {
+  const std::optional<QUuid> id = shownID();
+  return id ? uuidString(*id) : QString();
+}
+
+QString ViewerModel::title() const {
+  return title_.value_or(QStringLiteral("Screenshot"));
+}
+
+bool ViewerModel::canApply() const {
+  return !saving_ && CropMath::isUsable(cropRect_);
+}
+
+void ViewerModel::setContainerSize(const QSizeF &size) {
+  if (size == containerSize_)
+    return;
+  containerSize_ = size;
+  emit changed();
+}
+
+QRectF ViewerModel::displayRect() const {
+  return CropMath::displayRect(containerSize_, image_.size());
+}
+
+QString ViewerModel::cropHelp() {
+  return QStringLiteral("Drag over the image to select the area to keep");
+}
+
+QString ViewerModel::dragHint() {
+  return QStringLiteral("Drag to select the area to keep");
+}
+
+void ViewerModel::startCrop() {
+  if (!canCrop() || saving_)
+    return;
+  cropping_ = true;
+  cropRect_.reset();
+  emit changed();
+}
+
+void ViewerModel::cancelCrop() {
+  if (saving_)
+    return;
+  cropping_ = false;
+  cropRect_.reset();
+  emit changed();
+}
+
+void ViewerModel::dragTo(const QPointF &start, const QPointF &current) {
+  if (!cropping_)
+    return;
+  cropRect_ = CropMath::selection(start, current, displayRect());
+  emit changed();
+}
+
+void ViewerModel::reload() {
+  currentID_.reset();
+  loadMedia();
+}
+
+void ViewerModel::loadMedia() {
+  const quint64 token = ++loadGeneration_;
+  AppServices *services = wiring_.services();
+  const std::optional<QUuid> id = shownID();
+  std::optional<ScreenshotItem> item;
+  if (services && id) {
+    try {
+      const QList<ScreenshotItem> found = services->items({*id});
+      if (!found.isEmpty())
+        item = found.first();
+    } catch (const std::exception &) {
+    }
+  }
+  // Another item's pixels never stay under this one's title.
+  if (imageOf_ != id) {
+    image_ = QImage();
+    imageOf_.reset();
+  }
+  hasItem_ = item.has_value();
+  title_ = item ? item->title : std::nullopt;
+  isVideo_ = item && MediaTypes::isVideo(item->fileType);
+  if (!item) {
+    videoSource_.clear();
+    emit changed();
+    return;
+  }
+  const std::optional<QString> path = services->managedPath(item->managedRelPath);
+  if (isVideo_) {
+    image_ = QImage();
+    imageOf_.reset();
+    videoSource_ = path ? QUrl::fromLocalFile(*path) : QUrl();
+    emit changed();
+    return;
+  }
+  videoSource_.clear();
+  emit changed();
+  if (!path)
+    return;
+  auto *watcher = new QFutureWatcher<std::optional<QImage>>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, token, id] {
+    watcher->deleteLater();
+    if (token != loadGeneration_ || watcher->future().resultCount() == 0)
+      return;
+    const std::optional<QImage> decoded = watcher->future().result();
+    if (decoded) {
+      image_ = *decoded;
+      imageOf_ = id;
+      emit changed();
+    }
+    // Without an image the progress indicator (or this same item's earlier image) stays.
+    emit mediaLoaded(decoded.has_value());
+  });
+  const QString file = *path;
+  watcher->setFuture(
+      QtConcurrent::run([file] { return ImageSource::decodeScaled(file, maxPixelSize, true); }));
+}
+
+void ViewerModel::applyCrop() {
+  AppServices *services = wiring_.services();
+  const std::optional<QUuid> id = shownID();
+  if (saving_ || !services || !id || !hasItem_ || image_.isNull() || !cropRect_)
+    return;
+  const std::optional<QRect> pixels = CropMath::pixelRect(*cropRect_, displayRect(), image_.size());
+  if (!pixels)
+    return;
+  const QImage cropped = image_.copy(*pixels);
+  if (cropped.isNull())
+    return;
+  saving_ = true;
+  emit changed();
+  const std::optional<QString> path =
+      CropFiles::write(cropped, CropFiles::folder(services->cachesRoot()), title_);
+  if (!path) {
+    saving_ = false;
+    emit changed();
+    emit cropFinished(false);
+    return;
+  }
+  auto *watcher = new QFutureWatcher<std::optional<QUuid>>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+    watcher->deleteLater();
+    const QFuture<std::optional<QUuid>> future = watcher->future();
+    const std::optional<QUuid> created =
+        future.resultCount() > 0 ? future.result() : std::optional<QUuid>();
+    if (!created) {
+      // A duplicate, a skipped file or a failure: the selection stays for another try.
+      saving_ = false;
+      emit changed();
+      emit cropFinished(false);
+      return;
+    }
+    currentID_ = created;
+    cropping_ = false;
+    cropRect_.reset();
+    saving_ = false;
+    loadMedia();
+    emit cropFinished(true);
+  });
+  watcher->setFuture(services->importDerivedImage(*path, *id));
+}
+
+} // namespace quorvane

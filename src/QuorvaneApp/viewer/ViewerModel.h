@@ -1,0 +1,120 @@
+#pragma once
+
+#include "QuorvaneApp/state/AppWiring.h"
+
+#include <QImage>
+#include <QObject>
+#include <QRectF>
+#include <QSizeF>
+#include <QUrl>
+#include <QUuid>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace quorvane {
+
+class AppServices;
+
+// What a viewer window shows: the item it was opened for (or the crop made from it), its
+// decoded image or its movie, and crop mode with its selection. The image is decoded off the
+// main thread under the house allocation limit; a crop becomes a PNG in the caches' Crops
+// folder, imported as a new item that the window then shows.
+class ViewerModel : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QString itemID READ itemIDText WRITE setItemIDText NOTIFY itemIDChanged)
+  Q_PROPERTY(QString shownID READ shownIDText NOTIFY changed)
+  Q_PROPERTY(QString title READ title NOTIFY changed)
+  Q_PROPERTY(bool hasItem READ hasItem NOTIFY changed)
+  Q_PROPERTY(bool isVideo READ isVideo NOTIFY changed)
+  Q_PROPERTY(QVariant image READ imageValue NOTIFY changed)
+  Q_PROPERTY(bool hasImage READ hasImage NOTIFY changed)
+  Q_PROPERTY(QUrl videoSource READ videoSource NOTIFY changed)
+  Q_PROPERTY(bool hasVideo READ hasVideo NOTIFY changed)
+  Q_PROPERTY(bool cropping READ cropping NOTIFY changed)
+  Q_PROPERTY(bool saving READ saving NOTIFY changed)
+  Q_PROPERTY(bool canCrop READ canCrop NOTIFY changed)
+  Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY changed)
+  Q_PROPERTY(QRectF cropRect READ cropRectValue NOTIFY changed)
+  Q_PROPERTY(bool canApply READ canApply NOTIFY changed)
+  Q_PROPERTY(QSizeF containerSize READ containerSize WRITE setContainerSize NOTIFY changed)
+  Q_PROPERTY(QRectF displayRect READ displayRect NOTIFY changed)
+  Q_PROPERTY(QString cropHelp READ cropHelp CONSTANT)
+  Q_PROPERTY(QString dragHint READ dragHint CONSTANT)
+
+public:
+  // Longest side decoded for the viewer; the allocation limit stops anything larger first.
+  static constexpr int maxPixelSize = 32768;
+
+  explicit ViewerModel(QObject *parent = nullptr);
+
+  AppWiring &wiring() { return wiring_; }
+
+  QString itemIDText() const;
+  void setItemIDText(const QString &text);
+  std::optional<QUuid> itemID() const { return itemID_; }
+  void setItemID(const std::optional<QUuid> &id);
+  // The item on show: the crop made in this window once imported, else the one opened.
+  std::optional<QUuid> shownID() const { return currentID_ ? currentID_ : itemID_; }
+  QString shownIDText() const;
+
+  QString title() const;
+  bool hasItem() const { return hasItem_; }
+  bool isVideo() const { return isVideo_; }
+  const QImage &image() const { return image_; }
+  QVariant imageValue() const { return image_.isNull() ? QVariant() : QVariant(image_); }
+  bool hasImage() const { return !image_.isNull(); }
+  QUrl videoSource() const { return videoSource_; }
+  bool hasVideo() const { return isVideo_ && videoSource_.isValid(); }
+  bool cropping() const { return cropping_; }
+  bool saving() const { return saving_; }
+  bool canCrop() const { return !isVideo_ && hasImage(); }
+  bool hasSelection() const { return cropRect_ && !cropRect_->isEmpty(); }
+  std::optional<QRectF> cropRect() const { return cropRect_; }
+  QRectF cropRectValue() const { return cropRect_.value_or(QRectF()); }
+  bool canApply() const;
+  QSizeF containerSize() const { return containerSize_; }
+  void setContainerSize(const QSizeF &size);
+  QRectF displayRect() const;
+  static QString cropHelp();
+  static QString dragHint();
+
+  Q_INVOKABLE void startCrop();
+  Q_INVOKABLE void cancelCrop();
+  // A drag over the image area, from its start to where it is now.
+  Q_INVOKABLE void dragTo(const QPointF &start, const QPointF &current);
+  Q_INVOKABLE void applyCrop();
+  // Shows the item the window was opened for again (the window came back on screen).
+  Q_INVOKABLE void reload();
+
+signals:
+  void itemIDChanged();
+  void changed();
+  // A decode of the shown item's image finished, with an image or without.
+  void mediaLoaded(bool decoded);
+  // A crop was written and imported (the window now shows it), or it failed and crop mode stays.
+  void cropFinished(bool imported);
+
+private:
+  void rewire();
+  void loadMedia();
+
+  AppWiring wiring_;
+  std::optional<QUuid> itemID_;
+  std::optional<QUuid> currentID_;
+  std::optional<QString> title_;
+  bool hasItem_ = false;
+  bool isVideo_ = false;
+  QImage image_;
+  std::optional<QUuid> imageOf_; // the item the image belongs to
+  QUrl videoSource_;
+  bool cropping_ = false;
+  bool saving_ = false;
+  std::optional<QRectF> cropRect_;
+  QSizeF containerSize_;
+  quint64 loadGeneration_ = 0;
+};
+
+} // namespace quorvane

@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import Quorvane.UI
+import Quorvane.App
+
+// The viewer's content: the movie with its control bar, the fitted image (with the crop
+// overlay in crop mode), or a progress indicator while there is neither.
+Item {
+    id: root
+    objectName: "viewerContent"
+
+    required property ViewerModel viewer
+
+    function pause() { video.pause(); }
+
+    VideoPlayerView {
+        id: video
+        anchors.fill: parent
+        visible: root.viewer.hasVideo
+        source: root.viewer.videoSource
+    }
+
+    Item {
+        id: imageArea
+        objectName: "imageArea"
+        anchors.fill: parent
+        visible: !root.viewer.isVideo && root.viewer.hasImage
+        onWidthChanged: root.viewer.containerSize = Qt.size(width, height)
+        onHeightChanged: root.viewer.containerSize = Qt.size(width, height)
+        Component.onCompleted: root.viewer.containerSize = Qt.size(width, height)
+
+        FittedImage {
+            objectName: "viewerImage"
+            anchors.fill: parent
+            image: root.viewer.image
+        }
+
+        CropOverlay {
+            anchors.fill: parent
+            visible: root.viewer.cropping
+            viewer: root.viewer
+        }
+    }
+
+    BusyIndicator {
+        objectName: "viewerSpinner"
+        anchors.centerIn: parent
+        visible: !video.visible && !imageArea.visible
+        running: visible
+    }
+}

@@ -1,0 +1,209 @@
+#include "QuorvaneApp/menubar/MenuBarController.h"
+#include "QuorvaneApp/browsing/ItemListModel.h"
+#include "QuorvaneApp/menubar/MenuPanelModel.h"
+#include "QuorvaneApp/menubar/PopoverPlacement.h"
+#include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/AppPreferences.h"
+
+#include "HubFixture.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QWindow>
+
+namespace quorvane::test {
+namespace {
+
+struct FakeTray : TrayIcon {
+  explicit FakeTray(int &alive, QRect where) : alive_(alive), where_(where) { ++alive_; }
+  ~FakeTray() override { --alive_; }
+  QRect geometry() const override { return where_; }
+  int &alive_;
+  QRect where_;
+};
+
+class MenuBarTest : public ::testing::Test {
+protected:
+  std::unique_ptr<MenuBarController> controller(bool trayExists = true) {
+    auto made =
+        std::make_unique<MenuBarController>([this, trayExists]() -> std::unique_ptr<TrayIcon> {
+          if (!trayExists)
+            return nullptr;
+          ++created;
+          auto tray = std::make_unique<FakeTray>(alive, trayGeometry);
+          last = tray.get();
+          return tray;
+        });
+    made->setContentFactory([this] {
+      auto *window = new QWindow;
+      window->resize(260, 300);
+      ++opened;
+      return window;
+    });
+    made->setPointerFunction([] { return QPoint(100, 5); });
+    return made;
+  }
+
+  int alive = 0;
+  int created = 0;
+  int opened = 0;
+  QRect trayGeometry;
+  FakeTray *last = nullptr;
+};
+
+TEST_F(MenuBarTest, OneIconThatFollowsThePreference) {
+  QSettings().remove(QStringLiteral("showMenuBarIcon"));
+  AppPreferences preferences;
+  auto tray = controller();
+  tray->follow(preferences);
+  EXPECT_TRUE(tray->installed());
+  tray->installIfNeeded();
+  EXPECT_EQ(created, 1);
+  EXPECT_EQ(alive, 1);
+
+  // Turned off while the popover is open: the popover closes, then the icon goes.
+  last->onActivated();
+  ASSERT_TRUE(tray->popoverShown());
+  QPointer<QWindow> popover = tray->popover();
+  preferences.setShowMenuBarIcon(false);
+  EXPECT_FALSE(tray->installed());
+  EXPECT_EQ(alive, 0);
+  EXPECT_FALSE(tray->popoverShown());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(popover.isNull()) << "closed and released";
+
+  preferences.setShowMenuBarIcon(true);
+  EXPECT_TRUE(tray->installed());
+  EXPECT_EQ(created, 2);
+  preferences.setShowMenuBarIcon(true);
+  QSettings().remove(QStringLiteral("showMenuBarIcon"));
+}
+
+TEST_F(MenuBarTest, NoStoreOrNoTrayMeansNoIcon) {
+  EXPECT_TRUE(MenuBarController::shouldInstall(true, true));
+  EXPECT_FALSE(MenuBarController::shouldInstall(false, true)) << "the store failed to open";
+  EXPECT_FALSE(MenuBarController::shouldInstall(true, false)) << "no tray on this desktop";
+  auto tray = controller(false);
+  tray->installIfNeeded();
+  EXPECT_FALSE(tray->installed());
+  tray->toggle(); // nothing to open from, no crash
+  EXPECT_EQ(opened, 0);
+}
+
+TEST_F(MenuBarTest, EachOpeningBuildsAFreshPopoverAndAClickThatClosedItDoesNotReopen) {
+  auto tray = controller();
+  tray->installIfNeeded();
+  last->onActivated();
+  ASSERT_TRUE(tray->popoverShown());
+  QWindow *first = tray->popover();
+  last->onActivated(); // the icon again: closes
+  EXPECT_FALSE(tray->popoverShown());
+  last->onActivated();
+  ASSERT_TRUE(tray->popoverShown());
+  EXPECT_EQ(opened, 2);
+  EXPECT_NE(tray->popover(), first);
+
+  // Closed by the popover losing the focus to a click on the icon: that click's own activation
+  // arrives just after and must not open it again.
+  tray->handleFocusLoss();
+  EXPECT_FALSE(tray->popoverShown());
+  last->onActivated();
+  EXPECT_FALSE(tray->popoverShown()) << "the reopen race";
+  EXPECT_EQ(opened, 2);
+}
+
+TEST(PopoverPlacement, BesideTheIconOrThePointerAndOnTheScreen) {
+  const QRect screen(0, 0, 1280, 800);
+  const QSize size(260, 300);
+  struct Case {
+    const char *name;
+    QRect tray;
+    QPoint pointer;
+    QPoint expected;
+  } cases[] = {
+      {"under a top panel's icon", {600, 0, 24, 24}, {0, 0}, {481, 28}},
+      {"above a bottom panel's icon", {600, 776, 24, 24}, {0, 0}, {481, 472}},
+      {"no geometry: under the pointer", {}, {640, 10}, {510, 15}},
+      {"no geometry, bottom: above the pointer", {}, {640, 790}, {510, 486}},
+      {"clamped at the right edge", {1270, 0, 10, 24}, {0, 0}, {1020, 28}},
+      {"clamped at the left edge", {0, 0, 10, 24}, {0, 0}, {0, 28}},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(PopoverPlacement::place(size, c.tray, c.pointer, screen), c.expected) << c.name;
+}
+
+TEST(MenuPanelTexts, TaglineWatchLabelSubtitleAndRowIndices) {
+  EXPECT_EQ(MenuPanelModel::taglineText(0), QStringLiteral("Capture anything. Find everything."));
+  EXPECT_EQ(MenuPanelModel::taglineText(1), QStringLiteral("1 waiting in your Inbox"));
+  EXPECT_EQ(MenuPanelModel::taglineText(12), QStringLiteral("12 waiting in your Inbox"));
+
+  const QStringList paths{QStringLiteral("/home/a/Pictures/Screenshots")};
+  EXPECT_EQ(MenuPanelModel::watchLabel(true, true, paths, 4), QStringLiteral("Watching paused"));
+  EXPECT_EQ(MenuPanelModel::watchLabel(false, true, paths, 0),
+            QStringLiteral("Watching Screenshots"));
+  EXPECT_EQ(MenuPanelModel::watchLabel(false, true, paths, 3),
+            QStringLiteral("Watching Screenshots · 3 new"));
+  EXPECT_EQ(MenuPanelModel::watchLabel(false, false, paths, 3),
+            QStringLiteral("Not watching a folder yet"));
+  EXPECT_EQ(MenuPanelModel::watchLabel(false, true, {}, 3),
+            QStringLiteral("Not watching a folder yet"));
+
+  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime then = now.addSecs(-300);
+  const QString when = MenuPanelModel::recentSubtitle(std::nullopt, then, now);
+  EXPECT_FALSE(when.isEmpty());
+  EXPECT_EQ(MenuPanelModel::recentSubtitle(QString(), then, now), when);
+  EXPECT_EQ(MenuPanelModel::recentSubtitle(QStringLiteral("Editor"), then, now),
+            QStringLiteral("Editor · ") + when);
+
+  EXPECT_EQ(MenuPanelModel::actionBaseFor(0, true), 1);  // watch 0, record 1, open 2, quit 3
+  EXPECT_EQ(MenuPanelModel::actionBaseFor(0, false), 0); // record 0, open 1, quit 2
+  EXPECT_EQ(MenuPanelModel::actionBaseFor(3, true), 4);
+  EXPECT_EQ(MenuPanelModel::quitHint(), QStringLiteral("Ctrl+Q"));
+}
+
+class MenuPanelModelTest : public HubTest {};
+
+TEST_F(MenuPanelModelTest, RecentRowsCountArchivedItemsButTheInboxDoesNot) {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const QUuid oldest = addItem(QStringLiteral("oldest"), now.addSecs(-400));
+  addItem(std::nullopt, now.addSecs(-300));
+  const QUuid archived = addItem(QStringLiteral("archived"), now.addSecs(-10));
+  addItem(QStringLiteral("middle"), now.addSecs(-100));
+  hub->archive({archived});
+
+  MenuPanelModel panel;
+  panel.wiring().setServices(hub.get());
+  panel.setImporter(nullptr);
+  panel.refresh();
+  EXPECT_EQ(panel.tagline(), QStringLiteral("3 waiting in your Inbox"));
+  ASSERT_EQ(panel.recent().size(), 3);
+  const auto row = [&](int i) { return panel.recent().at(i).toMap(); };
+  EXPECT_EQ(row(0).value("title").toString(), QStringLiteral("archived"));
+  EXPECT_EQ(row(1).value("title").toString(), QStringLiteral("middle"));
+  EXPECT_TRUE(row(2).value("title").toString().startsWith(QStringLiteral("Shot ")))
+      << "the file name stands in for a missing title";
+  EXPECT_EQ(panel.actionBase(), 3);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NE(row(i).value("id").toString(), uuidString(oldest));
+
+  // Opening the archived item lands on the Inbox with it as the only selection, although the
+  // Inbox's list does not show it.
+  AppModel model;
+  ItemListModel list;
+  list.wiring().setAppModel(&model);
+  list.wiring().setStore(store.get());
+  QObject::connect(&model, &AppModel::selectionChanged, &list, [&] {
+    list.setSection(model.selection().value_or(SidebarItem(SidebarItem::Kind::inbox)));
+  });
+  model.setSelection(SidebarItem(SidebarItem::Kind::timeline));
+  panel.wiring().setAppModel(&model);
+  QSignalSpy dismissed(&panel, &MenuPanelModel::dismissRequested);
+  panel.openItem(row(0).value("id").toString());
+  EXPECT_EQ(dismissed.size(), 1);
+  EXPECT_EQ(model.selection(), SidebarItem(SidebarItem::Kind::inbox));
+  EXPECT_EQ(model.selectedIDs(), QList<QUuid>{archived});
+}
+
+} // namespace
+} // namespace quorvane::test
