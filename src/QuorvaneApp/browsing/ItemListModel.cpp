@@ -108,7 +108,7 @@ void ItemListModel::reload() {
   tagNames_.clear();
   if (store) {
     try {
-      queried_ = SectionQuery::fetchRows(*store, section_);
+      queried_ = fetchRows(*store);
       SqliteStatement categories =
           store->database().prepare(QStringLiteral("SELECT id, name FROM Category"));
       while (categories.step())
@@ -134,7 +134,8 @@ void ItemListModel::present(bool selectionFollows) {
   if (deferred_)
     return;
   AppModel *model = wiring_.appModel();
-  const QList<SectionQuery::ItemRow> shown = model ? model->applySearch(queried_) : queried_;
+  const QList<SectionQuery::ItemRow> shown =
+      model && searched_ ? model->applySearch(queried_) : queried_;
   const int before = int(items_.size());
   beginResetModel();
   items_ = shown;
@@ -146,6 +147,10 @@ void ItemListModel::present(bool selectionFollows) {
     const QList<QUuid> listed = ids();
     model->retainSelection(QSet<QUuid>(listed.begin(), listed.end()));
   }
+}
+
+QList<SectionQuery::ItemRow> ItemListModel::fetchRows(PersistenceStack &store) const {
+  return SectionQuery::fetchRows(store, section_);
 }
 
 QList<QUuid> ItemListModel::ids() const {
