@@ -87,6 +87,9 @@ QuorvaneApplication::QuorvaneApplication(Options options, QObject *parent)
     services->removeLegacySampleRecords();
     persistence_ = std::move(stack);
     services_ = std::move(services);
+    // Exports ask the desktop's own save dialog where to write, unless a caller chose.
+    if (!services_->chooseSaveLocation && SystemDialogs::available())
+      services_->chooseSaveLocation = &SystemDialogs::chooseSaveLocation;
     rebuildFromOriginalsIfNeeded();
     QPointer<AppServices> hub = services_.get();
     kickOcr = [hub] {

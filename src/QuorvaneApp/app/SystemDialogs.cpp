@@ -3,11 +3,13 @@
 #include "QuorvaneCore/BrandConfig.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPromise>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include <memory>
 
@@ -43,6 +45,27 @@ QFuture<std::optional<QString>> chooseFolder(const ImportCoordinator::FolderRequ
   dialog->setOption(QFileDialog::ShowDirsOnly, true);
   if (!request.prompt.isEmpty())
     dialog->setLabelText(QFileDialog::Accept, request.prompt);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(dialog, &QDialog::finished, dialog, [dialog, promise](int result) {
+    const QStringList chosen = dialog->selectedFiles();
+    if (result == QDialog::Accepted && !chosen.isEmpty())
+      promise->addResult(std::optional<QString>(chosen.first()));
+    else
+      promise->addResult(std::optional<QString>());
+    promise->finish();
+  });
+  dialog->open();
+  return promise->future();
+}
+
+QFuture<std::optional<QString>> chooseSaveLocation(const QString &suggestedName) {
+  auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+  promise->start();
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  auto *dialog = new QFileDialog(nullptr, QString(), QDir(folder).filePath(suggestedName),
+                                 QStringLiteral("Markdown (*.md)"));
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setDefaultSuffix(QStringLiteral("md"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(dialog, &QDialog::finished, dialog, [dialog, promise](int result) {
     const QStringList chosen = dialog->selectedFiles();

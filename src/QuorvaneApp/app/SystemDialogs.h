@@ -17,4 +17,8 @@ QFuture<bool> askRedirect(const ImportCoordinator::RedirectOffer &offer);
 // A folder dialog; resolves to the chosen folder, or none when cancelled.
 QFuture<std::optional<QString>> chooseFolder(const ImportCoordinator::FolderRequest &request);
 
+// A save dialog for a Markdown file proposing the name; resolves to the chosen path, or none
+// when cancelled.
+QFuture<std::optional<QString>> chooseSaveLocation(const QString &suggestedName);
+
 } // namespace quorvane::SystemDialogs

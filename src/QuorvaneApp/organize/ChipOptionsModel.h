@@ -18,7 +18,7 @@ class ChipOptionsModel : public QAbstractListModel {
   Q_PROPERTY(Grouping grouping READ grouping WRITE setGrouping NOTIFY groupingChanged)
   Q_PROPERTY(QString selected READ selected NOTIFY selectedChanged)
   Q_PROPERTY(bool allOn READ allOn NOTIFY selectedChanged)
-  Q_PROPERTY(qint64 allCount READ allCount NOTIFY optionsChanged)
+  Q_PROPERTY(int allCount READ allCountValue NOTIFY optionsChanged)
   Q_PROPERTY(QString emptyHeadline READ emptyHeadline NOTIFY groupingChanged)
   Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY groupingChanged)
 
@@ -43,6 +43,7 @@ public:
   const std::optional<QString> &selection() const { return selected_; }
   bool allOn() const { return !selected_; }
   qint64 allCount() const { return ChipOptions::total(options_); }
+  int allCountValue() const { return int(allCount()); }
   QString emptyHeadline() const;
   QString emptyMessage() const;
 

@@ -49,6 +49,12 @@ void FilteredItemsModel::setActive(bool active) {
   changed();
 }
 
+QString FilteredItemsModel::projectHint() const {
+  return QStringLiteral("Drag screenshots onto \u201C") + value_ +
+         QStringLiteral("\u201D in the Projects overview, or add them from a screenshot's "
+                        "right-click menu.");
+}
+
 void FilteredItemsModel::changed() {
   emit filterChanged();
   requery();

@@ -9,7 +9,7 @@ namespace quorvane {
 // The items of an organising screen for the shared grid: every live item, or those of one
 // category, source application or project (newest capture first), or one stack's members in
 // their stack order. Inactive, a category, source or project filter lists every live item.
-class FilteredItemsModel : public ItemListModel {
+class FilteredItemsModel : public quorvane::ItemListModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(Filter filter READ filter WRITE setFilter NOTIFY filterChanged)
@@ -28,6 +28,9 @@ public:
   void setValue(const QString &value);
   bool active() const { return active_; }
   void setActive(bool active);
+
+  // The empty project's hint, for the project named by the filter.
+  Q_INVOKABLE QString projectHint() const;
 
 signals:
   void filterChanged();

@@ -58,6 +58,7 @@ public:
   // does nothing. When the project does not exist afterwards, the error is shown and the
   // selection stays. True when the project was opened.
   Q_INVOKABLE bool create(const QString &typed);
+  Q_INVOKABLE bool isBlank(const QString &typed) const { return trimmedName(typed).isEmpty(); }
   Q_INVOKABLE void open(const QString &name);
   Q_INVOKABLE void setArchived(const QString &projectId, bool archived);
   Q_INVOKABLE void remove(const QString &projectId);

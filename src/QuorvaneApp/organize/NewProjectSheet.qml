@@ -1,0 +1,69 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvane.UI
+import Quorvane.App
+
+// Names a new project. Cancel clears the name; Create and Return hand it over and close.
+Dialog {
+    id: root
+
+    required property ProjectsModel projects
+    property alias name: field.text
+
+    signal create()
+
+    function submit() {
+        root.create()
+        root.close()
+    }
+
+    modal: true
+    padding: 20
+    closePolicy: Popup.CloseOnEscape
+    onOpened: field.forceActiveFocus()
+    // The name field keeps nothing between openings.
+    onClosed: field.text = ""
+    background: Rectangle {
+        radius: 12
+        color: Theme.card
+        border.width: 1
+        border.color: Theme.separator
+    }
+
+    ColumnLayout {
+        spacing: 14
+        Text {
+            text: "New Project"
+            textFormat: Text.PlainText
+            font: Typography.title()
+            color: Theme.textPrimary
+        }
+        TextField {
+            id: field
+            objectName: "projectName"
+            Layout.preferredWidth: 280
+            placeholderText: "Project name"
+            onAccepted: root.submit()
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "cancel"
+                text: "Cancel"
+                onClicked: {
+                    field.text = ""
+                    root.close()
+                }
+            }
+            Button {
+                objectName: "create"
+                text: "Create"
+                highlighted: true
+                enabled: !root.projects.isBlank(field.text)
+                onClicked: root.submit()
+            }
+        }
+    }
+}

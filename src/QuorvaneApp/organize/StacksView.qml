@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls
+import Quorvane.UI
+import Quorvane.App
+
+// The stacks that are not dismissed, newest first; a row opens its detail in place.
+Item {
+    id: root
+
+    signal openItem(string itemId)
+
+    StacksModel {
+        id: stackList
+    }
+
+    EmptyStateView {
+        objectName: "emptyStacks"
+        visible: stackList.count === 0
+        anchors.fill: parent
+        headline: "Related screenshots, together."
+        message: "When several captures belong to one session \u2014 a long conversation, a research pass \u2014 they're suggested here as a stack. Or select screenshots and choose Stack from the selection bar."
+        systemImage: "square.stack"
+    }
+
+    ListView {
+        id: list
+        objectName: "stackList"
+        visible: stackList.count > 0 && !stackList.detailShown
+        anchors.fill: parent
+        anchors.leftMargin: Theme.metrics.paddingLoose
+        anchors.rightMargin: Theme.metrics.paddingLoose
+        topMargin: 12
+        bottomMargin: 12
+        clip: true
+        model: stackList
+        spacing: 6
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        delegate: StackRow {
+            width: list.width
+            stacks: stackList
+        }
+    }
+
+    // The detail is made afresh each time it is shown, so its title field starts from the
+    // stored title.
+    Loader {
+        objectName: "detail"
+        anchors.fill: parent
+        active: stackList.detailShown
+        sourceComponent: StackDetailView {
+            stackId: stackList.openedId
+            onBack: stackList.openedId = ""
+            onOpenItem: id => root.openItem(id)
+        }
+    }
+}
