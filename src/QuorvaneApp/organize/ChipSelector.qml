@@ -37,7 +37,11 @@ Rectangle {
                     required property bool isOn
                     objectName: "chip"
                     on: isOn
-                    onTapped: root.chips.choose(name)
+                }
+                // Connected here rather than in the delegate, which sees only its own data.
+                onItemAdded: (index, item) => {
+                    const chip = item as FilterChip
+                    chip.tapped.connect(() => root.chips.choose(chip.name))
                 }
             }
         }

@@ -17,6 +17,8 @@ Item {
     property Component header: null
 
     signal openItem(string itemId)
+    // The header content was made; the owner fills it in.
+    signal headerLoaded(QtObject item)
 
     readonly property real pad: Theme.metrics.paddingLoose
     readonly property real gap: Theme.metrics.gridSpacing
@@ -44,7 +46,7 @@ Item {
         systemImage: "square.grid.2x2"
     }
 
-    ListView {
+    CardList {
         id: grid
         objectName: "grid"
         visible: !root.empty || root.header !== null
@@ -56,39 +58,18 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
-        header: Item {
-            width: grid.width
-            height: root.pad + (extra.item ? extra.item.height + root.gap : 0)
-            Loader {
-                id: extra
-                x: root.pad
-                y: root.pad
-                width: grid.width - 2 * root.pad
-                sourceComponent: root.header
-            }
+        info: GridInfo {
+            columnWidth: root.columnWidth
+            gridWidth: root.gridWidth
+            gap: root.gap
+            pad: root.pad
+            listModel: root.listModel
+            menuModel: contextMenus
+            header: root.header
+            onOpenItem: id => root.openItem(id)
+            onHeaderLoaded: item => root.headerLoaded(item)
         }
-
-        delegate: Item {
-            id: rowItem
-            required property var cells
-            width: grid.width
-            height: cardsRow.height
-            Row {
-                id: cardsRow
-                x: (grid.width - root.gridWidth) / 2
-                spacing: root.gap
-                Repeater {
-                    model: rowItem.cells
-                    StoreCard {
-                        required property var modelData
-                        width: root.columnWidth
-                        item: modelData
-                        listModel: root.listModel
-                        menuModel: contextMenus
-                        onOpenItem: id => root.openItem(id)
-                    }
-                }
-            }
-        }
+        header: GridHeader {}
+        delegate: CardRow {}
     }
 }

@@ -44,24 +44,34 @@ Dialog {
             objectName: "projectName"
             Layout.preferredWidth: 280
             placeholderText: "Project name"
+            color: Theme.textPrimary
+            placeholderTextColor: Theme.textSecondary
+            background: Rectangle {
+                implicitHeight: 30
+                radius: 6
+                color: Theme.background
+                border.width: field.activeFocus ? 1.5 : 1
+                border.color: field.activeFocus ? Theme.accent : Theme.separator
+            }
             onAccepted: root.submit()
         }
         RowLayout {
             Layout.fillWidth: true
             Item { Layout.fillWidth: true }
-            Button {
+            Pill {
                 objectName: "cancel"
-                text: "Cancel"
+                label: "Cancel"
+                style: "neutral"
                 onClicked: {
                     field.text = ""
                     root.close()
                 }
             }
-            Button {
+            Pill {
                 objectName: "create"
-                text: "Create"
-                highlighted: true
-                enabled: !root.projects.isBlank(field.text)
+                label: "Create"
+                style: "primary"
+                available: !root.projects.isBlank(field.text)
                 onClicked: root.submit()
             }
         }

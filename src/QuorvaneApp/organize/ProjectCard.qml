@@ -7,14 +7,15 @@ import Quorvane.App
 Item {
     id: root
 
-    required property ProjectsModel projects
+    // Set by the overview as soon as the card is made.
+    property ProjectsModel projects
     required property string projectId
     required property string name
     required property var count
     required property bool archived
     required property string subtitle
 
-    readonly property bool highlighted: projects.dropTarget === name
+    readonly property bool highlighted: projects !== null && projects.dropTarget === name
 
     implicitHeight: row.implicitHeight + 26
 

@@ -30,6 +30,7 @@ Item {
             systemImage: "folder"
         }
         Pill {
+            objectName: "newProjectPill"
             anchors.horizontalCenter: parent.horizontalCenter
             label: "New Project"
             symbol: "plus"
@@ -49,85 +50,66 @@ Item {
         }
     }
 
-    ListView {
+    Flickable {
         id: list
         objectName: "projectList"
         visible: projectList.count > 0
         anchors.fill: parent
         clip: true
-        model: projectList
-        spacing: 10
-        topMargin: Theme.metrics.paddingLoose
-        bottomMargin: Theme.metrics.paddingLoose
+        contentWidth: width
+        contentHeight: cards.implicitHeight + 2 * Theme.metrics.paddingLoose
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-        readonly property real columnWidth: Math.min(width, 620) - 2 * Theme.metrics.paddingLoose
 
-        header: Item {
-            width: list.width
-            height: head.height + 14
-            Column {
-                id: head
-                x: (list.width - list.columnWidth) / 2
-                width: list.columnWidth
-                spacing: 6
-                Item {
-                    width: parent.width
-                    height: newPill.height
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        anchors.left: parent.left
-                        anchors.right: newPill.left
-                        anchors.rightMargin: 8
-                        elide: Text.ElideRight
-                        text: "Drag a screenshot onto a project to file it."
-                        textFormat: Text.PlainText
-                        font: Typography.caption()
-                        color: Theme.textSecondary
-                    }
-                    Pill {
-                        id: newPill
-                        objectName: "newProject"
-                        anchors.right: parent.right
-                        label: "New Project"
-                        symbol: "plus"
-                        style: "primary"
-                        onClicked: sheet.open()
-                    }
-                }
+        Column {
+            id: cards
+            x: (list.width - width) / 2
+            y: Theme.metrics.paddingLoose
+            width: Math.min(list.width, 620) - 2 * Theme.metrics.paddingLoose
+            spacing: 10
+
+            Item {
+                width: parent.width
+                height: newPill.height + 4
                 Text {
-                    objectName: "errorText"
-                    visible: projectList.errorText !== ""
-                    width: parent.width
-                    wrapMode: Text.Wrap
-                    text: projectList.errorText
+                    anchors.verticalCenter: newPill.verticalCenter
+                    anchors.left: parent.left
+                    anchors.right: newPill.left
+                    anchors.rightMargin: 8
+                    elide: Text.ElideRight
+                    text: "Drag a screenshot onto a project to file it."
                     textFormat: Text.PlainText
                     font: Typography.caption()
-                    color: Theme.destructive
+                    color: Theme.textSecondary
+                }
+                Pill {
+                    id: newPill
+                    objectName: "newProject"
+                    anchors.right: parent.right
+                    label: "New Project"
+                    symbol: "plus"
+                    style: "primary"
+                    onClicked: sheet.open()
                 }
             }
-        }
-
-        delegate: Item {
-            id: slot
-            required property string projectId
-            required property string name
-            required property var count
-            required property bool archived
-            required property string subtitle
-            width: list.width
-            height: card.height
-            ProjectCard {
-                id: card
-                x: (list.width - list.columnWidth) / 2
-                width: list.columnWidth
-                height: implicitHeight
-                projects: projectList
-                projectId: slot.projectId
-                name: slot.name
-                count: slot.count
-                archived: slot.archived
-                subtitle: slot.subtitle
+            Text {
+                objectName: "errorText"
+                visible: projectList.errorText !== ""
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: projectList.errorText
+                textFormat: Text.PlainText
+                font: Typography.caption()
+                color: Theme.destructive
+            }
+            Repeater {
+                model: projectList
+                delegate: ProjectCard {
+                    width: parent ? parent.width : 0
+                    height: implicitHeight
+                }
+                // The cards act on the list; the delegate itself sees only its own data.
+                onItemAdded: (index, item) => (item as ProjectCard).projects = projectList
             }
         }
     }

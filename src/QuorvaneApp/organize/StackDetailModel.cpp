@@ -37,8 +37,9 @@ void StackDetailModel::setStackId(const QString &id) {
   stackId_ = id;
   stamp_.forget();
   members_->setValue(id);
-  emit stackIdChanged();
   reload();
+  // Announced once the new stack is read, so a title taken on the change is the new one.
+  emit stackIdChanged();
 }
 
 void StackDetailModel::reload() {

@@ -6,12 +6,14 @@ import Quorvane.App
 Item {
     id: root
 
-    required property StacksModel stacks
+    // The list's model, which the row acts on.
+    readonly property StacksModel stacks: ListView.view ? ListView.view.model : null
     required property string stackId
     required property string title
     required property string subtitle
     required property bool suggested
 
+    width: ListView.view ? ListView.view.width : implicitWidth
     implicitHeight: Math.max(textColumn.implicitHeight, buttons.implicitHeight) + 8
 
     MouseArea {

@@ -36,22 +36,15 @@ Item {
         spacing: 6
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-        delegate: StackRow {
-            width: list.width
-            stacks: stackList
-        }
+        delegate: StackRow {}
     }
 
-    // The detail is made afresh each time it is shown, so its title field starts from the
-    // stored title.
-    Loader {
+    StackDetailView {
         objectName: "detail"
         anchors.fill: parent
-        active: stackList.detailShown
-        sourceComponent: StackDetailView {
-            stackId: stackList.openedId
-            onBack: stackList.openedId = ""
-            onOpenItem: id => root.openItem(id)
-        }
+        visible: stackList.detailShown
+        stackId: stackList.detailShown ? stackList.openedId : ""
+        onBack: stackList.openedId = ""
+        onOpenItem: id => root.openItem(id)
     }
 }

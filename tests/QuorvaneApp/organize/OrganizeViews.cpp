@@ -22,6 +22,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,13 @@ protected:
     test::spinFor(100);
   }
 
+  void click(QQuickItem *item) {
+    ASSERT_TRUE(item);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+    test::spinFor(300);
+  }
+
   QList<QQuickItem *> named(const QString &objectName) {
     QList<QQuickItem *> out;
     std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
@@ -205,6 +213,23 @@ TEST_F(OrganizeViewsTest, EmptyScreens) {
   shoot("categories-empty");
   go(SidebarItem::project("Nowhere"));
   EXPECT_EQ(texts("emptyState", "headline"), QStringList{"Nowhere"});
+
+  // New Project: a blank name cannot be created; a typed one is made and opened.
+  go(SidebarItem(SidebarItem::Kind::allProjects));
+  click(named("newProjectPill").value(0));
+  QQuickItem *field = named("projectName").value(0);
+  ASSERT_TRUE(field);
+  EXPECT_FALSE(named("create").value(0)->property("available").toBool());
+  shoot("new-project");
+  field->forceActiveFocus();
+  for (const char c : QByteArray("  Garden "))
+    QTest::keyClick(window.get(), c);
+  test::spinFor(100);
+  EXPECT_TRUE(named("create").value(0)->property("available").toBool());
+  QTest::keyClick(window.get(), Qt::Key_Return);
+  test::spinFor(300);
+  EXPECT_EQ(*app.selection(), SidebarItem::project("Garden"));
+  EXPECT_TRUE(hub->organization().findProject("Garden").has_value());
 }
 
 TEST_F(OrganizeViewsTest, CategoriesAndSources) {
@@ -216,7 +241,11 @@ TEST_F(OrganizeViewsTest, CategoriesAndSources) {
   EXPECT_EQ(texts("chip", "name"), (QStringList{"Receipts", "conversations"}));
   EXPECT_EQ(named("card").size(), 8);
   shoot("categories");
-  named("chip").first()->setProperty("on", true); // drawn state only; the tap is the model's
+  click(named("chip").first());
+  EXPECT_EQ(named("card").size(), 3);
+  EXPECT_TRUE(named("chip").first()->property("on").toBool());
+  click(named("chip").first()); // the chip that is on turns off
+  EXPECT_EQ(named("card").size(), 8);
   go(SidebarItem(SidebarItem::Kind::sources));
   EXPECT_EQ(named("allChip").first()->property("count").toInt(), 8);
   EXPECT_EQ(texts("chip", "name"), (QStringList{"Firefox", "Terminal", "", "Files", "Unknown"}));
