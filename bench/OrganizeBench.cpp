@@ -100,8 +100,11 @@ double toFrame(QQuickWindow &window, const std::function<void()> &change) {
   timer.start();
   change();
   window.requestUpdate();
-  while (!drawn && timer.elapsed() < 30000)
+  while (!drawn && timer.elapsed() < 30000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The views left behind go now, as the application's own loop would let them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   QObject::disconnect(connection);
   return timer.nsecsElapsed() / 1e6;
 }
@@ -177,7 +180,8 @@ int main(int argc, char **argv) {
   for (const Screen &screen : screens) {
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
-      toFrame(window, [&] { model.setSelection(SidebarItem(SidebarItem::Kind::inbox)); });
+      // From an empty screen, so that only the measured screen is built.
+      toFrame(window, [&] { model.setSelection(SidebarItem(SidebarItem::Kind::recentlyDeleted)); });
       times.push_back(toFrame(window, [&] { model.setSelection(screen.destination); }));
     }
     std::printf("open %-29s %10.1f %12s\n", screen.name, median(times), "ms");

@@ -21,10 +21,7 @@ const QString kProject =
 const QString kStack = QStringLiteral("stackID = ?");
 } // namespace
 
-FilteredItemsModel::FilteredItemsModel(QObject *parent) : ItemListModel(parent) {
-  // Every live item: the organising screens read the library whole.
-  setSection(SidebarItem(SidebarItem::Kind::categories));
-}
+FilteredItemsModel::FilteredItemsModel(QObject *parent) : ItemListModel(parent) {}
 
 void FilteredItemsModel::setFilter(Filter filter) {
   if (filter_ == filter)
@@ -83,7 +80,8 @@ QList<SectionQuery::ItemRow> FilteredItemsModel::fetchRows(PersistenceStack &sto
       return SectionQuery::fetchRowsWhere(store, kProject, value_, kNewestFirst);
     break;
   }
-  return ItemListModel::fetchRows(store);
+  // Every live item: the organising screens read the library whole.
+  return SectionQuery::fetchRows(store, SidebarItem(SidebarItem::Kind::categories));
 }
 
 } // namespace quorvane
