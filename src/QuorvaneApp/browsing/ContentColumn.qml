@@ -33,6 +33,43 @@ Item {
         id: recentlyDeleted
         RecentlyDeletedView {}
     }
+    Component {
+        id: projectsOverview
+        ProjectsOverviewView {}
+    }
+    Component {
+        id: projectCollection
+        ProjectCollectionView {
+            projectName: AppModel.selectionProject
+            onOpenItem: id => root.openItem(id)
+        }
+    }
+    Component {
+        id: categories
+        CategoriesView {
+            onOpenItem: id => root.openItem(id)
+        }
+    }
+    Component {
+        id: sources
+        SourcesView {
+            onOpenItem: id => root.openItem(id)
+        }
+    }
+    Component {
+        id: stacks
+        StacksView {
+            onOpenItem: id => root.openItem(id)
+        }
+    }
+    readonly property var screens: ({
+        [AppModel.RecentlyDeleted]: recentlyDeleted,
+        [AppModel.AllProjects]: projectsOverview,
+        [AppModel.Project]: projectCollection,
+        [AppModel.Categories]: categories,
+        [AppModel.Sources]: sources,
+        [AppModel.Stacks]: stacks
+    })
 
     // The view is rebuilt whenever the destination changes, so each section starts afresh
     // with its own query and state.
@@ -44,7 +81,7 @@ Item {
             required property int modelData
             width: root.width
             height: root.height
-            sourceComponent: modelData === AppModel.RecentlyDeleted ? recentlyDeleted : collection
+            sourceComponent: root.screens[modelData] || collection
         }
     }
 }

@@ -19,6 +19,13 @@ public:
   Q_INVOKABLE qreal columnWidth(qreal width, int columns) const {
     return GridLayoutMath::columnWidth(width, columns);
   }
+  // The same for a grid with its own column limits.
+  Q_INVOKABLE int columnCountWithin(qreal width, qreal minimum) const {
+    return GridLayoutMath::columnCount(width, minimum);
+  }
+  Q_INVOKABLE qreal columnWidthUpTo(qreal width, int columns, qreal maximum) const {
+    return GridLayoutMath::columnWidth(width, columns, maximum);
+  }
 };
 
 } // namespace quorvane

@@ -112,7 +112,7 @@ void ItemListModel::reload() {
   tagNames_.clear();
   if (store) {
     try {
-      queried_ = SectionQuery::fetchRows(*store, section_);
+      queried_ = fetchRows(*store);
       SqliteStatement categories =
           store->database().prepare(QStringLiteral("SELECT id, name FROM Category"));
       while (categories.step())
@@ -138,7 +138,8 @@ void ItemListModel::present(bool selectionFollows) {
   if (deferred_)
     return;
   AppModel *model = wiring_.appModel();
-  const QList<SectionQuery::ItemRow> shown = model ? model->applySearch(queried_) : queried_;
+  const QList<SectionQuery::ItemRow> shown =
+      model && searched_ ? model->applySearch(queried_) : queried_;
   const int before = int(items_.size());
   QSet<QUuid> changed;
   // A section or search change may touch every row's snippet.
@@ -229,6 +230,10 @@ bool ItemListModel::updateInPlace(const QList<SectionQuery::ItemRow> &next, bool
   if (everyRow && !items_.isEmpty())
     emit dataChanged(index(0), index(int(items_.size() - 1)));
   return true;
+}
+
+QList<SectionQuery::ItemRow> ItemListModel::fetchRows(PersistenceStack &store) const {
+  return SectionQuery::fetchRows(store, section_);
 }
 
 QList<QUuid> ItemListModel::ids() const {

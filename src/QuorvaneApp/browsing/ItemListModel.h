@@ -119,6 +119,14 @@ signals:
   void nowChanged();
   void emptyTextChanged();
 
+protected:
+  // The section's rows; a model with its own filter lists other rows.
+  virtual QList<SectionQuery::ItemRow> fetchRows(PersistenceStack &store) const;
+  // Forgets the last query, so the next reload runs it even when nothing was written.
+  void requery() { queriedStamp_.reset(); }
+  // Whether the current search narrows the list (a stack's members stay complete).
+  bool searched_ = true;
+
 private:
   void rewire();
   // Applies the current search to the last query result; `selectionFollows` drops selected

@@ -38,17 +38,13 @@ QList<ScreenshotItem> fetch(PersistenceStack &stack, const SidebarItem &section)
                                             QStringLiteral(" ORDER BY captureDate DESC"));
 }
 
-QList<ItemRow> fetchRows(PersistenceStack &stack, const SidebarItem &section,
-                         std::optional<int> limit) {
-  SqliteDatabase &db = stack.database();
-  // The count sizes the list once instead of growing it item by item.
-  const std::int64_t expected = limit ? std::max(0, *limit) : count(stack, section);
-  SqliteStatement statement = db.prepare(
-      QStringLiteral("SELECT id, title, originalFilename, sourceAppName, captureDate, isFavorite,"
-                     " ocrStatusRaw, categoryID, fileType, stackID, thumbnailRelPath,"
-                     " managedRelPath FROM ScreenshotItem WHERE ") +
-      whereClause(section) + QStringLiteral(" ORDER BY captureDate DESC") +
-      (limit ? QStringLiteral(" LIMIT %1").arg(std::max(0, *limit)) : QString()));
+namespace {
+const QString kRowColumns =
+    QStringLiteral("SELECT id, title, originalFilename, sourceAppName, captureDate, isFavorite,"
+                   " ocrStatusRaw, categoryID, fileType, stackID, thumbnailRelPath,"
+                   " managedRelPath FROM ScreenshotItem WHERE ");
+
+QList<ItemRow> readRows(SqliteStatement &statement, std::int64_t expected) {
   // Status words and file types repeat across the library: equal values share one string.
   QString lastStatus;
   QString lastType;
@@ -76,6 +72,29 @@ QList<ItemRow> fetchRows(PersistenceStack &stack, const SidebarItem &section,
     row.managedRelPath = statement.text(11);
   }
   return rows;
+}
+} // namespace
+
+QList<ItemRow> fetchRows(PersistenceStack &stack, const SidebarItem &section,
+                         std::optional<int> limit) {
+  // The count sizes the list once instead of growing it item by item.
+  const std::int64_t expected = limit ? std::max(0, *limit) : count(stack, section);
+  SqliteStatement statement = stack.database().prepare(
+      kRowColumns + whereClause(section) + QStringLiteral(" ORDER BY captureDate DESC") +
+      (limit ? QStringLiteral(" LIMIT %1").arg(std::max(0, *limit)) : QString()));
+  return readRows(statement, expected);
+}
+
+QList<ItemRow> fetchRowsWhere(PersistenceStack &stack, const QString &condition,
+                              const QString &value, const QString &orderBy) {
+  SqliteStatement counted = stack.database().prepare(
+      QStringLiteral("SELECT COUNT(*) FROM ScreenshotItem WHERE ") + condition);
+  counted.bindAll(value);
+  const std::int64_t expected = counted.step() ? counted.int64(0) : 0;
+  SqliteStatement statement =
+      stack.database().prepare(kRowColumns + condition + QStringLiteral(" ORDER BY ") + orderBy);
+  statement.bindAll(value);
+  return readRows(statement, expected);
 }
 
 std::int64_t count(PersistenceStack &stack, const SidebarItem &section) {

@@ -48,6 +48,10 @@ QList<ScreenshotItem> fetch(PersistenceStack &stack, const SidebarItem &section)
 QList<ItemRow> fetchRows(PersistenceStack &stack, const SidebarItem &section,
                          std::optional<int> limit = std::nullopt);
 std::int64_t count(PersistenceStack &stack, const SidebarItem &section);
+// Rows of the items that meet a condition written by the caller as constant SQL with one `?`
+// placeholder, which takes `value`: outside text is only ever bound, never spliced in.
+QList<ItemRow> fetchRowsWhere(PersistenceStack &stack, const QString &condition,
+                              const QString &value, const QString &orderBy);
 
 // What the store has had written: the changes committed on this connection and the data
 // version that moves with every commit of another connection. Equal stamps mean nothing was

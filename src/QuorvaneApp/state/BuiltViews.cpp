@@ -9,12 +9,12 @@ bool BuiltViews::hasDestination(SidebarItem::Kind kind) {
   case SidebarItem::Kind::favorites:
   case SidebarItem::Kind::unorganized:
   case SidebarItem::Kind::recentlyDeleted:
-    return true;
   case SidebarItem::Kind::projects:
   case SidebarItem::Kind::allProjects:
   case SidebarItem::Kind::categories:
   case SidebarItem::Kind::sources:
   case SidebarItem::Kind::stacks:
+    return true;
   case SidebarItem::Kind::storage:
     return false;
   }

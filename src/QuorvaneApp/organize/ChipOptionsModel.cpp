@@ -1,0 +1,98 @@
+#include "QuorvaneApp/organize/ChipOptionsModel.h"
+
+namespace quorvane {
+
+ChipOptionsModel::ChipOptionsModel(QObject *parent) : QAbstractListModel(parent) {
+  wiring_.start();
+}
+
+void ChipOptionsModel::rewire() {
+  if (PersistenceStack *store = wiring_.store())
+    wiring_.track(connect(store, &PersistenceStack::changed, this, &ChipOptionsModel::reload));
+  reload();
+}
+
+void ChipOptionsModel::setGrouping(Grouping grouping) {
+  if (grouping_ == grouping)
+    return;
+  grouping_ = grouping;
+  stamp_.forget();
+  emit groupingChanged();
+  setSelection(std::nullopt);
+  reload();
+}
+
+void ChipOptionsModel::reload() {
+  PersistenceStack *store = wiring_.store();
+  if (!stamp_.needsQuery(store))
+    return; // nothing was written since the last query
+  QList<ChipOptions::Option> options;
+  if (store) {
+    try {
+      options =
+          grouping_ == ByCategory ? ChipOptions::categories(*store) : ChipOptions::sources(*store);
+      stamp_.done(store);
+    } catch (const std::exception &) {
+      // No chips but "All"; the next store change tries again.
+      options.clear();
+    }
+  }
+  if (options == options_)
+    return;
+  beginResetModel();
+  options_ = std::move(options);
+  endResetModel();
+  emit optionsChanged();
+}
+
+void ChipOptionsModel::choose(const QString &name) {
+  setSelection(selected_ == name ? std::nullopt : std::optional<QString>(name));
+}
+
+void ChipOptionsModel::chooseAll() {
+  setSelection(std::nullopt);
+}
+
+void ChipOptionsModel::setSelection(std::optional<QString> name) {
+  if (selected_ == name)
+    return;
+  selected_ = std::move(name);
+  if (!options_.isEmpty())
+    emit dataChanged(index(0), index(int(options_.size()) - 1), {IsOnRole});
+  emit selectedChanged();
+}
+
+QVariant ChipOptionsModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid() || index.row() >= options_.size())
+    return {};
+  const ChipOptions::Option &option = options_[index.row()];
+  switch (role) {
+  case NameRole:
+    return option.name;
+  case CountRole:
+    return qint64(option.count);
+  case IsOnRole:
+    return selected_ == option.name;
+  default:
+    return {};
+  }
+}
+
+QHash<int, QByteArray> ChipOptionsModel::roleNames() const {
+  return {{NameRole, "name"}, {CountRole, "count"}, {IsOnRole, "isOn"}};
+}
+
+QString ChipOptionsModel::emptyHeadline() const {
+  return grouping_ == ByCategory ? QStringLiteral("What each screenshot is.")
+                                 : QStringLiteral("Where it came from.");
+}
+
+QString ChipOptionsModel::emptyMessage() const {
+  return grouping_ == ByCategory
+             ? QStringLiteral("Assign categories from a screenshot's inspector or right-click "
+                              "menu \u2014 receipts, conversations, listings, designs.")
+             : QStringLiteral(
+                   "Every screenshot remembers the app that was frontmost when you captured it.");
+}
+
+} // namespace quorvane

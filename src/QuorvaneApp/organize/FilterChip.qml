@@ -1,0 +1,49 @@
+import QtQuick
+import Quorvane.UI
+
+// One filter chip: the name as given and its count, on an accent capsule while on.
+Item {
+    id: root
+
+    required property string name
+    required property var count
+    property bool on: false
+
+    signal tapped()
+
+    implicitWidth: row.implicitWidth + 20
+    implicitHeight: row.implicitHeight + 10
+    Accessible.role: Accessible.Button
+    Accessible.name: name
+    Accessible.checked: on
+    Accessible.onPressAction: root.tapped()
+
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: root.on ? Theme.accent : Theme.surfaceSecondary
+    }
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 5
+        Text {
+            text: root.name
+            textFormat: Text.PlainText
+            font: Typography.caption()
+            color: root.on ? "white" : Theme.textPrimary
+        }
+        Text {
+            text: String(root.count)
+            textFormat: Text.PlainText
+            font: Typography.caption()
+            color: root.on ? "white" : Theme.textPrimary
+            opacity: 0.6
+        }
+    }
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.tapped()
+    }
+}

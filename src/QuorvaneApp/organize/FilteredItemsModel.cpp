@@ -1,0 +1,87 @@
+#include "QuorvaneApp/organize/FilteredItemsModel.h"
+
+#include "QuorvaneApp/organize/ChipOptions.h"
+
+#include "QuorvaneCore/Uuid.h"
+
+namespace quorvane {
+
+namespace {
+const QString kNewestFirst = QStringLiteral("captureDate DESC");
+// The conditions are constants; the chosen name is bound to the `?`.
+const QString kCategory = QStringLiteral("deletedDate IS NULL AND categoryID IN"
+                                         " (SELECT id FROM Category WHERE name = ?)");
+const QString kSource =
+    QStringLiteral("deletedDate IS NULL AND COALESCE(sourceAppName, 'Unknown') = ?");
+const QString kProject =
+    QStringLiteral("deletedDate IS NULL AND EXISTS (SELECT 1 FROM ProjectMembership m"
+                   " JOIN Project p ON p.id = m.projectID WHERE m.screenshotID = ScreenshotItem.id"
+                   " AND p.name = ?)");
+// A stack lists all its members, those in Recently Deleted too, as the stack counts them.
+const QString kStack = QStringLiteral("stackID = ?");
+} // namespace
+
+FilteredItemsModel::FilteredItemsModel(QObject *parent) : ItemListModel(parent) {}
+
+void FilteredItemsModel::setFilter(Filter filter) {
+  if (filter_ == filter)
+    return;
+  filter_ = filter;
+  // A stack's members are shown whole, whatever is being searched.
+  searched_ = filter != ByStack;
+  changed();
+}
+
+void FilteredItemsModel::setValue(const QString &value) {
+  if (value_ == value)
+    return;
+  value_ = value;
+  changed();
+}
+
+void FilteredItemsModel::setActive(bool active) {
+  if (active_ == active)
+    return;
+  active_ = active;
+  changed();
+}
+
+QString FilteredItemsModel::projectHint() const {
+  return QStringLiteral("Drag screenshots onto \u201C") + value_ +
+         QStringLiteral("\u201D in the Projects overview, or add them from a screenshot's "
+                        "right-click menu.");
+}
+
+void FilteredItemsModel::changed() {
+  emit filterChanged();
+  requery();
+  reload();
+}
+
+QList<SectionQuery::ItemRow> FilteredItemsModel::fetchRows(PersistenceStack &store) const {
+  switch (filter_) {
+  case ByStack: {
+    const std::optional<QUuid> id = parseUuid(value_);
+    if (!active_ || !id)
+      return {};
+    return SectionQuery::fetchRowsWhere(store, kStack, uuidString(*id),
+                                        QStringLiteral("stackOrder, captureDate, rowid"));
+  }
+  case ByCategory:
+    if (active_)
+      return SectionQuery::fetchRowsWhere(store, kCategory, value_, kNewestFirst);
+    break;
+  case BySource:
+    if (active_)
+      return SectionQuery::fetchRowsWhere(store, kSource, value_, kNewestFirst);
+    break;
+  case ByProject:
+    if (active_)
+      return SectionQuery::fetchRowsWhere(store, kProject, value_, kNewestFirst);
+    break;
+  }
+  // Every live item: the organising screens read the library whole.
+  return SectionQuery::fetchRows(store, SidebarItem(SidebarItem::Kind::categories));
+}
+
+} // namespace quorvane

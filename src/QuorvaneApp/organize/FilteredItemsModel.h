@@ -1,0 +1,49 @@
+#pragma once
+
+#include "QuorvaneApp/browsing/ItemListModel.h"
+
+#include <QtQml/qqmlregistration.h>
+
+namespace quorvane {
+
+// The items of an organising screen for the shared grid: every live item, or those of one
+// category, source application or project (newest capture first), or one stack's members in
+// their stack order. Inactive, a category, source or project filter lists every live item.
+class FilteredItemsModel : public quorvane::ItemListModel {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(Filter filter READ filter WRITE setFilter NOTIFY filterChanged)
+  Q_PROPERTY(QString value READ value WRITE setValue NOTIFY filterChanged)
+  Q_PROPERTY(bool active READ active WRITE setActive NOTIFY filterChanged)
+
+public:
+  enum Filter { ByCategory, BySource, ByProject, ByStack };
+  Q_ENUM(Filter)
+
+  explicit FilteredItemsModel(QObject *parent = nullptr);
+
+  Filter filter() const { return filter_; }
+  void setFilter(Filter filter);
+  QString value() const { return value_; }
+  void setValue(const QString &value);
+  bool active() const { return active_; }
+  void setActive(bool active);
+
+  // The empty project's hint, for the project named by the filter.
+  Q_INVOKABLE QString projectHint() const;
+
+signals:
+  void filterChanged();
+
+protected:
+  QList<SectionQuery::ItemRow> fetchRows(PersistenceStack &store) const override;
+
+private:
+  void changed();
+
+  Filter filter_ = ByCategory;
+  QString value_;
+  bool active_ = false;
+};
+
+} // namespace quorvane

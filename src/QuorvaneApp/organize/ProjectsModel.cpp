@@ -1,0 +1,195 @@
+#include "QuorvaneApp/organize/ProjectsModel.h"
+
+#include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/state/AppModel.h"
+
+#include "PersistenceKit/OrganizationRepository.h"
+#include "PersistenceKit/Sqlite.h"
+#include "PersistenceKit/StoreError.h"
+#include "QuorvaneCore/Uuid.h"
+
+#include <QMimeData>
+
+#include <memory>
+
+namespace quorvane {
+
+ProjectsModel::ProjectsModel(QObject *parent) : QAbstractListModel(parent) {
+  wiring_.start();
+}
+
+void ProjectsModel::rewire() {
+  if (PersistenceStack *store = wiring_.store())
+    wiring_.track(connect(store, &PersistenceStack::changed, this, &ProjectsModel::reload));
+  reload();
+}
+
+void ProjectsModel::reload() {
+  PersistenceStack *store = wiring_.store();
+  if (!stamp_.needsQuery(store))
+    return; // nothing was written since the last query
+  QList<Row> rows;
+  if (store) {
+    try {
+      SqliteStatement statement = store->database().prepare(
+          QStringLiteral("SELECT p.id, p.name, p.isArchived, COUNT(m.id) FROM Project p"
+                         " LEFT JOIN ProjectMembership m ON m.projectID = p.id"
+                         " GROUP BY p.id ORDER BY p.sortOrder, p.rowid"));
+      while (statement.step())
+        rows.append(Row{statement.get<QUuid>(0), statement.text(1), statement.int64(3),
+                        statement.get<bool>(2)});
+      stamp_.done(store);
+    } catch (const std::exception &) {
+      rows.clear(); // the next store change tries again
+    }
+  }
+  if (rows == rows_)
+    return;
+  const bool counted = rows.size() != rows_.size();
+  beginResetModel();
+  rows_ = std::move(rows);
+  endResetModel();
+  if (counted)
+    emit countChanged();
+}
+
+QVariant ProjectsModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid() || index.row() >= rows_.size())
+    return {};
+  const Row &row = rows_[index.row()];
+  switch (role) {
+  case ProjectIdRole:
+    return uuidString(row.id);
+  case NameRole:
+    return row.name;
+  case CountRole:
+    return qint64(row.count);
+  case ArchivedRole:
+    return row.archived;
+  case SubtitleRole:
+    return subtitle(row.count, row.archived);
+  default:
+    return {};
+  }
+}
+
+QHash<int, QByteArray> ProjectsModel::roleNames() const {
+  return {{ProjectIdRole, "projectId"},
+          {NameRole, "name"},
+          {CountRole, "count"},
+          {ArchivedRole, "archived"},
+          {SubtitleRole, "subtitle"}};
+}
+
+void ProjectsModel::setDropTarget(const QString &name) {
+  if (dropTarget_ == name)
+    return;
+  dropTarget_ = name;
+  emit dropTargetChanged();
+}
+
+void ProjectsModel::setErrorText(const QString &text) {
+  if (errorText_ == text)
+    return;
+  errorText_ = text;
+  emit errorTextChanged();
+}
+
+QString ProjectsModel::dragType() {
+  return AppServices::screenshotIDType;
+}
+
+QString ProjectsModel::subtitle(std::int64_t count, bool archived) {
+  // The word stays plural for every count.
+  return QString::number(count) + QStringLiteral(" screenshots") +
+         (archived ? QStringLiteral(" \u00B7 archived") : QString());
+}
+
+QString ProjectsModel::trimmedName(const QString &typed) {
+  // Spaces and tabs, not line breaks.
+  const auto blank = [](QChar c) {
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+  };
+  qsizetype begin = 0;
+  qsizetype end = typed.size();
+  while (begin < end && blank(typed[begin]))
+    ++begin;
+  while (end > begin && blank(typed[end - 1]))
+    --end;
+  return typed.mid(begin, end - begin);
+}
+
+bool ProjectsModel::create(const QString &typed) {
+  const QString name = trimmedName(typed);
+  if (name.isEmpty())
+    return false;
+  AppServices *services = wiring_.services();
+  std::optional<Project> project;
+  if (services) {
+    try {
+      project = services->organization().createProject(name);
+    } catch (const StoreError &) {
+      // The write may have failed after the project was made elsewhere: look once more.
+      try {
+        project = services->organization().findProject(name);
+      } catch (const StoreError &) {
+      }
+    }
+  }
+  // A project that does not exist is not opened as if it had been created.
+  if (!project) {
+    setErrorText(services ? QStringLiteral("Couldn't create the project \u201C") + name +
+                                QStringLiteral("\u201D.")
+                          : QStringLiteral("Projects can't be created while the library "
+                                           "isn't open."));
+    return false;
+  }
+  setErrorText({});
+  open(project->name);
+  return true;
+}
+
+void ProjectsModel::open(const QString &name) {
+  if (AppModel *model = wiring_.appModel())
+    model->setSelection(SidebarItem::project(name));
+}
+
+void ProjectsModel::setArchived(const QString &projectId, bool archived) {
+  AppServices *services = wiring_.services();
+  const std::optional<QUuid> id = parseUuid(projectId);
+  if (!services || !id)
+    return;
+  try {
+    services->organization().setProjectArchived(*id, archived);
+  } catch (const StoreError &) {
+    // The store keeps the state it had; the card shows it.
+  }
+}
+
+void ProjectsModel::remove(const QString &projectId) {
+  AppServices *services = wiring_.services();
+  const std::optional<QUuid> id = parseUuid(projectId);
+  if (!services || !id)
+    return;
+  try {
+    services->organization().deleteProject(*id);
+  } catch (const StoreError &) {
+  }
+}
+
+bool ProjectsModel::drop(const QStringList &payloads, const QString &projectName) {
+  AppServices *services = wiring_.services();
+  if (!services)
+    return false;
+  std::vector<std::unique_ptr<QMimeData>> owned;
+  QList<const QMimeData *> list;
+  for (const QString &payload : payloads) {
+    auto data = std::make_unique<QMimeData>();
+    data->setData(AppServices::screenshotIDType, payload.toUtf8());
+    list.append(data.get());
+    owned.push_back(std::move(data));
+  }
+  return services->handleProjectDrop(list, projectName);
+}
+
+} // namespace quorvane

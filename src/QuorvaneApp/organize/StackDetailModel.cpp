@@ -1,0 +1,117 @@
+#include "QuorvaneApp/organize/StackDetailModel.h"
+
+#include "QuorvaneApp/organize/ProjectsModel.h"
+#include "QuorvaneApp/services/AppServices.h"
+
+#include "PersistenceKit/RecordMapping.h"
+#include "PersistenceKit/Sqlite.h"
+#include "PersistenceKit/StackRepository.h"
+#include "PersistenceKit/StoreError.h"
+#include "QuorvaneCore/Uuid.h"
+
+namespace quorvane {
+
+StackDetailModel::StackDetailModel(QObject *parent)
+    : QObject(parent), members_(new FilteredItemsModel(this)) {
+  members_->setFilter(FilteredItemsModel::ByStack);
+  members_->setActive(true);
+  wiring_.start();
+}
+
+void StackDetailModel::rewire() {
+  members_->wiring().setAppModel(wiring_.appModel());
+  members_->wiring().setServices(wiring_.services());
+  members_->wiring().setStore(wiring_.store());
+  if (PersistenceStack *store = wiring_.store())
+    wiring_.track(connect(store, &PersistenceStack::changed, this, &StackDetailModel::reload));
+  reload();
+}
+
+std::optional<QUuid> StackDetailModel::id() const {
+  return parseUuid(stackId_);
+}
+
+void StackDetailModel::setStackId(const QString &id) {
+  if (stackId_ == id)
+    return;
+  stackId_ = id;
+  stamp_.forget();
+  members_->setValue(id);
+  reload();
+  // Announced once the new stack is read, so a title taken on the change is the new one.
+  emit stackIdChanged();
+}
+
+void StackDetailModel::reload() {
+  PersistenceStack *store = wiring_.store();
+  if (!stamp_.needsQuery(store))
+    return; // nothing was written since the last query
+  std::optional<ScreenshotStack> stack;
+  std::int64_t members = 0;
+  if (store && id()) {
+    try {
+      stack = Records::find<ScreenshotStack>(store->database(), *id());
+      SqliteStatement count = store->database().prepare(
+          QStringLiteral("SELECT COUNT(*) FROM ScreenshotItem WHERE stackID = ?"));
+      count.bindAll(*id());
+      members = count.step() ? count.int64(0) : 0;
+      stamp_.done(store);
+    } catch (const std::exception &) {
+      stack.reset();
+    }
+  }
+  if (stack == stack_ && members == memberCount_)
+    return;
+  stack_ = std::move(stack);
+  memberCount_ = members;
+  emit stackChanged();
+}
+
+QString StackDetailModel::combineLabel() const {
+  return combined() ? QStringLiteral("Recombine") : QStringLiteral("Combine into Markdown");
+}
+
+QString StackDetailModel::countText() const {
+  return QString::number(memberCount_) + QStringLiteral(" screenshots");
+}
+
+bool StackDetailModel::commitRename(const QString &typed) {
+  const QString title = ProjectsModel::trimmedName(typed);
+  if (title.isEmpty() || !stack_ || title == stack_->title)
+    return false;
+  AppServices *services = wiring_.services();
+  if (!services)
+    return false;
+  try {
+    services->stacks().rename(stack_->id, title);
+  } catch (const StoreError &) {
+  }
+  return true;
+}
+
+void StackDetailModel::combine() {
+  if (AppServices *services = wiring_.services(); services && id())
+    services->generateCombinedMarkdown(*id());
+}
+
+void StackDetailModel::copy() {
+  if (AppServices *services = wiring_.services(); services && id())
+    services->copyCombinedMarkdown(*id());
+}
+
+void StackDetailModel::exportMarkdown() {
+  if (AppServices *services = wiring_.services(); services && id())
+    services->exportCombinedMarkdown(*id());
+}
+
+void StackDetailModel::dissolve() {
+  AppServices *services = wiring_.services();
+  if (!services || !id())
+    return;
+  try {
+    services->stacks().dissolve(*id());
+  } catch (const StoreError &) {
+  }
+}
+
+} // namespace quorvane

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "QuorvaneApp/organize/FilteredItemsModel.h"
+#include "QuorvaneApp/organize/QueryStamp.h"
+#include "QuorvaneApp/state/AppWiring.h"
+
+#include "PersistenceKit/ScreenshotStack.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace quorvane {
+
+// One stack as its detail screen shows it, read again after every store change, and what the
+// screen does with it: rename, combine its members' Markdown, copy or export that text, and
+// dissolve it.
+class StackDetailModel : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QString stackId READ stackId WRITE setStackId NOTIFY stackIdChanged)
+  Q_PROPERTY(bool exists READ exists NOTIFY stackChanged)
+  Q_PROPERTY(QString title READ title NOTIFY stackChanged)
+  Q_PROPERTY(bool combined READ combined NOTIFY stackChanged)
+  Q_PROPERTY(QString combinedText READ combinedText NOTIFY stackChanged)
+  Q_PROPERTY(QString combineLabel READ combineLabel NOTIFY stackChanged)
+  Q_PROPERTY(QString countText READ countText NOTIFY stackChanged)
+  Q_PROPERTY(quorvane::FilteredItemsModel *members READ members CONSTANT)
+
+public:
+  explicit StackDetailModel(QObject *parent = nullptr);
+
+  AppWiring &wiring() { return wiring_; }
+  QString stackId() const { return stackId_; }
+  void setStackId(const QString &id);
+  bool exists() const { return stack_.has_value(); }
+  QString title() const { return stack_ ? stack_->title : QString(); }
+  bool combined() const { return stack_ && stack_->combinedMarkdown.has_value(); }
+  QString combinedText() const {
+    return stack_ ? stack_->combinedMarkdown.value_or(QString()) : QString();
+  }
+  QString combineLabel() const;
+  QString countText() const;
+  FilteredItemsModel *members() const { return members_; }
+
+  // Stores the typed title without surrounding spaces and tabs, unless that is empty or the
+  // stored title already. True when a rename was asked of the store.
+  Q_INVOKABLE bool commitRename(const QString &typed);
+  Q_INVOKABLE void combine();
+  Q_INVOKABLE void copy();
+  Q_INVOKABLE void exportMarkdown();
+  // Releases the members and deletes the stack.
+  Q_INVOKABLE void dissolve();
+
+public slots:
+  void reload();
+
+signals:
+  void stackIdChanged();
+  void stackChanged();
+
+private:
+  void rewire();
+  std::optional<QUuid> id() const;
+
+  QString stackId_;
+  std::optional<ScreenshotStack> stack_;
+  std::int64_t memberCount_ = 0;
+  FilteredItemsModel *members_;
+  QueryStamp stamp_;
+  AppWiring wiring_{[this] { rewire(); }};
+};
+
+} // namespace quorvane

@@ -1,0 +1,125 @@
+#include "QuorvaneApp/organize/StacksModel.h"
+
+#include "QuorvaneApp/services/AppServices.h"
+
+#include "PersistenceKit/Sqlite.h"
+#include "PersistenceKit/StackRepository.h"
+#include "PersistenceKit/StoreError.h"
+#include "QuorvaneCore/Uuid.h"
+
+namespace quorvane {
+
+StacksModel::StacksModel(QObject *parent) : QAbstractListModel(parent) {
+  wiring_.start();
+}
+
+void StacksModel::rewire() {
+  if (PersistenceStack *store = wiring_.store())
+    wiring_.track(connect(store, &PersistenceStack::changed, this, &StacksModel::reload));
+  reload();
+}
+
+void StacksModel::reload() {
+  PersistenceStack *store = wiring_.store();
+  if (!stamp_.needsQuery(store))
+    return; // nothing was written since the last query
+  QList<Row> rows;
+  if (store) {
+    try {
+      SqliteStatement statement = store->database().prepare(
+          QStringLiteral("SELECT s.id, s.title, s.state, s.combinedMarkdown IS NOT NULL,"
+                         " (SELECT COUNT(*) FROM ScreenshotItem i WHERE i.stackID = s.id)"
+                         " FROM ScreenshotStack s WHERE s.state != ?"
+                         " ORDER BY s.createdDate DESC, s.rowid DESC"));
+      statement.bindAll(StackRepository::dismissedState);
+      while (statement.step())
+        rows.append(Row{statement.get<QUuid>(0), statement.text(1), statement.text(2),
+                        statement.get<bool>(3), statement.int64(4)});
+      stamp_.done(store);
+    } catch (const std::exception &) {
+      rows.clear(); // the next store change tries again
+    }
+  }
+  if (rows == rows_)
+    return;
+  const bool counted = rows.size() != rows_.size();
+  const bool shown = detailShown();
+  beginResetModel();
+  rows_ = std::move(rows);
+  endResetModel();
+  if (counted)
+    emit countChanged();
+  if (shown != detailShown())
+    emit openedChanged();
+}
+
+void StacksModel::setOpenedId(const QString &id) {
+  if (openedId_ == id)
+    return;
+  openedId_ = id;
+  emit openedChanged();
+}
+
+bool StacksModel::detailShown() const {
+  const std::optional<QUuid> id = parseUuid(openedId_);
+  if (!id)
+    return false;
+  return std::any_of(rows_.begin(), rows_.end(), [&](const Row &row) { return row.id == *id; });
+}
+
+QString StacksModel::subtitle(std::int64_t members, bool combined) {
+  return QString::number(members) + QStringLiteral(" screenshots") +
+         (combined ? QStringLiteral(" \u00B7 combined") : QString());
+}
+
+void StacksModel::accept(const QString &stackId) {
+  AppServices *services = wiring_.services();
+  const std::optional<QUuid> id = parseUuid(stackId);
+  if (!services || !id)
+    return;
+  try {
+    services->stacks().accept(*id);
+  } catch (const StoreError &) {
+  }
+}
+
+void StacksModel::dismiss(const QString &stackId) {
+  AppServices *services = wiring_.services();
+  const std::optional<QUuid> id = parseUuid(stackId);
+  if (!services || !id)
+    return;
+  try {
+    services->stacks().dismiss(*id);
+  } catch (const StoreError &) {
+  }
+}
+
+QVariant StacksModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid() || index.row() >= rows_.size())
+    return {};
+  const Row &row = rows_[index.row()];
+  switch (role) {
+  case StackIdRole:
+    return uuidString(row.id);
+  case TitleRole:
+    return row.title;
+  case SubtitleRole:
+    return subtitle(row.members, row.combined);
+  case SuggestedRole:
+    return row.state == StackRepository::suggestedState;
+  case MemberCountRole:
+    return qint64(row.members);
+  default:
+    return {};
+  }
+}
+
+QHash<int, QByteArray> StacksModel::roleNames() const {
+  return {{StackIdRole, "stackId"},
+          {TitleRole, "title"},
+          {SubtitleRole, "subtitle"},
+          {SuggestedRole, "suggested"},
+          {MemberCountRole, "memberCount"}};
+}
+
+} // namespace quorvane

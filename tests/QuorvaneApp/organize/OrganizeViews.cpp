@@ -1,0 +1,284 @@
+// The view tests run on a QGuiApplication: keep QTest from treating it as a widgets one.
+#undef QT_WIDGETS_LIB
+
+#include "QuorvaneApp/app/AppModule.h"
+#include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/AppObjects.h"
+
+#include "EventLoop.h"
+#include "PersistenceKit/OrganizationRepository.h"
+#include "PersistenceKit/ScreenshotRepository.h"
+#include "Platform/DesktopShare.h"
+#include "QuorvaneCore/Uuid.h"
+#include "QuorvaneUI/Theme.h"
+#include "TempHome.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace quorvane;
+using quorvane::ui::Theme;
+
+namespace {
+
+struct QuietDesktop : DesktopShare {
+  bool copyToClipboard(const QList<QUrl> &, const std::optional<QImage> &) override { return true; }
+  bool composeEmail(const QList<QUrl> &) override { return true; }
+  bool openWith(const QUrl &) override { return true; }
+  bool showInFileManager(const QList<QUrl> &) override { return true; }
+};
+
+// A screenshot-like picture: a title bar in the accent colour and grey lines of text.
+QImage makeScreenshot(int index) {
+  static const QColor accents[] = {"#3B6EA5", "#2E7D5B", "#A5523B", "#6A4FA0", "#B08A2E"};
+  QImage image(1280, 800, QImage::Format_RGB32);
+  image.fill(QColor("#EDEDED"));
+  QPainter p(&image);
+  p.fillRect(QRect(0, 0, 1280, 44), accents[index % 5]);
+  for (int line = 0; line < 12; ++line)
+    p.fillRect(QRect(80, 90 + line * 52, 300 + (line * 97 + index * 53) % 700, 18),
+               QColor(60, 60, 60, 100));
+  return image;
+}
+
+class OrganizeViewsTest : public test::QuorvaneTest {
+protected:
+  void SetUp() override {
+    QDir().mkpath(temp.path("store"));
+    store = std::make_unique<PersistenceStack>(false, temp.path("store/Library.store"));
+    AppServices::Options options;
+    options.libraryRoot = temp.path("library");
+    options.cachesRoot = temp.path("caches");
+    options.desktop = std::make_unique<QuietDesktop>();
+    hub = std::make_unique<AppServices>(*store, std::move(options));
+    test::spinUntil([&] { return hub->startupFinished().isFinished(); }, 20000);
+    AppObjects objects;
+    objects.model = &app;
+    objects.store = store.get();
+    objects.services = hub.get();
+    scope.emplace(objects);
+  }
+  void TearDown() override {
+    window.reset();
+    engine.reset();
+    scope.reset();
+    hub.reset();
+    store.reset();
+    Theme::instance()->setMode(Theme::Light);
+  }
+
+  void seed() {
+    ScreenshotRepository repo(*store);
+    OrganizationRepository org(*store);
+    const Category receipts = org.createCategory("Receipts", std::nullopt);
+    const Category chats = org.createCategory("conversations", std::nullopt);
+    const QStringList apps{"Firefox", "Terminal", "Firefox", "", "Files"};
+    const QStringList titles{"Invoice from Northwind", "Build failure on main", "Flight booking",
+                             "Meeting notes",          "Pricing table draft",   "Chat with support",
+                             "Release checklist",      "Receipt scan"};
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QDir().mkpath(hub->libraryRoot() + "/Originals");
+    for (int i = 0; i < titles.size(); ++i) {
+      const QString rel = QStringLiteral("Originals/Screenshot %1.png").arg(i + 1);
+      ASSERT_TRUE(makeScreenshot(i).save(hub->libraryRoot() + "/" + rel));
+      ScreenshotDraft draft;
+      draft.originalFilename = QStringLiteral("Screenshot %1.png").arg(i + 1);
+      draft.managedRelPath = rel;
+      draft.contentHash = QStringLiteral("hash-%1").arg(i);
+      draft.fileSize = 1000;
+      draft.width = 1280;
+      draft.height = 800;
+      draft.fileType = "png";
+      draft.captureDate = now.addSecs(-3600 * i);
+      if (i != 7) // one capture without a recorded application
+        draft.sourceAppName = apps[i % apps.size()];
+      const QUuid id = repo.importScreenshot(draft).id;
+      repo.update(id, [&](ScreenshotItem &item) { item.title = titles[i]; });
+      if (i % 3 == 0)
+        org.assign(receipts.id, id);
+      if (i == 5)
+        org.assign(chats.id, id);
+      ids.append(id);
+    }
+    const Project launch = org.createProject("Spring launch");
+    const Project remodel = org.createProject("Kitchen remodel");
+    org.createProject("Tax 2025");
+    org.add(ids[0], launch.id);
+    org.add(ids[1], launch.id);
+    org.add(ids[2], remodel.id);
+    org.setProjectArchived(remodel.id, true);
+    hub->stacks().createStack("Support conversation", {ids[5], ids[6]},
+                              StackRepository::suggestedSource);
+    hub->stacks().createStack("Booking flow", {ids[2], ids[3], ids[4]},
+                              StackRepository::manualSource);
+  }
+
+  QQuickItem *open(int width = 1000, int height = 680) {
+    engine = std::make_unique<QQmlEngine>();
+    QQmlComponent component(engine.get(), AppModule::file("browsing/ContentColumn.qml"));
+    QObject *made = component.create(engine->rootContext());
+    EXPECT_TRUE(made) << component.errorString().toStdString();
+    if (!made)
+      return nullptr;
+    window = std::make_unique<QQuickWindow>();
+    window->resize(width, height);
+    auto *item = qobject_cast<QQuickItem *>(made);
+    item->setParentItem(window->contentItem());
+    item->setSize(QSizeF(width, height));
+    window->show();
+    test::spinFor(300);
+    return item;
+  }
+
+  void go(SidebarItem destination) {
+    app.setSelection(destination);
+    test::spinFor(300);
+  }
+
+  // A light and a dark picture of the window as it is now.
+  void shoot(const QString &name) {
+    QDir().mkpath(QUORVANE_SCREENS_DIR);
+    for (const auto &[mode, suffix] :
+         {std::pair{Theme::Light, "light"}, std::pair{Theme::Dark, "dark"}}) {
+      Theme::instance()->setMode(mode);
+      test::spinFor(600);
+      const QImage image = window->grabWindow();
+      ASSERT_FALSE(image.isNull());
+      ASSERT_TRUE(image.save(QStringLiteral(QUORVANE_SCREENS_DIR "/%1-%2.png").arg(name, suffix)));
+    }
+    Theme::instance()->setMode(Theme::Light);
+    test::spinFor(100);
+  }
+
+  void click(QQuickItem *item) {
+    ASSERT_TRUE(item);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+    test::spinFor(300);
+  }
+
+  QList<QQuickItem *> named(const QString &objectName) {
+    QList<QQuickItem *> out;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+      if (!item->isVisible())
+        return;
+      if (item->objectName() == objectName)
+        out.append(item);
+      for (QQuickItem *child : item->childItems())
+        walk(child);
+    };
+    walk(window->contentItem());
+    return out;
+  }
+  QStringList texts(const QString &objectName, const char *property = "text") {
+    QStringList out;
+    for (QQuickItem *item : named(objectName))
+      out.append(item->property(property).toString());
+    return out;
+  }
+
+  AppModel app;
+  std::unique_ptr<PersistenceStack> store;
+  std::unique_ptr<AppServices> hub;
+  std::optional<AppObjects::Scope> scope;
+  std::unique_ptr<QQmlEngine> engine;
+  std::unique_ptr<QQuickWindow> window;
+  QList<QUuid> ids;
+};
+
+} // namespace
+
+TEST_F(OrganizeViewsTest, EmptyScreens) {
+  ASSERT_TRUE(open());
+  go(SidebarItem(SidebarItem::Kind::allProjects));
+  EXPECT_EQ(named("emptyProjects").size(), 1);
+  shoot("projects-empty");
+  go(SidebarItem(SidebarItem::Kind::stacks));
+  EXPECT_EQ(named("emptyStacks").size(), 1);
+  shoot("stacks-empty");
+  go(SidebarItem(SidebarItem::Kind::categories));
+  EXPECT_EQ(texts("emptyState", "headline"), QStringList{"What each screenshot is."});
+  shoot("categories-empty");
+  go(SidebarItem::project("Nowhere"));
+  EXPECT_EQ(texts("emptyState", "headline"), QStringList{"Nowhere"});
+
+  // New Project: a blank name cannot be created; a typed one is made and opened.
+  go(SidebarItem(SidebarItem::Kind::allProjects));
+  click(named("newProjectPill").value(0));
+  QQuickItem *field = named("projectName").value(0);
+  ASSERT_TRUE(field);
+  EXPECT_FALSE(named("create").value(0)->property("available").toBool());
+  shoot("new-project");
+  field->forceActiveFocus();
+  for (const char c : QByteArray("  Garden "))
+    QTest::keyClick(window.get(), c);
+  test::spinFor(100);
+  EXPECT_TRUE(named("create").value(0)->property("available").toBool());
+  QTest::keyClick(window.get(), Qt::Key_Return);
+  test::spinFor(300);
+  EXPECT_EQ(*app.selection(), SidebarItem::project("Garden"));
+  EXPECT_TRUE(hub->organization().findProject("Garden").has_value());
+}
+
+TEST_F(OrganizeViewsTest, CategoriesAndSources) {
+  seed();
+  ASSERT_TRUE(open());
+  go(SidebarItem(SidebarItem::Kind::categories));
+  // "All" counts the categorised items; chips in code-point order.
+  EXPECT_EQ(named("allChip").first()->property("count").toInt(), 4);
+  EXPECT_EQ(texts("chip", "name"), (QStringList{"Receipts", "conversations"}));
+  EXPECT_EQ(named("card").size(), 8);
+  shoot("categories");
+  click(named("chip").first());
+  EXPECT_EQ(named("card").size(), 3);
+  EXPECT_TRUE(named("chip").first()->property("on").toBool());
+  click(named("chip").first()); // the chip that is on turns off
+  EXPECT_EQ(named("card").size(), 8);
+  go(SidebarItem(SidebarItem::Kind::sources));
+  EXPECT_EQ(named("allChip").first()->property("count").toInt(), 8);
+  EXPECT_EQ(texts("chip", "name"), (QStringList{"Firefox", "Terminal", "", "Files", "Unknown"}));
+  shoot("sources");
+}
+
+TEST_F(OrganizeViewsTest, ProjectsAndStacks) {
+  seed();
+  ASSERT_TRUE(open());
+  go(SidebarItem(SidebarItem::Kind::allProjects));
+  EXPECT_EQ(texts("projectName"), (QStringList{"Spring launch", "Kitchen remodel", "Tax 2025"}));
+  shoot("projects");
+  go(SidebarItem::project("Spring launch"));
+  EXPECT_EQ(named("card").size(), 2);
+  shoot("project");
+
+  go(SidebarItem(SidebarItem::Kind::stacks));
+  EXPECT_EQ(named("accept").size(), 1); // the suggestion only
+  shoot("stacks");
+  QQuickItem *list = named("stackList").value(0);
+  ASSERT_TRUE(list);
+  QObject *stacks = list->property("model").value<QObject *>();
+  ASSERT_TRUE(stacks);
+  // Open the manual stack, the newest.
+  stacks->setProperty("openedId", uuidString(hub->stacks().fetchAll(false).value(0).id));
+  test::spinFor(300);
+  ASSERT_EQ(named("titleField").size(), 1);
+  EXPECT_EQ(named("titleField").first()->property("text").toString(), "Booking flow");
+  EXPECT_EQ(texts("memberCount"), QStringList{"3 screenshots"});
+  EXPECT_EQ(named("card").size(), 3);
+  hub->stacks().setCombinedMarkdown(hub->stacks().fetchAll(false).value(0).id,
+                                    "# Booking flow\n\nStep one: choose the dates.\n");
+  test::spinFor(300);
+  EXPECT_EQ(named("preview").size(), 1);
+  shoot("stack-detail");
+}
