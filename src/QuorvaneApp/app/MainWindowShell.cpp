@@ -54,6 +54,8 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
 
 MainWindowShell::~MainWindowShell() {
   // The windows' bindings read the objects below; the windows go first.
+  delete onboardingWindow_.data();
+  delete settingsWindow_.data();
   delete mainWindow_.data();
   viewers_.reset();
 }
@@ -93,8 +95,49 @@ QQuickWindow *MainWindowShell::load() {
           static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
     mainWindow_->show();
+    connect(&app_.model(), &AppModel::showOnboardingChanged, this,
+            &MainWindowShell::updateOnboardingWindow);
+    updateOnboardingWindow();
   }
   return mainWindow_;
+}
+
+void MainWindowShell::openSettings() {
+  if (!BuiltViews::hasSettings)
+    return;
+  if (!settingsWindow_)
+    settingsWindow_ =
+        createWindow(AppModule::file(QStringLiteral("settings/SettingsWindow.qml")), {});
+  if (!settingsWindow_)
+    return;
+  settingsWindow_->show();
+  settingsWindow_->raise();
+  settingsWindow_->requestActivate();
+}
+
+void MainWindowShell::updateOnboardingWindow() {
+  const bool wanted = BuiltViews::hasOnboarding && app_.model().showOnboarding() && mainWindow_;
+  if (!wanted) {
+    // Each showing starts afresh at the first step.
+    if (onboardingWindow_)
+      onboardingWindow_->deleteLater();
+    onboardingWindow_.clear();
+    return;
+  }
+  if (onboardingWindow_)
+    return;
+  onboardingWindow_ =
+      createWindow(AppModule::file(QStringLiteral("onboarding/OnboardingWindow.qml")), {});
+  if (!onboardingWindow_)
+    return;
+  // A window over the main one rather than a sheet in it: the docked window is too narrow.
+  onboardingWindow_->setTransientParent(mainWindow_);
+  onboardingWindow_->setModality(Qt::ApplicationModal);
+  const QRect parent = mainWindow_->geometry();
+  onboardingWindow_->setPosition(
+      parent.center() - QPoint(onboardingWindow_->width() / 2, onboardingWindow_->height() / 2));
+  onboardingWindow_->show();
+  onboardingWindow_->requestActivate();
 }
 
 QUrl MainWindowShell::previewFileUrl(const QString &id) const {

@@ -46,9 +46,15 @@ public:
   Q_INVOKABLE void openViewer(const QString &id);
   // Brings the main window forward (another launch asked for it).
   Q_INVOKABLE void raiseMainWindow();
+  // Opens the Settings window, or brings the open one forward.
+  Q_INVOKABLE void openSettings();
+  QQuickWindow *settingsWindow() const { return settingsWindow_; }
+  // The onboarding window, modal over the main window while AppModel.showOnboarding is set.
+  QQuickWindow *onboardingWindow() const { return onboardingWindow_; }
 
 private:
   void refreshAiConfigured();
+  void updateOnboardingWindow();
   QQuickWindow *createWindow(const QUrl &qml, const QVariantMap &properties);
 
   QuorvaneApplication &app_;
@@ -58,6 +64,8 @@ private:
   std::unique_ptr<WatchStatusModel> watchStatus_;
   std::unique_ptr<ViewerWindows> viewers_;
   QPointer<QQuickWindow> mainWindow_;
+  QPointer<QQuickWindow> settingsWindow_;
+  QPointer<QQuickWindow> onboardingWindow_;
 };
 
 } // namespace quorvane

@@ -26,7 +26,7 @@ class BuiltViews : public QObject {
 
 public:
   static constexpr bool hasSidePanel = false;
-  static constexpr bool hasSettings = false;
+  static constexpr bool hasSettings = true;
   static constexpr bool hasViewer = false;
   static constexpr bool hasSharePicker = false;
   static constexpr bool hasRecording = false;

@@ -137,5 +137,24 @@ TEST_F(MainWindowShellTest, ViewerOpensOncePerItem) {
   EXPECT_EQ(shell.viewers().count(), 2);
 }
 
+TEST_F(MainWindowShellTest, SettingsOpenInOneWindow) {
+  QuorvaneApplication app(options());
+  QQmlApplicationEngine engine;
+  MainWindowShell shell(app, engine);
+  ASSERT_NE(shell.load(), nullptr);
+  await(app.services()->startupFinished());
+  shell.openSettings();
+  QQuickWindow *settings = shell.settingsWindow();
+  ASSERT_NE(settings, nullptr);
+  EXPECT_TRUE(settings->isVisible());
+  EXPECT_EQ(settings->width(), 520);
+  EXPECT_NE(findNamed(settings, "aiSettingsTab"), nullptr);
+  // Again: the open window comes forward, no second one.
+  settings->close();
+  shell.openSettings();
+  EXPECT_EQ(shell.settingsWindow(), settings);
+  EXPECT_TRUE(settings->isVisible());
+}
+
 } // namespace
 } // namespace quorvane::test
