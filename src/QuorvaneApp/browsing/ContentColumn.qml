@@ -33,6 +33,10 @@ Item {
         id: recentlyDeleted
         RecentlyDeletedView {}
     }
+    Component {
+        id: storage
+        StorageView {}
+    }
 
     // The view is rebuilt whenever the destination changes, so each section starts afresh
     // with its own query and state.
@@ -44,7 +48,8 @@ Item {
             required property int modelData
             width: root.width
             height: root.height
-            sourceComponent: modelData === AppModel.RecentlyDeleted ? recentlyDeleted : collection
+            sourceComponent: modelData === AppModel.RecentlyDeleted ? recentlyDeleted
+                           : modelData === AppModel.Storage ? storage : collection
         }
     }
 }

@@ -9,13 +9,13 @@ bool BuiltViews::hasDestination(SidebarItem::Kind kind) {
   case SidebarItem::Kind::favorites:
   case SidebarItem::Kind::unorganized:
   case SidebarItem::Kind::recentlyDeleted:
+  case SidebarItem::Kind::storage:
     return true;
   case SidebarItem::Kind::projects:
   case SidebarItem::Kind::allProjects:
   case SidebarItem::Kind::categories:
   case SidebarItem::Kind::sources:
   case SidebarItem::Kind::stacks:
-  case SidebarItem::Kind::storage:
     return false;
   }
   return false;
