@@ -4,6 +4,7 @@
 #include "QuorvaneApp/services/WriteAccess.h"
 
 #include "CaptureKit/FolderWatcher.h"
+#include "CaptureKit/ScreenshotHeuristics.h"
 #include "CaptureKit/StableFileDetector.h"
 #include "LibraryKit/FileSystemError.h"
 #include "PersistenceKit/ScreenshotRepository.h"
@@ -682,30 +683,66 @@ QFuture<bool> ImportCoordinator::setSystemScreenshotDestination(const QString &f
 }
 
 QFuture<void> ImportCoordinator::importExistingScreenshots(int limit) {
-  if (watchedPaths_.isEmpty() || limit <= 0)
+  if (watches_.isEmpty() || limit <= 0)
     return QtFuture::makeReadyFuture();
-  const QString folder = watchedPaths_.first();
-  QSet<QString> allowed;
-  for (const QString &type : settingsRepo_->load().capture.importFileTypes)
-    allowed.insert(type.toLower());
-  QStringList files;
-  const QFileInfoList entries =
-      QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-  for (const QFileInfo &entry : entries) {
-    if (files.size() >= limit)
-      break;
-    if (allowed.contains(entry.suffix().toLower()))
-      files.append(entry.absoluteFilePath());
-  }
-  if (files.isEmpty())
-    return QtFuture::makeReadyFuture();
+  // Every watched folder, the screenshot folder among them, judged as its watcher judges a new
+  // file there. A new library's own folder is empty: what the user already has is elsewhere.
+  struct Folder {
+    QString path;
+    QSet<QString> extensions;
+    QStringList ignore;
+    bool screenshotsOnly = false;
+  };
+  QList<Folder> folders;
+  for (const auto &watch : std::as_const(watches_))
+    if (const FolderWatcher *w = watch->watcher.get())
+      folders.append(
+          {w->directory(), w->allowedExtensions(), w->ignorePatterns(), w->screenshotsOnly()});
 
   auto run = std::make_shared<ExistingImport>();
-  run->files = files;
   run->promise.start();
   QFuture<void> done = run->promise.future();
-  QMetaObject::invokeMethod(
-      this, [this, run] { importExistingNext(run); }, Qt::QueuedConnection);
+  // Listing and judging read every file's header: off the main thread.
+  QtConcurrent::run([folders, limit] {
+    struct Found {
+      QString path;
+      QDateTime created;
+    };
+    QList<Found> found;
+    QSet<QString> seen;
+    for (const Folder &folder : folders) {
+      const QFileInfoList entries =
+          QDir(folder.path).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+      for (const QFileInfo &entry : entries) {
+        const QString path = entry.absoluteFilePath();
+        if (seen.contains(cleanPath(path)))
+          continue;
+        if (!ScreenshotHeuristics::evaluate(path, folder.extensions, folder.ignore,
+                                            folder.screenshotsOnly)
+                 .isCandidate)
+          continue;
+        seen.insert(cleanPath(path));
+        found.append({path, creationTime(path).value_or(QDateTime())});
+      }
+    }
+    // Oldest first, so the library fills in the order the captures were made.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found &a, const Found &b) { return a.created < b.created; });
+    QStringList files;
+    for (const Found &f : std::as_const(found)) {
+      if (files.size() >= limit)
+        break;
+      files.append(f.path);
+    }
+    return files;
+  }).then(this, [this, run](const QStringList &files) {
+    run->files = files;
+    if (files.isEmpty()) {
+      run->promise.finish();
+      return;
+    }
+    importExistingNext(run);
+  });
   return done;
 }
 

@@ -146,8 +146,8 @@ public:
   // Marks the offer as made and points the tool at the visible folder; the future tells
   // whether the tool's setting now names it. Runs off the main thread.
   QFuture<bool> redirectScreenshotDestinationToQuorvaneFolder();
-  // Imports up to `limit` files that the first watched folder already holds; finishes when the
-  // last one was handled.
+  // Imports up to `limit` files that the watched folders (the screenshot folder among them)
+  // already hold, oldest first; finishes when the last one was handled.
   QFuture<void> importExistingScreenshots(int limit);
 
   // ---- texts ----

@@ -613,6 +613,37 @@ TEST_F(ImportCoordinatorTest, ImportExistingScreenshotsTakesTheFirstMatchingFile
   EXPECT_EQ(names.size(), 4);
 }
 
+TEST_F(ImportCoordinatorTest, ImportExistingTakesTheScreenshotFolderOldestFirst) {
+  // A new user: the library's own folder is new and empty, the screenshots are elsewhere.
+  test::writePng(shots() + "/Screenshot from 2026-05-02 10-00-00.png", 40);
+  test::spinFor(30);
+  test::writePng(shots() + "/Screenshot from 2026-05-01 09-00-00.png", 41);
+  test::spinFor(30);
+  test::writePng(shots() + "/Screenshot from 2026-05-03 08-00-00.png", 42);
+  test::writePng(shots() + "/holiday.png", 43); // not a screenshot: left alone
+  ImportCoordinator &c = start();
+  ASSERT_EQ(c.watchedPaths().first(), visible());
+  test::spinFor(200);
+  ASSERT_TRUE(handled.isEmpty());
+
+  auto done = c.importExistingScreenshots(2);
+  ASSERT_TRUE(test::spinFuture(done));
+  ASSERT_EQ(importedIDs.size(), 2);
+  ScreenshotRepository repo(*store);
+  EXPECT_EQ(repo.find(importedIDs[0])->originalFilename, "Screenshot from 2026-05-02 10-00-00.png");
+  EXPECT_EQ(repo.find(importedIDs[1])->originalFilename, "Screenshot from 2026-05-01 09-00-00.png");
+  EXPECT_EQ(c.sessionImportCount(), 2);
+
+  done = c.importExistingScreenshots(ImportCoordinator::onboardingImportLimit);
+  ASSERT_TRUE(test::spinFuture(done));
+  EXPECT_EQ(c.sessionImportCount(), 3);
+  QStringList names;
+  for (const ScreenshotItem &item : alive())
+    names << item.originalFilename;
+  EXPECT_FALSE(names.contains("holiday.png"));
+  EXPECT_EQ(names.size(), 3);
+}
+
 TEST_F(ImportCoordinatorTest, ImportExistingWithoutAWatchedFolderDoesNothing) {
   SettingsData s;
   s.capture.monitoringPaused = true;
