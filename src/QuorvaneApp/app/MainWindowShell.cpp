@@ -119,8 +119,10 @@ void MainWindowShell::updateOnboardingWindow() {
   const bool wanted = BuiltViews::hasOnboarding && app_.model().showOnboarding() && mainWindow_;
   if (!wanted) {
     // Each showing starts afresh at the first step.
-    if (onboardingWindow_)
-      onboardingWindow_->deleteLater();
+    if (onboardingWindow_) {
+      onboardingWindow_->hide();
+      onboardingWindow_->deleteLater(); // its own button may be what asked
+    }
     onboardingWindow_.clear();
     return;
   }

@@ -1,6 +1,7 @@
 #include "QuorvaneApp/cleanup/StorageModel.h"
 
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/state/WhenFinished.h"
 
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "PersistenceKit/StoreError.h"
@@ -150,7 +151,7 @@ void StorageModel::refresh() {
     }
     return;
   }
-  services->analyzeStorage().then(this, [this, token](const StorageReport &report) {
+  whenFinished(this, services->analyzeStorage(), [this, token](const StorageReport &report) {
     if (token != refreshToken_)
       return; // a newer analysis was asked for meanwhile
     report_ = report;

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QPromise>
 #include <QSet>
@@ -703,7 +704,7 @@ QFuture<void> ImportCoordinator::importExistingScreenshots(int limit) {
   run->promise.start();
   QFuture<void> done = run->promise.future();
   // Listing and judging read every file's header: off the main thread.
-  QtConcurrent::run([folders, limit] {
+  const QFuture<QStringList> listed = QtConcurrent::run([folders, limit] {
     struct Found {
       QString path;
       QDateTime created;
@@ -735,14 +736,19 @@ QFuture<void> ImportCoordinator::importExistingScreenshots(int limit) {
       files.append(f.path);
     }
     return files;
-  }).then(this, [this, run](const QStringList &files) {
-    run->files = files;
-    if (files.isEmpty()) {
+  });
+  // A watcher rather than then(this): the coordinator may be gone before the listing ends.
+  auto *watcher = new QFutureWatcher<QStringList>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, run] {
+    watcher->deleteLater();
+    run->files = watcher->future().result();
+    if (run->files.isEmpty()) {
       run->promise.finish();
       return;
     }
     importExistingNext(run);
   });
+  watcher->setFuture(listed);
   return done;
 }
 

@@ -1,6 +1,7 @@
 #include "QuorvaneApp/settings/AISettingsModel.h"
 
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/state/WhenFinished.h"
 
 #include "QuorvaneCore/BrandConfig.h"
 
@@ -69,7 +70,7 @@ void AISettingsModel::loadOnce() {
 
   keyPending_ = true;
   emit keyChanged();
-  keyReader_().then(this, [this](const std::optional<QString> &key) {
+  whenFinished(this, keyReader_(), [this](const std::optional<QString> &key) {
     keyPending_ = false;
     keyIsSaved_ = key.has_value();
     emit keyChanged();
@@ -118,7 +119,7 @@ void AISettingsModel::writeKey(const std::optional<QString> &value) {
   keyMessage_.clear();
   emit keyChanged();
   const bool saving = value.has_value();
-  keyWriter_(value).then(this, [this, saving](const KeychainStore::Outcome &outcome) {
+  whenFinished(this, keyWriter_(value), [this, saving](const KeychainStore::Outcome &outcome) {
     keyPending_ = false;
     if (outcome) {
       keyIsSaved_ = saving;

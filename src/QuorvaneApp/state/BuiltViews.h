@@ -30,7 +30,7 @@ public:
   static constexpr bool hasViewer = false;
   static constexpr bool hasSharePicker = false;
   static constexpr bool hasRecording = false;
-  static constexpr bool hasOnboarding = false;
+  static constexpr bool hasOnboarding = true;
   static inline const QString unavailableText = QStringLiteral("Not available in this version yet");
 
   using QObject::QObject;

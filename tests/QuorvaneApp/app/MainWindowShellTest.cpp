@@ -156,5 +156,39 @@ TEST_F(MainWindowShellTest, SettingsOpenInOneWindow) {
   EXPECT_TRUE(settings->isVisible());
 }
 
+TEST_F(MainWindowShellTest, OnboardingShowsModallyOverTheMainWindowWhileAsked) {
+  QuorvaneApplication app(options());
+  QQmlApplicationEngine engine;
+  MainWindowShell shell(app, engine);
+  app.model().setShowOnboarding(true);
+  QQuickWindow *main = shell.load();
+  ASSERT_NE(main, nullptr);
+  QPointer<QQuickWindow> tour = shell.onboardingWindow();
+  ASSERT_NE(tour, nullptr);
+  EXPECT_TRUE(tour->isVisible());
+  EXPECT_EQ(tour->modality(), Qt::ApplicationModal);
+  EXPECT_EQ(tour->transientParent(), main);
+  EXPECT_EQ(tour->size(), QSize(560, 480));
+  // Closing it by hand does not end the tour.
+  tour->close();
+  EXPECT_TRUE(tour->isVisible());
+
+  // The last step's button completes it and the window goes.
+  QObject *state = findNamed(tour, "onboardingState");
+  ASSERT_NE(state, nullptr);
+  for (int i = 0; i < 7; ++i)
+    QMetaObject::invokeMethod(state, "advance");
+  EXPECT_FALSE(app.model().showOnboarding());
+  EXPECT_TRUE(tour.isNull() || !tour->isVisible());
+  EXPECT_EQ(shell.onboardingWindow(), nullptr);
+
+  // The Welcome Tour command starts it again from the first step.
+  app.model().setShowOnboarding(true);
+  ASSERT_NE(shell.onboardingWindow(), nullptr);
+  state = findNamed(shell.onboardingWindow(), "onboardingState");
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->property("step").toInt(), 0);
+}
+
 } // namespace
 } // namespace quorvane::test
