@@ -42,7 +42,6 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: tour.step === 0 ? 56 : 44
                 Layout.preferredHeight: tour.step === 0 ? 56 : 44
-                color: Theme.accent
             }
             Text {
                 Layout.alignment: Qt.AlignHCenter

@@ -30,20 +30,26 @@ Item {
                 required property int index
                 objectName: "tab-" + modelData.title
                 text: modelData.title
-                contentItem: Row {
-                    spacing: 6
-                    SymbolIcon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        symbol: tab.modelData.symbol
-                        size: 12
-                        color: tab.checked ? Theme.accent : Theme.textSecondary
-                    }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: tab.modelData.title
-                        textFormat: Text.PlainText
-                        font: Typography.body()
-                        color: tab.checked ? Theme.textPrimary : Theme.textSecondary
+                implicitHeight: 36
+                contentItem: Item {
+                    implicitWidth: childrenRect.width
+                    implicitHeight: childrenRect.height
+                    Row {
+                        anchors.centerIn: parent
+                        spacing: 6
+                        SymbolIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            symbol: tab.modelData.symbol
+                            size: 12
+                            color: tab.checked ? Theme.accent : Theme.textSecondary
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: tab.modelData.title
+                            textFormat: Text.PlainText
+                            font: Typography.body()
+                            color: tab.checked ? Theme.textPrimary : Theme.textSecondary
+                        }
                     }
                 }
                 background: Rectangle {

@@ -3,7 +3,7 @@ import QtQuick.Window
 import Quorvane.UI
 import Quorvane.App
 
-// The Settings window: 520 wide, as tall as its tallest tab needs.
+// The Settings window: 520 wide.
 Window {
     id: window
     objectName: "settingsWindow"
@@ -11,8 +11,9 @@ Window {
     width: 520
     minimumWidth: 520
     maximumWidth: 520
-    height: Math.max(360, view.implicitHeight)
-    minimumHeight: height
+    // Tall enough for the AI tab, the longest.
+    height: 540
+    minimumHeight: 540
     color: Theme.background
 
     SettingsView {
