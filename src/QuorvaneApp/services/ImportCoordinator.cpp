@@ -209,6 +209,7 @@ void ImportCoordinator::startWatchingConfiguredFolders() {
     folders = settingsRepo_->activeWatchedFolders();
   } catch (const std::exception &) {
   }
+  QList<WatchedFolder> missing;
   for (const WatchedFolder &folder : std::as_const(folders)) {
     FolderBookmarks::ResolvedFolder resolved;
     try {
@@ -224,6 +225,7 @@ void ImportCoordinator::startWatchingConfiguredFolders() {
     } catch (const std::exception &error) {
       qCWarning(logCapture).noquote() << QStringLiteral("Bookmark resolution failed for %1: %2")
                                              .arg(folder.displayPath, error.what());
+      missing.append(folder); // listed in Settings until chosen again
       continue;
     }
     accessHolds_.append(resolved);
@@ -244,6 +246,13 @@ void ImportCoordinator::startWatchingConfiguredFolders() {
   }
   setScreenshotDirectoryPath(screenshotFolder);
   setWatching(!watches_.isEmpty());
+  const bool missingChanged =
+      missing.size() != missingFolders_.size() ||
+      !std::equal(missing.cbegin(), missing.cend(), missingFolders_.cbegin(),
+                  [](const WatchedFolder &a, const WatchedFolder &b) { return a.id == b.id; });
+  missingFolders_ = missing;
+  if (missingChanged)
+    emit missingFoldersChanged();
 
   rescanTimer_.stop();
   QList<std::weak_ptr<Watch>> captured;
@@ -603,6 +612,41 @@ void ImportCoordinator::addWatchedFolder(const QString &path) {
   }
   restartWatching();
   setLastEvent(QStringLiteral("Watching ") + lastComponent(path));
+}
+
+QStringList ImportCoordinator::missingFolderPaths() const {
+  QStringList paths;
+  for (const WatchedFolder &folder : missingFolders_)
+    paths.append(folder.displayPath);
+  return paths;
+}
+
+void ImportCoordinator::chooseMissingFolderAgain(int index) {
+  if (!chooseFolder_ || index < 0 || index >= missingFolders_.size())
+    return;
+  const WatchedFolder folder = missingFolders_.at(index);
+  // Start the search where it was; the nearest folder that still exists.
+  QDir start(QFileInfo(folder.displayPath).absolutePath());
+  while (!start.exists() && start.cdUp()) {
+  }
+  chooseFolder_(chooseFolderRequest(start.exists() ? start.absolutePath() : QDir::homePath()))
+      .then(this, [this, id = folder.id](const std::optional<QString> &chosen) {
+        if (!chosen || chosen->isEmpty())
+          return;
+        try {
+          const QByteArray bookmark = FolderBookmarks::makeBookmark(*chosen);
+          settingsRepo_->updateWatchedFolder(id, [&](WatchedFolder &f) {
+            f.bookmarkData = bookmark;
+            f.displayPath = *chosen;
+          });
+        } catch (const std::exception &error) {
+          qCWarning(logCapture).noquote() << "Failed to watch the chosen folder:" << error.what();
+          setLastEvent(QStringLiteral("Couldn't watch that folder"));
+          return;
+        }
+        restartWatching();
+        setLastEvent(QStringLiteral("Watching ") + lastComponent(*chosen));
+      });
 }
 
 QList<bool> ImportCoordinator::watcherScreenshotsOnly() const {

@@ -1,5 +1,8 @@
 #include "QuorvaneApp/settings/GeneralSettingsModel.h"
 
+#include "QuorvaneApp/services/ImportCoordinator.h"
+#include "QuorvaneApp/state/AppObjects.h"
+
 #include "Platform/AutostartEntry.h"
 #include "QuorvaneCore/BrandConfig.h"
 
@@ -10,7 +13,27 @@ namespace quorvane {
 GeneralSettingsModel::GeneralSettingsModel(QObject *parent)
     : QObject(parent), autostartPath_(AutostartEntry::defaultPath()),
       program_(QCoreApplication::applicationFilePath()),
-      launchAtLogin_(AutostartEntry::isEnabled(autostartPath_)) {}
+      launchAtLogin_(AutostartEntry::isEnabled(autostartPath_)) {
+  setImporter(AppObjects::current().importer);
+}
+
+void GeneralSettingsModel::setImporter(ImportCoordinator *importer) {
+  disconnect(importerConnection_);
+  importer_ = importer;
+  if (importer_)
+    importerConnection_ = connect(importer_, &ImportCoordinator::missingFoldersChanged, this,
+                                  &GeneralSettingsModel::missingFoldersChanged);
+  emit missingFoldersChanged();
+}
+
+QStringList GeneralSettingsModel::missingFolders() const {
+  return importer_ ? importer_->missingFolderPaths() : QStringList();
+}
+
+void GeneralSettingsModel::chooseMissingFolderAgain(int index) {
+  if (importer_)
+    importer_->chooseMissingFolderAgain(index);
+}
 
 void GeneralSettingsModel::setAutostartPath(const QString &path) {
   autostartPath_ = path;

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Quorvane.UI
 import Quorvane.App
@@ -52,6 +53,43 @@ Item {
             }
             SettingsNote {
                 text: "The menu bar icon shows your latest screenshots and lets you pause watching without opening the app."
+            }
+        }
+
+        // Watched folders that were moved, renamed or deleted: not watched until chosen again.
+        SettingsSection {
+            objectName: "missingFolders"
+            header: "Missing folders"
+            visible: missingRepeater.count > 0
+            Repeater {
+                id: missingRepeater
+                model: general.missingFolders
+                RowLayout {
+                    id: missingRow
+                    required property string modelData
+                    required property int index
+                    Layout.fillWidth: true
+                    SymbolIcon {
+                        symbol: "exclamationmark.triangle"
+                        size: 12
+                        color: Theme.destructive
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: missingRow.modelData
+                        textFormat: Text.PlainText
+                        elide: Text.ElideMiddle
+                        font: Typography.body()
+                        color: Theme.textPrimary
+                    }
+                    Button {
+                        text: "Choose Again\u2026"
+                        onClicked: general.chooseMissingFolderAgain(missingRow.index) // qmllint disable unqualified
+                    }
+                }
+            }
+            SettingsNote {
+                text: "These folders were moved, renamed or deleted, so they are not watched. Choose where each one is now."
             }
         }
     }

@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -538,6 +539,45 @@ TEST_F(ImportCoordinatorTest, FolderQuestionsGoThroughTheChooser) {
   EXPECT_EQ(asked[1].message, "Give Quorvane access to your screenshot folder so new screenshots "
                               "import automatically.");
   EXPECT_EQ(asked[0].initialDirectory, shots());
+}
+
+TEST_F(ImportCoordinatorTest, AMovedFolderIsListedAsMissingUntilChosenAgain) {
+  const QString projects = temp.home() + "/Projects Shots";
+  const QString renamed = temp.home() + "/Project Shots 2026";
+  QDir().mkpath(projects);
+  auto o = options();
+  QList<ImportCoordinator::FolderRequest> asked;
+  o.chooseFolder = [&](const ImportCoordinator::FolderRequest &request) {
+    asked.append(request);
+    return QtFuture::makeReadyFuture(std::optional<QString>(renamed));
+  };
+  ImportCoordinator &c = start(std::move(o));
+  c.addWatchedFolder(projects);
+  ASSERT_TRUE(c.watchedPaths().contains(projects));
+  EXPECT_TRUE(c.missingFolderPaths().isEmpty());
+
+  // Renamed while the app was closed: its bookmark no longer resolves.
+  coordinator.reset();
+  ASSERT_TRUE(QDir().rename(projects, renamed));
+  auto again = options();
+  again.chooseFolder = [&](const ImportCoordinator::FolderRequest &request) {
+    asked.append(request);
+    return QtFuture::makeReadyFuture(std::optional<QString>(renamed));
+  };
+  ImportCoordinator &d = start(std::move(again));
+  EXPECT_EQ(d.missingFolderPaths(), QStringList{projects});
+  EXPECT_FALSE(d.watchedPaths().contains(renamed));
+
+  QSignalSpy listed(&d, &ImportCoordinator::missingFoldersChanged);
+  d.chooseMissingFolderAgain(0);
+  ASSERT_TRUE(test::spinUntil([&] { return d.watchedPaths().contains(renamed); }));
+  EXPECT_TRUE(d.missingFolderPaths().isEmpty());
+  EXPECT_EQ(listed.count(), 1);
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_EQ(asked[0].initialDirectory, temp.home());
+  EXPECT_EQ(folders().size(), 2); // the same record, now at the new place
+  test::writePng(renamed + "/Screenshot from 2026-06-01 10-00-00.png", 50);
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 1; }));
 }
 
 TEST_F(ImportCoordinatorTest, ChangedScreenshotLocationRestartsWatchingWithoutOldFiles) {
