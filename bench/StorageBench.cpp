@@ -48,8 +48,8 @@ int main(int argc, char **argv) {
     draft.captureDate = QDateTime::currentDateTimeUtc().addSecs(-i);
     const QUuid id = repo.importScreenshot(draft).id;
     // Mostly unrelated pictures, with a near-duplicate pair every 1000 items.
-    const std::int64_t hash =
-        i % 1000 == 1 ? std::int64_t(0x5A5A) + i - 1 : std::int64_t(random.generate64() >> 1);
+    const std::int64_t hash = i % 1000 <= 1 ? std::int64_t(0x5A5A) << (i / 1000 % 40)
+                                            : std::int64_t(random.generate64() >> 1);
     repo.update(id, [&](ScreenshotItem &item) {
       item.perceptualHash = hash;
       if (i % 200 == 0)
