@@ -116,7 +116,9 @@ void MainWindowShell::openSettings() {
 }
 
 void MainWindowShell::updateOnboardingWindow() {
-  const bool wanted = BuiltViews::hasOnboarding && app_.model().showOnboarding() && mainWindow_;
+  // Not over the store-failure view: without a library there is nothing to set up.
+  const bool wanted =
+      BuiltViews::hasOnboarding && app_.model().showOnboarding() && mainWindow_ && app_.services();
   if (!wanted) {
     // Each showing starts afresh at the first step.
     if (onboardingWindow_) {

@@ -47,6 +47,9 @@ TEST_F(MainWindowShellTest, StoreFailureShowsOnlyTheFailureView) {
   EXPECT_EQ(failure->property("message").toString(),
             StoreFailureText::message(temp.path("blocked")));
   EXPECT_EQ(findNamed(window, "fullWindow"), nullptr);
+  // No tour over it, even on a first start.
+  EXPECT_TRUE(app.model().showOnboarding());
+  EXPECT_EQ(shell.onboardingWindow(), nullptr);
   // Never attached, so never framed by the layout.
   QCoreApplication::processEvents();
   EXPECT_EQ(app.model().window(), nullptr);
