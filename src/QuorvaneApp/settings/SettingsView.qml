@@ -32,8 +32,9 @@ Item {
                 text: modelData.title
                 implicitHeight: 36
                 contentItem: Item {
-                    implicitWidth: childrenRect.width
-                    implicitHeight: childrenRect.height
+                    // The bar shares its width equally; the label is centred in its share.
+                    implicitWidth: 100
+                    implicitHeight: 20
                     Row {
                         anchors.centerIn: parent
                         spacing: 6
