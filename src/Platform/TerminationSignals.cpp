@@ -94,7 +94,9 @@ void TerminationSignals::drain() {
   if (last == 0)
     return;
   emit received(last);
-  QCoreApplication::quit();
+  // exit, not quit: a quit asks every window first, and one that may not be closed by hand
+  // (the first-run tour) would keep the process alive through a logout.
+  QCoreApplication::exit(0);
 }
 
 void TerminationSignals::uninstall() {

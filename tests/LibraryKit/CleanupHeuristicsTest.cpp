@@ -1,5 +1,12 @@
 #include "LibraryKit/CleanupHeuristics.h"
+#include "LibraryKit/PerceptualHash.h"
 #include "QuorvaneCore/Uuid.h"
+
+#include <QMap>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <numeric>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +53,51 @@ TEST(CleanupHeuristicsTest, GroupsSortByTheirFirstIdAndKeepInputOrderInside) {
   const QList<HashedItem> items{{D, 0}, {C, -1}, {B, 1}, {E, -2}, {A, -3}};
   EXPECT_EQ(CleanupHeuristics::nearDuplicateGroups(items, 8),
             (QList<QList<QUuid>>{{C, E, A}, {D, B}}));
+}
+
+TEST(CleanupHeuristicsTest, SameGroupsAsComparingEveryPair) {
+  // Random hashes with planted near copies (up to the threshold's bits flipped, some chained):
+  // the groups must be exactly the connected components of the all-pairs comparison.
+  QRandomGenerator random(7);
+  QList<HashedItem> items;
+  for (int i = 0; i < 600; ++i) {
+    qint64 hash = qint64(random.generate64());
+    if (i > 0 && i % 3 == 0) {
+      hash = items.at(random.bounded(i)).perceptualHash;
+      const int flips = random.bounded(12); // some beyond the threshold
+      for (int f = 0; f < flips; ++f)
+        hash ^= qint64(1) << random.bounded(64);
+    }
+    items.append({QUuid::createUuid(), hash});
+  }
+  for (const int threshold : {0, 3, 8, 20, 40}) {
+    SCOPED_TRACE(threshold);
+    // The plain reference: components over every pair.
+    std::vector<int> component(items.size());
+    std::iota(component.begin(), component.end(), 0);
+    bool changed = true;
+    while (changed) {
+      changed = false;
+      for (qsizetype i = 0; i < items.size(); ++i)
+        for (qsizetype j = i + 1; j < items.size(); ++j)
+          if (PerceptualHash::isNearDuplicate(items[i].perceptualHash, items[j].perceptualHash,
+                                              threshold) &&
+              component[i] != component[j]) {
+            component[i] = component[j] = std::min(component[i], component[j]);
+            changed = true;
+          }
+    }
+    QMap<int, QList<QUuid>> expected;
+    for (qsizetype i = 0; i < items.size(); ++i)
+      expected[component[i]].append(items[i].id);
+    QSet<QList<QUuid>> want;
+    for (const QList<QUuid> &group : std::as_const(expected))
+      if (group.size() >= 2)
+        want.insert(group);
+    const QList<QList<QUuid>> got = CleanupHeuristics::nearDuplicateGroups(items, threshold);
+    EXPECT_EQ(QSet<QList<QUuid>>(got.cbegin(), got.cend()), want);
+    EXPECT_EQ(got.size(), want.size());
+  }
 }
 
 TEST(CleanupHeuristicsTest, TinyAccidents) {

@@ -9,11 +9,14 @@ MenuBar {
         MenuItem {
             objectName: "command-settings"
             text: "Settings\u2026"
-            // Comes with the Settings window.
-            enabled: BuiltViews.settings
             hoverEnabled: true
             ToolTip.visible: hovered && !enabled
             ToolTip.text: BuiltViews.unavailableHint
+            action: Action {
+                enabled: BuiltViews.settings && WindowShell !== null
+                shortcut: "Ctrl+,"
+                onTriggered: WindowShell.openSettings()
+            }
         }
         MenuSeparator {}
         Action {

@@ -4,8 +4,8 @@
 #include "QuorvaneApp/app/MenuCommands.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
 #include "QuorvaneApp/frame/WatchStatusModel.h"
-#include "QuorvaneApp/recording/RecordingWindows.h"
 #include "QuorvaneApp/preview/HoverPreviewController.h"
+#include "QuorvaneApp/recording/RecordingWindows.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/state/AppObjects.h"
@@ -75,10 +75,11 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
     services->recording()->setSurfaces(recordingWindows_.get());
   }
 
-  // Quit in the menu ends the event loop as a termination signal does, so everything closes in
-  // order after the windows are gone.
-  connect(&engine, &QQmlEngine::quit, QCoreApplication::instance(), &QCoreApplication::quit,
-          Qt::QueuedConnection);
+  // Quit in the menu ends the event loop as a termination signal does (even while a window that
+  // may not be closed by hand is open), so everything closes in order after the loop.
+  connect(
+      &engine, &QQmlEngine::quit, QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
+      Qt::QueuedConnection);
   app.installImageProvider(engine);
   AppObjects &objects = AppObjects::current();
   objects.shell = this;
@@ -88,6 +89,8 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
 
 MainWindowShell::~MainWindowShell() {
   // The windows' bindings read the objects below; the windows go first.
+  delete onboardingWindow_.data();
+  delete settingsWindow_.data();
   delete mainWindow_.data();
   delete previewWindow_.data();
   delete scrimWindow_.data();
@@ -130,8 +133,53 @@ QQuickWindow *MainWindowShell::load() {
           static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
     mainWindow_->show();
+    connect(&app_.model(), &AppModel::showOnboardingChanged, this,
+            &MainWindowShell::updateOnboardingWindow);
+    updateOnboardingWindow();
   }
   return mainWindow_;
+}
+
+void MainWindowShell::openSettings() {
+  if (!BuiltViews::hasSettings)
+    return;
+  if (!settingsWindow_)
+    settingsWindow_ =
+        createWindow(AppModule::file(QStringLiteral("settings/SettingsWindow.qml")), {});
+  if (!settingsWindow_)
+    return;
+  settingsWindow_->show();
+  settingsWindow_->raise();
+  settingsWindow_->requestActivate();
+}
+
+void MainWindowShell::updateOnboardingWindow() {
+  // Not over the store-failure view: without a library there is nothing to set up.
+  const bool wanted =
+      BuiltViews::hasOnboarding && app_.model().showOnboarding() && mainWindow_ && app_.services();
+  if (!wanted) {
+    // Each showing starts afresh at the first step.
+    if (onboardingWindow_) {
+      onboardingWindow_->hide();
+      onboardingWindow_->deleteLater(); // its own button may be what asked
+    }
+    onboardingWindow_.clear();
+    return;
+  }
+  if (onboardingWindow_)
+    return;
+  onboardingWindow_ =
+      createWindow(AppModule::file(QStringLiteral("onboarding/OnboardingWindow.qml")), {});
+  if (!onboardingWindow_)
+    return;
+  // A window over the main one rather than a sheet in it: the docked window is too narrow.
+  onboardingWindow_->setTransientParent(mainWindow_);
+  onboardingWindow_->setModality(Qt::ApplicationModal);
+  const QRect parent = mainWindow_->geometry();
+  onboardingWindow_->setPosition(
+      parent.center() - QPoint(onboardingWindow_->width() / 2, onboardingWindow_->height() / 2));
+  onboardingWindow_->show();
+  onboardingWindow_->requestActivate();
 }
 
 QUrl MainWindowShell::previewFileUrl(const QString &id) const {

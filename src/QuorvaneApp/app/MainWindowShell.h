@@ -49,9 +49,15 @@ public:
   QQuickWindow *createMenuPanel();
   // Brings the main window forward (another launch asked for it).
   Q_INVOKABLE void raiseMainWindow();
+  // Opens the Settings window, or brings the open one forward.
+  Q_INVOKABLE void openSettings();
+  QQuickWindow *settingsWindow() const { return settingsWindow_; }
+  // The onboarding window, modal over the main window while AppModel.showOnboarding is set.
+  QQuickWindow *onboardingWindow() const { return onboardingWindow_; }
 
 private:
   void refreshAiConfigured();
+  void updateOnboardingWindow();
   QQuickWindow *createWindow(const QUrl &qml, const QVariantMap &properties);
 
   QuorvaneApplication &app_;
@@ -64,6 +70,8 @@ private:
   QPointer<QQuickWindow> mainWindow_;
   QPointer<QQuickWindow> previewWindow_;
   QPointer<QQuickWindow> scrimWindow_;
+  QPointer<QQuickWindow> settingsWindow_;
+  QPointer<QQuickWindow> onboardingWindow_;
 };
 
 } // namespace quorvane

@@ -62,13 +62,18 @@ Item {
             onOpenItem: id => root.openItem(id)
         }
     }
+    Component {
+        id: storage
+        StorageView {}
+    }
     readonly property var screens: ({
         [AppModel.RecentlyDeleted]: recentlyDeleted,
         [AppModel.AllProjects]: projectsOverview,
         [AppModel.Project]: projectCollection,
         [AppModel.Categories]: categories,
         [AppModel.Sources]: sources,
-        [AppModel.Stacks]: stacks
+        [AppModel.Stacks]: stacks,
+        [AppModel.Storage]: storage
     })
 
     // The view is rebuilt whenever the destination changes, so each section starts afresh

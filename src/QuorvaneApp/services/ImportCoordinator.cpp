@@ -4,6 +4,7 @@
 #include "QuorvaneApp/services/WriteAccess.h"
 
 #include "CaptureKit/FolderWatcher.h"
+#include "CaptureKit/ScreenshotHeuristics.h"
 #include "CaptureKit/StableFileDetector.h"
 #include "LibraryKit/FileSystemError.h"
 #include "PersistenceKit/ScreenshotRepository.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QPromise>
 #include <QSet>
@@ -209,6 +211,7 @@ void ImportCoordinator::startWatchingConfiguredFolders() {
     folders = settingsRepo_->activeWatchedFolders();
   } catch (const std::exception &) {
   }
+  QList<WatchedFolder> missing;
   for (const WatchedFolder &folder : std::as_const(folders)) {
     FolderBookmarks::ResolvedFolder resolved;
     try {
@@ -224,6 +227,7 @@ void ImportCoordinator::startWatchingConfiguredFolders() {
     } catch (const std::exception &error) {
       qCWarning(logCapture).noquote() << QStringLiteral("Bookmark resolution failed for %1: %2")
                                              .arg(folder.displayPath, error.what());
+      missing.append(folder); // listed in Settings until chosen again
       continue;
     }
     accessHolds_.append(resolved);
@@ -253,6 +257,13 @@ void ImportCoordinator::startWatchingConfiguredFolders() {
   }
   setScreenshotDirectoryPath(screenshotFolder);
   setWatching(!watches_.isEmpty());
+  const bool missingChanged =
+      missing.size() != missingFolders_.size() ||
+      !std::equal(missing.cbegin(), missing.cend(), missingFolders_.cbegin(),
+                  [](const WatchedFolder &a, const WatchedFolder &b) { return a.id == b.id; });
+  missingFolders_ = missing;
+  if (missingChanged)
+    emit missingFoldersChanged();
 
   rescanTimer_.stop();
   QList<std::weak_ptr<Watch>> captured;
@@ -686,6 +697,41 @@ void ImportCoordinator::addWatchedFolder(const QString &path) {
   setLastEvent(QStringLiteral("Watching ") + lastComponent(path));
 }
 
+QStringList ImportCoordinator::missingFolderPaths() const {
+  QStringList paths;
+  for (const WatchedFolder &folder : missingFolders_)
+    paths.append(folder.displayPath);
+  return paths;
+}
+
+void ImportCoordinator::chooseMissingFolderAgain(int index) {
+  if (!chooseFolder_ || index < 0 || index >= missingFolders_.size())
+    return;
+  const WatchedFolder folder = missingFolders_.at(index);
+  // Start the search where it was; the nearest folder that still exists.
+  QDir start(QFileInfo(folder.displayPath).absolutePath());
+  while (!start.exists() && start.cdUp()) {
+  }
+  chooseFolder_(chooseFolderRequest(start.exists() ? start.absolutePath() : QDir::homePath()))
+      .then(this, [this, id = folder.id](const std::optional<QString> &chosen) {
+        if (!chosen || chosen->isEmpty())
+          return;
+        try {
+          const QByteArray bookmark = FolderBookmarks::makeBookmark(*chosen);
+          settingsRepo_->updateWatchedFolder(id, [&](WatchedFolder &f) {
+            f.bookmarkData = bookmark;
+            f.displayPath = *chosen;
+          });
+        } catch (const std::exception &error) {
+          qCWarning(logCapture).noquote() << "Failed to watch the chosen folder:" << error.what();
+          setLastEvent(QStringLiteral("Couldn't watch that folder"));
+          return;
+        }
+        restartWatching();
+        setLastEvent(QStringLiteral("Watching ") + lastComponent(*chosen));
+      });
+}
+
 QList<bool> ImportCoordinator::watcherScreenshotsOnly() const {
   QList<bool> result;
   for (const auto &watch : watches_)
@@ -765,30 +811,71 @@ QFuture<bool> ImportCoordinator::setSystemScreenshotDestination(const QString &f
 }
 
 QFuture<void> ImportCoordinator::importExistingScreenshots(int limit) {
-  if (watchedPaths_.isEmpty() || limit <= 0)
+  if (watches_.isEmpty() || limit <= 0)
     return QtFuture::makeReadyFuture();
-  const QString folder = watchedPaths_.first();
-  QSet<QString> allowed;
-  for (const QString &type : settingsRepo_->load().capture.importFileTypes)
-    allowed.insert(type.toLower());
-  QStringList files;
-  const QFileInfoList entries =
-      QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-  for (const QFileInfo &entry : entries) {
-    if (files.size() >= limit)
-      break;
-    if (allowed.contains(entry.suffix().toLower()))
-      files.append(entry.absoluteFilePath());
-  }
-  if (files.isEmpty())
-    return QtFuture::makeReadyFuture();
+  // Every watched folder, the screenshot folder among them, judged as its watcher judges a new
+  // file there. A new library's own folder is empty: what the user already has is elsewhere.
+  struct Folder {
+    QString path;
+    QSet<QString> extensions;
+    QStringList ignore;
+    bool screenshotsOnly = false;
+  };
+  QList<Folder> folders;
+  for (const auto &watch : std::as_const(watches_))
+    if (const FolderWatcher *w = watch->watcher.get())
+      folders.append(
+          {w->directory(), w->allowedExtensions(), w->ignorePatterns(), w->screenshotsOnly()});
 
   auto run = std::make_shared<ExistingImport>();
-  run->files = files;
   run->promise.start();
   QFuture<void> done = run->promise.future();
-  QMetaObject::invokeMethod(
-      this, [this, run] { importExistingNext(run); }, Qt::QueuedConnection);
+  // Listing and judging read every file's header: off the main thread.
+  const QFuture<QStringList> listed = QtConcurrent::run([folders, limit] {
+    struct Found {
+      QString path;
+      QDateTime created;
+    };
+    QList<Found> found;
+    QSet<QString> seen;
+    for (const Folder &folder : folders) {
+      const QFileInfoList entries =
+          QDir(folder.path).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+      for (const QFileInfo &entry : entries) {
+        const QString path = entry.absoluteFilePath();
+        if (seen.contains(cleanPath(path)))
+          continue;
+        if (!ScreenshotHeuristics::evaluate(path, folder.extensions, folder.ignore,
+                                            folder.screenshotsOnly)
+                 .isCandidate)
+          continue;
+        seen.insert(cleanPath(path));
+        found.append({path, creationTime(path).value_or(QDateTime())});
+      }
+    }
+    // Oldest first, so the library fills in the order the captures were made.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found &a, const Found &b) { return a.created < b.created; });
+    QStringList files;
+    for (const Found &f : std::as_const(found)) {
+      if (files.size() >= limit)
+        break;
+      files.append(f.path);
+    }
+    return files;
+  });
+  // A watcher rather than then(this): the coordinator may be gone before the listing ends.
+  auto *watcher = new QFutureWatcher<QStringList>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, run] {
+    watcher->deleteLater();
+    run->files = watcher->future().result();
+    if (run->files.isEmpty()) {
+      run->promise.finish();
+      return;
+    }
+    importExistingNext(run);
+  });
+  watcher->setFuture(listed);
   return done;
 }
 

@@ -59,6 +59,7 @@ class ImportCoordinator : public QObject {
                  screenshotDirectoryPathChanged)
   Q_PROPERTY(bool isPaused READ isPaused WRITE setPaused NOTIFY isPausedChanged)
   Q_PROPERTY(QString pausedReason READ pausedReason NOTIFY monitoringStatusChanged)
+  Q_PROPERTY(QStringList missingFolderPaths READ missingFolderPaths NOTIFY missingFoldersChanged)
 
 public:
   static constexpr std::chrono::milliseconds defaultRescanInterval{900'000};
@@ -126,6 +127,9 @@ public:
   QString pausedReason() const { return blockedReason_; }
   // Stores the switch and stops or restarts watching, also when the value is unchanged.
   void setPaused(bool paused);
+  // Watched folders that could not be found at the last start of watching (moved, renamed or
+  // deleted): they are not watched until chosen again.
+  QStringList missingFolderPaths() const;
 
   // Called with the new item's id after each import.
   std::function<void(const QUuid &)> onImported;
@@ -144,6 +148,8 @@ public:
   Q_INVOKABLE void authorizeScreenshotFolder();
   // Stores the folder (files already in it are not imported) and restarts watching.
   Q_INVOKABLE void addWatchedFolder(const QString &path);
+  // Asks where the missing folder at `index` of missingFolderPaths went and watches it there.
+  Q_INVOKABLE void chooseMissingFolderAgain(int index);
 
   // ---- screenshot destination ----
   // True when the screenshot tool saves into the visible library folder.
@@ -153,8 +159,8 @@ public:
   // Marks the offer as made and points the tool at the visible folder; the future tells
   // whether the tool's setting now names it. Runs off the main thread.
   QFuture<bool> redirectScreenshotDestinationToQuorvaneFolder();
-  // Imports up to `limit` files that the first watched folder already holds; finishes when the
-  // last one was handled.
+  // Imports up to `limit` files that the watched folders (the screenshot folder among them)
+  // already hold, oldest first; finishes when the last one was handled.
   QFuture<void> importExistingScreenshots(int limit);
 
   // ---- texts ----
@@ -179,6 +185,7 @@ signals:
   void monitoringStatusChanged();
   void screenshotDirectoryPathChanged();
   void isPausedChanged();
+  void missingFoldersChanged();
   // A candidate's handling ended (every outcome); tests wait for it.
   void candidateHandled(const QString &path, const quorvane::ImportPipeline::Outcome &outcome);
 
@@ -247,6 +254,7 @@ private:
   bool isPaused_ = false;
   QString blockedReason_;
 
+  QList<WatchedFolder> missingFolders_;
   QList<std::shared_ptr<Watch>> watches_;
   QList<FolderBookmarks::ResolvedFolder> accessHolds_;
   QTimer rescanTimer_;

@@ -3,6 +3,7 @@
 namespace quorvane {
 
 bool BuiltViews::hasDestination(SidebarItem::Kind kind) {
+  // Every destination of the rail has its screen in this build.
   switch (kind) {
   case SidebarItem::Kind::inbox:
   case SidebarItem::Kind::timeline:
@@ -14,9 +15,8 @@ bool BuiltViews::hasDestination(SidebarItem::Kind kind) {
   case SidebarItem::Kind::categories:
   case SidebarItem::Kind::sources:
   case SidebarItem::Kind::stacks:
-    return true;
   case SidebarItem::Kind::storage:
-    return false;
+    return true;
   }
   return false;
 }

@@ -26,11 +26,11 @@ class BuiltViews : public QObject {
 
 public:
   static constexpr bool hasSidePanel = false;
-  static constexpr bool hasSettings = false;
+  static constexpr bool hasSettings = true;
   static constexpr bool hasViewer = true;
   static constexpr bool hasSharePicker = false;
   static constexpr bool hasRecording = true;
-  static constexpr bool hasOnboarding = false;
+  static constexpr bool hasOnboarding = true;
   static inline const QString unavailableText = QStringLiteral("Not available in this version yet");
 
   using QObject::QObject;

@@ -48,6 +48,9 @@ TEST_F(MainWindowShellTest, StoreFailureShowsOnlyTheFailureView) {
   EXPECT_EQ(failure->property("message").toString(),
             StoreFailureText::message(temp.path("blocked")));
   EXPECT_EQ(findNamed(window, "fullWindow"), nullptr);
+  // No tour over it, even on a first start.
+  EXPECT_TRUE(app.model().showOnboarding());
+  EXPECT_EQ(shell.onboardingWindow(), nullptr);
   // Never attached, so never framed by the layout.
   QCoreApplication::processEvents();
   EXPECT_EQ(app.model().window(), nullptr);
@@ -166,6 +169,59 @@ TEST_F(MainWindowShellTest, ViewerOpensOncePerItem) {
   EXPECT_EQ(viewer->minimumSize(), QSize(520, 400));
   shell.openViewer(QUuid::createUuid().toString(QUuid::WithoutBraces));
   EXPECT_EQ(shell.viewers().count(), 2);
+}
+
+TEST_F(MainWindowShellTest, SettingsOpenInOneWindow) {
+  QuorvaneApplication app(options());
+  QQmlApplicationEngine engine;
+  MainWindowShell shell(app, engine);
+  ASSERT_NE(shell.load(), nullptr);
+  await(app.services()->startupFinished());
+  shell.openSettings();
+  QQuickWindow *settings = shell.settingsWindow();
+  ASSERT_NE(settings, nullptr);
+  EXPECT_TRUE(settings->isVisible());
+  EXPECT_EQ(settings->width(), 520);
+  EXPECT_NE(findNamed(settings, "aiSettingsTab"), nullptr);
+  // Again: the open window comes forward, no second one.
+  settings->close();
+  shell.openSettings();
+  EXPECT_EQ(shell.settingsWindow(), settings);
+  EXPECT_TRUE(settings->isVisible());
+}
+
+TEST_F(MainWindowShellTest, OnboardingShowsModallyOverTheMainWindowWhileAsked) {
+  QuorvaneApplication app(options());
+  QQmlApplicationEngine engine;
+  MainWindowShell shell(app, engine);
+  app.model().setShowOnboarding(true);
+  QQuickWindow *main = shell.load();
+  ASSERT_NE(main, nullptr);
+  QPointer<QQuickWindow> tour = shell.onboardingWindow();
+  ASSERT_NE(tour, nullptr);
+  EXPECT_TRUE(tour->isVisible());
+  EXPECT_EQ(tour->modality(), Qt::ApplicationModal);
+  EXPECT_EQ(tour->transientParent(), main);
+  EXPECT_EQ(tour->size(), QSize(560, 480));
+  // Closing it by hand does not end the tour.
+  tour->close();
+  EXPECT_TRUE(tour->isVisible());
+
+  // The last step's button completes it and the window goes.
+  QObject *state = findNamed(tour, "onboardingState");
+  ASSERT_NE(state, nullptr);
+  for (int i = 0; i < 7; ++i)
+    QMetaObject::invokeMethod(state, "advance");
+  EXPECT_FALSE(app.model().showOnboarding());
+  EXPECT_TRUE(tour.isNull() || !tour->isVisible());
+  EXPECT_EQ(shell.onboardingWindow(), nullptr);
+
+  // The Welcome Tour command starts it again from the first step.
+  app.model().setShowOnboarding(true);
+  ASSERT_NE(shell.onboardingWindow(), nullptr);
+  state = findNamed(shell.onboardingWindow(), "onboardingState");
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->property("step").toInt(), 0);
 }
 
 } // namespace

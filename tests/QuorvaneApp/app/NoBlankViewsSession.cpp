@@ -124,6 +124,16 @@ TEST_F(NoBlankViewsSession, EveryControlShowsSomethingOrIsUnavailable) {
   window = shell->load();
   ASSERT_TRUE(window);
   ASSERT_TRUE(test::spinUntil([&] { return window->isExposed(); }));
+  // A first start opens the tour over the window; finished, it leaves the window to the user.
+  if (BuiltViews::hasOnboarding) {
+    QQuickWindow *tour = shell->onboardingWindow();
+    ASSERT_TRUE(tour);
+    ASSERT_TRUE(test::spinUntil([&] { return tour->isExposed(); }));
+    EXPECT_GT(distinctColours(tour->grabWindow()), 8) << "an empty onboarding window";
+    app->model().completeOnboarding();
+    ASSERT_TRUE(test::spinUntil([&] { return shell->onboardingWindow() == nullptr; }));
+    test::spinFor(300);
+  }
   ASSERT_TRUE(test::spinUntil([&] { return findItem(window, QStringLiteral("card")) != nullptr; }));
   test::spinFor(500);
   // The window in both appearances, for a person to look at.

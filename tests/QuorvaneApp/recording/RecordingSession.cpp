@@ -4,6 +4,7 @@
 
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/recording/RecordingWindows.h"
+#include "QuorvaneApp/services/PreferenceKeys.h"
 #include "QuorvaneApp/services/RecordingController.h"
 
 #include "EventLoop.h"
@@ -75,7 +76,14 @@ protected:
   }
 };
 
-class RecordingSession : public StartupTest {};
+// A returning user: the first-run tour is done, so nothing modal stands over the main window.
+class RecordingSession : public StartupTest {
+protected:
+  void SetUp() override {
+    StartupTest::SetUp();
+    QSettings().setValue(PreferenceKeys::onboardingCompleted, true);
+  }
+};
 
 TEST_F(RecordingSession, PickerAnswersEscAndADrag) {
   auto owned = std::make_unique<FakeRecordingEngine>();

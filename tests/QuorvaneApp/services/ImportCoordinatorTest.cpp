@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -614,6 +615,45 @@ TEST_F(ImportCoordinatorTest, FolderQuestionsGoThroughTheChooser) {
   EXPECT_EQ(asked[0].initialDirectory, shots());
 }
 
+TEST_F(ImportCoordinatorTest, AMovedFolderIsListedAsMissingUntilChosenAgain) {
+  const QString projects = temp.home() + "/Projects Shots";
+  const QString renamed = temp.home() + "/Project Shots 2026";
+  QDir().mkpath(projects);
+  auto o = options();
+  QList<ImportCoordinator::FolderRequest> asked;
+  o.chooseFolder = [&](const ImportCoordinator::FolderRequest &request) {
+    asked.append(request);
+    return QtFuture::makeReadyFuture(std::optional<QString>(renamed));
+  };
+  ImportCoordinator &c = start(std::move(o));
+  c.addWatchedFolder(projects);
+  ASSERT_TRUE(c.watchedPaths().contains(projects));
+  EXPECT_TRUE(c.missingFolderPaths().isEmpty());
+
+  // Renamed while the app was closed: its bookmark no longer resolves.
+  coordinator.reset();
+  ASSERT_TRUE(QDir().rename(projects, renamed));
+  auto again = options();
+  again.chooseFolder = [&](const ImportCoordinator::FolderRequest &request) {
+    asked.append(request);
+    return QtFuture::makeReadyFuture(std::optional<QString>(renamed));
+  };
+  ImportCoordinator &d = start(std::move(again));
+  EXPECT_EQ(d.missingFolderPaths(), QStringList{projects});
+  EXPECT_FALSE(d.watchedPaths().contains(renamed));
+
+  QSignalSpy listed(&d, &ImportCoordinator::missingFoldersChanged);
+  d.chooseMissingFolderAgain(0);
+  ASSERT_TRUE(test::spinUntil([&] { return d.watchedPaths().contains(renamed); }));
+  EXPECT_TRUE(d.missingFolderPaths().isEmpty());
+  EXPECT_EQ(listed.count(), 1);
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_EQ(asked[0].initialDirectory, temp.home());
+  EXPECT_EQ(folders().size(), 2); // the same record, now at the new place
+  test::writePng(renamed + "/Screenshot from 2026-06-01 10-00-00.png", 50);
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 1; }));
+}
+
 TEST_F(ImportCoordinatorTest, ChangedScreenshotLocationRestartsWatchingWithoutOldFiles) {
   desktop = QStringLiteral("KDE");
   ImportCoordinator &c = start();
@@ -758,6 +798,37 @@ TEST_F(ImportCoordinatorTest, ImportExistingScreenshotsTakesTheFirstMatchingFile
   EXPECT_TRUE(names.contains("upper.PNG"));
   EXPECT_FALSE(names.contains(".hidden.png"));
   EXPECT_EQ(names.size(), 4);
+}
+
+TEST_F(ImportCoordinatorTest, ImportExistingTakesTheScreenshotFolderOldestFirst) {
+  // A new user: the library's own folder is new and empty, the screenshots are elsewhere.
+  test::writePng(shots() + "/Screenshot from 2026-05-02 10-00-00.png", 40);
+  test::spinFor(30);
+  test::writePng(shots() + "/Screenshot from 2026-05-01 09-00-00.png", 41);
+  test::spinFor(30);
+  test::writePng(shots() + "/Screenshot from 2026-05-03 08-00-00.png", 42);
+  test::writePng(shots() + "/holiday.png", 43); // not a screenshot: left alone
+  ImportCoordinator &c = start();
+  ASSERT_EQ(c.watchedPaths().first(), visible());
+  test::spinFor(200);
+  ASSERT_TRUE(handled.isEmpty());
+
+  auto done = c.importExistingScreenshots(2);
+  ASSERT_TRUE(test::spinFuture(done));
+  ASSERT_EQ(importedIDs.size(), 2);
+  ScreenshotRepository repo(*store);
+  EXPECT_EQ(repo.find(importedIDs[0])->originalFilename, "Screenshot from 2026-05-02 10-00-00.png");
+  EXPECT_EQ(repo.find(importedIDs[1])->originalFilename, "Screenshot from 2026-05-01 09-00-00.png");
+  EXPECT_EQ(c.sessionImportCount(), 2);
+
+  done = c.importExistingScreenshots(ImportCoordinator::onboardingImportLimit);
+  ASSERT_TRUE(test::spinFuture(done));
+  EXPECT_EQ(c.sessionImportCount(), 3);
+  QStringList names;
+  for (const ScreenshotItem &item : alive())
+    names << item.originalFilename;
+  EXPECT_FALSE(names.contains("holiday.png"));
+  EXPECT_EQ(names.size(), 3);
 }
 
 TEST_F(ImportCoordinatorTest, ImportExistingWithoutAWatchedFolderDoesNothing) {

@@ -1,0 +1,84 @@
+#include "Platform/AutostartEntry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace quorvane::AutostartEntry {
+
+QString defaultPath() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/autostart/") + fileName;
+}
+
+QString execArgument(const QString &program) {
+  QString quoted;
+  for (const QChar c : program) {
+    // Inside double quotes, these four are escaped with a backslash.
+    if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+      quoted += u'\\';
+    if (c == u'%')
+      quoted += u'%'; // a literal percent sign is "%%" (field codes start with '%')
+    quoted += c;
+  }
+  // The value is a string too, whose own escape rule doubles each backslash first-hand.
+  quoted.replace(u'\\', QStringLiteral("\\\\"));
+  return u'"' + quoted + u'"';
+}
+
+bool isEnabled(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    return false;
+  bool inMainGroup = false;
+  while (!file.atEnd()) {
+    const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    if (line.startsWith(u'[')) {
+      inMainGroup = line == QStringLiteral("[Desktop Entry]");
+      continue;
+    }
+    if (!inMainGroup)
+      continue;
+    const qsizetype equals = line.indexOf(u'=');
+    if (equals > 0 && line.left(equals).trimmed() == QStringLiteral("Hidden") &&
+        line.mid(equals + 1).trimmed() == QStringLiteral("true"))
+      return false;
+  }
+  return true;
+}
+
+Outcome enable(const QString &appName, const QString &program, const QString &path) {
+  const QString folder = QFileInfo(path).absolutePath();
+  if (!QDir().mkpath(folder))
+    return {false,
+            QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(folder))};
+  QString name = appName;
+  name.replace(u'\n', u' ');
+  const QByteArray text = QStringLiteral("[Desktop Entry]\n"
+                                         "Type=Application\n"
+                                         "Name=%1\n"
+                                         "Exec=%2\n"
+                                         "Terminal=false\n"
+                                         "X-GNOME-Autostart-enabled=true\n")
+                              .arg(name, execArgument(program))
+                              .toUtf8();
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    return {false, QStringLiteral("Cannot write %1: %2")
+                       .arg(QDir::toNativeSeparators(path), file.errorString())};
+  return {true, {}};
+}
+
+Outcome disable(const QString &path) {
+  QFile file(path);
+  if (!file.exists() && !QFileInfo(path).isSymLink())
+    return {true, {}};
+  if (!file.remove())
+    return {false, QStringLiteral("Cannot remove %1: %2")
+                       .arg(QDir::toNativeSeparators(path), file.errorString())};
+  return {true, {}};
+}
+
+} // namespace quorvane::AutostartEntry

@@ -1,0 +1,222 @@
+#include "QuorvaneApp/cleanup/StorageModel.h"
+
+#include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/state/WhenFinished.h"
+
+#include "PersistenceKit/ScreenshotRepository.h"
+#include "PersistenceKit/StoreError.h"
+#include "QuorvaneCore/Uuid.h"
+
+#include <QLocale>
+#include <QSet>
+#include <QVariantMap>
+
+namespace quorvane {
+
+namespace {
+
+qsizetype duplicateCount(const StorageReport &report) {
+  qsizetype count = 0;
+  for (const QList<ScreenshotItem> &group : report.duplicateGroups)
+    count += group.size() - 1; // every item but the first, which stays
+  return count;
+}
+
+QVariantMap tile(const ScreenshotItem &item) {
+  QVariantMap tile;
+  tile[QStringLiteral("id")] = uuidString(item.id);
+  tile[QStringLiteral("relPath")] =
+      item.thumbnailRelPath ? *item.thumbnailRelPath : item.managedRelPath;
+  tile[QStringLiteral("help")] =
+      item.title && !item.title->isEmpty() ? *item.title : item.originalFilename;
+  return tile;
+}
+
+} // namespace
+
+StorageModel::StorageModel(QObject *parent) : QObject(parent), wiring_([this] { rewire(); }) {
+  wiring_.start();
+}
+
+void StorageModel::rewire() {
+  // A new hub means a new library: its report replaces the old one.
+  refresh();
+}
+
+QString StorageModel::bytes(std::int64_t count) {
+  return QLocale().formattedDataSize(count, 1, QLocale::DataSizeSIFormat);
+}
+
+QString StorageModel::recommendationTextFor(const StorageReport &report) {
+  QStringList parts;
+  if (!report.duplicateGroups.isEmpty())
+    parts << QString::number(duplicateCount(report)) + QStringLiteral(" look like duplicates");
+  if (!report.tinyItems.isEmpty())
+    parts << QString::number(report.tinyItems.size()) + QStringLiteral(" look accidental");
+  if (report.trashCount > 0)
+    parts << QString::number(report.trashCount) + QStringLiteral(" await permanent deletion");
+  return parts.join(QStringLiteral(" · ")) + QStringLiteral(" — up to ") +
+         bytes(report.recoverableBytes()) + QStringLiteral(" recoverable.");
+}
+
+StorageModel::Blocks StorageModel::blocksFor(const StorageReport &report) {
+  Blocks blocks;
+  blocks.recommendation = report.recoverableBytes() >= 1;
+  blocks.emptyTrash = blocks.recommendation && report.trashCount >= 1;
+  blocks.duplicates = !report.duplicateGroups.isEmpty();
+  blocks.tiny = !report.tinyItems.isEmpty();
+  blocks.tidy = !blocks.duplicates && !blocks.tiny && report.trashCount == 0;
+  return blocks;
+}
+
+QString StorageModel::moveGroupText(qsizetype groupSize) {
+  return QStringLiteral("Move %1 to Recently Deleted").arg(groupSize - 1);
+}
+
+QString StorageModel::moveTinyText(qsizetype count) {
+  return QStringLiteral("Move All %1 to Recently Deleted").arg(count);
+}
+
+QString StorageModel::confirmTitleFor(qsizetype count) {
+  return QStringLiteral("Permanently delete %1 screenshots?").arg(count);
+}
+
+QVariantList StorageModel::stats() const {
+  if (!report_)
+    return {};
+  const StorageReport &r = *report_;
+  auto card = [](const QString &title, const QString &value, const QString &detail,
+                 const QString &symbol) {
+    return QVariantMap{{QStringLiteral("title"), title},
+                       {QStringLiteral("value"), value},
+                       {QStringLiteral("detail"), detail},
+                       {QStringLiteral("symbol"), symbol}};
+  };
+  return {card(QStringLiteral("Library"), QString::number(r.totalCount), bytes(r.totalBytes),
+               QStringLiteral("photo.on.rectangle")),
+          card(QStringLiteral("Thumbnails"), bytes(r.thumbnailBytes),
+               QStringLiteral("previews & cache"), QStringLiteral("rectangle.stack")),
+          card(QStringLiteral("Markdown"), QString::number(r.markdownCount),
+               QStringLiteral("converted"), QStringLiteral("text.badge.checkmark")),
+          card(QStringLiteral("Recently Deleted"), QString::number(r.trashCount),
+               bytes(r.trashBytes), QStringLiteral("trash"))};
+}
+
+QString StorageModel::recommendationText() const {
+  return report_ ? recommendationTextFor(*report_) : QString();
+}
+
+QVariantList StorageModel::duplicateGroups() const {
+  QVariantList groups;
+  if (!report_)
+    return groups;
+  for (const QList<ScreenshotItem> &group : report_->duplicateGroups) {
+    QVariantList tiles;
+    for (qsizetype i = 0; i < group.size(); ++i) {
+      QVariantMap t = tile(group[i]);
+      t[QStringLiteral("keep")] = i == 0;
+      t[QStringLiteral("label")] =
+          i == 0 ? QStringLiteral("Newest — keep") : QStringLiteral("Duplicate");
+      tiles << t;
+    }
+    groups << QVariantMap{{QStringLiteral("items"), tiles},
+                          {QStringLiteral("moveText"), moveGroupText(group.size())}};
+  }
+  return groups;
+}
+
+QVariantList StorageModel::tinyItems() const {
+  QVariantList tiles;
+  if (!report_)
+    return tiles;
+  for (const ScreenshotItem &item : report_->tinyItems) {
+    QVariantMap t = tile(item);
+    t[QStringLiteral("label")] = QStringLiteral("%1×%2").arg(item.width).arg(item.height);
+    tiles << t;
+  }
+  return tiles;
+}
+
+QString StorageModel::tinyMoveText() const {
+  return report_ ? moveTinyText(report_->tinyItems.size()) : QString();
+}
+
+void StorageModel::refresh() {
+  const quint64 token = ++refreshToken_;
+  AppServices *services = wiring_.services();
+  if (!services) {
+    if (report_) {
+      report_.reset();
+      emit reportChanged();
+    }
+    return;
+  }
+  whenFinished(this, services->analyzeStorage(), [this, token](const StorageReport &report) {
+    if (token != refreshToken_)
+      return; // a newer analysis was asked for meanwhile
+    report_ = report;
+    emit reportChanged();
+  });
+}
+
+void StorageModel::moveToRecentlyDeleted(const QList<ScreenshotItem> &items) {
+  AppServices *services = wiring_.services();
+  if (!services)
+    return;
+  QList<QUuid> ids;
+  for (const ScreenshotItem &item : items)
+    ids << item.id;
+  if (!ids.isEmpty())
+    services->moveToRecentlyDeleted(ids);
+  refresh();
+}
+
+void StorageModel::moveGroupDuplicates(int groupIndex) {
+  if (!report_ || groupIndex < 0 || groupIndex >= report_->duplicateGroups.size())
+    return;
+  moveToRecentlyDeleted(report_->duplicateGroups[groupIndex].mid(1));
+}
+
+void StorageModel::moveAllTiny() {
+  if (report_)
+    moveToRecentlyDeleted(report_->tinyItems);
+}
+
+void StorageModel::beginEmptyTrash() {
+  trashSnapshot_.clear();
+  if (AppServices *services = wiring_.services()) {
+    try {
+      for (const ScreenshotItem &item : services->screenshots().fetchRecentlyDeleted())
+        trashSnapshot_ << item.id;
+    } catch (const StoreError &) {
+    }
+  }
+  emit confirmChanged();
+}
+
+void StorageModel::confirmEmptyTrash() {
+  const QSet<QUuid> taken(trashSnapshot_.cbegin(), trashSnapshot_.cend());
+  trashSnapshot_.clear();
+  emit confirmChanged();
+  AppServices *services = wiring_.services();
+  if (!services)
+    return;
+  // Only what was counted in the question, and only while it is still in Recently Deleted
+  // (restored meanwhile, it stays).
+  QList<QUuid> ids;
+  try {
+    for (const ScreenshotItem &item : services->screenshots().fetchRecentlyDeleted())
+      if (taken.contains(item.id))
+        ids << item.id;
+  } catch (const StoreError &) {
+  }
+  services->permanentlyDelete(ids);
+  refresh();
+}
+
+void StorageModel::cancelEmptyTrash() {
+  trashSnapshot_.clear();
+  emit confirmChanged();
+}
+
+} // namespace quorvane

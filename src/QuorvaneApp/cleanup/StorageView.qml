@@ -1,0 +1,297 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvane.UI
+import Quorvane.App
+
+// Storage & Cleanup: four figures, one recommendation, near-duplicate groups, captures that
+// look accidental, and the permanent emptying of Recently Deleted behind a confirmation.
+Item {
+    id: root
+    objectName: "storageView"
+
+    property alias storage: cleanup
+
+    StorageModel {
+        id: cleanup
+        objectName: "storageModel"
+    }
+
+    BusyIndicator {
+        objectName: "storageSpinner"
+        visible: !cleanup.hasReport
+        running: visible
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 80
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        visible: cleanup.hasReport
+        contentWidth: width
+        contentHeight: column.implicitHeight + 2 * Theme.metrics.paddingLoose
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: column
+            x: Theme.metrics.paddingLoose
+            y: Theme.metrics.paddingLoose
+            width: flick.width - 2 * Theme.metrics.paddingLoose
+            spacing: 22
+
+            // Statistics row.
+            Row {
+                id: stats
+                objectName: "statsRow"
+                width: parent.width
+                spacing: 12
+                Repeater {
+                    model: cleanup.stats
+                    Rectangle {
+                        id: statCard
+                        required property var modelData
+                        width: (stats.width - 3 * stats.spacing) / 4 // qmllint disable unqualified
+                        height: statColumn.implicitHeight + 24
+                        radius: Theme.metrics.cornerRadius
+                        color: Theme.card
+                        border.width: 1
+                        border.color: Theme.separator
+                        Column {
+                            id: statColumn
+                            x: 12
+                            y: 12
+                            width: parent.width - 24
+                            spacing: 4
+                            Row {
+                                spacing: 5
+                                SymbolIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    symbol: statCard.modelData.symbol
+                                    size: 11
+                                    color: Theme.accentSoft
+                                }
+                                EyebrowText {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: statCard.modelData.title
+                                }
+                            }
+                            Text {
+                                width: parent.width
+                                text: statCard.modelData.value
+                                textFormat: Text.PlainText
+                                font: Typography.title()
+                                color: Theme.textPrimary
+                                elide: Text.ElideRight
+                            }
+                            Text {
+                                width: parent.width
+                                text: statCard.modelData.detail
+                                textFormat: Text.PlainText
+                                font: Typography.compactCaption()
+                                color: Theme.textSecondary
+                                elide: Text.ElideRight
+                            }
+                        }
+                    }
+                }
+            }
+
+            // Recommendation.
+            Rectangle {
+                objectName: "recommendation"
+                visible: cleanup.showRecommendation
+                width: parent.width
+                height: recommendationRow.implicitHeight + 24
+                radius: Theme.metrics.cornerRadius
+                color: Theme.withOpacity(Theme.accent, 0.08)
+                RowLayout {
+                    id: recommendationRow
+                    x: 12
+                    y: 12
+                    width: parent.width - 24
+                    spacing: 8
+                    SymbolIcon {
+                        symbol: "sparkles"
+                        size: 12
+                        color: Theme.accent
+                    }
+                    Text {
+                        objectName: "recommendationText"
+                        Layout.fillWidth: true
+                        text: cleanup.recommendationText
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: Typography.body()
+                        color: Theme.textPrimary
+                    }
+                    Button {
+                        objectName: "emptyTrashButton"
+                        visible: cleanup.showEmptyTrash
+                        text: "Empty Recently Deleted\u2026"
+                        onClicked: {
+                            cleanup.beginEmptyTrash()
+                            confirm.open()
+                        }
+                    }
+                }
+            }
+
+            // Similar screenshots.
+            Column {
+                objectName: "duplicatesSection"
+                visible: cleanup.showDuplicates
+                width: parent.width
+                spacing: 10
+                EyebrowText { text: "Similar screenshots" }
+                Text {
+                    width: parent.width
+                    text: "Each group looks like the same capture. Keep the newest (first) and move the rest to Recently Deleted — recoverable for 30 days."
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Typography.compactCaption()
+                    color: Theme.textSecondary
+                }
+                Repeater {
+                    model: cleanup.duplicateGroups
+                    StorageCard {
+                        id: group
+                        required property var modelData
+                        required property int index
+                        width: parent.width
+                        Flickable {
+                            width: parent.width
+                            height: 84 + 4 + 16
+                            contentWidth: groupRow.implicitWidth
+                            flickableDirection: Flickable.HorizontalFlick
+                            clip: true
+                            Row {
+                                id: groupRow
+                                spacing: 10
+                                Repeater {
+                                    model: group.modelData.items
+                                    Column {
+                                        id: member
+                                        required property var modelData
+                                        spacing: 4
+                                        StorageThumb {
+                                            itemId: member.modelData.id
+                                            relPath: member.modelData.relPath
+                                            help: member.modelData.help
+                                        }
+                                        Text {
+                                            anchors.horizontalCenter: parent.horizontalCenter
+                                            text: member.modelData.label
+                                            textFormat: Text.PlainText
+                                            font: Typography.compactCaption()
+                                            color: member.modelData.keep ? Theme.accent : Theme.textSecondary
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                        Button {
+                            objectName: "moveGroup"
+                            text: group.modelData.moveText
+                            onClicked: cleanup.moveGroupDuplicates(group.index) // qmllint disable unqualified
+                        }
+                    }
+                }
+            }
+
+            // Possibly accidental.
+            StorageCard {
+                objectName: "tinySection"
+                visible: cleanup.showTiny
+                width: parent.width
+                EyebrowText { text: "Possibly accidental" }
+                Text {
+                    width: parent.width
+                    text: "Very small captures — often misfired Print Screen drags. Review before removing."
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Typography.compactCaption()
+                    color: Theme.textSecondary
+                }
+                Flickable {
+                    width: parent.width
+                    height: 84 + 4 + 16
+                    contentWidth: tinyRow.implicitWidth
+                    flickableDirection: Flickable.HorizontalFlick
+                    clip: true
+                    Row {
+                        id: tinyRow
+                        spacing: 10
+                        Repeater {
+                            model: cleanup.tinyItems
+                            Column {
+                                id: tiny
+                                required property var modelData
+                                spacing: 4
+                                StorageThumb {
+                                    itemId: tiny.modelData.id
+                                    relPath: tiny.modelData.relPath
+                                    help: tiny.modelData.help
+                                }
+                                Text {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: tiny.modelData.label
+                                    textFormat: Text.PlainText
+                                    font: Typography.compactCaption()
+                                    color: Theme.textSecondary
+                                }
+                            }
+                        }
+                    }
+                }
+                Button {
+                    objectName: "moveTiny"
+                    text: cleanup.tinyMoveText
+                    onClicked: cleanup.moveAllTiny()
+                }
+            }
+
+            // Tidy state.
+            EmptyStateView {
+                objectName: "tidyState"
+                visible: cleanup.showTidy
+                width: parent.width
+                height: Math.max(240, implicitHeight)
+                headline: "A tidy library."
+                message: "No duplicates, no accidental captures, nothing waiting in Recently Deleted. There's nothing to clean up."
+                systemImage: "checkmark.seal"
+            }
+        }
+    }
+
+    Dialog {
+        id: confirm
+        objectName: "confirmEmptyTrash"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: cleanup.confirmTitle
+        Label {
+            text: "This removes the images, text, and metadata for good. It can't be undone."
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
+        footer: RowLayout {
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "cancelEmptyTrash"
+                text: "Cancel"
+                onClicked: { cleanup.cancelEmptyTrash(); confirm.close() }
+            }
+            Button {
+                objectName: "deletePermanently"
+                text: "Delete Permanently"
+                palette.buttonText: Theme.destructive
+                onClicked: { cleanup.confirmEmptyTrash(); confirm.close() }
+            }
+            Item { implicitWidth: 4 }
+        }
+    }
+}

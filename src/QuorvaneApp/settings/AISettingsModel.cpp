@@ -1,0 +1,138 @@
+#include "QuorvaneApp/settings/AISettingsModel.h"
+
+#include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/state/WhenFinished.h"
+
+#include "QuorvaneCore/BrandConfig.h"
+
+#include <algorithm>
+
+namespace quorvane {
+
+AISettingsModel::AISettingsModel(QObject *parent)
+    : QObject(parent), wiring_([this] { rewire(); }),
+      keyReader_([] { return KeychainStore::get(KeychainStore::anthropicAccount); }),
+      keyWriter_([](const std::optional<QString> &value) {
+        return KeychainStore::set(value, KeychainStore::anthropicAccount);
+      }) {
+  wiring_.start();
+}
+
+void AISettingsModel::setKeyStore(KeyReader reader, KeyWriter writer) {
+  keyReader_ = std::move(reader);
+  keyWriter_ = std::move(writer);
+}
+
+QString AISettingsModel::enableNote() {
+  return QStringLiteral("Off by default — ") + BrandConfig::productName +
+         QStringLiteral(" is fully local without it. When enabled, only a screenshot's recognized "
+                        "text is sent to the provider, never the image. Processing uses your own "
+                        "API key.");
+}
+
+QString AISettingsModel::keyNote() {
+  return QStringLiteral("Stored in your desktop's keyring — never in files or logs.");
+}
+
+QString AISettingsModel::limitText() const {
+  return QStringLiteral("Monthly limit: %1 screenshots").arg(ai_.monthlyLimit);
+}
+
+QString AISettingsModel::usageText() const {
+  return QStringLiteral("%1 of %2").arg(ai_.usedThisMonth).arg(ai_.monthlyLimit);
+}
+
+QString AISettingsModel::keyFieldTitle() const {
+  return keyIsSaved_ ? QStringLiteral("API key saved in your desktop's keyring")
+                     : QStringLiteral("Anthropic API key");
+}
+
+QString AISettingsModel::keyButtonTitle() const {
+  return keyButtonRemoves() ? QStringLiteral("Remove") : QStringLiteral("Save");
+}
+
+void AISettingsModel::setApiKeyDraft(const QString &draft) {
+  if (apiKeyDraft_ == draft)
+    return;
+  apiKeyDraft_ = draft;
+  emit keyChanged();
+}
+
+void AISettingsModel::loadOnce() {
+  if (loaded_)
+    return;
+  AppServices *services = wiring_.services();
+  if (!services)
+    return; // tried again the next time the tab shows
+  loaded_ = true;
+  ai_ = services->ai().aiSettings();
+  emit valuesChanged();
+
+  keyPending_ = true;
+  emit keyChanged();
+  whenFinished(this, keyReader_(), [this](const std::optional<QString> &key) {
+    keyPending_ = false;
+    keyIsSaved_ = key.has_value();
+    emit keyChanged();
+  });
+}
+
+void AISettingsModel::save(const std::function<void(SettingsData::AI &)> &change) {
+  change(ai_);
+  emit valuesChanged();
+  if (AppServices *services = wiring_.services())
+    services->ai().saveSettings([&change](SettingsData &document) { change(document.ai); });
+}
+
+void AISettingsModel::setAiEnabled(bool enabled) {
+  save([enabled](SettingsData::AI &ai) { ai.enabled = enabled; });
+}
+
+void AISettingsModel::submitModel(const QString &model) {
+  save([model](SettingsData::AI &ai) { ai.model = model; });
+}
+
+void AISettingsModel::setProcessAutomatically(bool on) {
+  save([on](SettingsData::AI &ai) { ai.processAutomatically = on; });
+}
+
+void AISettingsModel::setConfirmBeforeSending(bool on) {
+  save([on](SettingsData::AI &ai) { ai.confirmBeforeCloudProcessing = on; });
+}
+
+void AISettingsModel::setMonthlyLimit(int limit) {
+  const std::int64_t bounded = std::clamp(limit, minimumLimitValue, maximumLimitValue);
+  save([bounded](SettingsData::AI &ai) { ai.monthlyLimit = bounded; });
+}
+
+void AISettingsModel::pressKeyButton() {
+  if (keyPending_)
+    return;
+  if (keyButtonRemoves())
+    writeKey(std::nullopt);
+  else if (!apiKeyDraft_.isEmpty())
+    writeKey(apiKeyDraft_);
+}
+
+void AISettingsModel::writeKey(const std::optional<QString> &value) {
+  keyPending_ = true;
+  keyMessage_.clear();
+  emit keyChanged();
+  const bool saving = value.has_value();
+  whenFinished(this, keyWriter_(value), [this, saving](const KeychainStore::Outcome &outcome) {
+    keyPending_ = false;
+    if (outcome) {
+      keyIsSaved_ = saving;
+      if (saving)
+        apiKeyDraft_.clear();
+    } else {
+      // The draft stays for another try; the keyring's reason shows under the field.
+      keyMessage_ = outcome.message.isEmpty()
+                        ? QStringLiteral("Your desktop's keyring did not take the change.")
+                        : outcome.message;
+    }
+    emit keyChanged();
+  });
+}
+
+} // namespace quorvane

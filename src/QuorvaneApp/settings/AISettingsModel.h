@@ -1,0 +1,117 @@
+#pragma once
+
+#include "QuorvaneApp/state/AppWiring.h"
+
+#include "Platform/KeychainStore.h"
+#include "QuorvaneCore/SettingsData.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+namespace quorvane {
+
+// The AI tab: the five "ai" fields it shows, loaded once per tab, and the API key in the
+// desktop's keyring. Each user action writes exactly its one field at once; loading writes
+// nothing. The key's state follows the keyring's answer, never the button pressed.
+class AISettingsModel : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(bool loaded READ loaded NOTIFY valuesChanged)
+  Q_PROPERTY(bool aiEnabled READ aiEnabled NOTIFY valuesChanged)
+  Q_PROPERTY(QString model READ model NOTIFY valuesChanged)
+  Q_PROPERTY(bool processAutomatically READ processAutomatically NOTIFY valuesChanged)
+  Q_PROPERTY(bool confirmBeforeSending READ confirmBeforeSending NOTIFY valuesChanged)
+  Q_PROPERTY(int monthlyLimit READ monthlyLimit NOTIFY valuesChanged)
+  Q_PROPERTY(int minimumLimit READ minimumLimit CONSTANT)
+  Q_PROPERTY(int maximumLimit READ maximumLimit CONSTANT)
+  Q_PROPERTY(int limitStep READ limitStep CONSTANT)
+  Q_PROPERTY(QString limitText READ limitText NOTIFY valuesChanged)
+  Q_PROPERTY(QString usageText READ usageText NOTIFY valuesChanged)
+  Q_PROPERTY(QString apiKeyDraft READ apiKeyDraft WRITE setApiKeyDraft NOTIFY keyChanged)
+  Q_PROPERTY(bool keyIsSaved READ keyIsSaved NOTIFY keyChanged)
+  Q_PROPERTY(bool keyPending READ keyPending NOTIFY keyChanged)
+  Q_PROPERTY(QString keyMessage READ keyMessage NOTIFY keyChanged)
+  Q_PROPERTY(QString keyFieldTitle READ keyFieldTitle NOTIFY keyChanged)
+  Q_PROPERTY(QString keyButtonTitle READ keyButtonTitle NOTIFY keyChanged)
+  Q_PROPERTY(QString enableNote READ enableNote CONSTANT)
+  Q_PROPERTY(QString providerName READ providerName CONSTANT)
+  Q_PROPERTY(QString keyNote READ keyNote CONSTANT)
+
+public:
+  static constexpr int minimumLimitValue = 50;
+  static constexpr int maximumLimitValue = 5000;
+  static constexpr int limitStepValue = 50;
+
+  using KeyReader = std::function<QFuture<std::optional<QString>>()>;
+  using KeyWriter = std::function<QFuture<KeychainStore::Outcome>(const std::optional<QString> &)>;
+
+  explicit AISettingsModel(QObject *parent = nullptr);
+
+  AppWiring &wiring() { return wiring_; }
+  // Tests replace the keyring.
+  void setKeyStore(KeyReader reader, KeyWriter writer);
+
+  bool loaded() const { return loaded_; }
+  bool aiEnabled() const { return ai_.enabled; }
+  QString model() const { return ai_.model; }
+  bool processAutomatically() const { return ai_.processAutomatically; }
+  bool confirmBeforeSending() const { return ai_.confirmBeforeCloudProcessing; }
+  int monthlyLimit() const { return int(ai_.monthlyLimit); }
+  int minimumLimit() const { return minimumLimitValue; }
+  int maximumLimit() const { return maximumLimitValue; }
+  int limitStep() const { return limitStepValue; }
+  QString limitText() const;
+  QString usageText() const;
+
+  QString apiKeyDraft() const { return apiKeyDraft_; }
+  void setApiKeyDraft(const QString &draft);
+  bool keyIsSaved() const { return keyIsSaved_; }
+  bool keyPending() const { return keyPending_; }
+  QString keyMessage() const { return keyMessage_; }
+  QString keyFieldTitle() const;
+  QString keyButtonTitle() const;
+  bool keyButtonRemoves() const { return keyIsSaved_ && apiKeyDraft_.isEmpty(); }
+
+  static QString enableNote();
+  static QString providerName() { return QStringLiteral("Anthropic (Claude)"); }
+  static QString keyNote();
+
+  // Reads the "ai" section and whether a key is stored, the first time the tab is shown with a
+  // service hub; later calls do nothing.
+  Q_INVOKABLE void loadOnce();
+
+  // ---- user actions: each saves its one field ----
+  Q_INVOKABLE void setAiEnabled(bool enabled);
+  Q_INVOKABLE void submitModel(const QString &model); // as typed, empty allowed
+  Q_INVOKABLE void setProcessAutomatically(bool on);
+  Q_INVOKABLE void setConfirmBeforeSending(bool on);
+  Q_INVOKABLE void setMonthlyLimit(int limit); // kept within the stepper's bounds
+  // "Save" stores the draft, "Remove" deletes the stored key; nothing while a call is pending.
+  Q_INVOKABLE void pressKeyButton();
+
+signals:
+  void valuesChanged();
+  void keyChanged();
+
+private:
+  void rewire() {}
+  void save(const std::function<void(SettingsData::AI &)> &change);
+  void writeKey(const std::optional<QString> &value);
+
+  AppWiring wiring_;
+  KeyReader keyReader_;
+  KeyWriter keyWriter_;
+  SettingsData::AI ai_;
+  bool loaded_ = false;
+  QString apiKeyDraft_;
+  bool keyIsSaved_ = false;
+  bool keyPending_ = false;
+  QString keyMessage_;
+};
+
+} // namespace quorvane

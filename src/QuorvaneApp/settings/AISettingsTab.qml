@@ -1,0 +1,169 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvane.UI
+import Quorvane.App
+
+// AI cataloguing: on/off, provider, model and key, processing and the monthly limit. Every
+// control saves its own field when the user changes it; loading saves nothing.
+Item {
+    id: root
+    objectName: "aiSettingsTab"
+
+    property alias settings: ai
+
+    implicitHeight: form.implicitHeight + 16
+
+    AISettingsModel {
+        id: ai
+        objectName: "aiSettingsModel"
+    }
+
+    Component.onCompleted: ai.loadOnce()
+    onVisibleChanged: if (visible) ai.loadOnce()
+
+    ColumnLayout {
+        id: form
+        x: 20
+        y: 8
+        width: parent.width - 40
+        spacing: 14
+
+        Item { implicitHeight: 4 }
+        SettingsSection {
+            SettingsSwitch {
+                objectName: "enableAI"
+                label: "Enable AI features"
+                on: ai.aiEnabled
+                onUserToggled: checked => ai.setAiEnabled(checked)
+            }
+            SettingsNote { text: ai.enableNote }
+        }
+
+        SettingsSection {
+            header: "Provider"
+            enabled: ai.aiEnabled
+            RowLayout {
+                Layout.fillWidth: true
+                Text {
+                    Layout.fillWidth: true
+                    text: "Provider"
+                    textFormat: Text.PlainText
+                    font: Typography.body()
+                    color: Theme.textPrimary
+                }
+                Text {
+                    text: ai.providerName
+                    textFormat: Text.PlainText
+                    font: Typography.body()
+                    color: Theme.textSecondary
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Text {
+                    text: "Model"
+                    textFormat: Text.PlainText
+                    font: Typography.body()
+                    color: Theme.textPrimary
+                }
+                TextField {
+                    id: modelField
+                    objectName: "modelField"
+                    Layout.fillWidth: true
+                    text: ai.model
+                    font: Typography.body()
+                    onAccepted: ai.submitModel(text)
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                TextField {
+                    id: keyField
+                    objectName: "keyField"
+                    Layout.fillWidth: true
+                    enabled: !ai.keyPending
+                    echoMode: TextInput.Password
+                    placeholderText: ai.keyFieldTitle
+                    Accessible.name: ai.keyFieldTitle
+                    text: ai.apiKeyDraft
+                    font: Typography.body()
+                    onTextEdited: ai.apiKeyDraft = text
+                    onAccepted: ai.pressKeyButton()
+                }
+                Button {
+                    objectName: "keyButton"
+                    text: ai.keyButtonTitle
+                    enabled: !ai.keyPending
+                    onClicked: ai.pressKeyButton()
+                }
+            }
+            Text {
+                objectName: "keyMessage"
+                Layout.fillWidth: true
+                visible: ai.keyMessage.length > 0
+                text: ai.keyMessage
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Typography.compactCaption()
+                color: Theme.destructive
+            }
+            SettingsNote { text: ai.keyNote }
+        }
+
+        SettingsSection {
+            header: "Processing"
+            enabled: ai.aiEnabled
+            SettingsSwitch {
+                objectName: "processAutomatically"
+                label: "Process new screenshots automatically"
+                on: ai.processAutomatically
+                onUserToggled: checked => ai.setProcessAutomatically(checked)
+            }
+            SettingsSwitch {
+                objectName: "confirmBeforeSending"
+                label: "Confirm before sending text"
+                on: ai.confirmBeforeSending
+                onUserToggled: checked => ai.setConfirmBeforeSending(checked)
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Text {
+                    Layout.fillWidth: true
+                    text: ai.limitText
+                    textFormat: Text.PlainText
+                    font: Typography.body()
+                    color: Theme.textPrimary
+                }
+                SpinBox {
+                    objectName: "monthlyLimit"
+                    from: ai.minimumLimit
+                    to: ai.maximumLimit
+                    stepSize: ai.limitStep
+                    value: ai.monthlyLimit
+                    onValueModified: {
+                        ai.setMonthlyLimit(value)
+                        value = Qt.binding(() => ai.monthlyLimit)
+                    }
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Text {
+                    Layout.fillWidth: true
+                    text: "Used this month"
+                    textFormat: Text.PlainText
+                    font: Typography.body()
+                    color: Theme.textPrimary
+                }
+                Text {
+                    objectName: "usage"
+                    text: ai.usageText
+                    textFormat: Text.PlainText
+                    font: Typography.body()
+                    color: Theme.textSecondary
+                }
+            }
+        }
+    }
+}

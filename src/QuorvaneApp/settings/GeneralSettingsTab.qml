@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvane.UI
+import Quorvane.App
+
+// Launch at login and the tray icon.
+Item {
+    id: root
+    objectName: "generalSettingsTab"
+
+    implicitHeight: form.implicitHeight + 16
+
+    GeneralSettingsModel {
+        id: general
+        objectName: "generalSettingsModel"
+    }
+
+    ColumnLayout {
+        id: form
+        x: 20
+        y: 8
+        width: parent.width - 40
+        spacing: 14
+
+        Item { implicitHeight: 4 }
+        SettingsSection {
+            SettingsSwitch {
+                objectName: "launchAtLogin"
+                label: "Launch at login"
+                on: general.launchAtLogin
+                onUserToggled: checked => general.setLaunchAtLogin(checked)
+            }
+            Text {
+                objectName: "loginError"
+                Layout.fillWidth: true
+                visible: general.loginError.length > 0
+                text: general.loginError
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Typography.compactCaption()
+                color: Theme.destructive
+            }
+            SettingsSwitch {
+                objectName: "showMenuBarIcon"
+                label: "Show menu bar icon"
+                enabled: AppPreferences !== null
+                on: AppPreferences ? AppPreferences.showMenuBarIcon : true
+                onUserToggled: checked => {
+                    if (AppPreferences)
+                        AppPreferences.showMenuBarIcon = checked
+                }
+            }
+            SettingsNote {
+                text: "The menu bar icon shows your latest screenshots and lets you pause watching without opening the app."
+            }
+        }
+
+        // Watched folders that were moved, renamed or deleted: not watched until chosen again.
+        SettingsSection {
+            objectName: "missingFolders"
+            header: "Missing folders"
+            visible: missingRepeater.count > 0
+            Repeater {
+                id: missingRepeater
+                model: general.missingFolders
+                RowLayout {
+                    id: missingRow
+                    required property string modelData
+                    required property int index
+                    Layout.fillWidth: true
+                    SymbolIcon {
+                        symbol: "exclamationmark.triangle"
+                        size: 12
+                        color: Theme.destructive
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: missingRow.modelData
+                        textFormat: Text.PlainText
+                        elide: Text.ElideMiddle
+                        font: Typography.body()
+                        color: Theme.textPrimary
+                    }
+                    Button {
+                        text: "Choose Again\u2026"
+                        onClicked: general.chooseMissingFolderAgain(missingRow.index) // qmllint disable unqualified
+                    }
+                }
+            }
+            SettingsNote {
+                text: "These folders were moved, renamed or deleted, so they are not watched. Choose where each one is now."
+            }
+        }
+    }
+}

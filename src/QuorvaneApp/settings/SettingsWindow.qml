@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Window
+import Quorvane.UI
+import Quorvane.App
+
+// The Settings window: 520 wide.
+Window {
+    id: window
+    objectName: "settingsWindow"
+    title: "Settings"
+    width: 520
+    minimumWidth: 520
+    maximumWidth: 520
+    // Tall enough for the AI tab, the longest.
+    height: 540
+    minimumHeight: 540
+    color: Theme.background
+
+    SettingsView {
+        id: view
+        anchors.fill: parent
+    }
+}

@@ -1,0 +1,251 @@
+#include "QuorvaneApp/onboarding/OnboardingState.h"
+#include "QuorvaneApp/services/ImportCoordinator.h"
+#include "QuorvaneApp/services/PreferenceKeys.h"
+#include "QuorvaneApp/state/AppModel.h"
+
+#include "CoordinatorTestSupport.h"
+#include "PersistenceKit/ScreenshotRepository.h"
+#include "Platform/FrontmostApp.h"
+#include "TempHome.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace quorvane::test {
+namespace {
+
+struct NoFrontmost : FrontmostAppProvider {
+  std::optional<FrontmostApplication> frontmost() override { return std::nullopt; }
+};
+
+// A real coordinator on the test's folders: the library's visible folder, a screenshot folder
+// under Pictures and the desktop's screenshot tool as the case needs it.
+class OnboardingStateTest : public QuorvaneTest {
+protected:
+  void SetUp() override {
+    QSettings().clear();
+    QDir().mkpath(temp.path("store"));
+    QDir().mkpath(shots());
+    store = std::make_unique<PersistenceStack>(false, temp.path("store/Library.store"));
+  }
+  void TearDown() override {
+    coordinator.reset();
+    store.reset();
+  }
+
+  QString visible() const { return temp.home() + "/Desktop/Quorvane"; }
+  QString shots() const { return temp.home() + "/Pictures/Screenshots"; }
+
+  ScreenshotLocation::Environment env() const {
+    ScreenshotLocation::Environment e;
+    e.home = temp.home();
+    e.configHome = temp.configHome();
+    e.pictures = temp.home() + "/Pictures";
+    e.currentDesktop = desktop;
+    return e;
+  }
+
+  ImportCoordinator &start() {
+    ImportCoordinator::Options o;
+    o.libraryRoot = temp.path("library");
+    o.visibleFolderRoot = visible();
+    o.screenshotLocation = std::make_shared<ScreenshotLocation>(env());
+    o.frontmostApp = std::make_shared<NoFrontmost>();
+    ScreenshotDestination destination(env());
+    destination.setExecutableFinder(
+        [this](const QString &program) { return installedTools.contains(program); });
+    o.destination = destination;
+    o.stableWait = [](const QString &, std::chrono::milliseconds, double,
+                      std::chrono::milliseconds) {
+      return QtFuture::makeReadyFuture(ImportPipeline::Stability::stable);
+    };
+    coordinator = std::make_unique<ImportCoordinator>(*store, std::move(o));
+    return *coordinator;
+  }
+
+  std::unique_ptr<OnboardingState> tour(ImportCoordinator *importer) {
+    auto state = std::make_unique<OnboardingState>(importer);
+    state->wiring().setAppModel(&model);
+    return state;
+  }
+
+  void goTo(OnboardingState &state, int step) {
+    while (state.step() < step)
+      state.advance();
+    while (state.step() > step)
+      state.back();
+  }
+
+  qsizetype libraryCount() { return ScreenshotRepository(*store).fetchAlive().size(); }
+
+  QString desktop = QStringLiteral("GNOME");
+  QStringList installedTools;
+  std::unique_ptr<PersistenceStack> store;
+  std::unique_ptr<ImportCoordinator> coordinator;
+  AppModel model;
+};
+
+TEST_F(OnboardingStateTest, AdvanceAndBack) {
+  ImportCoordinator &c = start();
+  auto state = tour(&c);
+  EXPECT_EQ(state->step(), 0);
+  EXPECT_EQ(state->stepCount(), 7);
+  state->back(); // nothing before the first step
+  EXPECT_EQ(state->step(), 0);
+
+  const struct {
+    int step;
+    QString button;
+  } cases[] = {{0, "Continue"},
+               {1, "Continue"},
+               {2, "Continue"},
+               {3, "Continue"},
+               {4, "Continue"},
+               {5, "Continue"},
+               {6, "Start Using Quorvane"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.step);
+    EXPECT_EQ(state->step(), c.step);
+    EXPECT_EQ(state->mainButtonTitle(), c.button);
+    EXPECT_TRUE(model.showOnboarding());
+    state->advance();
+  }
+  // The last step's button completes the tour and stays on it.
+  EXPECT_EQ(state->step(), 6);
+  EXPECT_FALSE(model.showOnboarding());
+  EXPECT_TRUE(QSettings().value(PreferenceKeys::onboardingCompleted).toBool());
+  state->back();
+  EXPECT_EQ(state->step(), 5);
+}
+
+TEST_F(OnboardingStateTest, TheFirstRunImportTakesTheScreenshotsTheUserAlreadyHas) {
+  writePng(shots() + "/Screenshot from 2026-04-01 10-00-00.png", 1);
+  writePng(shots() + "/Screenshot from 2026-04-02 10-00-00.png", 2);
+  writePng(shots() + "/family.png", 3); // no screenshot: stays out
+  ImportCoordinator &c = start();
+  EXPECT_EQ(c.watchedPaths().first(), visible()); // new and empty
+  auto state = tour(&c);
+  goTo(*state, 1);
+  EXPECT_EQ(state->watchedPathText(), "~/Desktop/Quorvane");
+
+  // Off: Continue imports nothing.
+  state->advance();
+  spinFor(300);
+  EXPECT_EQ(libraryCount(), 0);
+
+  state->back();
+  state->setImportExisting(true);
+  state->advance();
+  EXPECT_FALSE(state->importExisting());
+  ASSERT_TRUE(spinUntil([&] { return libraryCount() == 2; }));
+  // Back and Continue again start no second import.
+  state->back();
+  state->advance();
+  spinFor(300);
+  EXPECT_EQ(c.sessionImportCount(), 2);
+}
+
+TEST_F(OnboardingStateTest, ACaptureCountsOnlyWhileTheTestStepIsShown) {
+  ImportCoordinator &c = start();
+  auto state = tour(&c);
+  goTo(*state, 4);
+  // Imported on another step: not a test capture, and not counted later either.
+  writePng(visible() + "/before.png", 10);
+  ASSERT_TRUE(spinUntil([&] { return c.sessionImportCount() == 1; }));
+  goTo(*state, 5);
+  spinFor(200);
+  EXPECT_FALSE(state->captureDetected());
+
+  // Left and entered again: the baseline is taken anew on each entry.
+  goTo(*state, 6);
+  writePng(visible() + "/elsewhere.png", 11);
+  ASSERT_TRUE(spinUntil([&] { return c.sessionImportCount() == 2; }));
+  goTo(*state, 5);
+  spinFor(200);
+  EXPECT_FALSE(state->captureDetected());
+
+  writePng(visible() + "/capture.png", 12);
+  ASSERT_TRUE(spinUntil([&] { return state->captureDetected(); }));
+  // Once detected it stays, also after going back and returning.
+  goTo(*state, 4);
+  goTo(*state, 5);
+  EXPECT_TRUE(state->captureDetected());
+}
+
+TEST_F(OnboardingStateTest, WithoutAnImporterEveryStepCanBePassed) {
+  auto state = tour(nullptr);
+  EXPECT_FALSE(state->hasImporter());
+  EXPECT_EQ(state->watchedPathText(), "~/Desktop/Quorvane");
+  EXPECT_FALSE(state->canRedirect());
+  state->setImportExisting(true);
+  goTo(*state, 2);
+  state->redirectScreenshots();
+  EXPECT_FALSE(state->destinationIsLibraryFolder()); // nothing was redirected
+  goTo(*state, 6);
+  state->advance();
+  EXPECT_FALSE(model.showOnboarding());
+}
+
+TEST_F(OnboardingStateTest, TheRedirectLabelFollowsTheToolsRealSetting) {
+  struct Case {
+    const char *name;
+    QString desktop;
+    QStringList tools;
+    bool blockConfig;
+    bool offered;
+    bool shownAfter;
+  };
+  const Case cases[] = {
+      {"KDE, written", QStringLiteral("KDE"), {"spectacle"}, false, true, true},
+      {"KDE, write fails", QStringLiteral("KDE"), {"spectacle"}, true, true, false},
+      {"GNOME: no setting", QStringLiteral("GNOME"), {}, false, false, false},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    QSettings().clear();
+    coordinator.reset();
+    QDir(temp.configHome()).removeRecursively();
+    QFile::remove(temp.configHome());
+    QDir().mkpath(temp.configHome());
+    if (k.blockConfig) {
+      QDir(temp.configHome()).removeRecursively();
+      QFile blocker(temp.configHome()); // the settings file's folder is a file
+      ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+      blocker.close();
+    }
+    desktop = k.desktop;
+    installedTools = k.tools;
+    ImportCoordinator &c = start();
+    auto state = tour(&c);
+    goTo(*state, 2);
+    EXPECT_FALSE(state->destinationIsLibraryFolder());
+    EXPECT_EQ(state->canRedirect(), k.offered);
+    state->redirectScreenshots();
+    ASSERT_TRUE(spinUntil([&] { return !state->redirectPending(); }));
+    spinFor(50);
+    EXPECT_EQ(state->destinationIsLibraryFolder(), k.shownAfter);
+    // A new showing knows at once when the tool already saves there, and offers no button.
+    if (k.shownAfter) {
+      auto again = tour(&c);
+      EXPECT_TRUE(again->destinationIsLibraryFolder());
+      EXPECT_FALSE(again->canRedirect());
+    }
+    state.reset();
+  }
+  QFile::remove(temp.configHome());
+}
+
+TEST(OnboardingPathTest, HomeIsATilde) {
+  TempHome home;
+  EXPECT_EQ(OnboardingState::abbreviatedPath(QDir::homePath() + "/Desktop/Quorvane"),
+            "~/Desktop/Quorvane");
+  EXPECT_EQ(OnboardingState::abbreviatedPath(QDir::homePath()), "~");
+  EXPECT_EQ(OnboardingState::abbreviatedPath(QDir::homePath() + "x/Desktop"),
+            QDir::homePath() + "x/Desktop");
+  EXPECT_EQ(OnboardingState::abbreviatedPath("/srv/shots"), "/srv/shots");
+}
+
+} // namespace
+} // namespace quorvane::test

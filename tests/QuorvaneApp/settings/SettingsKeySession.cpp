@@ -1,0 +1,84 @@
+// The AI tab's key field against a real secret service (tests/support/session --keyring), and
+// once more where no session bus can be reached (QUORVANE_KEYCHAIN_EXPECT=none).
+#include "QuorvaneApp/settings/AISettingsModel.h"
+
+#include "HubFixture.h"
+
+namespace quorvane::test {
+namespace {
+
+bool noServiceExpected() {
+  return qEnvironmentVariable("QUORVANE_KEYCHAIN_EXPECT") == "none";
+}
+
+class SettingsKeySession : public HubTest {
+protected:
+  void SetUp() override {
+    HubTest::SetUp();
+    if (!noServiceExpected())
+      await(KeychainStore::set(std::nullopt, KeychainStore::anthropicAccount));
+    model = std::make_unique<AISettingsModel>();
+    model->wiring().setServices(hub.get());
+    model->loadOnce();
+    ASSERT_TRUE(spinUntil([&] { return !model->keyPending(); }));
+  }
+  void TearDown() override {
+    model.reset();
+    HubTest::TearDown();
+  }
+  void press() {
+    model->pressKeyButton();
+    ASSERT_TRUE(spinUntil([&] { return !model->keyPending(); }));
+  }
+  std::unique_ptr<AISettingsModel> model;
+};
+
+TEST_F(SettingsKeySession, SaveAndRemoveTheKey) {
+  if (noServiceExpected())
+    GTEST_SKIP() << "no secret service in this run";
+  EXPECT_FALSE(model->keyIsSaved());
+  model->setApiKeyDraft(QStringLiteral("sk-session-key"));
+  press();
+  EXPECT_TRUE(model->keyIsSaved()) << model->keyMessage().toStdString();
+  EXPECT_TRUE(model->apiKeyDraft().isEmpty());
+  const QFuture<std::optional<QString>> stored =
+      KeychainStore::get(KeychainStore::anthropicAccount);
+  await(stored);
+  EXPECT_EQ(stored.result(), "sk-session-key");
+
+  // With AI on and a key, cataloguing counts as set up; after Remove it does not.
+  model->setAiEnabled(true);
+  QFuture<bool> configured = hub->ai().aiIsConfigured();
+  await(configured);
+  EXPECT_TRUE(configured.result());
+
+  // A new tab sees the stored key.
+  AISettingsModel again;
+  again.wiring().setServices(hub.get());
+  again.loadOnce();
+  ASSERT_TRUE(spinUntil([&] { return !again.keyPending(); }));
+  EXPECT_TRUE(again.keyIsSaved());
+
+  EXPECT_EQ(model->keyButtonTitle(), "Remove");
+  press();
+  EXPECT_FALSE(model->keyIsSaved());
+  configured = hub->ai().aiIsConfigured();
+  await(configured);
+  EXPECT_FALSE(configured.result());
+  EXPECT_TRUE(model->aiEnabled());
+}
+
+TEST_F(SettingsKeySession, WithoutASecretServiceTheKeyIsNotShownAsSaved) {
+  if (!noServiceExpected())
+    GTEST_SKIP() << "a secret service runs";
+  EXPECT_FALSE(model->keyIsSaved());
+  model->setApiKeyDraft(QStringLiteral("sk-nowhere"));
+  press();
+  EXPECT_FALSE(model->keyIsSaved());
+  EXPECT_FALSE(model->keyMessage().isEmpty());
+  EXPECT_EQ(model->apiKeyDraft(), "sk-nowhere");
+  EXPECT_EQ(model->keyButtonTitle(), "Save");
+}
+
+} // namespace
+} // namespace quorvane::test
