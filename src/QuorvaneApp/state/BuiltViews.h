@@ -28,7 +28,7 @@ public:
   static constexpr bool hasSidePanel = false;
   static constexpr bool hasSettings = false;
   static constexpr bool hasViewer = false;
-  static constexpr bool hasSharePicker = false;
+  static constexpr bool hasSharePicker = true;
   static constexpr bool hasRecording = false;
   static constexpr bool hasOnboarding = false;
   static inline const QString unavailableText = QStringLiteral("Not available in this version yet");

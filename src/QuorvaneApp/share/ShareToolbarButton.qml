@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import Quorvane.UI
+import Quorvane.App
+
+// The share button of the bulk bars: for the current multi-selection, opening the share
+// picker at itself. Compact shows the symbol alone across the width it is given.
+Button {
+    id: root
+    objectName: "shareButton"
+
+    property bool compact: false
+
+    readonly property ShareButtonState shareState: ShareButtonState {}
+
+    text: root.compact ? "" : root.shareState.title
+    enabled: root.shareState.count > 0
+    padding: 8
+
+    contentItem: Row {
+        spacing: 6
+        SymbolIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            width: root.compact ? root.availableWidth : implicitWidth
+            symbol: "square.and.arrow.up"
+            size: 13
+            color: root.enabled ? Theme.textPrimary : Theme.textSecondary
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !root.compact
+            text: root.text
+            textFormat: Text.PlainText
+            font: root.font
+            color: root.enabled ? Theme.textPrimary : Theme.textSecondary
+        }
+    }
+
+    ToolTip.visible: hovered
+    ToolTip.text: root.shareState.helpText
+    ToolTip.delay: 700
+
+    Accessible.name: root.shareState.title
+    Accessible.description: root.shareState.accessibleValue + ". " + root.shareState.accessibleHint
+
+    // The frame is read at the click, in the window's coordinates.
+    onClicked: {
+        const topLeft = root.mapToItem(null, 0, 0)
+        root.shareState.share(Qt.rect(topLeft.x, topLeft.y, root.width, root.height))
+    }
+}
