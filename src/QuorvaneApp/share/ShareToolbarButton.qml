@@ -17,14 +17,16 @@ Button {
     enabled: root.shareState.count > 0
     padding: 8
 
+    // Drawn in the style's button text colour, like the bar's other buttons.
     contentItem: Row {
         spacing: 6
+        opacity: root.enabled ? 1 : 0.45
         SymbolIcon {
             anchors.verticalCenter: parent.verticalCenter
             width: root.compact ? root.availableWidth : implicitWidth
             symbol: "square.and.arrow.up"
             size: 13
-            color: root.enabled ? Theme.textPrimary : Theme.textSecondary
+            color: root.palette.buttonText
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
@@ -32,7 +34,7 @@ Button {
             text: root.text
             textFormat: Text.PlainText
             font: root.font
-            color: root.enabled ? Theme.textPrimary : Theme.textSecondary
+            color: root.palette.buttonText
         }
     }
 

@@ -97,7 +97,9 @@ protected:
     root->setSize(QSizeF(900, 600));
     window->show();
     app.attach(window.get());
+    window->resize(900, 600); // attaching applies the full layout's size
     test::spinFor(200);
+    root->setSize(window->size());
   }
   void TearDown() override {
     Theme::instance()->setMode(Theme::Light);
