@@ -53,6 +53,20 @@ int SharePickerModel::edge() const {
 
 QPointF SharePickerModel::placement(const QRectF &anchor, Qt::Edge edge, const QSizeF &popup,
                                     const QSizeF &window) {
+  // On the preferred side when the picker fits there, else on the opposite side when it fits
+  // there; either way kept inside the window below.
+  const bool fitsBelow = anchor.bottom() + kGap + popup.height() <= window.height() - kGap;
+  const bool fitsAbove = anchor.top() - kGap - popup.height() >= kGap;
+  const bool fitsRight = anchor.right() + kGap + popup.width() <= window.width() - kGap;
+  const bool fitsLeft = anchor.left() - kGap - popup.width() >= kGap;
+  if (edge == Qt::BottomEdge && !fitsBelow && fitsAbove)
+    edge = Qt::TopEdge;
+  else if (edge == Qt::TopEdge && !fitsAbove && fitsBelow)
+    edge = Qt::BottomEdge;
+  else if (edge == Qt::RightEdge && !fitsRight && fitsLeft)
+    edge = Qt::LeftEdge;
+  else if (edge == Qt::LeftEdge && !fitsLeft && fitsRight)
+    edge = Qt::RightEdge;
   QPointF at;
   switch (edge) {
   case Qt::TopEdge:

@@ -38,7 +38,8 @@ public:
   QRectF anchor() const;
   int edge() const;
 
-  // Top-left of a picker of `popup` size on the anchor's `edge`, kept inside `window`.
+  // Top-left of a picker of `popup` size on the anchor's `edge` (the opposite one when only
+  // that one has room), kept inside `window`.
   static QPointF placement(const QRectF &anchor, Qt::Edge edge, const QSizeF &popup,
                            const QSizeF &window);
   Q_INVOKABLE QPointF position(const QSizeF &popup, const QSizeF &window) const;

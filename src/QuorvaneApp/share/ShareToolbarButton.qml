@@ -15,7 +15,6 @@ Button {
 
     text: root.compact ? "" : root.shareState.title
     enabled: root.shareState.count > 0
-    padding: 8
 
     // Drawn in the style's button text colour, like the bar's other buttons.
     contentItem: Row {

@@ -150,9 +150,12 @@ TEST_F(ShareModelsTest, PickerPlacementStaysInsideTheWindow) {
            Case{QRectF(400, 300, 40, 20), Qt::TopEdge, {320, 300 - g - 160}},
            Case{QRectF(20, 100, 40, 20), Qt::RightEdge, {60 + g, 100}},
            Case{QRectF(700, 100, 40, 20), Qt::LeftEdge, {700 - g - 200, 100}},
-           // Near the bottom: pushed up rather than hanging off the window.
-           Case{QRectF(400, 580, 40, 20), Qt::BottomEdge, {320, 600 - g - 160}},
-           Case{QRectF(880, 100, 10, 10), Qt::RightEdge, {900 - g - 200, 100}},
+           // No room on the preferred side: the opposite one, not over the anchor.
+           Case{QRectF(400, 560, 40, 20), Qt::BottomEdge, {320, 560 - g - 160}},
+           Case{QRectF(860, 100, 10, 10), Qt::RightEdge, {860 - g - 200, 100}},
+           // Room on neither side: kept inside the window.
+           Case{QRectF(400, 100, 40, 400), Qt::BottomEdge, {320, 600 - g - 160}},
+           Case{QRectF(0, 0, 900, 10), Qt::LeftEdge, {g, g}},
        }) {
     EXPECT_EQ(SharePickerModel::placement(c.anchor, c.edge, popup, win), c.at);
   }
