@@ -5,10 +5,13 @@ import Quorvane.App
 
 // The share picker of a window: the targets the share service offers, drawn on the side of
 // its anchor that the service asks for. Escape or a click outside dismisses it silently.
-// Give it the window's root item as parent, so the anchor's coordinates are the window's.
 Popup {
     id: root
     objectName: "sharePicker"
+
+    // The window's overlay covers the whole window, so the anchor's coordinates (the window's)
+    // are this popup's as well, menu bar included.
+    parent: Overlay.overlay
 
     readonly property SharePickerModel model: SharePickerModel {}
 

@@ -37,7 +37,11 @@ Button {
         }
     }
 
-    ToolTip.visible: hovered
+    // Once clicked, the help stays away until the pointer comes back: the picker opens there.
+    property bool clickedWhileHovered: false
+    onHoveredChanged: if (!hovered) clickedWhileHovered = false
+
+    ToolTip.visible: hovered && !clickedWhileHovered
     ToolTip.text: root.shareState.helpText
     ToolTip.delay: 700
 
@@ -46,6 +50,7 @@ Button {
 
     // The frame is read at the click, in the window's coordinates.
     onClicked: {
+        root.clickedWhileHovered = true
         const topLeft = root.mapToItem(null, 0, 0)
         root.shareState.share(Qt.rect(topLeft.x, topLeft.y, root.width, root.height))
     }
