@@ -1,4 +1,5 @@
 #include "QuorvaneApp/app/MenuCommands.h"
+#include "QuorvaneApp/browsing/ContextMenuModel.h"
 #include "QuorvaneApp/share/ShareButtonState.h"
 #include "QuorvaneApp/share/ShareMenu.h"
 #include "QuorvaneApp/share/SharePickerModel.h"
@@ -111,6 +112,36 @@ TEST_F(ShareModelsTest, ShareMenuOverMissingFilesIsADisabledEntryAndSaysNothing)
             (QStringList{"Copy", "Email\u2026", "Open With\u2026", "Show in File Manager",
                          "Save Copies To\u2026"}));
   EXPECT_TRUE(ShareMenu::entry(*hub, {a, c}).value("enabled", true).toBool());
+  EXPECT_TRUE(hub->transientMessageText().isEmpty());
+}
+
+TEST_F(ShareModelsTest, ContextMenuCarriesTheShareSubmenuForItsTargets) {
+  const QUuid a = addItem("A");
+  const QUuid b = addItem("B");
+  const QUuid lost = gone("Lost");
+  ContextMenuModel menu;
+  menu.wiring().setAppModel(&model);
+  menu.wiring().setServices(hub.get());
+  const auto shareEntry = [&](const QUuid &id) {
+    for (const QVariant &entry : menu.entries(uuidString(id))) {
+      if (entry.toMap().value("key") == "share")
+        return entry.toMap();
+    }
+    return QVariantMap();
+  };
+  // Two selected items share together: no "Open With…".
+  model.setSelectedIDs({a, b}, a);
+  EXPECT_EQ(childNames(shareEntry(a)),
+            (QStringList{"Copy", "Email…", "Show in File Manager", "Save Copies To…"}));
+  menu.trigger(uuidString(a), "share", QString::number(int(Target::showInFileManager)));
+  ASSERT_TRUE(spinUntil([&] { return desktop->shown.size() == 2; }, 10000));
+  for (const QUrl &url : desktop->shown)
+    EXPECT_FALSE(url.toLocalFile().startsWith(root())) << url.toLocalFile().toStdString();
+
+  // A missing item alone: a disabled entry, no message.
+  const QVariantMap disabled = shareEntry(lost);
+  EXPECT_EQ(disabled.value("label").toString(), "Share");
+  EXPECT_FALSE(disabled.value("enabled", true).toBool());
   EXPECT_TRUE(hub->transientMessageText().isEmpty());
 }
 

@@ -1,6 +1,7 @@
 // The view tests run on a QGuiApplication: keep QTest from treating it as a widgets one.
 #undef QT_WIDGETS_LIB
 
+#include "QuorvaneApp/app/MenuCommands.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
@@ -63,6 +64,7 @@ Rectangle {
         maximumWidth: 420
     }
     SharePicker {}
+    CommandShortcuts {}
 }
 )";
 
@@ -83,6 +85,8 @@ protected:
     objects.model = &app;
     objects.store = store.get();
     objects.services = hub.get();
+    commands = std::make_unique<MenuCommands>(&app, hub.get(), nullptr);
+    objects.commands = commands.get();
     scope.emplace(objects);
 
     engine = std::make_unique<QQmlEngine>();
@@ -106,6 +110,7 @@ protected:
     window.reset();
     engine.reset();
     scope.reset();
+    commands.reset();
     hub.reset();
     store.reset();
   }
@@ -169,6 +174,7 @@ protected:
   std::unique_ptr<PersistenceStack> store;
   std::unique_ptr<AppServices> hub;
   CopyRecorder *desktop = nullptr;
+  std::unique_ptr<MenuCommands> commands;
   std::optional<AppObjects::Scope> scope;
   std::unique_ptr<QQmlEngine> engine;
   std::unique_ptr<QQuickWindow> window;
@@ -237,6 +243,21 @@ TEST_F(ShareViewsTest, ChosenCopyHandsOverStagedFilesOnly) {
   EXPECT_EQ(QFileInfo(path).fileName(), "Alpha.png");
   EXPECT_FALSE(hub->sharing()->currentPicker());
   EXPECT_FALSE(pickerOpen());
+}
+
+TEST_F(ShareViewsTest, ControlShiftSOpensThePickerOnceSomethingIsSelected) {
+  const QUuid a = addItem("Alpha");
+  // Nothing selected: the shortcut does nothing.
+  QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  test::spinFor(200);
+  EXPECT_FALSE(hub->sharing()->currentPicker());
+  // The shortcut follows the selection made after it was set up.
+  app.setSelectedIDs({a}, a);
+  test::spinFor(50);
+  QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(test::spinUntil([&] { return pickerOpen(); }, 5000));
+  EXPECT_EQ(hub->sharing()->currentPicker()->edge, Qt::BottomEdge);
+  EXPECT_EQ(named("shareTarget").size(), 5);
 }
 
 TEST_F(ShareViewsTest, ButtonsAreDisabledWithoutASelection) {
