@@ -43,6 +43,7 @@ const QList<SymbolGlyph> &entries() {
       {"square.grid.2x2", "grid_view", 0xE9B0},
       {"square.and.arrow.up", "ios_share", 0xE6B8},
       {"square.and.arrow.down", "file_download", 0xE2C4},
+      {"arrow.up.forward.app", "open_in_new", 0xE89E},
       {"rectangle.righthalf.inset.filled", "vertical_split", 0xE949},
       {"rectangle.lefthalf.inset.filled", "vertical_split", 0xE949},
       {"record.circle", "radio_button_checked", 0xE837},

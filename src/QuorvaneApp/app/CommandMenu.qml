@@ -20,8 +20,9 @@ Menu {
         MenuItem {
             property string commandId
             readonly property var commandState: {
-                MenuCommands.revision;
-                return MenuCommands.state(commandId);
+                // Read in the expression: a bare statement is compiled away and the binding
+                // would never see a new revision.
+                return MenuCommands.revision >= 0 ? MenuCommands.state(commandId) : ({})
             }
             objectName: "command-" + commandId
             text: commandState.title || ""

@@ -9,8 +9,9 @@ Item {
         delegate: Shortcut {
             required property string modelData
             readonly property var commandState: {
-                MenuCommands.revision;
-                return MenuCommands.state(modelData);
+                // Read in the expression: a bare statement is compiled away and the binding
+                // would never see a new revision.
+                return MenuCommands.revision >= 0 ? MenuCommands.state(modelData) : ({})
             }
             sequence: commandState.shortcut
             enabled: commandState.enabled === true

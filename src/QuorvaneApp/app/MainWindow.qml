@@ -17,6 +17,10 @@ Item {
         id: preview
     }
 
+    SharePicker {
+        id: sharePicker
+    }
+
     // Reported on the next turn so the window is known once this content sits in it.
     function attachWindow() {
         if (root.Window.window)

@@ -35,19 +35,6 @@ CommandState separator(const QString &menu, const QString &id) {
   return state;
 }
 
-// Where the share menu opens relative to the window, by layout.
-Qt::Edge shareEdge(WindowLayout layout) {
-  switch (layout) {
-  case WindowLayout::panelLeft:
-    return Qt::RightEdge;
-  case WindowLayout::panelRight:
-    return Qt::LeftEdge;
-  case WindowLayout::full:
-    break;
-  }
-  return Qt::BottomEdge;
-}
-
 // A command whose view this build lacks: disabled, and saying so.
 CommandState unavailableUnless(bool built, CommandState state) {
   if (!built) {
@@ -250,7 +237,7 @@ void MenuCommands::trigger(const QString &id) {
       return;
     const QList<ScreenshotItem> items = services_->items(model_->selectedIDs());
     services_->sharing()->presentPicker(services_->shareCandidates(items), model_->window(),
-                                        QRectF(), shareEdge(model_->layout()));
+                                        QRectF(), model_->shareEdge());
   } else if (id == QLatin1String("copyMarkdown")) {
     const std::optional<QUuid> primary = model_->primarySelectedID();
     if (!services_ || !primary)

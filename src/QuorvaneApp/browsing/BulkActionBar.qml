@@ -54,6 +54,9 @@ Rectangle {
             id: buttons
             spacing: 10
             anchors.verticalCenter: parent.verticalCenter
+            ShareToolbarButton {
+                compact: false
+            }
             Button {
                 objectName: "archiveButton"
                 text: "Archive"

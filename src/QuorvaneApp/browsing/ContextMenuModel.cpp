@@ -1,6 +1,7 @@
 #include "QuorvaneApp/browsing/ContextMenuModel.h"
 
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/share/ShareMenu.h"
 
 #include "PersistenceKit/Sqlite.h"
 #include "QuorvaneCore/Uuid.h"
@@ -44,7 +45,7 @@ QString ContextMenuModel::label(const QString &key) {
       {QStringLiteral("copyMarkdown"), QStringLiteral("Copy Markdown")},
       {QStringLiteral("enhanceWithAI"), QStringLiteral("Enhance with AI")},
       {QStringLiteral("showInFileManager"), QStringLiteral("Show in File Manager")},
-      {QStringLiteral("share"), QStringLiteral("Share\u2026")},
+      {QStringLiteral("share"), ShareMenu::kTitle},
       {QStringLiteral("removeFromStack"), QStringLiteral("Remove from Stack")},
       {QStringLiteral("delete"), QStringLiteral("Delete")},
   };
@@ -129,6 +130,8 @@ QVariantList ContextMenuModel::entries(const QString &itemId) {
                                       {QStringLiteral("name"), project.name},
                                       {QStringLiteral("checked"), member.contains(project.id)}});
         entry.insert(QStringLiteral("children"), children);
+      } else if (key == QStringLiteral("share")) {
+        entry = ShareMenu::entry(*wiring_.services(), builtTargets_);
       } else if (key == QStringLiteral("setCategory")) {
         QVariantList children{QVariantMap{{QStringLiteral("id"), QString()},
                                           {QStringLiteral("name"), QStringLiteral("None")},
@@ -215,9 +218,10 @@ void ContextMenuModel::trigger(const QString &itemId, const QString &key, const 
   } else if (key == QStringLiteral("showInFileManager")) {
     services.revealInFinder(*id);
   } else if (key == QStringLiteral("share")) {
-    if (ScreenshotShareService *sharing = services.sharing())
-      sharing->presentPicker(services.shareCandidates(services.items(targetIDs)),
-                             wiring_.appModel()->window(), QRectF(), Qt::BottomEdge);
+    bool isTarget = false;
+    const int target = argument.toInt(&isTarget);
+    if (isTarget)
+      ShareMenu::perform(services, targetIDs, target);
   } else if (key == QStringLiteral("removeFromStack")) {
     const QList<ScreenshotItem> found = services.items({*id});
     if (!found.isEmpty() && found.first().stackID) {

@@ -48,7 +48,8 @@ public:
   AppWiring &wiring() { return wiring_; }
 
   // Builds the menu for the item: a list of {key, label} maps; "addToProject" and
-  // "setCategory" carry `children` of {id, name, checked}; "share" carries its targets' count.
+  // "setCategory" carry `children` of {id, name, checked}; "share" carries the
+  // share targets as children, or enabled false when nothing can be shared.
   Q_INVOKABLE QVariantList entries(const QString &itemId);
   // Runs one entry, with the id of the chosen project or category ("" for None).
   Q_INVOKABLE void trigger(const QString &itemId, const QString &key, const QString &argument = {});

@@ -32,7 +32,9 @@ Menu {
             } else if (entry.children !== undefined) {
                 const sub = submenu.createObject(root, { title: entry.label })
                 for (const child of entry.children) {
-                    if (entry.key === "setCategory" && child.id === "" ) {
+                    if (entry.key === "share") {
+                        sub.addItem(action.createObject(sub.contentItem, { text: child.name, key: entry.key, argument: child.id }))
+                    } else if (entry.key === "setCategory" && child.id === "" ) {
                         sub.addItem(action.createObject(sub.contentItem, { text: child.name, checkable: true, checked: child.checked, key: entry.key, argument: "" }))
                         sub.addItem(separator.createObject(sub.contentItem))
                     } else {
@@ -41,7 +43,7 @@ Menu {
                 }
                 addMenu(sub)
             } else {
-                addItem(action.createObject(root.contentItem, { text: entry.label, key: entry.key }))
+                addItem(action.createObject(root.contentItem, { text: entry.label, key: entry.key, enabled: entry.enabled !== false }))
             }
         }
         popup()

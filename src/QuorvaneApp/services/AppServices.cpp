@@ -25,6 +25,27 @@ namespace quorvane {
 
 namespace {
 
+// The hub's own desktop layer, lent to the share service so both reach the same one.
+class BorrowedDesktop : public DesktopShare {
+public:
+  explicit BorrowedDesktop(DesktopShare &desktop) : desktop_(desktop) {}
+  bool copyToClipboard(const QList<QUrl> &files, const std::optional<QImage> &image) override {
+    return desktop_.copyToClipboard(files, image);
+  }
+  bool composeEmail(const QList<QUrl> &files) override { return desktop_.composeEmail(files); }
+  bool openWith(const QUrl &file) override { return desktop_.openWith(file); }
+  bool showInFileManager(const QList<QUrl> &files) override {
+    return desktop_.showInFileManager(files);
+  }
+
+private:
+  DesktopShare &desktop_;
+};
+
+} // namespace
+
+namespace {
+
 QString defaultCachesRoot() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QLatin1Char('/') +
          BrandConfig::productName;
@@ -52,8 +73,9 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
                                                                 : LibraryStore::defaultRoot());
   if (options.libraryRoot)
     FileOperations::makeFolder(library_->rootURL);
-  sharing_ = std::make_unique<ScreenshotShareService>(library_->rootURL, nullptr,
-                                                      cachesRoot_ + QStringLiteral("/Share"));
+  sharing_ = std::make_unique<ScreenshotShareService>(
+      library_->rootURL, std::make_unique<BorrowedDesktop>(*desktopShare_),
+      cachesRoot_ + QStringLiteral("/Share"));
   thumbnails_ = std::make_unique<ThumbnailLoader>(*library_);
   screenshots_ = std::make_unique<ScreenshotRepository>(stack_);
   organization_ = std::make_unique<OrganizationRepository>(stack_);

@@ -56,7 +56,8 @@ ScreenshotShareService::~ScreenshotShareService() = default;
 
 QRectF ScreenshotShareService::anchorRect(const QSizeF &content, const QRectF &rect) {
   if (rect.isNull() || (rect.x() == 0 && rect.y() == 0 && rect.width() == 0 && rect.height() == 0))
-    return QRectF(content.width() / 2 - 1, content.height() - 40, 2, 2);
+    // Near the top, so a picker that opens below it stays inside the window.
+    return QRectF(content.width() / 2 - 1, 40 - 2, 2, 2);
   return QRectF(rect.x(), rect.y(), rect.width() <= 1 ? 1 : rect.width(),
                 rect.height() <= 1 ? 1 : rect.height());
 }

@@ -77,8 +77,8 @@ public:
   QFuture<bool> perform(Target target, const QList<ShareResolver::Candidate> &candidates,
                         int partialMissing, const QString &destinationFolder = {});
 
-  // The picker's anchor: a 2×2 point centred 40 points above the bottom for a zero rectangle,
-  // else the control's frame (at least 1×1).
+  // The picker's anchor: for a zero rectangle a 2×2 point centred horizontally whose lower
+  // edge is 40 points below the top, else the control's frame (at least 1×1).
   static QRectF anchorRect(const QSizeF &contentSize, const QRectF &globalRect);
   static QList<TargetInfo> targetsFor(const QList<ShareResolver::Candidate> &candidates);
   static QString targetTitle(Target target);

@@ -255,6 +255,18 @@ void AppModel::attach(QWindow *window) {
   apply(layout_, false);
 }
 
+Qt::Edge AppModel::shareEdgeFor(WindowLayout layout) {
+  switch (layout) {
+  case WindowLayout::panelLeft:
+    return Qt::RightEdge;
+  case WindowLayout::panelRight:
+    return Qt::LeftEdge;
+  case WindowLayout::full:
+    break;
+  }
+  return Qt::BottomEdge;
+}
+
 void AppModel::apply(WindowLayout layout, bool /*animate*/) {
   hoverPreview_->hideNow();
   const WindowLayout previous = layout_;

@@ -152,6 +152,10 @@ public:
   // Window layout and docking
   WindowLayout layout() const { return layout_; }
   Layout layoutValue() const { return static_cast<Layout>(layout_); }
+  // The side of its anchor on which the share picker prefers to open: below in the full
+  // window, away from the screen edge when docked.
+  static Qt::Edge shareEdgeFor(WindowLayout layout);
+  Qt::Edge shareEdge() const { return shareEdgeFor(layout_); }
   bool keepPanelInFront() const { return keepPanelInFront_; }
   void setKeepPanelInFront(bool on);
   QWindow *window() const { return window_; }

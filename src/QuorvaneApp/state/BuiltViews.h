@@ -28,7 +28,7 @@ public:
   static constexpr bool hasSidePanel = false;
   static constexpr bool hasSettings = true;
   static constexpr bool hasViewer = true;
-  static constexpr bool hasSharePicker = false;
+  static constexpr bool hasSharePicker = true;
   static constexpr bool hasRecording = true;
   static constexpr bool hasOnboarding = true;
   static inline const QString unavailableText = QStringLiteral("Not available in this version yet");

@@ -157,7 +157,7 @@ TEST_F(ShareServiceTest, PartialSelectionStagesOnlyWhenChosen) {
   EXPECT_EQ(messages, QStringList{ScreenshotShareService::kPartlyMissing});
   ASSERT_TRUE(service->currentPicker());
   EXPECT_EQ(service->currentPicker()->candidates.size(), 2);
-  EXPECT_EQ(service->currentPicker()->anchor, QRectF(399, 560, 2, 2));
+  EXPECT_EQ(service->currentPicker()->anchor, QRectF(399, 38, 2, 2));
   // Nothing staged yet.
   EXPECT_FALSE(QDir(temp.path("cache/Share")).exists() &&
                !QDir(temp.path("cache/Share")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
