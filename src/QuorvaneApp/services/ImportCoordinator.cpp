@@ -60,6 +60,8 @@ void storeLastScan(const QDateTime &date) {
 struct ImportCoordinator::ExistingImport {
   QStringList files;
   qsizetype next = 0;
+  int inFlight = 0;
+  bool finished = false;
   QPromise<void> promise;
 };
 
@@ -67,8 +69,8 @@ struct ImportCoordinator::Watch {
   std::unique_ptr<FolderWatcher> watcher;
   Source source;
   QStringList queue;
-  QStringList retry; // passing failures, offered again by the next rescan
-  bool busy = false;
+  QSet<QString> inFlight; // handed to the pipeline, outcome not back yet
+  QStringList retry;      // passing failures, offered again by the next rescan
   bool cancelled = false;
 };
 
@@ -313,7 +315,7 @@ QDateTime ImportCoordinator::screenshotDirectoryCutoff() {
 }
 
 void ImportCoordinator::candidateFound(const std::shared_ptr<Watch> &watch, const QString &path) {
-  if (watch->cancelled || watch->queue.contains(path))
+  if (watch->cancelled || watch->queue.contains(path) || watch->inFlight.contains(path))
     return;
   retries_->started(path);
   // The tool saves into the new folder now (which may also be a watched folder, such as the
@@ -335,10 +337,14 @@ void ImportCoordinator::candidateFound(const std::shared_ptr<Watch> &watch, cons
 }
 
 void ImportCoordinator::pump(const std::shared_ptr<Watch> &watch) {
-  if (watch->busy || watch->cancelled || watch->queue.isEmpty())
-    return;
-  watch->busy = true;
-  handleCandidate(watch, watch->queue.takeFirst());
+  // Every candidate goes to the pipeline at once, up to a bound: their waits overlap, their
+  // file work shares the pool, and the pipeline still creates their items in this order.
+  while (!watch->cancelled && !watch->queue.isEmpty() &&
+         watch->inFlight.size() < maxCandidatesInFlight) {
+    const QString path = watch->queue.takeFirst();
+    watch->inFlight.insert(path);
+    handleCandidate(watch, path);
+  }
 }
 
 std::optional<ImportPipeline::SourceHint> ImportCoordinator::sourceHint() const {
@@ -370,6 +376,7 @@ void ImportCoordinator::handleCandidate(const std::shared_ptr<Watch> &watch, con
 void ImportCoordinator::finishCandidate(const std::shared_ptr<Watch> &watch, const QString &path,
                                         const ImportPipeline::Outcome &outcome) {
   using Kind = ImportPipeline::Outcome::Kind;
+  watch->inFlight.remove(path);
   const QString name = QFileInfo(path).fileName();
   switch (outcome.kind) {
   case Kind::imported:
@@ -427,8 +434,6 @@ void ImportCoordinator::finishCandidate(const std::shared_ptr<Watch> &watch, con
   }
   advanceScanMarker(watch->source);
   emit candidateHandled(path, outcome);
-
-  watch->busy = false;
   pump(watch);
 }
 
@@ -782,6 +787,16 @@ QFuture<void> ImportCoordinator::importExistingScreenshots(int limit) {
   }
   if (files.isEmpty())
     return QtFuture::makeReadyFuture();
+  // Items are made oldest capture first (names break ties), so the library and stack
+  // detection see them in the order they were taken.
+  QList<std::pair<QDateTime, QString>> dated;
+  for (const QString &file : std::as_const(files))
+    dated.append({creationTime(file).value_or(QDateTime()), file});
+  std::stable_sort(dated.begin(), dated.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  files.clear();
+  for (const auto &[created, file] : std::as_const(dated))
+    files.append(file);
 
   auto run = std::make_shared<ExistingImport>();
   run->files = files;
@@ -792,22 +807,28 @@ QFuture<void> ImportCoordinator::importExistingScreenshots(int limit) {
   return done;
 }
 
+// Keeps up to maxCandidatesInFlight files in the pipeline, which creates their items in the
+// order they were handed in.
 void ImportCoordinator::importExistingNext(const std::shared_ptr<ExistingImport> &run) {
-  if (run->next >= run->files.size()) {
+  while (run->next < run->files.size() && run->inFlight < maxCandidatesInFlight) {
+    const QString path = run->files.at(run->next++);
+    ++run->inFlight;
+    pipeline_->process(path).then(this, [this, run](const ImportPipeline::Outcome &outcome) {
+      --run->inFlight;
+      if (outcome.kind == ImportPipeline::Outcome::Kind::imported) {
+        ++sessionImportCount_;
+        emit countsChanged();
+        if (onImported)
+          onImported(outcome.id);
+      }
+      importExistingNext(run);
+    });
+  }
+  if (run->next >= run->files.size() && run->inFlight == 0 && !run->finished) {
+    run->finished = true;
     setLastEvent(QStringLiteral("Imported existing screenshots"));
     run->promise.finish();
-    return;
   }
-  const QString path = run->files.at(run->next++);
-  pipeline_->process(path).then(this, [this, run](const ImportPipeline::Outcome &outcome) {
-    if (outcome.kind == ImportPipeline::Outcome::Kind::imported) {
-      ++sessionImportCount_;
-      emit countsChanged();
-      if (onImported)
-        onImported(outcome.id);
-    }
-    importExistingNext(run);
-  });
 }
 
 // ---- observable setters ----
