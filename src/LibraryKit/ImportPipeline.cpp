@@ -104,6 +104,10 @@ ImportPipeline::~ImportPipeline() {
   // their files were not handled and are found again at the next start.
   for (const std::weak_ptr<Run> &weak : pending_) {
     if (const RunPtr run = weak.lock(); run && !run->finished) {
+      // Its copy and thumbnail may be in place already (waiting for an earlier item, or for
+      // the step that creates its own), but its item was never made: they go too.
+      if (!run->managedRelPath.isEmpty())
+        library_.deleteFiles(run->managedRelPath, run->thumbnailRelPath);
       run->finished = true;
       run->promise.future().cancel();
       run->promise.finish();

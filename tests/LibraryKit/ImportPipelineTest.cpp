@@ -502,5 +502,39 @@ TEST_F(ImportPipelineTest, APipelineGoneWhileAWaitIsPendingCancelsItsImportAndSt
   EXPECT_EQ(ScreenshotRepository(*stack).fetchAlive().size(), 0);
 }
 
+// Quitting while later files of a burst wait for an earlier one: every import ends cancelled and
+// the copies already made are removed, since their items never were.
+TEST_F(ImportPipelineTest, APipelineGoneWhileReadyImportsWaitTheirTurnLeavesNoCopies) {
+  QHash<QString, std::shared_ptr<QPromise<ImportPipeline::Stability>>> waits;
+  auto gone = std::make_unique<ImportPipeline>(
+      LibraryStore(libraryRoot), *stack, std::nullopt,
+      [&](const QString &path, std::chrono::milliseconds, double, std::chrono::milliseconds) {
+        auto promise = std::make_shared<QPromise<ImportPipeline::Stability>>();
+        promise->start();
+        waits.insert(path, promise);
+        return promise->future();
+      });
+  QStringList paths;
+  QList<QFuture<Outcome>> outcomes;
+  for (int i = 0; i < 3; ++i) {
+    paths << screenshot(QStringLiteral("quit %1.png").arg(i), 300 + i);
+    outcomes << gone->process(paths.last());
+  }
+  for (int i = 1; i < 3; ++i) {
+    waits[paths[i]]->addResult(ImportPipeline::Stability::stable);
+    waits[paths[i]]->finish();
+  }
+  ASSERT_TRUE(test::spinUntil([&] { return managedFiles().size() == 4; }));
+  test::spinFor(50);
+
+  gone.reset();
+  for (const auto &outcome : outcomes)
+    EXPECT_TRUE(outcome.isCanceled());
+  EXPECT_TRUE(managedFiles().isEmpty());
+  EXPECT_EQ(ScreenshotRepository(*stack).fetchAlive().size(), 0);
+  for (const QString &path : std::as_const(paths))
+    EXPECT_TRUE(QFileInfo::exists(path));
+}
+
 } // namespace
 } // namespace quorvane
