@@ -69,8 +69,11 @@ bool opensForReading(const QByteArray &path) {
   return ::close(fd) == 0;
 }
 
-// One round of the polling rule; runs on a pool thread.
-Step sampleOnce(const QByteArray &path, const std::optional<Sample> &last, double minimumAge) {
+// One round of the polling rule; runs on a pool thread. A file still being written moves its
+// modification time with every write, so one whose time lies a whole interval back has already
+// kept still for as long as two samples would show: the first sample settles it.
+Step sampleOnce(const QByteArray &path, const std::optional<Sample> &last, double minimumAge,
+                qint64 quietNanoseconds) {
   struct statx st {};
   const bool read = ::statx(AT_FDCWD, path.constData(), AT_STATX_SYNC_AS_STAT,
                             STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) == 0;
@@ -85,8 +88,10 @@ Step sampleOnce(const QByteArray &path, const std::optional<Sample> &last, doubl
   const double age = double(now - reference) / 1e9;
   const Sample sample{quint64(st.stx_size), modified};
 
-  const bool qualifies = last && last->size == sample.size && last->modified == sample.modified &&
-                         sample.size != 0 && age >= minimumAge;
+  const bool unchanged =
+      last ? last->size == sample.size && last->modified == sample.modified
+           : now - modified >= quietNanoseconds && reference <= now && modified <= now;
+  const bool qualifies = unchanged && sample.size != 0 && age >= minimumAge;
   if (qualifies && opensForReading(path))
     return {Result::stable, sample};
   return {std::nullopt, sample};
@@ -129,7 +134,9 @@ public:
       finish(Result::timedOut);
       return;
     }
-    QtConcurrent::run(pool_, sampleOnce, path_, last_, minimumAge_)
+    const qint64 quiet =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(pollInterval_).count();
+    QtConcurrent::run(pool_, sampleOnce, path_, last_, minimumAge_, quiet)
         .then(this, [this](const Step &outcome) {
           if (outcome.result) {
             finish(*outcome.result);

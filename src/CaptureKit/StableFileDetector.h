@@ -20,12 +20,13 @@ enum class Result {
 QString toString(Result result);
 
 // Waits until the file at `path` has stopped changing. Two consecutive samples (size and
-// modification time) taken `pollInterval` apart must agree, the size must not be 0, the file
-// must be at least `minimumAge` seconds old (creation time, else modification time) and it must
-// open for reading. The deadline is `timeout` after the call on CLOCK_BOOTTIME, so time spent
-// suspended counts. Waiting holds no thread: the waits are timers on one shared timer thread and
-// each sample runs briefly on `pool` (the global pool when null; it must outlive the wait).
-// Never fails; any number of calls may run at once.
+// modification time) taken `pollInterval` apart must agree, or the first sample must show a
+// modification time at least `pollInterval` in the past (every write moves it); the size must
+// not be 0, the file must be at least `minimumAge` seconds old (creation time, else modification
+// time) and it must open for reading. The deadline is `timeout` after the call on
+// CLOCK_BOOTTIME, so time spent suspended counts. Waiting holds no thread: the waits are timers
+// on one shared timer thread and each sample runs briefly on `pool` (the global pool when null;
+// it must outlive the wait). Never fails; any number of calls may run at once.
 QFuture<Result> waitUntilStable(const QString &path, std::chrono::milliseconds pollInterval,
                                 double minimumAge, std::chrono::milliseconds timeout,
                                 QThreadPool *pool = nullptr);

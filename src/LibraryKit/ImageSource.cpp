@@ -11,6 +11,7 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -208,6 +209,52 @@ QImage scaledToFit(const QImage &image, int maxPixelSize) {
              : image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// Each 2 × 2 block of an opaque or premultiplied 32-bit image averaged into one pixel (the last
+// row and column stand in for missing neighbours). A smooth scale after it reads a quarter of
+// the pixels and looks the same, since it averages whole areas anyway.
+QImage halved(const QImage &image) {
+  const int width = (image.width() + 1) / 2;
+  const int height = (image.height() + 1) / 2;
+  QImage out(width, height, image.format());
+  if (out.isNull())
+    return image;
+  const int lastX = image.width() - 1;
+  const int lastY = image.height() - 1;
+  for (int y = 0; y < height; ++y) {
+    const auto *top = reinterpret_cast<const quint32 *>(image.constScanLine(2 * y));
+    const auto *bottom =
+        reinterpret_cast<const quint32 *>(image.constScanLine(std::min(2 * y + 1, lastY)));
+    auto *row = reinterpret_cast<quint32 *>(out.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const int left = 2 * x;
+      const int right = std::min(left + 1, lastX);
+      const quint32 pixels[4] = {top[left], top[right], bottom[left], bottom[right]};
+      // Two channels at a time in 16-bit lanes: four 8-bit values cannot overflow them.
+      quint32 even = 0x00020002, odd = 0x00020002;
+      for (const quint32 pixel : pixels) {
+        even += pixel & 0x00FF00FF;
+        odd += (pixel >> 8) & 0x00FF00FF;
+      }
+      row[x] = ((even >> 2) & 0x00FF00FF) | (((odd >> 2) & 0x00FF00FF) << 8);
+    }
+  }
+  return out;
+}
+
+// The thumbnail of a fully decoded image: halved while that leaves at least twice the target,
+// then scaled smoothly.
+QImage thumbnailOf(QImage image, int maxPixelSize) {
+  const QSize target = fitWithin(image.size(), maxPixelSize);
+  if (target == image.size())
+    return image;
+  const bool averageable = image.format() == QImage::Format_RGB32 ||
+                           image.format() == QImage::Format_ARGB32_Premultiplied;
+  while (averageable && std::max(image.width(), image.height()) / 2 >=
+                            2 * std::max(target.width(), target.height()))
+    image = halved(image);
+  return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 } // namespace
 
 QSize fitWithin(QSize size, int maxPixelSize) noexcept {
@@ -289,7 +336,7 @@ std::optional<QImage> decodeForThumbnail(const QString &path, int maxPixelSize) 
         // (The reader scales images with alpha differently; those are decoded again.)
         if (!full.hasAlphaChannel())
           hashSources().put(*key, scaledToFit(full, hashSourceSize));
-        return scaledToFit(full, maxPixelSize);
+        return thumbnailOf(full, maxPixelSize);
       }
     }
     return decodeScaled(path, maxPixelSize, true);

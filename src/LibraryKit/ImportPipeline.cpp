@@ -82,6 +82,8 @@ struct ImportPipeline::Run {
   QString managedRelPath;
   QString thumbnailRelPath;
   bool isMovie = false;
+  // Set when the files are in place and the item may be created in its turn.
+  std::optional<std::optional<qint64>> readyPerceptualHash;
 };
 
 ImportPipeline::ImportPipeline(LibraryStore library, PersistenceStack &stack,
@@ -102,11 +104,16 @@ ImportPipeline::~ImportPipeline() {
   // their files were not handled and are found again at the next start.
   for (const std::weak_ptr<Run> &weak : pending_) {
     if (const RunPtr run = weak.lock(); run && !run->finished) {
+      // Its copy and thumbnail may be in place already (waiting for an earlier item, or for
+      // the step that creates its own), but its item was never made: they go too.
+      if (!run->managedRelPath.isEmpty())
+        library_.deleteFiles(run->managedRelPath, run->thumbnailRelPath);
       run->finished = true;
       run->promise.future().cancel();
       run->promise.finish();
     }
   }
+  creationOrder_.clear();
 }
 
 namespace {
@@ -169,6 +176,7 @@ ImportPipeline::process(const QString &path, const std::optional<SourceHint> &so
   QFuture<Outcome> future = run->promise.future();
   std::erase_if(pending_, [](const std::weak_ptr<Run> &weak) { return weak.expired(); });
   pending_.push_back(run);
+  creationOrder_.push_back(run);
 
   try {
     if (!waitUntilStable_) {
@@ -278,8 +286,33 @@ void ImportPipeline::afterHash(const RunPtr &run, const QString &hash) {
       qCCritical(logImport, "Library copy failed: %s", qUtf8Printable(attempt.error));
       return finish(run, Outcome::failed(attempt.error));
     }
-    afterFiles(run, *attempt.value);
+    run->readyPerceptualHash = *attempt.value;
+    createReadyInOrder();
   });
+}
+
+// Creates the items whose files are ready, oldest import first, up to the first import that is
+// still under way; a later import that finished its files first waits here for its turn.
+void ImportPipeline::createReadyInOrder() {
+  if (creating_)
+    return; // the loop below is already running further up this call
+  creating_ = true;
+  while (!creationOrder_.empty()) {
+    const RunPtr run = creationOrder_.front();
+    if (!run->finished && run->readyPerceptualHash) {
+      const std::optional<qint64> perceptualHash = *run->readyPerceptualHash;
+      run->readyPerceptualHash.reset();
+      try {
+        afterFiles(run, perceptualHash);
+      } catch (...) {
+        finish(run, Outcome::failed(describeCurrent()));
+      }
+    }
+    if (!run->finished)
+      break;
+    creationOrder_.pop_front();
+  }
+  creating_ = false;
 }
 
 void ImportPipeline::afterFiles(const RunPtr &run, std::optional<qint64> perceptualHash) {
@@ -367,6 +400,8 @@ void ImportPipeline::finish(const RunPtr &run, const Outcome &outcome) {
   run->finished = true;
   run->promise.addResult(outcome);
   run->promise.finish();
+  // An import that ended may have been the one the next ready imports were waiting for.
+  createReadyInOrder();
 }
 
 QString ImportPipeline::defaultTitle(const ScreenshotItem &item) {

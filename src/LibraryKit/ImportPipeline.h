@@ -15,6 +15,7 @@
 #include <QUuid>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,7 +30,9 @@ namespace quorvane {
 // folder when the settings ask for it.
 //
 // Lives on the main thread; file work runs on a low-priority thread pool and every record is
-// touched on the main thread. Several imports may be in flight at once.
+// touched on the main thread. Several imports may be in flight at once: their waits and file
+// work overlap, and their items are created in the order process() was called (an import whose
+// files are ready waits for the earlier ones to be created or to end).
 class ImportPipeline : public QObject {
   Q_OBJECT
 public:
@@ -101,6 +104,7 @@ private:
   void afterInspect(const RunPtr &run);
   void afterHash(const RunPtr &run, const QString &hash);
   void afterFiles(const RunPtr &run, std::optional<qint64> perceptualHash);
+  void createReadyInOrder();
   void fileOriginal(const RunPtr &run, const QUuid &itemID);
   void finish(const RunPtr &run, const Outcome &outcome);
 
@@ -117,6 +121,8 @@ private:
   QThreadPool pool_;
   std::vector<std::shared_ptr<void>> steps_; // awaited steps, each holding its run
   std::vector<std::weak_ptr<Run>> pending_;  // imports under way, for the destructor
+  std::deque<RunPtr> creationOrder_;         // unfinished imports, in the order they began
+  bool creating_ = false;
 };
 
 } // namespace quorvane

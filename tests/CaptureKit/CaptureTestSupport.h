@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <optional>
@@ -39,6 +40,15 @@ inline bool writeFile(const QString &path, const QByteArray &bytes) {
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
     return false;
   return file.write(bytes) == bytes.size();
+}
+
+// Sets the file's access and modification times that many seconds into the past.
+inline bool setModified(const QString &path, qint64 secondsAgo) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const timespec then{now.tv_sec - secondsAgo, now.tv_nsec};
+  const timespec times[2] = {then, then};
+  return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
 // Birth time (else modification time) in ms, as the watcher reads it.

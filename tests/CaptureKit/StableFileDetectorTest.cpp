@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -16,6 +17,7 @@
 using namespace std::chrono_literals;
 using quorvane::StableFileDetector::Result;
 using quorvane::StableFileDetector::waitUntilStable;
+using quorvane::test::setModified;
 using quorvane::test::writeFile;
 
 namespace {
@@ -32,13 +34,63 @@ TEST_F(StableFileDetectorTest, TimeoutOfZeroOrLessEndsAtOnceWithoutLooking) {
   }
 }
 
-TEST_F(StableFileDetectorTest, SettledFileIsStableOnlyAfterTwoSamples) {
-  const QString path = temp.path("done.png");
-  ASSERT_TRUE(writeFile(path, "complete"));
+// A file just written needs a second sample; one whose modification time lies a whole
+// interval back is settled by the first.
+TEST_F(StableFileDetectorTest, SamplesNeededDependOnHowLongTheFileHasBeenStill) {
+  struct Case {
+    const char *name;
+    qint64 modifiedSecondsAgo; // 0: as just written
+    std::chrono::milliseconds poll;
+    bool oneSample;
+  };
+  const Case cases[] = {
+      {"fresh.png", 0, 1s, false},
+      {"old.png", 3600, 10s, true},
+  };
+  for (const Case &c : cases) {
+    const QString path = temp.path(c.name);
+    ASSERT_TRUE(writeFile(path, "complete"));
+    if (c.modifiedSecondsAgo > 0) {
+      ASSERT_TRUE(setModified(path, c.modifiedSecondsAgo));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(waitUntilStable(path, c.poll, 0, 30s).result(), Result::stable) << c.name;
+    if (c.oneSample) {
+      EXPECT_LT(clock.elapsed(), c.poll.count()) << c.name;
+    } else {
+      EXPECT_GE(clock.elapsed(), c.poll.count()) << c.name;
+    }
+  }
+}
+
+// An old file that is written to again (appended, or copied over with its times kept) moves its
+// modification time with each write, so the one-sample rule cannot pass it while it grows.
+TEST_F(StableFileDetectorTest, OldFileStillBeingWrittenIsStableOnlyAfterWritesStop) {
+  const QString path = temp.path("appended.mov");
+  ASSERT_TRUE(writeFile(path, "start"));
+  ASSERT_TRUE(setModified(path, 3600));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::Append));
   QElapsedTimer clock;
   clock.start();
-  EXPECT_EQ(waitUntilStable(path, 40ms, 0, 5s).result(), Result::stable);
-  EXPECT_GE(clock.elapsed(), 40); // never on the first sample
+  std::atomic<qint64> stoppedAt = -1;
+  std::thread writer([&] {
+    while (clock.elapsed() < 400) {
+      file.write("more");
+      file.flush();
+      std::this_thread::sleep_for(2ms);
+    }
+    stoppedAt = clock.elapsed();
+  });
+  // Started while the writer is under way: the first sample sees a fresh time.
+  while (QFileInfo(path).size() <= 5)
+    std::this_thread::sleep_for(1ms);
+  const Result result = waitUntilStable(path, 100ms, 0, 30s).result();
+  const qint64 settledAt = clock.elapsed();
+  writer.join();
+  EXPECT_EQ(result, Result::stable);
+  EXPECT_GE(settledAt, stoppedAt.load());
 }
 
 // Files that never qualify run into the deadline; which of the rules holds them back differs.

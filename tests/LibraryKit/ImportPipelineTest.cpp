@@ -1,6 +1,7 @@
 #include "LibraryKit/ImportPipeline.h"
 #include "CaptureKit/PipelineStableWait.h"
 #include "CaptureKit/StableFileDetector.h"
+#include "EventLoop.h"
 #include "ImageTestSupport.h"
 #include "LibraryKit/FileHasher.h"
 #include "LibraryKit/PerceptualHash.h"
@@ -210,6 +211,64 @@ TEST_F(ImportPipelineTest, TwoCopiesInFlightAtOnceMakeOneItem) {
   EXPECT_EQ(loser, Outcome::duplicate(winner.id));
   EXPECT_EQ(ScreenshotRepository(*stack).fetchAlive().size(), 1);
   EXPECT_EQ(managedFiles().size(), 2); // one original, one thumbnail
+}
+
+// Imports run side by side, but their items are created in the order the imports began: files
+// whose waits end first are held until every earlier import has its item or has ended.
+TEST_F(ImportPipelineTest, ItemsAreCreatedInTheOrderTheImportsBeganWhateverFinishesFirst) {
+  for (const auto firstEnds :
+       {ImportPipeline::Stability::stable, ImportPipeline::Stability::vanished}) {
+    SCOPED_TRACE(int(firstEnds));
+    QHash<QString, std::shared_ptr<QPromise<ImportPipeline::Stability>>> waits;
+    ImportPipeline held(
+        LibraryStore(libraryRoot), *stack, std::nullopt,
+        [&](const QString &path, std::chrono::milliseconds, double, std::chrono::milliseconds) {
+          auto promise = std::make_shared<QPromise<ImportPipeline::Stability>>();
+          promise->start();
+          waits.insert(path, promise);
+          return promise->future();
+        });
+    const auto release = [&](const QString &path, ImportPipeline::Stability stability) {
+      waits[path]->addResult(stability);
+      waits[path]->finish();
+    };
+    QStringList paths;
+    QList<QFuture<Outcome>> outcomes;
+    QList<int> createdOrder;
+    QObject context;
+    const int seedBase = firstEnds == ImportPipeline::Stability::stable ? 100 : 200;
+    for (int i = 0; i < 4; ++i) {
+      paths << screenshot(QStringLiteral("burst %1-%2.png").arg(seedBase).arg(i), seedBase + i);
+      outcomes << held.process(paths.last());
+      outcomes.last().then(&context, [&createdOrder, i](const Outcome &) { createdOrder << i; });
+    }
+    const qsizetype filesBefore = managedFiles().size();
+    // The later three are ready first, last one first.
+    for (int i = 3; i >= 1; --i)
+      release(paths[i], ImportPipeline::Stability::stable);
+    ASSERT_TRUE(test::spinUntil([&] { return managedFiles().size() == filesBefore + 6; }));
+    test::spinFor(100); // their steps come back to the main thread
+    EXPECT_TRUE(createdOrder.isEmpty());
+    for (const auto &outcome : outcomes)
+      EXPECT_FALSE(outcome.isFinished());
+
+    release(paths[0], firstEnds);
+    for (const auto &outcome : outcomes)
+      wait(outcome);
+    ASSERT_TRUE(test::spinUntil([&] { return createdOrder.size() == 4; }));
+    EXPECT_EQ(createdOrder, QList<int>({0, 1, 2, 3}));
+    const Outcome first = outcomes[0].result();
+    EXPECT_EQ(first.kind, firstEnds == ImportPipeline::Stability::stable ? Outcome::Kind::imported
+                                                                         : Outcome::Kind::skipped);
+    QDateTime previous;
+    for (int i = 1; i < 4; ++i) {
+      const Outcome outcome = outcomes[i].result();
+      ASSERT_EQ(outcome.kind, Outcome::Kind::imported) << i;
+      const QDateTime imported = ScreenshotRepository(*stack).find(outcome.id)->importDate;
+      EXPECT_LE(previous, imported) << i;
+      previous = imported;
+    }
+  }
 }
 
 TEST_F(ImportPipelineTest, FilesThatAreNotForTheLibraryAreSkippedOrFailedWithTheirReasons) {
@@ -441,6 +500,40 @@ TEST_F(ImportPipelineTest, APipelineGoneWhileAWaitIsPendingCancelsItsImportAndSt
   EXPECT_TRUE(QFileInfo::exists(path));
   EXPECT_TRUE(managedFiles().isEmpty());
   EXPECT_EQ(ScreenshotRepository(*stack).fetchAlive().size(), 0);
+}
+
+// Quitting while later files of a burst wait for an earlier one: every import ends cancelled and
+// the copies already made are removed, since their items never were.
+TEST_F(ImportPipelineTest, APipelineGoneWhileReadyImportsWaitTheirTurnLeavesNoCopies) {
+  QHash<QString, std::shared_ptr<QPromise<ImportPipeline::Stability>>> waits;
+  auto gone = std::make_unique<ImportPipeline>(
+      LibraryStore(libraryRoot), *stack, std::nullopt,
+      [&](const QString &path, std::chrono::milliseconds, double, std::chrono::milliseconds) {
+        auto promise = std::make_shared<QPromise<ImportPipeline::Stability>>();
+        promise->start();
+        waits.insert(path, promise);
+        return promise->future();
+      });
+  QStringList paths;
+  QList<QFuture<Outcome>> outcomes;
+  for (int i = 0; i < 3; ++i) {
+    paths << screenshot(QStringLiteral("quit %1.png").arg(i), 300 + i);
+    outcomes << gone->process(paths.last());
+  }
+  for (int i = 1; i < 3; ++i) {
+    waits[paths[i]]->addResult(ImportPipeline::Stability::stable);
+    waits[paths[i]]->finish();
+  }
+  ASSERT_TRUE(test::spinUntil([&] { return managedFiles().size() == 4; }));
+  test::spinFor(50);
+
+  gone.reset();
+  for (const auto &outcome : outcomes)
+    EXPECT_TRUE(outcome.isCanceled());
+  EXPECT_TRUE(managedFiles().isEmpty());
+  EXPECT_EQ(ScreenshotRepository(*stack).fetchAlive().size(), 0);
+  for (const QString &path : std::as_const(paths))
+    EXPECT_TRUE(QFileInfo::exists(path));
 }
 
 } // namespace

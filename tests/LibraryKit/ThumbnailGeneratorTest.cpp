@@ -62,6 +62,36 @@ TEST_F(ThumbnailGeneratorTest, ImagesShrinkToTheLongestSideAndAreNeverEnlarged) 
   }
 }
 
+// A large picture is averaged down in steps before the final smooth scale: its colours, and the
+// last odd row and column, come out as the picture has them.
+TEST_F(ThumbnailGeneratorTest, ALargePictureKeepsItsColoursToTheEdges) {
+  QImage picture(3001, 1001, QImage::Format_RGB32);
+  const QColor bands[] = {QColor(200, 30, 40), QColor(30, 180, 60), QColor(40, 60, 210)};
+  // Three bands of 1000 columns; the odd last column and row belong to the blue band.
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      picture.setPixel(x, y, bands[std::min(x / 1000, 2)].rgb());
+  const QString source = temp.path("wide.png");
+  ASSERT_TRUE(picture.save(source));
+
+  ThumbnailGenerator::generate(source, thumbnails + "/wide.jpg", ThumbnailGenerator::maxPixelSize);
+
+  const QImage thumbnail = readJpeg(thumbnails + "/wide.jpg");
+  ASSERT_EQ(thumbnail.size(), QSize(512, 171));
+  const struct {
+    QPoint at;
+    int band;
+  } probes[] = {{{85, 85}, 0}, {{256, 85}, 1}, {{426, 85}, 2}, {{511, 170}, 2}, {{0, 170}, 0}};
+  for (const auto &probe : probes) {
+    const QColor seen = thumbnail.pixelColor(probe.at);
+    const QColor &expected = bands[probe.band];
+    EXPECT_LE(std::abs(seen.red() - expected.red()) + std::abs(seen.green() - expected.green()) +
+                  std::abs(seen.blue() - expected.blue()),
+              24)
+        << probe.at.x() << "," << probe.at.y() << " " << seen.name().toStdString();
+  }
+}
+
 TEST_F(ThumbnailGeneratorTest, ExifOrientationIsAppliedToTheThumbnailButNotToTheHash) {
   // Stored landscape, left red and right blue; orientation 6 shows it turned clockwise.
   const QString turned = temp.path("turned.jpg");

@@ -62,6 +62,8 @@ void storeLastScan(const QDateTime &date) {
 struct ImportCoordinator::ExistingImport {
   QStringList files;
   qsizetype next = 0;
+  int inFlight = 0;
+  bool finished = false;
   QPromise<void> promise;
 };
 
@@ -69,8 +71,8 @@ struct ImportCoordinator::Watch {
   std::unique_ptr<FolderWatcher> watcher;
   Source source;
   QStringList queue;
-  QStringList retry; // passing failures, offered again by the next rescan
-  bool busy = false;
+  QSet<QString> inFlight; // handed to the pipeline, outcome not back yet
+  QStringList retry;      // passing failures, offered again by the next rescan
   bool cancelled = false;
 };
 
@@ -324,7 +326,7 @@ QDateTime ImportCoordinator::screenshotDirectoryCutoff() {
 }
 
 void ImportCoordinator::candidateFound(const std::shared_ptr<Watch> &watch, const QString &path) {
-  if (watch->cancelled || watch->queue.contains(path))
+  if (watch->cancelled || watch->queue.contains(path) || watch->inFlight.contains(path))
     return;
   retries_->started(path);
   // The tool saves into the new folder now (which may also be a watched folder, such as the
@@ -346,10 +348,14 @@ void ImportCoordinator::candidateFound(const std::shared_ptr<Watch> &watch, cons
 }
 
 void ImportCoordinator::pump(const std::shared_ptr<Watch> &watch) {
-  if (watch->busy || watch->cancelled || watch->queue.isEmpty())
-    return;
-  watch->busy = true;
-  handleCandidate(watch, watch->queue.takeFirst());
+  // Every candidate goes to the pipeline at once, up to a bound: their waits overlap, their
+  // file work shares the pool, and the pipeline still creates their items in this order.
+  while (!watch->cancelled && !watch->queue.isEmpty() &&
+         watch->inFlight.size() < maxCandidatesInFlight) {
+    const QString path = watch->queue.takeFirst();
+    watch->inFlight.insert(path);
+    handleCandidate(watch, path);
+  }
 }
 
 std::optional<ImportPipeline::SourceHint> ImportCoordinator::sourceHint() const {
@@ -381,6 +387,7 @@ void ImportCoordinator::handleCandidate(const std::shared_ptr<Watch> &watch, con
 void ImportCoordinator::finishCandidate(const std::shared_ptr<Watch> &watch, const QString &path,
                                         const ImportPipeline::Outcome &outcome) {
   using Kind = ImportPipeline::Outcome::Kind;
+  watch->inFlight.remove(path);
   const QString name = QFileInfo(path).fileName();
   switch (outcome.kind) {
   case Kind::imported:
@@ -438,8 +445,6 @@ void ImportCoordinator::finishCandidate(const std::shared_ptr<Watch> &watch, con
   }
   advanceScanMarker(watch->source);
   emit candidateHandled(path, outcome);
-
-  watch->busy = false;
   pump(watch);
 }
 
@@ -879,22 +884,28 @@ QFuture<void> ImportCoordinator::importExistingScreenshots(int limit) {
   return done;
 }
 
+// Keeps up to maxCandidatesInFlight files in the pipeline, which creates their items in the
+// order they were handed in.
 void ImportCoordinator::importExistingNext(const std::shared_ptr<ExistingImport> &run) {
-  if (run->next >= run->files.size()) {
+  while (run->next < run->files.size() && run->inFlight < maxCandidatesInFlight) {
+    const QString path = run->files.at(run->next++);
+    ++run->inFlight;
+    pipeline_->process(path).then(this, [this, run](const ImportPipeline::Outcome &outcome) {
+      --run->inFlight;
+      if (outcome.kind == ImportPipeline::Outcome::Kind::imported) {
+        ++sessionImportCount_;
+        emit countsChanged();
+        if (onImported)
+          onImported(outcome.id);
+      }
+      importExistingNext(run);
+    });
+  }
+  if (run->next >= run->files.size() && run->inFlight == 0 && !run->finished) {
+    run->finished = true;
     setLastEvent(QStringLiteral("Imported existing screenshots"));
     run->promise.finish();
-    return;
   }
-  const QString path = run->files.at(run->next++);
-  pipeline_->process(path).then(this, [this, run](const ImportPipeline::Outcome &outcome) {
-    if (outcome.kind == ImportPipeline::Outcome::Kind::imported) {
-      ++sessionImportCount_;
-      emit countsChanged();
-      if (onImported)
-        onImported(outcome.id);
-    }
-    importExistingNext(run);
-  });
 }
 
 // ---- observable setters ----

@@ -66,6 +66,9 @@ public:
   static constexpr int onboardingImportLimit = 500;
   // Attempts of a file whose import keeps failing before the scan marker moves past it.
   static constexpr int maxImportAttempts = 3;
+  // Candidates of one folder (or of the first-run import) handed to the pipeline at once; a
+  // bound so that a folder of thousands does not hold thousands of waits and timers.
+  static constexpr int maxCandidatesInFlight = 64;
 
   // The one-time question whether the screenshot tool should save into the visible folder.
   struct RedirectOffer {

@@ -464,7 +464,13 @@ TEST_F(RealProcess, QuitInTheMiddleOfABurstLosesNothingAtRestart) {
   if (HasFatalFailure())
     return;
   constexpr int count = 16;
+  constexpr int first = 3;
   QHash<QString, QString> wordByHash;
+  auto importedCount = [&] {
+    return OutsideView(storePath()).value("SELECT count(*) FROM ScreenshotItem").toInt();
+  };
+  // A few arrive and are imported; the rest come at once and the session ends right after, while
+  // they are still being imported side by side.
   for (int i = 0; i < count; ++i) {
     const QString word = QStringLiteral("burst%1").arg(4000 + i * 13);
     const QByteArray bytes = screenshotPng({"Queued " + word}, 520);
@@ -474,12 +480,10 @@ TEST_F(RealProcess, QuitInTheMiddleOfABurstLosesNothingAtRestart) {
           bytes, i % 2 ? WriteStyle::copiedIn : WriteStyle::hiddenRename);
     if (HasFatalFailure())
       return;
+    if (i + 1 == first)
+      ASSERT_TRUE(waitUntil([&] { return importedCount() >= first; }, 60000));
   }
   const QStringList hashes = wordByHash.keys();
-  auto importedCount = [&] {
-    return OutsideView(storePath()).value("SELECT count(*) FROM ScreenshotItem").toInt();
-  };
-  ASSERT_TRUE(waitUntil([&] { return importedCount() >= 3; }, 60000));
   quit();
   if (HasFatalFailure())
     return;

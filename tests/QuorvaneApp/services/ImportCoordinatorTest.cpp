@@ -10,8 +10,10 @@
 #include "QuorvaneApp/frame/WatchStatusModel.h"
 
 #include <QBuffer>
+#include <QPromise>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -72,7 +74,16 @@ protected:
     o.destination = destination;
     o.stableWait = [this](const QString &path, std::chrono::milliseconds, double,
                           std::chrono::milliseconds) {
-      return QtFuture::makeReadyFuture(stability(path));
+      if (!waitMs)
+        return QtFuture::makeReadyFuture(stability(path));
+      // Ends later, on the main thread, as the real wait does.
+      auto promise = std::make_shared<QPromise<ImportPipeline::Stability>>();
+      promise->start();
+      QTimer::singleShot(waitMs(path), coordinator.get(), [this, promise, path] {
+        promise->addResult(stability(path));
+        promise->finish();
+      });
+      return promise->future();
     };
     return o;
   }
@@ -109,6 +120,8 @@ protected:
   std::function<ImportPipeline::Stability(const QString &)> stability = [](const QString &) {
     return ImportPipeline::Stability::stable;
   };
+  // When set, each file's wait ends after this many milliseconds.
+  std::function<int(const QString &)> waitMs;
   std::unique_ptr<ImportCoordinator> coordinator;
   QList<QPair<QString, ImportPipeline::Outcome>> handled;
   QList<QUuid> importedIDs;
@@ -829,6 +842,57 @@ TEST_F(ImportCoordinatorTest, ImportExistingTakesTheScreenshotFolderOldestFirst)
     names << item.originalFilename;
   EXPECT_FALSE(names.contains("holiday.png"));
   EXPECT_EQ(names.size(), 3);
+}
+
+// The names of the items made, in the order they were made.
+QStringList namesOf(PersistenceStack &store, const QList<QUuid> &ids) {
+  QStringList names;
+  for (const QUuid &id : ids)
+    names << ScreenshotRepository(store).find(id)->originalFilename;
+  return names;
+}
+
+// A burst of screenshots moved in at once is handled side by side: each file exactly once, and
+// the items made in the order the files were found even when later files are ready first.
+TEST_F(ImportCoordinatorTest, ABurstIsImportedOnceEachInTheOrderFound) {
+  constexpr int kFiles = ImportCoordinator::maxCandidatesInFlight + 16;
+  const QString staging = temp.path("staging");
+  QDir().mkpath(staging);
+  QStringList names;
+  for (int i = 0; i < kFiles; ++i) {
+    names << QStringLiteral("Screenshot %1.png").arg(i, 3, 10, QLatin1Char('0'));
+    test::writePng(staging + "/" + names.last(), 400 + i);
+  }
+  // Later files are stable sooner.
+  waitMs = [&](const QString &path) {
+    return 5 * (kFiles - int(names.indexOf(QFileInfo(path).fileName())));
+  };
+  ImportCoordinator &c = start();
+  for (const QString &name : std::as_const(names))
+    ASSERT_TRUE(QFile::rename(staging + "/" + name, visible() + "/" + name));
+  ASSERT_TRUE(waitHandled(kFiles));
+  c.rescanNow();
+  test::spinFor(300);
+
+  EXPECT_EQ(handled.size(), kFiles);
+  EXPECT_EQ(c.sessionImportCount(), kFiles);
+  EXPECT_EQ(namesOf(*store, importedIDs), names);
+  EXPECT_EQ(alive().size(), kFiles);
+}
+
+// The first-run import makes the oldest capture's item first, whatever the names say.
+TEST_F(ImportCoordinatorTest, ImportExistingMakesItemsInCaptureOrder) {
+  const QStringList byAge = {"c.png", "a.png", "b.png"};
+  for (int i = 0; i < byAge.size(); ++i) {
+    test::writePng(visible() + "/" + byAge[i], 40 + i);
+    QThread::msleep(20); // a later birth time for each
+  }
+  waitMs = [&](const QString &path) {
+    return 30 * (3 - int(byAge.indexOf(QFileInfo(path).fileName())));
+  };
+  ImportCoordinator &c = start();
+  ASSERT_TRUE(test::spinFuture(c.importExistingScreenshots(500)));
+  EXPECT_EQ(namesOf(*store, importedIDs), byAge);
 }
 
 TEST_F(ImportCoordinatorTest, ImportExistingWithoutAWatchedFolderDoesNothing) {
