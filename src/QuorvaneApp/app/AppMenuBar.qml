@@ -2,6 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import Quorvane.App
 
+// Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
+// - unqualified: delegates and inline components here read their model's roles and this file's
+//   ids by name, as QML allows; Qt 6.4's qmllint cannot see either from inside them (6.5's
+//   ComponentBehavior pragma can).
+
 // The product menu with the platform's Settings and Quit, then the app's own menus.
 MenuBar {
     Menu {
@@ -22,7 +27,7 @@ MenuBar {
         Action {
             objectName: "command-quit"
             text: "Quit"
-            shortcut: StandardKey.Quit
+            shortcut: StandardKey.Quit // qmllint disable unqualified
             onTriggered: Qt.quit()
         }
     }

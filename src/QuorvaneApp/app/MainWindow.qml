@@ -2,6 +2,11 @@ import QtQuick
 import QtQuick.Window
 import Quorvane.App
 
+// Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
+// - type: Qt 6.4's qmltypes do not describe some types fully (QStringList methods, StyleHints,
+//   Qt.callLater, DialogButtonBox roles, a Loader's item, C++ types reached through a
+//   property), so qmllint cannot find members that exist at run time.
+
 // The main window's content: the full window (this build has no docked side panel), the
 // quick preview sheet, and the report of the hosting window to the model.
 Item {
@@ -26,6 +31,6 @@ Item {
         if (root.Window.window)
             AppModel.attach(root.Window.window);
     }
-    Component.onCompleted: Qt.callLater(attachWindow)
-    Window.onWindowChanged: Qt.callLater(attachWindow)
+    Component.onCompleted: Qt.callLater(attachWindow) // qmllint disable type
+    Window.onWindowChanged: Qt.callLater(attachWindow) // qmllint disable type
 }

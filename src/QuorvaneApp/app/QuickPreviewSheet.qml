@@ -9,8 +9,8 @@ import Quorvane.App
 //   6.4's qmllint warns that this makes the deferred assignment immediate, which is intended
 //   here.
 // - type: Qt 6.4's qmltypes do not describe some types fully (QStringList methods, StyleHints,
-//   DialogButtonBox roles, a Loader's item, C++ types reached through a property), so qmllint
-//   cannot find members that exist at run time.
+//   Qt.callLater, DialogButtonBox roles, a Loader's item, C++ types reached through a
+//   property), so qmllint cannot find members that exist at run time.
 
 // The quick preview of the previewed item: open exactly while the model names one. The image
 // is decoded off the main thread; a movie or an unreadable file keeps the progress indicator.

@@ -2,6 +2,11 @@ import QtQuick
 import Quorvane.UI
 import Quorvane.App
 
+// Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
+// - unqualified: delegates and inline components here read their model's roles and this file's
+//   ids by name, as QML allows; Qt 6.4's qmllint cannot see either from inside them (6.5's
+//   ComponentBehavior pragma can).
+
 // The middle column of the full window: shows the view of the current destination. A
 // destination without a screen in this build is never selected (its rail item is disabled);
 // should one be, the Inbox shows.
@@ -25,7 +30,7 @@ Item {
     Component {
         id: collection
         StoreCollectionView {
-            section: root.kind
+            section: root.kind // qmllint disable unqualified
             onOpenItem: id => root.openItem(id)
         }
     }
@@ -84,9 +89,9 @@ Item {
             id: content
             objectName: "content"
             required property int modelData
-            width: root.width
-            height: root.height
-            sourceComponent: root.screens[modelData] || collection
+            width: root.width // qmllint disable unqualified
+            height: root.height // qmllint disable unqualified
+            sourceComponent: root.screens[modelData] || collection // qmllint disable unqualified
         }
     }
 }

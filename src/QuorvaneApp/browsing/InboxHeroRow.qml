@@ -4,8 +4,8 @@ import Quorvane.App
 
 // Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
 // - type: Qt 6.4's qmltypes do not describe some types fully (QStringList methods, StyleHints,
-//   DialogButtonBox roles, a Loader's item, C++ types reached through a property), so qmllint
-//   cannot find members that exist at run time.
+//   Qt.callLater, DialogButtonBox roles, a Loader's item, C++ types reached through a
+//   property), so qmllint cannot find members that exist at run time.
 
 // The two stat cards above the inbox grid; one above the other when the column is narrow.
 Item {

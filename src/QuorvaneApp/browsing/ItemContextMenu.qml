@@ -2,6 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import Quorvane.App
 
+// Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
+// - unqualified: delegates and inline components here read their model's roles and this file's
+//   ids by name, as QML allows; Qt 6.4's qmllint cannot see either from inside them (6.5's
+//   ComponentBehavior pragma can).
+
 // The item context menu, built afresh from the menu model each time it opens. Without
 // services the model gives no entries and nothing opens.
 Menu {
@@ -63,7 +68,7 @@ Menu {
             objectName: "contextMenuEntry"
             property string key
             property string argument
-            onTriggered: root.menuModel.trigger(root.itemId, key, argument)
+            onTriggered: root.menuModel.trigger(root.itemId, key, argument) // qmllint disable unqualified
         }
     }
 }

@@ -5,8 +5,8 @@ import Quorvane.App
 
 // Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
 // - type: Qt 6.4's qmltypes do not describe some types fully (QStringList methods, StyleHints,
-//   DialogButtonBox roles, a Loader's item, C++ types reached through a property), so qmllint
-//   cannot find members that exist at run time.
+//   Qt.callLater, DialogButtonBox roles, a Loader's item, C++ types reached through a
+//   property), so qmllint cannot find members that exist at run time.
 
 // One deleted item: thumbnail, title, days left, Restore and Delete Now.
 Item {

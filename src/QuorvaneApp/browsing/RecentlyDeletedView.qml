@@ -5,8 +5,8 @@ import Quorvane.App
 
 // Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
 // - type: Qt 6.4's qmltypes do not describe some types fully (QStringList methods, StyleHints,
-//   DialogButtonBox roles, a Loader's item, C++ types reached through a property), so qmllint
-//   cannot find members that exist at run time.
+//   Qt.callLater, DialogButtonBox roles, a Loader's item, C++ types reached through a
+//   property), so qmllint cannot find members that exist at run time.
 // - unqualified: delegates and inline components here read their model's roles and this file's
 //   ids by name, as QML allows; Qt 6.4's qmllint cannot see either from inside them (6.5's
 //   ComponentBehavior pragma can).

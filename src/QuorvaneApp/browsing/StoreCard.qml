@@ -3,6 +3,11 @@ import QtQuick.Controls
 import Quorvane.UI
 import Quorvane.App
 
+// Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
+// - type: Qt 6.4's qmltypes do not describe some types fully (QStringList methods, StyleHints,
+//   Qt.callLater, DialogButtonBox roles, a Loader's item, C++ types reached through a
+//   property), so qmllint cannot find members that exist at run time.
+
 // The grid cell of one item: the card with hover, click selection, double click to open, the
 // trash button, the stack badge, drag out and the item context menu.
 Item {
@@ -15,7 +20,7 @@ Item {
     signal openItem(string itemId)
 
     readonly property string itemId: item.itemId || ""
-    readonly property bool selected: AppModel ? AppModel.selectedIDs.indexOf(itemId) >= 0 : false
+    readonly property bool selected: AppModel ? AppModel.selectedIDs.indexOf(itemId) >= 0 : false // qmllint disable type
     readonly property bool selectionMode: AppModel ? AppModel.selectionMode : false
     property bool hovering: hover.hovered
 
@@ -80,7 +85,7 @@ Item {
     Timer {
         id: singleClick
         property int modifiers: 0
-        interval: Qt.styleHints.mouseDoubleClickInterval
+        interval: Qt.styleHints.mouseDoubleClickInterval // qmllint disable type
         onTriggered: AppModel.handleCardClick(root.itemId, modifiers)
     }
     TapHandler {

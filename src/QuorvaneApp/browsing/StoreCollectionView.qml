@@ -3,6 +3,14 @@ import QtQuick.Controls
 import Quorvane.UI
 import Quorvane.App
 
+// Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
+// - type: Qt 6.4's qmltypes do not describe some types fully (QStringList methods, StyleHints,
+//   Qt.callLater, DialogButtonBox roles, a Loader's item, C++ types reached through a
+//   property), so qmllint cannot find members that exist at run time.
+// - unqualified: delegates and inline components here read their model's roles and this file's
+//   ids by name, as QML allows; Qt 6.4's qmllint cannot see either from inside them (6.5's
+//   ComponentBehavior pragma can).
+
 // Inbox, Timeline, Favorites and Unorganized: a card grid (by day for the Timeline), or a
 // selectable list, the inbox header, the bulk action bar and the empty states.
 Item {
@@ -86,17 +94,17 @@ Item {
 
             // The header carries the top padding, and the inbox's stat cards when shown.
             header: Item {
-                width: grid.width
-                readonly property bool shown: root.section === 0 && !root.searching && itemList.count > 0
-                height: root.pad + (shown ? hero.height + root.gap : 0)
+                width: grid.width // qmllint disable unqualified
+                readonly property bool shown: root.section === 0 && !root.searching && itemList.count > 0 // qmllint disable unqualified
+                height: root.pad + (shown ? hero.height + root.gap : 0) // qmllint disable unqualified
                 // The header grows once the counts arrive; keep it in view at the top.
-                onHeightChanged: if (grid.atYBeginning || grid.contentY < 0) grid.positionViewAtBeginning()
+                onHeightChanged: if (grid.atYBeginning || grid.contentY < 0) grid.positionViewAtBeginning() // qmllint disable unqualified
                 InboxHeroRow {
                     id: hero
                     visible: parent.shown
-                    x: root.pad
-                    y: root.pad
-                    width: grid.width - 2 * root.pad
+                    x: root.pad // qmllint disable unqualified
+                    y: root.pad // qmllint disable unqualified
+                    width: grid.width - 2 * root.pad // qmllint disable unqualified
                 }
             }
 
@@ -107,16 +115,16 @@ Item {
             // between sections, and a required property would not follow.
             section.delegate: Rectangle {
                 objectName: "dayHeader"
-                width: grid.width
+                width: grid.width // qmllint disable unqualified
                 height: dayTitle.implicitHeight + 12 + 4
                 color: Theme.withOpacity(Theme.background, 0.94)
                 z: 2
                 Text {
                     id: dayTitle
                     objectName: "dayTitle"
-                    x: root.pad
+                    x: root.pad // qmllint disable unqualified
                     y: 6 + 4
-                    text: section
+                    text: section // qmllint disable unqualified
                     textFormat: Text.PlainText
                     font: Typography.heading()
                     color: Theme.textPrimary
@@ -128,21 +136,21 @@ Item {
                 required property var cells
                 required property bool firstInDay
                 required property int index
-                width: grid.width
+                width: grid.width // qmllint disable unqualified
                 height: cardsRow.height
                 Row {
                     id: cardsRow
-                    x: (grid.width - root.gridWidth) / 2
+                    x: (grid.width - root.gridWidth) / 2 // qmllint disable unqualified
                     anchors.bottom: parent.bottom
-                    spacing: root.gap
+                    spacing: root.gap // qmllint disable unqualified
                     Repeater {
                         model: rowItem.cells
                         StoreCard {
                             required property var modelData
-                            width: root.columnWidth
+                            width: root.columnWidth // qmllint disable unqualified
                             item: modelData
-                            listModel: itemList
-                            menuModel: contextMenus
+                            listModel: itemList // qmllint disable unqualified
+                            menuModel: contextMenus // qmllint disable unqualified
                             onOpenItem: id => root.openItem(id)
                         }
                     }
@@ -165,9 +173,9 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             delegate: StoreListRow {
-                width: list.width
-                listModel: itemList
-                menuModel: contextMenus
+                width: list.width // qmllint disable unqualified
+                listModel: itemList // qmllint disable unqualified
+                menuModel: contextMenus // qmllint disable unqualified
                 onClicked: (id, modifiers) => bulk.listClick(id, modifiers)
             }
         }
@@ -207,12 +215,12 @@ Item {
         footer: DialogButtonBox {
             Button {
                 text: "Delete"
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole // qmllint disable type
                 onClicked: { bulk.deleteSelected(); confirmDelete.close() }
             }
             Button {
                 text: "Cancel"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
                 onClicked: confirmDelete.close()
             }
         }

@@ -1,7 +1,11 @@
 import QtQuick
-import QtQuick.Controls
 import Quorvane.UI
 import Quorvane.App
+
+// Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
+// - type: Qt 6.4's qmltypes do not describe some types fully (QStringList methods, StyleHints,
+//   Qt.callLater, DialogButtonBox roles, a Loader's item, C++ types reached through a
+//   property), so qmllint cannot find members that exist at run time.
 
 // One item in list mode: thumbnail, title, source app and live elapsed time, snippet,
 // favourite mark and text-recognition dot. Selection comes from the list's clicks.
@@ -24,7 +28,7 @@ Item {
 
     signal clicked(string itemId, int modifiers)
 
-    readonly property bool selected: AppModel ? AppModel.selectedIDs.indexOf(itemId) >= 0 : false
+    readonly property bool selected: AppModel ? AppModel.selectedIDs.indexOf(itemId) >= 0 : false // qmllint disable type
 
     implicitHeight: content.implicitHeight + 6 + 4
 

@@ -1,8 +1,12 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls
 import Quorvane.UI
 import Quorvane.App
+
+// Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
+// - unqualified: delegates and inline components here read their model's roles and this file's
+//   ids by name, as QML allows; Qt 6.4's qmllint cannot see either from inside them (6.5's
+//   ComponentBehavior pragma can).
 
 // The 62-pt bar above the content column and the inspector: title chip, quick links, search
 // field, then Select/Done, grid/list, dock, inspector and Record/Stop.
@@ -86,18 +90,18 @@ Rectangle {
             Repeater {
                 model: bar.quickLinks
                 delegate: PressableIcon {
-                    objectName: "quickLink-" + modelData.title
-                    available: modelData.available
+                    objectName: "quickLink-" + modelData.title // qmllint disable unqualified
+                    available: modelData.available // qmllint disable unqualified
                     help: available ? "" : BuiltViews.unavailableHint
                     width: linkText.implicitWidth
                     height: linkText.implicitHeight
-                    onClicked: bar.openQuickLink(index)
+                    onClicked: bar.openQuickLink(index) // qmllint disable unqualified
                     Text {
                         id: linkText
-                        text: modelData.title
+                        text: modelData.title // qmllint disable unqualified
                         textFormat: Text.PlainText
                         font: Typography.tracked(Typography.system(10, Font.DemiBold), 1.6, true)
-                        color: modelData.active ? Theme.textPrimary : Theme.textSecondary
+                        color: modelData.active ? Theme.textPrimary : Theme.textSecondary // qmllint disable unqualified
                     }
                 }
             }

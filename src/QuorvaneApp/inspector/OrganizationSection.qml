@@ -3,6 +3,11 @@ import QtQuick.Controls
 import Quorvane.UI
 import Quorvane.App
 
+// Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
+// - unqualified: delegates and inline components here read their model's roles and this file's
+//   ids by name, as QML allows; Qt 6.4's qmllint cannot see either from inside them (6.5's
+//   ComponentBehavior pragma can).
+
 // Filing the item: category, projects, tags and notes. Every change goes to the store and
 // the section redraws from what the store then holds.
 Column {
@@ -60,8 +65,8 @@ Column {
                 Instantiator {
                     model: root.details.categories || []
                     delegate: MenuItem {
-                        text: modelData.name
-                        onTriggered: root.inspector.assignCategory(root.itemId, modelData.id)
+                        text: modelData.name // qmllint disable unqualified
+                        onTriggered: root.inspector.assignCategory(root.itemId, modelData.id) // qmllint disable unqualified
                     }
                     onObjectAdded: function(index, object) { categoryMenu.insertItem(index + 2, object) }
                     onObjectRemoved: function(index, object) { categoryMenu.removeItem(object) }
@@ -89,7 +94,7 @@ Column {
                 model: root.details.memberProjectNames || []
                 delegate: TagChip {
                     anchors.verticalCenter: parent.verticalCenter
-                    name: modelData
+                    name: modelData // qmllint disable unqualified
                 }
             }
             Item {
@@ -113,8 +118,8 @@ Column {
                     Instantiator {
                         model: root.details.projects || []
                         delegate: MenuItem {
-                            text: (modelData.member ? "\u2713 " : "") + modelData.name
-                            onTriggered: root.inspector.toggleProject(root.itemId, modelData.id)
+                            text: (modelData.member ? "\u2713 " : "") + modelData.name // qmllint disable unqualified
+                            onTriggered: root.inspector.toggleProject(root.itemId, modelData.id) // qmllint disable unqualified
                         }
                         onObjectAdded: function(index, object) { projectsMenu.insertItem(index, object) }
                         onObjectRemoved: function(index, object) { projectsMenu.removeItem(object) }
@@ -183,7 +188,7 @@ Column {
                     x: 8
                     y: 8
                     width: parent.width - 16 - 6 - removeNote.width
-                    text: modelData.content
+                    text: modelData.content // qmllint disable unqualified
                     textFormat: TextEdit.PlainText
                     readOnly: true
                     selectByMouse: true
@@ -205,7 +210,7 @@ Column {
                         id: removeArea
                         anchors.fill: parent
                         hoverEnabled: true
-                        onClicked: root.inspector.deleteNote(root.itemId, modelData.id)
+                        onClicked: root.inspector.deleteNote(root.itemId, modelData.id) // qmllint disable unqualified
                     }
                 }
             }

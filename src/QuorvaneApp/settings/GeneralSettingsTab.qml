@@ -4,6 +4,11 @@ import QtQuick.Layouts
 import Quorvane.UI
 import Quorvane.App
 
+// Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
+// - unqualified: delegates and inline components here read their model's roles and this file's
+//   ids by name, as QML allows; Qt 6.4's qmllint cannot see either from inside them (6.5's
+//   ComponentBehavior pragma can).
+
 // Launch at login and the tray icon.
 Item {
     id: root
