@@ -7,6 +7,7 @@
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
 
+#include "../ViewFixture.h"
 #include "EventLoop.h"
 #include "PersistenceKit/OrganizationRepository.h"
 #include "PersistenceKit/ScreenshotRepository.h"
@@ -35,13 +36,6 @@ using namespace quorvane;
 
 namespace {
 
-struct QuietDesktop : DesktopShare {
-  bool copyToClipboard(const QList<QUrl> &, const std::optional<QImage> &) override { return true; }
-  bool composeEmail(const QList<QUrl> &) override { return true; }
-  bool openWith(const QUrl &) override { return true; }
-  bool showInFileManager(const QList<QUrl> &) override { return true; }
-};
-
 // A screenshot-like picture: a window with a title bar, a sidebar and lines of text.
 QImage makeScreenshot(int index, const QString &caption) {
   static const QColor accents[] = {"#3B6EA5", "#2E7D5B", "#A5523B",
@@ -69,31 +63,11 @@ QImage makeScreenshot(int index, const QString &caption) {
   return image;
 }
 
-class BrowsingViewsTest : public test::QuorvaneTest {
+class BrowsingViewsTest : public test::ViewTest {
 protected:
   void SetUp() override {
-    QDir().mkpath(temp.path("store"));
-    store = std::make_unique<PersistenceStack>(false, temp.path("store/Library.store"));
-    AppServices::Options options;
-    options.libraryRoot = temp.path("library");
-    options.cachesRoot = temp.path("caches");
-    options.desktop = std::make_unique<QuietDesktop>();
-    hub = std::make_unique<AppServices>(*store, std::move(options));
-    test::spinUntil([&] { return hub->startupFinished().isFinished(); }, 20000);
-    // The view models the views make find the application's objects here.
-    AppObjects objects;
-    objects.model = &app;
-    objects.store = store.get();
-    objects.services = hub.get();
-    scope.emplace(objects);
+    ViewTest::SetUp();
     seed();
-  }
-  void TearDown() override {
-    window.reset();
-    engine.reset();
-    scope.reset();
-    hub.reset();
-    store.reset();
   }
 
   void seed() {
@@ -177,14 +151,6 @@ protected:
     walk(window->contentItem());
     return out;
   }
-
-  AppModel app;
-  std::unique_ptr<PersistenceStack> store;
-  std::unique_ptr<AppServices> hub;
-  std::optional<AppObjects::Scope> scope;
-  std::unique_ptr<QQmlEngine> engine;
-  std::unique_ptr<QQuickWindow> window;
-  QList<QUuid> ids;
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "QuorvaneApp/state/AppObjects.h"
 #include "QuorvaneApp/state/AppPreferences.h"
 
+#include "../ViewFixture.h"
 #include "CoordinatorTestSupport.h"
 #include "EventLoop.h"
 #include "PersistenceKit/ScreenshotRepository.h"
@@ -31,13 +32,6 @@ using namespace quorvane;
 
 namespace {
 
-struct QuietDesktop : DesktopShare {
-  bool copyToClipboard(const QList<QUrl> &, const std::optional<QImage> &) override { return true; }
-  bool composeEmail(const QList<QUrl> &) override { return true; }
-  bool openWith(const QUrl &) override { return true; }
-  bool showInFileManager(const QList<QUrl> &) override { return true; }
-};
-
 const struct {
   ui::Theme::Mode mode;
   const char *name;
@@ -51,7 +45,7 @@ protected:
     AppServices::Options options;
     options.libraryRoot = temp.path("library");
     options.cachesRoot = temp.path("caches");
-    options.desktop = std::make_unique<QuietDesktop>();
+    options.desktop = std::make_unique<test::QuietDesktop>();
     hub = std::make_unique<AppServices>(*store, std::move(options));
     test::spinUntil([&] { return hub->startupFinished().isFinished(); }, 20000);
     AppObjects objects;

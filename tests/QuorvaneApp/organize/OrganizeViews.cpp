@@ -6,6 +6,7 @@
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
 
+#include "../ViewFixture.h"
 #include "EventLoop.h"
 #include "PersistenceKit/OrganizationRepository.h"
 #include "PersistenceKit/ScreenshotRepository.h"
@@ -33,13 +34,6 @@ using quorvane::ui::Theme;
 
 namespace {
 
-struct QuietDesktop : DesktopShare {
-  bool copyToClipboard(const QList<QUrl> &, const std::optional<QImage> &) override { return true; }
-  bool composeEmail(const QList<QUrl> &) override { return true; }
-  bool openWith(const QUrl &) override { return true; }
-  bool showInFileManager(const QList<QUrl> &) override { return true; }
-};
-
 // A screenshot-like picture: a title bar in the accent colour and grey lines of text.
 QImage makeScreenshot(int index) {
   static const QColor accents[] = {"#3B6EA5", "#2E7D5B", "#A5523B", "#6A4FA0", "#B08A2E"};
@@ -53,32 +47,8 @@ QImage makeScreenshot(int index) {
   return image;
 }
 
-class OrganizeViewsTest : public test::QuorvaneTest {
+class OrganizeViewsTest : public test::ViewTest {
 protected:
-  void SetUp() override {
-    QDir().mkpath(temp.path("store"));
-    store = std::make_unique<PersistenceStack>(false, temp.path("store/Library.store"));
-    AppServices::Options options;
-    options.libraryRoot = temp.path("library");
-    options.cachesRoot = temp.path("caches");
-    options.desktop = std::make_unique<QuietDesktop>();
-    hub = std::make_unique<AppServices>(*store, std::move(options));
-    test::spinUntil([&] { return hub->startupFinished().isFinished(); }, 20000);
-    AppObjects objects;
-    objects.model = &app;
-    objects.store = store.get();
-    objects.services = hub.get();
-    scope.emplace(objects);
-  }
-  void TearDown() override {
-    window.reset();
-    engine.reset();
-    scope.reset();
-    hub.reset();
-    store.reset();
-    Theme::instance()->setMode(Theme::Light);
-  }
-
   void seed() {
     ScreenshotRepository repo(*store);
     OrganizationRepository org(*store);
@@ -188,14 +158,6 @@ protected:
       out.append(item->property(property).toString());
     return out;
   }
-
-  AppModel app;
-  std::unique_ptr<PersistenceStack> store;
-  std::unique_ptr<AppServices> hub;
-  std::optional<AppObjects::Scope> scope;
-  std::unique_ptr<QQmlEngine> engine;
-  std::unique_ptr<QQuickWindow> window;
-  QList<QUuid> ids;
 };
 
 } // namespace
