@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuorvaneApp/app/AppModule.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
@@ -11,10 +12,13 @@
 
 #include <QDir>
 #include <QList>
+#include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,6 +51,39 @@ protected:
     objects.services = hub.get();
     scope.emplace(objects);
   }
+  // The content column of the main window, alone in an offscreen window of this size.
+  QQuickItem *openContentColumn(int width, int height) {
+    engine = std::make_unique<QQmlEngine>();
+    QQmlComponent component(engine.get(), AppModule::file("browsing/ContentColumn.qml"));
+    QObject *made = component.create(engine->rootContext());
+    EXPECT_TRUE(made) << component.errorString().toStdString();
+    if (!made)
+      return nullptr;
+    window = std::make_unique<QQuickWindow>();
+    window->resize(width, height);
+    auto *item = qobject_cast<QQuickItem *>(made);
+    item->setParentItem(window->contentItem());
+    item->setSize(QSizeF(width, height));
+    window->show();
+    spinFor(300);
+    return item;
+  }
+
+  // The shown items of the window with this object name, in tree order.
+  QList<QQuickItem *> named(const QString &objectName) const {
+    QList<QQuickItem *> out;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+      if (!item->isVisible())
+        return;
+      if (item->objectName() == objectName)
+        out.append(item);
+      for (QQuickItem *child : item->childItems())
+        walk(child);
+    };
+    walk(window->contentItem());
+    return out;
+  }
+
   void TearDown() override {
     window.reset();
     engine.reset();

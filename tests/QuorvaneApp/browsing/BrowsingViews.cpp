@@ -111,22 +111,7 @@ protected:
     }
   }
 
-  QQuickItem *open(int width = 1000, int height = 720) {
-    engine = std::make_unique<QQmlEngine>();
-    QQmlComponent component(engine.get(), AppModule::file("browsing/ContentColumn.qml"));
-    QObject *made = component.create(engine->rootContext());
-    EXPECT_TRUE(made) << component.errorString().toStdString();
-    if (!made)
-      return nullptr;
-    window = std::make_unique<QQuickWindow>();
-    window->resize(width, height);
-    auto *item = qobject_cast<QQuickItem *>(made);
-    item->setParentItem(window->contentItem());
-    item->setSize(QSizeF(width, height));
-    window->show();
-    test::spinFor(300);
-    return item;
-  }
+  QQuickItem *open(int width = 1000, int height = 720) { return openContentColumn(width, height); }
 
   // Waits for the thumbnails and saves a picture of the window.
   void shoot(const QString &name) {
@@ -135,21 +120,6 @@ protected:
     ASSERT_FALSE(image.isNull());
     QDir().mkpath(QUORVANE_SCREENS_DIR);
     ASSERT_TRUE(image.save(QStringLiteral(QUORVANE_SCREENS_DIR "/") + name + ".png"));
-  }
-
-  QList<QQuickItem *> named(const QString &objectName) {
-    // Delegates hang in the item tree, not always under their QObject parent.
-    QList<QQuickItem *> out;
-    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-      if (!item->isVisible())
-        return;
-      if (item->objectName() == objectName)
-        out.append(item);
-      for (QQuickItem *child : item->childItems())
-        walk(child);
-    };
-    walk(window->contentItem());
-    return out;
   }
 };
 

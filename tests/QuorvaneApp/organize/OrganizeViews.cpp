@@ -95,22 +95,7 @@ protected:
                               StackRepository::manualSource);
   }
 
-  QQuickItem *open(int width = 1000, int height = 680) {
-    engine = std::make_unique<QQmlEngine>();
-    QQmlComponent component(engine.get(), AppModule::file("browsing/ContentColumn.qml"));
-    QObject *made = component.create(engine->rootContext());
-    EXPECT_TRUE(made) << component.errorString().toStdString();
-    if (!made)
-      return nullptr;
-    window = std::make_unique<QQuickWindow>();
-    window->resize(width, height);
-    auto *item = qobject_cast<QQuickItem *>(made);
-    item->setParentItem(window->contentItem());
-    item->setSize(QSizeF(width, height));
-    window->show();
-    test::spinFor(300);
-    return item;
-  }
+  QQuickItem *open(int width = 1000, int height = 680) { return openContentColumn(width, height); }
 
   void go(SidebarItem destination) {
     app.setSelection(destination);
@@ -139,19 +124,6 @@ protected:
     test::spinFor(300);
   }
 
-  QList<QQuickItem *> named(const QString &objectName) {
-    QList<QQuickItem *> out;
-    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-      if (!item->isVisible())
-        return;
-      if (item->objectName() == objectName)
-        out.append(item);
-      for (QQuickItem *child : item->childItems())
-        walk(child);
-    };
-    walk(window->contentItem());
-    return out;
-  }
   QStringList texts(const QString &objectName, const char *property = "text") {
     QStringList out;
     for (QQuickItem *item : named(objectName))
