@@ -1,0 +1,193 @@
+#include "QuorvaneApp/panel/PanelListModel.h"
+
+#include "QuorvaneApp/state/AppModel.h"
+
+#include "PersistenceKit/PersistenceStack.h"
+#include "QuorvaneCore/ModelValues.h"
+
+namespace quorvane {
+
+PanelListModel::PanelListModel(QObject *parent) : QAbstractListModel(parent) {
+  wiring_.start();
+}
+
+void PanelListModel::rewire() {
+  // Another store or none: its stamp says nothing about the last query.
+  queriedStamp_.reset();
+  if (PersistenceStack *store = wiring_.store())
+    wiring_.track(connect(store, &PersistenceStack::changed, this, &PanelListModel::reload));
+  if (AppModel *model = wiring_.appModel()) {
+    wiring_.track(connect(model, &AppModel::searchTextChanged, this, [this] {
+      present();
+      emit emptyTextChanged();
+    }));
+    wiring_.track(connect(model, &AppModel::searchResultsChanged, this, &PanelListModel::present));
+    wiring_.track(
+        connect(model, &AppModel::selectedIDsChanged, this, &PanelListModel::selectionChanged));
+  }
+  reload();
+  emit selectionChanged();
+  emit emptyTextChanged();
+}
+
+void PanelListModel::reload() {
+  PersistenceStack *store = wiring_.store();
+  const auto stamp = store ? SectionQuery::storeStamp(*store) : std::nullopt;
+  if (stamp && queriedStore_ == store && stamp == queriedStamp_)
+    return; // the commit wrote nothing
+  queriedStore_ = nullptr;
+  queriedStamp_.reset();
+  live_.clear();
+  inboxIDs_.clear();
+  if (store) {
+    try {
+      live_ = SectionQuery::fetchRows(*store, SidebarItem(SidebarItem::Kind::timeline));
+      for (const auto &row : SectionQuery::fetchRows(*store, SidebarItem(SidebarItem::Kind::inbox)))
+        inboxIDs_.insert(row.id);
+      queriedStore_ = store;
+      queriedStamp_ = stamp;
+    } catch (const std::exception &) {
+      // A failed query shows an empty panel; the next store change tries again.
+      live_.clear();
+      inboxIDs_.clear();
+    }
+  }
+  if (const int inbox = int(inboxIDs_.size()); inbox != inboxCount_) {
+    inboxCount_ = inbox;
+    emit inboxCountChanged();
+  }
+  present();
+}
+
+void PanelListModel::present() {
+  QList<SectionQuery::ItemRow> narrowed;
+  narrowed.reserve(live_.size());
+  for (const auto &row : live_) {
+    const bool listed = filter_ == All || (filter_ == Favorites && row.isFavorite) ||
+                        (filter_ == Inbox && inboxIDs_.contains(row.id));
+    if (listed)
+      narrowed.append(row);
+  }
+  if (const AppModel *model = wiring_.appModel())
+    narrowed = model->applySearch(narrowed);
+  if (narrowed == items_)
+    return;
+  const bool countMoved = narrowed.size() != items_.size();
+  beginResetModel();
+  items_ = std::move(narrowed);
+  endResetModel();
+  if (countMoved)
+    emit countChanged();
+}
+
+void PanelListModel::setFilter(Filter filter) {
+  if (filter == filter_)
+    return;
+  filter_ = filter;
+  present(); // the selection stays as it is
+  emit filterChanged();
+}
+
+QString PanelListModel::filterName(Filter filter) {
+  switch (filter) {
+  case Inbox:
+    return QStringLiteral("Inbox");
+  case Favorites:
+    return QStringLiteral("Favorites");
+  case All:
+    break;
+  }
+  return QStringLiteral("All");
+}
+
+std::optional<PanelListModel::Filter> PanelListModel::filterFromName(const QString &name) {
+  for (const Filter filter : {Inbox, Favorites, All})
+    if (filterName(filter) == name)
+      return filter;
+  return std::nullopt;
+}
+
+QStringList PanelListModel::filterNames() {
+  return {filterName(Inbox), filterName(Favorites), filterName(All)};
+}
+
+QString PanelListModel::heroCaption() const {
+  return inboxCount_ > 0 ? QStringLiteral("Ready to file, favorite, or stack.")
+                         : QStringLiteral("All organized — nothing waiting.");
+}
+
+int PanelListModel::selectedCount() const {
+  const AppModel *model = wiring_.appModel();
+  return model ? int(model->selectedIDs().size()) : 0;
+}
+
+QString PanelListModel::selectedText() const {
+  return QStringLiteral("%1 selected").arg(selectedCount());
+}
+
+QString PanelListModel::emptyHeadline() const {
+  return QStringLiteral("It's already organized.");
+}
+
+QString PanelListModel::emptyMessage() const {
+  const AppModel *model = wiring_.appModel();
+  if (model && !model->searchText().isEmpty())
+    return QStringLiteral("No screenshots match “%1”.").arg(model->searchText());
+  return QStringLiteral(
+      "Your library starts with your next screenshot. Press Print Screen — it appears here "
+      "on its own.");
+}
+
+QList<QUuid> PanelListModel::ids() const {
+  QList<QUuid> ids;
+  ids.reserve(items_.size());
+  for (const auto &row : items_)
+    ids.append(row.id);
+  return ids;
+}
+
+void PanelListModel::selectAll() {
+  if (AppModel *model = wiring_.appModel())
+    model->setSelectedIDs(ids());
+}
+
+QVariant PanelListModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid() || index.row() >= items_.size())
+    return {};
+  const SectionQuery::ItemRow &item = items_[index.row()];
+  switch (role) {
+  case IdRole:
+    return item.id.toString(QUuid::WithoutBraces);
+  case Qt::DisplayRole:
+  case TitleRole:
+    return item.title.value_or(item.originalFilename);
+  case SourceAppNameRole:
+    return item.sourceAppName ? QVariant(*item.sourceAppName) : QVariant();
+  case CaptureDateRole:
+    return item.captureDate;
+  case IsFavoriteRole:
+    return item.isFavorite;
+  case StatusRole:
+    return toString(
+        fromString<ProcessingStatus>(item.ocrStatusRaw).value_or(ProcessingStatus::pending));
+  case IsVideoRole:
+    return MediaTypes::isVideo(item.fileType);
+  case ThumbnailPathRole:
+    return item.thumbnailRelPath.value_or(item.managedRelPath);
+  default:
+    return {};
+  }
+}
+
+QHash<int, QByteArray> PanelListModel::roleNames() const {
+  return {{IdRole, "itemId"},
+          {TitleRole, "title"},
+          {SourceAppNameRole, "sourceAppName"},
+          {CaptureDateRole, "captureDate"},
+          {IsFavoriteRole, "isFavorite"},
+          {StatusRole, "status"},
+          {IsVideoRole, "isVideo"},
+          {ThumbnailPathRole, "thumbnailPath"}};
+}
+
+} // namespace quorvane
