@@ -1,0 +1,137 @@
+#include "QuorvaneApp/panel/PanelListModel.h"
+
+#include "BrowsingFixture.h"
+
+#include <QSignalSpy>
+
+using namespace quorvane;
+
+namespace {
+
+// Four live items, newest first: a (inbox), b (inbox, favourite), c (archived, favourite),
+// d (archived); plus a deleted inbox item that no filter lists and no count includes.
+class PanelListModelTest : public test::BrowsingTest {
+protected:
+  void SetUp() override {
+    BrowsingTest::SetUp();
+    const QDateTime base = at("2026-03-02T12:00:00Z");
+    d = add("Other", base, archived);
+    c = add("Receipt archived", base.addSecs(1), [](ScreenshotItem &item) {
+      archived(item);
+      item.isFavorite = true;
+    });
+    b = add("Invoice", base.addSecs(2), [](ScreenshotItem &item) { item.isFavorite = true; });
+    a = add("Receipt alpha", base.addSecs(3));
+    add("Receipt deleted", base.addSecs(4),
+        [&](ScreenshotItem &item) { item.deletedDate = base.addSecs(5); });
+    panel.wiring().setStore(store.get());
+    panel.wiring().setAppModel(&app);
+  }
+
+  static void archived(ScreenshotItem &item) { item.setInboxState(InboxState::archived); }
+
+  QUuid a, b, c, d;
+  AppModel app;
+  PanelListModel panel;
+};
+
+} // namespace
+
+TEST(PanelFilterNames, ChipTextsAreTheStoredForm) {
+  EXPECT_EQ(PanelListModel::filterNames(), (QStringList{"Inbox", "Favorites", "All"}));
+  EXPECT_EQ(PanelListModel::filterFromName("Favorites"), PanelListModel::Favorites);
+  EXPECT_EQ(PanelListModel::filterFromName("All"), PanelListModel::All);
+  EXPECT_EQ(PanelListModel::filterFromName("inbox"), std::nullopt);
+  EXPECT_EQ(PanelListModel::filterFromName(""), std::nullopt);
+}
+
+TEST_F(PanelListModelTest, FilterAndSearchNarrowTheLiveItems) {
+  const struct {
+    PanelListModel::Filter filter;
+    QString search;
+    QList<QUuid> hits; // the index's answer, in rank order
+    QList<QUuid> listed;
+  } cases[] = {
+      {PanelListModel::Inbox, "", {}, {a, b}},
+      {PanelListModel::Favorites, "", {}, {b, c}}, // archived favourites too
+      {PanelListModel::All, "", {}, {a, b, c, d}}, // archived items too
+      {PanelListModel::Inbox, "receipt", {}, {a}},
+      {PanelListModel::Favorites, "receipt", {}, {c}},
+      {PanelListModel::All, "receipt", {}, {a, c}},
+      {PanelListModel::All, "zzz", {d, b}, {d, b}}, // index hits keep their rank
+      {PanelListModel::Inbox, "zzz", {d, b}, {b}},
+      {PanelListModel::Favorites, "inv", {c}, {c, b}}, // hits first, then title matches
+      {PanelListModel::Favorites, "nothing", {}, {}},
+  };
+  for (const auto &t : cases) {
+    panel.setFilter(t.filter);
+    app.setSearchText(t.search);
+    app.setSearchResults(t.hits, {});
+    EXPECT_EQ(panel.ids(), t.listed)
+        << panel.filterName(t.filter).toStdString() << " / " << t.search.toStdString();
+    EXPECT_EQ(panel.count(), t.listed.size());
+    EXPECT_EQ(panel.inboxCount(), 2); // whatever the filter and the search
+  }
+  EXPECT_EQ(panel.emptyMessage(), QStringLiteral("No screenshots match “nothing”."));
+  app.setSearchText({});
+  EXPECT_EQ(panel.emptyMessage(), "Your library starts with your next screenshot. Press Print "
+                                  "Screen — it appears here on its own.");
+}
+
+TEST_F(PanelListModelTest, FollowsTheStore) {
+  QSignalSpy inboxCount(&panel, &PanelListModel::inboxCountChanged);
+  panel.setFilter(PanelListModel::Favorites);
+  repo->update(a, [](ScreenshotItem &item) {
+    item.isFavorite = true;
+    item.setInboxState(InboxState::archived);
+  });
+  settle();
+  EXPECT_EQ(panel.ids(), (QList<QUuid>{a, b, c}));
+  EXPECT_EQ(panel.inboxCount(), 1);
+  EXPECT_EQ(inboxCount.count(), 1);
+  EXPECT_EQ(panel.heroCaption(), "Ready to file, favorite, or stack.");
+
+  repo->update(b, archived);
+  settle();
+  EXPECT_EQ(panel.inboxCount(), 0);
+  EXPECT_EQ(panel.heroCaption(), "All organized — nothing waiting.");
+
+  // A change notice for a commit that wrote nothing keeps the list as it is.
+  QSignalSpy resets(&panel, &QAbstractItemModel::modelReset);
+  emit store->changed();
+  settle();
+  EXPECT_EQ(resets.count(), 0);
+  EXPECT_EQ(panel.ids(), (QList<QUuid>{a, b, c}));
+}
+
+TEST_F(PanelListModelTest, SelectAllThenFilterChangeKeepsTheIds) {
+  const QUuid primary = QUuid::createUuid();
+  app.setSelectionMode(true);
+  app.setSelectedIDs({}, primary);
+  panel.setFilter(PanelListModel::All);
+  app.setSearchText("receipt");
+  panel.selectAll();
+  EXPECT_EQ(app.selectedIDs(), (QList<QUuid>{a, c})); // only the listed items
+  EXPECT_EQ(app.primarySelectedID(), primary);
+
+  panel.setFilter(PanelListModel::Inbox);
+  app.setSearchText({});
+  EXPECT_EQ(panel.ids(), (QList<QUuid>{a, b}));
+  EXPECT_EQ(app.selectedIDs(), (QList<QUuid>{a, c})); // c is no longer listed, still selected
+  EXPECT_EQ(panel.selectedText(), "2 selected");
+  EXPECT_TRUE(app.selectionMode());
+}
+
+TEST_F(PanelListModelTest, StackNeedsTwoSelected) {
+  QSignalSpy selection(&panel, &PanelListModel::selectionChanged);
+  const struct {
+    QList<QUuid> selected;
+    bool stack;
+  } cases[] = {{{}, false}, {{a}, false}, {{a, b}, true}, {{a, b, c}, true}, {{c}, false}};
+  for (const auto &t : cases) {
+    app.setSelectedIDs(t.selected);
+    EXPECT_EQ(panel.stackEnabled(), t.stack) << t.selected.size();
+    EXPECT_EQ(panel.selectedCount(), t.selected.size());
+  }
+  EXPECT_GE(selection.count(), 4);
+}
