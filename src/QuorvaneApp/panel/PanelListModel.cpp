@@ -1,5 +1,6 @@
 #include "QuorvaneApp/panel/PanelListModel.h"
 
+#include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
 
 #include "PersistenceKit/PersistenceStack.h"
@@ -149,6 +150,19 @@ QList<QUuid> PanelListModel::ids() const {
 void PanelListModel::selectAll() {
   if (AppModel *model = wiring_.appModel())
     model->setSelectedIDs(ids());
+}
+
+bool PanelListModel::stack() {
+  AppModel *model = wiring_.appModel();
+  AppServices *services = wiring_.services();
+  if (!model || !services || !stackEnabled())
+    return false;
+  if (!services->createManualStack(model->selectedIDs()))
+    return false;
+  model->clearSelection();
+  model->apply(WindowLayout::full, true);
+  model->setSelection(SidebarItem(SidebarItem::Kind::stacks));
+  return true;
 }
 
 QVariant PanelListModel::data(const QModelIndex &index, int role) const {

@@ -82,6 +82,9 @@ public:
 
   // Selects exactly the listed items; the primary item stays as it was.
   Q_INVOKABLE void selectAll();
+  // Groups the selected items into a stack and opens the full window on the stacks list;
+  // false (nothing changes) without services or when no stack was made.
+  Q_INVOKABLE bool stack();
 
 public slots:
   // Runs the store query again when something was written since the last one.
