@@ -84,8 +84,14 @@ public:
     const QMutexLocker lock(&mutex_);
     ++renders_;
     entries_.emplace_front(key, image);
-    while (entries_.size() > static_cast<std::size_t>(CardShadow::kCacheCapacity))
+    bytes_ += image.sizeInBytes();
+    // The newest image stays even when it alone is over the byte budget.
+    while (entries_.size() > 1 &&
+           (entries_.size() > static_cast<std::size_t>(CardShadow::kCacheCapacity) ||
+            bytes_ > CardShadow::kCacheBytes)) {
+      bytes_ -= entries_.back().second.sizeInBytes();
       entries_.pop_back();
+    }
   }
   quint64 renders() {
     const QMutexLocker lock(&mutex_);
@@ -98,12 +104,14 @@ public:
   void clear() {
     const QMutexLocker lock(&mutex_);
     entries_.clear();
+    bytes_ = 0;
   }
 
 private:
   QMutex mutex_;
   std::list<std::pair<ShadowKey, QImage>> entries_;
   quint64 renders_ = 0;
+  qsizetype bytes_ = 0;
 };
 
 ShadowCache &shadowCache() {

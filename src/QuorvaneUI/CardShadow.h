@@ -50,6 +50,7 @@ public:
   static int cachedCount();
   static void clearCache();
   static constexpr int kCacheCapacity = 64;
+  static constexpr qsizetype kCacheBytes = 32 * 1024 * 1024;
 
 signals:
   void shapeChanged();

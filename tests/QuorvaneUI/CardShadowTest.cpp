@@ -176,4 +176,13 @@ TEST(CardShadowTest, CardsOfOneSizeShareOneRender) {
   // The most recent stay.
   CardShadow::render(QSizeF(10 + CardShadow::kCacheCapacity + 9, 10), 4, 4, Qt::black, 6);
   EXPECT_EQ(CardShadow::renderCount(), full + 1);
+
+  // And bounded in bytes: a few window-sized shadows push the rest out.
+  CardShadow::clearCache();
+  const QImage big = CardShadow::render(QSizeF(2000, 1500), 12, 18, Qt::black, 29);
+  const int fit = static_cast<int>(CardShadow::kCacheBytes / big.sizeInBytes());
+  for (int i = 1; i <= fit + 2; ++i)
+    CardShadow::render(QSizeF(2000 + i, 1500), 12, 18, Qt::black, 29);
+  EXPECT_LE(CardShadow::cachedCount(), fit);
+  EXPECT_GE(CardShadow::cachedCount(), 1);
 }
