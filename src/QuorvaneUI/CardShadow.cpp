@@ -1,9 +1,12 @@
 #include "CardShadow.h"
 
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
+#include <list>
+#include <utility>
 #include <vector>
 
 namespace quorvane::ui {
@@ -31,19 +34,89 @@ void boxBlur(QImage &image, int radius) {
     for (int x = 0; x < w; ++x)
       row[x] = static_cast<uchar>(line[static_cast<std::size_t>(x)]);
   }
-  for (int x = 0; x < w; ++x) {
-    int sum = 0;
-    for (int i = -radius; i <= radius; ++i)
-      sum += (i >= 0 && i < h) ? image.scanLine(i)[x] : 0;
-    for (int y = 0; y < h; ++y) {
-      line[static_cast<std::size_t>(y)] = sum / window;
-      const int out = y - radius;
-      const int in = y + radius + 1;
-      sum += (in < h ? image.scanLine(in)[x] : 0) - (out >= 0 ? image.scanLine(out)[x] : 0);
-    }
-    for (int y = 0; y < h; ++y)
-      image.scanLine(y)[x] = static_cast<uchar>(line[static_cast<std::size_t>(y)]);
+  // The vertical pass runs row by row over per-column sums, which keeps memory access
+  // sequential; the arithmetic is the same as the horizontal pass.
+  const QImage source = image.copy();
+  std::vector<int> sums(static_cast<std::size_t>(w), 0);
+  for (int i = 0; i <= radius && i < h; ++i) {
+    const uchar *row = source.constScanLine(i);
+    for (int x = 0; x < w; ++x)
+      sums[static_cast<std::size_t>(x)] += row[x];
   }
+  for (int y = 0; y < h; ++y) {
+    uchar *target = image.scanLine(y);
+    const int out = y - radius;
+    const int in = y + radius + 1;
+    const uchar *outRow = out >= 0 ? source.constScanLine(out) : nullptr;
+    const uchar *inRow = in < h ? source.constScanLine(in) : nullptr;
+    for (int x = 0; x < w; ++x) {
+      int &sum = sums[static_cast<std::size_t>(x)];
+      target[x] = static_cast<uchar>(sum / window);
+      sum += (inRow ? inRow[x] : 0) - (outRow ? outRow[x] : 0);
+    }
+  }
+}
+
+struct ShadowKey {
+  qreal width;
+  qreal height;
+  qreal cornerRadius;
+  qreal blurRadius;
+  quint64 color;
+  int margin;
+  bool operator==(const ShadowKey &) const = default;
+};
+
+// Least recently used first out; a card grid holds only a few distinct sizes.
+class ShadowCache {
+public:
+  QImage find(const ShadowKey &key) {
+    const QMutexLocker lock(&mutex_);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->first == key) {
+        entries_.splice(entries_.begin(), entries_, it);
+        return entries_.front().second;
+      }
+    }
+    return {};
+  }
+  void insert(const ShadowKey &key, const QImage &image) {
+    const QMutexLocker lock(&mutex_);
+    ++renders_;
+    entries_.emplace_front(key, image);
+    bytes_ += image.sizeInBytes();
+    // The newest image stays even when it alone is over the byte budget.
+    while (entries_.size() > 1 &&
+           (entries_.size() > static_cast<std::size_t>(CardShadow::kCacheCapacity) ||
+            bytes_ > CardShadow::kCacheBytes)) {
+      bytes_ -= entries_.back().second.sizeInBytes();
+      entries_.pop_back();
+    }
+  }
+  quint64 renders() {
+    const QMutexLocker lock(&mutex_);
+    return renders_;
+  }
+  int size() {
+    const QMutexLocker lock(&mutex_);
+    return static_cast<int>(entries_.size());
+  }
+  void clear() {
+    const QMutexLocker lock(&mutex_);
+    entries_.clear();
+    bytes_ = 0;
+  }
+
+private:
+  QMutex mutex_;
+  std::list<std::pair<ShadowKey, QImage>> entries_;
+  quint64 renders_ = 0;
+  qsizetype bytes_ = 0;
+};
+
+ShadowCache &shadowCache() {
+  static ShadowCache cache;
+  return cache;
 }
 } // namespace
 
@@ -96,6 +169,30 @@ qreal CardShadow::margin() const {
 
 QImage CardShadow::render(const QSizeF &surface, qreal cornerRadius, qreal blurRadius,
                           const QColor &color, int margin) {
+  const ShadowKey key{surface.width(), surface.height(),        cornerRadius,
+                      blurRadius,      quint64(color.rgba64()), margin};
+  ShadowCache &cache = shadowCache();
+  QImage image = cache.find(key);
+  if (image.isNull()) {
+    image = renderUncached(surface, cornerRadius, blurRadius, color, margin);
+    if (!image.isNull())
+      cache.insert(key, image);
+  }
+  return image;
+}
+
+quint64 CardShadow::renderCount() {
+  return shadowCache().renders();
+}
+int CardShadow::cachedCount() {
+  return shadowCache().size();
+}
+void CardShadow::clearCache() {
+  shadowCache().clear();
+}
+
+QImage CardShadow::renderUncached(const QSizeF &surface, qreal cornerRadius, qreal blurRadius,
+                                  const QColor &color, int margin) {
   const QSize size(static_cast<int>(std::ceil(surface.width())) + 2 * margin,
                    static_cast<int>(std::ceil(surface.height())) + 2 * margin);
   if (size.isEmpty())

@@ -39,8 +39,18 @@ public:
 
   // The shadow of a `surface`-sized rounded rectangle, blurred, drawn in an image that is
   // larger by `margin` on every side. Blur radius r is a Gaussian of deviation r/2.
+  // Images are shared through a small process-wide cache, so cards of one size draw once.
   static QImage render(const QSizeF &surface, qreal cornerRadius, qreal blurRadius,
                        const QColor &color, int margin);
+  // The same image, always drawn afresh (the cache's reference).
+  static QImage renderUncached(const QSizeF &surface, qreal cornerRadius, qreal blurRadius,
+                               const QColor &color, int margin);
+  // How many images the cache has drawn since the process started, and how many it holds.
+  static quint64 renderCount();
+  static int cachedCount();
+  static void clearCache();
+  static constexpr int kCacheCapacity = 64;
+  static constexpr qsizetype kCacheBytes = 32 * 1024 * 1024;
 
 signals:
   void shapeChanged();

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
 using namespace quorvane::ui;
 
 TEST(CardShadowTest, SoftEdgeThatFadesOutInsideTheMargin) {
@@ -33,4 +40,149 @@ TEST(CardShadowTest, SoftEdgeThatFadesOutInsideTheMargin) {
 
 TEST(CardShadowTest, NothingForAnEmptySurface) {
   EXPECT_TRUE(CardShadow::render(QSizeF(0, 0), 10, 14, Qt::black, 0).isNull());
+}
+
+namespace {
+// The renderer as it was before the cache and the row-wise vertical pass: the images the
+// cards showed then are the ones they must show now.
+void referenceBoxBlur(QImage &image, int radius) {
+  if (radius < 1)
+    return;
+  const int w = image.width();
+  const int h = image.height();
+  std::vector<int> line(static_cast<std::size_t>(std::max(w, h)));
+  const int window = 2 * radius + 1;
+  for (int y = 0; y < h; ++y) {
+    uchar *row = image.scanLine(y);
+    int sum = 0;
+    for (int i = -radius; i <= radius; ++i)
+      sum += (i >= 0 && i < w) ? row[i] : 0;
+    for (int x = 0; x < w; ++x) {
+      line[static_cast<std::size_t>(x)] = sum / window;
+      const int out = x - radius;
+      const int in = x + radius + 1;
+      sum += (in < w ? row[in] : 0) - (out >= 0 ? row[out] : 0);
+    }
+    for (int x = 0; x < w; ++x)
+      row[x] = static_cast<uchar>(line[static_cast<std::size_t>(x)]);
+  }
+  for (int x = 0; x < w; ++x) {
+    int sum = 0;
+    for (int i = -radius; i <= radius; ++i)
+      sum += (i >= 0 && i < h) ? image.scanLine(i)[x] : 0;
+    for (int y = 0; y < h; ++y) {
+      line[static_cast<std::size_t>(y)] = sum / window;
+      const int out = y - radius;
+      const int in = y + radius + 1;
+      sum += (in < h ? image.scanLine(in)[x] : 0) - (out >= 0 ? image.scanLine(out)[x] : 0);
+    }
+    for (int y = 0; y < h; ++y)
+      image.scanLine(y)[x] = static_cast<uchar>(line[static_cast<std::size_t>(y)]);
+  }
+}
+
+QImage referenceRender(const QSizeF &surface, qreal cornerRadius, qreal blurRadius,
+                       const QColor &color, int margin) {
+  const QSize size(static_cast<int>(std::ceil(surface.width())) + 2 * margin,
+                   static_cast<int>(std::ceil(surface.height())) + 2 * margin);
+  QImage mask(size, QImage::Format_Alpha8);
+  mask.fill(0);
+  {
+    QPainter painter(&mask);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawRoundedRect(QRectF(QPointF(margin, margin), surface), cornerRadius, cornerRadius);
+  }
+  const double sigma = blurRadius / 2.0;
+  const int box = static_cast<int>(std::round((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0));
+  for (int pass = 0; pass < 3; ++pass)
+    referenceBoxBlur(mask, box);
+  QImage result(size, QImage::Format_ARGB32_Premultiplied);
+  result.fill(Qt::transparent);
+  QPainter painter(&result);
+  painter.drawImage(0, 0, mask);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  painter.fillRect(result.rect(), color);
+  return result;
+}
+
+int largestChannelDifference(const QImage &a, const QImage &b) {
+  int worst = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto *ra = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+    const auto *rb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x) {
+      worst = std::max(
+          {worst, std::abs(qAlpha(ra[x]) - qAlpha(rb[x])), std::abs(qRed(ra[x]) - qRed(rb[x])),
+           std::abs(qGreen(ra[x]) - qGreen(rb[x])), std::abs(qBlue(ra[x]) - qBlue(rb[x]))});
+    }
+  }
+  return worst;
+}
+} // namespace
+
+TEST(CardShadowTest, SamePixelsAsTheDirectRenderer) {
+  struct Case {
+    QSizeF surface;
+    qreal corner;
+    qreal blur;
+    QColor color;
+    int margin;
+  };
+  const Case cases[] = {
+      {{120, 80}, 20, 14, QColor(0, 0, 0, 255), 27},
+      {{236, 198.5}, 12, 18, QColor(0, 0, 0, 40), 29},
+      {{300.25, 60}, 8, 6, QColor(20, 30, 60, 90), 12},
+      {{40, 40}, 20, 24, QColor(0, 0, 0, 128), 38},
+      {{1, 1}, 0, 2, QColor(255, 0, 0, 200), 5},
+      {{500, 10}, 4, 0, QColor(0, 0, 0, 60), 1},
+      {{17.6, 333}, 0, 30, QColor(10, 10, 10, 255), 47},
+  };
+  CardShadow::clearCache();
+  for (const Case &c : cases) {
+    const QImage expected = referenceRender(c.surface, c.corner, c.blur, c.color, c.margin);
+    // Once as the first draw, once from the cache.
+    for (int round = 0; round < 2; ++round) {
+      const QImage actual = CardShadow::render(c.surface, c.corner, c.blur, c.color, c.margin);
+      ASSERT_EQ(actual.size(), expected.size()) << c.surface.width() << "x" << c.surface.height();
+      ASSERT_EQ(actual.format(), expected.format());
+      EXPECT_LE(largestChannelDifference(actual, expected), 1)
+          << c.surface.width() << "x" << c.surface.height() << " blur " << c.blur;
+    }
+  }
+}
+
+TEST(CardShadowTest, CardsOfOneSizeShareOneRender) {
+  CardShadow::clearCache();
+  const quint64 before = CardShadow::renderCount();
+  const QImage first = CardShadow::render(QSizeF(236, 198), 12, 18, QColor(0, 0, 0, 40), 29);
+  const QImage second = CardShadow::render(QSizeF(236, 198), 12, 18, QColor(0, 0, 0, 40), 29);
+  EXPECT_EQ(CardShadow::renderCount(), before + 1);
+  EXPECT_EQ(first.cacheKey(), second.cacheKey()); // the same pixels, shared
+  // Anything that changes the look is drawn apart.
+  CardShadow::render(QSizeF(236, 199), 12, 18, QColor(0, 0, 0, 40), 29);
+  CardShadow::render(QSizeF(236, 198), 12, 18, QColor(0, 0, 0, 41), 29);
+  CardShadow::render(QSizeF(236, 198), 10, 18, QColor(0, 0, 0, 40), 29);
+  EXPECT_EQ(CardShadow::renderCount(), before + 4);
+
+  // Bounded: the oldest size drops out once the cache is full.
+  for (int i = 0; i < CardShadow::kCacheCapacity + 10; ++i)
+    CardShadow::render(QSizeF(10 + i, 10), 4, 4, Qt::black, 6);
+  EXPECT_EQ(CardShadow::cachedCount(), CardShadow::kCacheCapacity);
+  const quint64 full = CardShadow::renderCount();
+  CardShadow::render(QSizeF(236, 198), 12, 18, QColor(0, 0, 0, 40), 29);
+  EXPECT_EQ(CardShadow::renderCount(), full + 1);
+  // The most recent stay.
+  CardShadow::render(QSizeF(10 + CardShadow::kCacheCapacity + 9, 10), 4, 4, Qt::black, 6);
+  EXPECT_EQ(CardShadow::renderCount(), full + 1);
+
+  // And bounded in bytes: a few window-sized shadows push the rest out.
+  CardShadow::clearCache();
+  const QImage big = CardShadow::render(QSizeF(2000, 1500), 12, 18, Qt::black, 29);
+  const int fit = static_cast<int>(CardShadow::kCacheBytes / big.sizeInBytes());
+  for (int i = 1; i <= fit + 2; ++i)
+    CardShadow::render(QSizeF(2000 + i, 1500), 12, 18, Qt::black, 29);
+  EXPECT_LE(CardShadow::cachedCount(), fit);
+  EXPECT_GE(CardShadow::cachedCount(), 1);
 }
