@@ -9,6 +9,7 @@
 //
 // The screenshots are made once into DIR (kept between runs; a temporary folder without it).
 
+#include "BenchMemory.h"
 #include "BenchScreenshot.h"
 #include "PersistenceKit/PersistenceStack.h"
 #include "Platform/FrontmostApp.h"
@@ -31,27 +32,10 @@
 #include <unistd.h>
 
 using namespace quorvane;
+using bench::resetPeak;
+using bench::statusKiB;
 
 namespace {
-
-qint64 statusKiB(const QByteArray &key) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly))
-    return -1;
-  for (const QByteArray &line : status.readAll().split('\n')) {
-    if (line.startsWith(key))
-      return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
-  }
-  return -1;
-}
-
-// Hands freed heap back first, so the peak is measured from what the process really holds.
-void resetPeak() {
-  malloc_trim(0);
-  QFile clear(QStringLiteral("/proc/self/clear_refs"));
-  if (clear.open(QIODevice::WriteOnly))
-    clear.write("5");
-}
 
 struct NoFrontmost : FrontmostAppProvider {
   std::optional<FrontmostApplication> frontmost() override { return std::nullopt; }

@@ -10,6 +10,7 @@
 //
 //   bench_import_pipeline [--files N] [--mode serial|parallel|both]
 
+#include "BenchMemory.h"
 #include "BenchScreenshot.h"
 #include "CaptureKit/FolderWatcher.h"
 #include "CaptureKit/PipelineStableWait.h"
@@ -36,28 +37,11 @@
 #include <unistd.h>
 
 using namespace quorvane;
+using bench::resetPeak;
 using bench::screenshot;
+using bench::statusKiB;
 
 namespace {
-
-qint64 statusKiB(const QByteArray &key) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly))
-    return -1;
-  for (const QByteArray &line : status.readAll().split('\n')) {
-    if (line.startsWith(key))
-      return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
-  }
-  return -1;
-}
-
-// Hands freed heap back first, so the peak is measured from what the process really holds.
-void resetPeak() {
-  malloc_trim(0);
-  QFile clear(QStringLiteral("/proc/self/clear_refs"));
-  if (clear.open(QIODevice::WriteOnly))
-    clear.write("5");
-}
 
 struct Result {
   double seconds = 0;

@@ -3,6 +3,7 @@
 // itself inside a private Xvfb + PulseAudio session (tests/support/session).
 //   --full-hd   a 1920x1080 display instead, recorded on two cores, beside the ffmpeg command's
 //               x11grab (30 fps, libx264 at the same preset) on the same display and cores
+#include "BusyWindow.h"
 #include "CaptureKit/ScreenRecorder.h"
 
 extern "C" {
@@ -53,37 +54,6 @@ bool useTwoCores() {
   return taken == 2 && sched_setaffinity(0, sizeof(two), &two) == 0;
 }
 
-// Moving gradients and bars: every frame differs, as in a scrolling page or a video.
-class BusyWindow : public QRasterWindow {
-public:
-  BusyWindow() {
-    timer_.setInterval(16);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      ++tick_;
-      update();
-    });
-    timer_.start();
-  }
-
-protected:
-  void paintEvent(QPaintEvent *) override {
-    QPainter p(this);
-    QLinearGradient g(QPointF(tick_ * 7 % width(), 0), QPointF(width(), height()));
-    g.setColorAt(0, QColor::fromHsv(tick_ * 3 % 360, 200, 230));
-    g.setColorAt(1, QColor::fromHsv((tick_ * 3 + 180) % 360, 200, 90));
-    p.fillRect(QRect(QPoint(), size()), g);
-    for (int i = 0; i < 24; ++i) {
-      const int y = (i * 37 + tick_ * 5) % height();
-      p.fillRect(QRect(0, y, width(), 9), QColor::fromHsv(i * 15, 120, 250));
-      p.drawText(QPoint(20 + (tick_ + i * 40) % 300, y), QStringLiteral("line %1").arg(i));
-    }
-  }
-
-private:
-  QTimer timer_;
-  int tick_ = 0;
-};
-
 // Frames of the movie's video track; also its length and the longest time between two frames
 // (above 33 ms, a 30 fps viewer would see a frame missing).
 int countVideoFrames(const QString &path, double *seconds, double *longestGapMs = nullptr) {
@@ -123,7 +93,7 @@ template <typename T> bool waitFor(const QFuture<T> &future) {
 int runInside(int argc, char **argv) {
   QGuiApplication app(argc, argv);
   QTemporaryDir temp;
-  BusyWindow busy;
+  bench::BusyWindow busy;
   busy.setFlags(Qt::FramelessWindowHint);
   const bool fullHd = qEnvironmentVariableIsSet(kFullHdVar);
   busy.setGeometry(QRect(QPoint(), fullHd ? QSize(1920, 1080) : QSize(1280, 800)));

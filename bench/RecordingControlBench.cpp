@@ -3,6 +3,7 @@
 // the recording controller and its windows. Beside them the ffmpeg command's own start (to
 // its first frame) and stop (to its exit). Runs itself inside a private 1920x1080 Xvfb with a
 // PulseAudio server, pinned to two cores.
+#include "BusyWindow.h"
 #include "QuorvaneApp/recording/RecordingWindows.h"
 #include "QuorvaneApp/services/RecordingController.h"
 
@@ -30,31 +31,6 @@ constexpr int kRuns = 5;
 constexpr int kRecordMs = 2000;
 // A movie has its first frame once its data grows past the container's header.
 constexpr qint64 kFirstFrameBytes = 4096;
-
-class BusyWindow : public QRasterWindow {
-public:
-  BusyWindow() {
-    timer_.setInterval(16);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      ++tick_;
-      update();
-    });
-    timer_.start();
-  }
-
-protected:
-  void paintEvent(QPaintEvent *) override {
-    QPainter p(this);
-    p.fillRect(QRect(QPoint(), size()), QColor::fromHsv(tick_ * 3 % 360, 160, 220));
-    for (int i = 0; i < 30; ++i)
-      p.fillRect(QRect(0, (i * 37 + tick_ * 5) % height(), width(), 9),
-                 QColor::fromHsv(i * 12, 120, 250));
-  }
-
-private:
-  QTimer timer_;
-  int tick_ = 0;
-};
 
 // The largest file in the folder, hidden ones included (the movie being written).
 qint64 largestFile(const QString &folder) {
@@ -145,7 +121,7 @@ void benchFfmpeg(const QString &folder) {
 int runInside(int argc, char **argv) {
   QGuiApplication app(argc, argv);
   QTemporaryDir temp;
-  BusyWindow busy;
+  bench::BusyWindow busy;
   busy.setFlags(Qt::FramelessWindowHint);
   busy.setGeometry(QGuiApplication::primaryScreen()->geometry());
   busy.show();
