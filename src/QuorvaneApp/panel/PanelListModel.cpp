@@ -1,5 +1,8 @@
 #include "QuorvaneApp/panel/PanelListModel.h"
 
+#include "QuorvaneApp/browsing/BulkActions.h"
+#include "QuorvaneApp/browsing/RecentlyDeletedModel.h"
+#include "QuorvaneApp/frame/TopBarState.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
 
@@ -25,9 +28,12 @@ void PanelListModel::rewire() {
     wiring_.track(connect(model, &AppModel::searchResultsChanged, this, &PanelListModel::present));
     wiring_.track(
         connect(model, &AppModel::selectedIDsChanged, this, &PanelListModel::selectionChanged));
+    wiring_.track(connect(model, &AppModel::selectionModeChanged, this,
+                          &PanelListModel::selectionModeChanged));
   }
   reload();
   emit selectionChanged();
+  emit selectionModeChanged();
   emit emptyTextChanged();
 }
 
@@ -126,6 +132,23 @@ QString PanelListModel::selectedText() const {
   return QStringLiteral("%1 selected").arg(selectedCount());
 }
 
+bool PanelListModel::selectionMode() const {
+  const AppModel *model = wiring_.appModel();
+  return model && model->selectionMode();
+}
+
+QString PanelListModel::deleteLabel() const {
+  return BulkActions::stateFor(selectedCount()).deleteLabel;
+}
+
+QString PanelListModel::confirmTitle() const {
+  return BulkActions::stateFor(selectedCount()).confirmTitle;
+}
+
+QString PanelListModel::confirmMessage() const {
+  return BulkActions::confirmMessageFor(RecentlyDeletedModel::retentionDays(wiring_.store()));
+}
+
 QString PanelListModel::emptyHeadline() const {
   return QStringLiteral("It's already organized.");
 }
@@ -150,6 +173,29 @@ QList<QUuid> PanelListModel::ids() const {
 void PanelListModel::selectAll() {
   if (AppModel *model = wiring_.appModel())
     model->setSelectedIDs(ids());
+}
+
+void PanelListModel::toggleSelectionMode() {
+  if (AppModel *model = wiring_.appModel())
+    TopBarState::pressSelectDone(*model);
+}
+
+void PanelListModel::archive() {
+  AppModel *model = wiring_.appModel();
+  if (!model)
+    return;
+  if (AppServices *services = wiring_.services())
+    services->archive(model->selectedIDs());
+  model->clearSelection();
+}
+
+void PanelListModel::deleteSelected() {
+  AppModel *model = wiring_.appModel();
+  if (!model)
+    return;
+  if (AppServices *services = wiring_.services())
+    services->moveToRecentlyDeleted(model->selectedIDs());
+  model->clearSelection();
 }
 
 bool PanelListModel::stack() {

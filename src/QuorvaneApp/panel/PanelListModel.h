@@ -30,6 +30,10 @@ class PanelListModel : public QAbstractListModel {
   Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
   Q_PROPERTY(QString selectedText READ selectedText NOTIFY selectionChanged)
   Q_PROPERTY(bool stackEnabled READ stackEnabled NOTIFY selectionChanged)
+  Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY selectionModeChanged)
+  Q_PROPERTY(QString deleteLabel READ deleteLabel NOTIFY selectionChanged)
+  Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY selectionChanged)
+  Q_PROPERTY(QString confirmMessage READ confirmMessage NOTIFY selectionChanged)
   Q_PROPERTY(QString emptyHeadline READ emptyHeadline CONSTANT)
   Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY emptyTextChanged)
 
@@ -74,6 +78,10 @@ public:
   QString selectedText() const;
   // A stack needs at least two items.
   bool stackEnabled() const { return selectedCount() >= 2; }
+  bool selectionMode() const;
+  QString deleteLabel() const;
+  QString confirmTitle() const;
+  QString confirmMessage() const;
   QString emptyHeadline() const;
   QString emptyMessage() const;
 
@@ -82,6 +90,11 @@ public:
 
   // Selects exactly the listed items; the primary item stays as it was.
   Q_INVOKABLE void selectAll();
+  // Select / Done: starting selection mode empties an earlier selection, ending it clears all.
+  Q_INVOKABLE void toggleSelectionMode();
+  // Both end the selection, also when there are no services to act on it.
+  Q_INVOKABLE void archive();
+  Q_INVOKABLE void deleteSelected();
   // Groups the selected items into a stack and opens the full window on the stacks list;
   // false (nothing changes) without services or when no stack was made.
   Q_INVOKABLE bool stack();
@@ -95,6 +108,7 @@ signals:
   void countChanged();
   void inboxCountChanged();
   void selectionChanged();
+  void selectionModeChanged();
   void emptyTextChanged();
 
 private:

@@ -1,0 +1,100 @@
+#include "QuorvaneApp/panel/PanelHeader.h"
+
+#include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/services/RecordingController.h"
+#include "QuorvaneApp/state/AppModel.h"
+
+namespace quorvane {
+
+PanelHeader::PanelHeader(QObject *parent) : QObject(parent) {
+  wiring_.start();
+}
+
+void PanelHeader::rewire() {
+  if (AppModel *model = wiring_.appModel()) {
+    for (auto signal : {&AppModel::layoutChanged, &AppModel::keepPanelInFrontChanged})
+      wiring_.track(connect(model, signal, this, &PanelHeader::stateChanged));
+  }
+  if (AppServices *services = wiring_.services(); services && services->recording())
+    wiring_.track(connect(services->recording(), &RecordingController::isRecordingChanged, this,
+                          &PanelHeader::stateChanged));
+  emit stateChanged();
+}
+
+bool PanelHeader::recording() const {
+  const AppServices *services = wiring_.services();
+  return services && services->recording() && services->recording()->isRecording();
+}
+
+QString PanelHeader::recordSymbolFor(bool recording) {
+  return recording ? QStringLiteral("stop.circle.fill") : QStringLiteral("record.circle");
+}
+
+QString PanelHeader::recordHelpFor(bool recording) {
+  return recording ? QStringLiteral("Stop the screen recording")
+                   : QStringLiteral("Record the screen (Ctrl+Shift+R) — the recording files "
+                                    "itself here when you stop");
+}
+
+bool PanelHeader::keepInFront() const {
+  const AppModel *model = wiring_.appModel();
+  return model && model->keepPanelInFront();
+}
+
+QString PanelHeader::pinSymbolFor(bool keepInFront) {
+  return keepInFront ? QStringLiteral("pin.fill") : QStringLiteral("pin");
+}
+
+QString PanelHeader::pinHelpFor(bool keepInFront) {
+  return keepInFront ? QStringLiteral("Panel stays in front of other apps — click to unpin")
+                     : QStringLiteral("Keep the panel in front of other apps");
+}
+
+bool PanelHeader::dockedLeft() const {
+  const AppModel *model = wiring_.appModel();
+  return model && model->layout() == WindowLayout::panelLeft;
+}
+
+bool PanelHeader::dockedRight() const {
+  const AppModel *model = wiring_.appModel();
+  return model && model->layout() == WindowLayout::panelRight;
+}
+
+QString PanelHeader::dockLeftHelp() {
+  return QStringLiteral("Dock to the left edge (Alt+Shift+←)");
+}
+
+QString PanelHeader::dockRightHelp() {
+  return QStringLiteral("Dock to the right edge (Alt+Shift+→)");
+}
+
+QString PanelHeader::expandHelp() {
+  return QStringLiteral("Expand to the full window (Alt+Shift+↑)");
+}
+
+void PanelHeader::toggleRecording() {
+  if (AppServices *services = wiring_.services(); services && services->recording())
+    services->recording()->toggle();
+}
+
+void PanelHeader::toggleKeepInFront() {
+  if (AppModel *model = wiring_.appModel())
+    model->setKeepPanelInFront(!model->keepPanelInFront());
+}
+
+void PanelHeader::dockLeft() {
+  if (AppModel *model = wiring_.appModel())
+    model->apply(WindowLayout::panelLeft, true);
+}
+
+void PanelHeader::dockRight() {
+  if (AppModel *model = wiring_.appModel())
+    model->apply(WindowLayout::panelRight, true);
+}
+
+void PanelHeader::expand() {
+  if (AppModel *model = wiring_.appModel())
+    model->apply(WindowLayout::full, true);
+}
+
+} // namespace quorvane
