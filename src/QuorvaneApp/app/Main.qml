@@ -9,11 +9,12 @@ ApplicationWindow {
     objectName: "mainWindow"
 
     readonly property bool failed: QuorvaneApp.storeFailed
+    readonly property bool docked: AppModel !== null && AppModel.layout !== AppModel.Full
 
     width: 1240
     height: 780
-    minimumWidth: failed ? 0 : 940
-    minimumHeight: failed ? 0 : 560
+    minimumWidth: failed ? 0 : docked ? 300 : 940
+    minimumHeight: failed ? 0 : docked ? 480 : 560
     visible: true
     title: "Quorvane"
     color: "#242724"

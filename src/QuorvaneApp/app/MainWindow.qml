@@ -7,15 +7,29 @@ import Quorvane.App
 //   Qt.callLater, DialogButtonBox roles, a Loader's item, C++ types reached through a
 //   property), so qmllint cannot find members that exist at run time.
 
-// The main window's content: the full window (this build has no docked side panel), the
-// quick preview sheet, and the report of the hosting window to the model.
+// The main window's content: the docked panel or the full window by layout (a new panel
+// starts again at its Inbox filter after the full window), the quick preview sheet, and the
+// report of the hosting window to the model.
 Item {
     id: root
     objectName: "mainWindowShell"
 
-    FullWindow {
+    readonly property bool docked: AppModel !== null && AppModel.layout !== AppModel.Full
+
+    Loader {
         id: layoutContent
+        objectName: "layoutContent"
         anchors.fill: parent
+        sourceComponent: root.docked ? dockedComponent : fullComponent
+    }
+
+    Component {
+        id: fullComponent
+        FullWindow {}
+    }
+    Component {
+        id: dockedComponent
+        PanelView {}
     }
 
     QuickPreviewSheet {

@@ -25,7 +25,7 @@ class BuiltViews : public QObject {
   Q_PROPERTY(QString unavailableHint READ unavailableHint CONSTANT)
 
 public:
-  static constexpr bool hasSidePanel = false;
+  static constexpr bool hasSidePanel = true;
   static constexpr bool hasSettings = true;
   static constexpr bool hasViewer = true;
   static constexpr bool hasSharePicker = true;

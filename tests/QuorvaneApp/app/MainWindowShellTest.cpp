@@ -95,7 +95,7 @@ TEST_F(MainWindowShellTest, FullWindowAndDocking) {
     return;
   }
   shell.commands().trigger("dockLeft");
-  ASSERT_TRUE(test::spinUntil([&] { return findNamed(window, "dockedPanel") != nullptr; }));
+  ASSERT_TRUE(test::spinUntil([&] { return findNamed(window, "panelView") != nullptr; }));
   EXPECT_TRUE(test::spinUntil([&] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return findNamed(window, "fullWindow") == nullptr;

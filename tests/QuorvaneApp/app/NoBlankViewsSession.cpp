@@ -187,6 +187,25 @@ TEST_F(NoBlankViewsSession, EveryControlShowsSomethingOrIsUnavailable) {
       panel->close();
       test::spinFor(200);
     }
+    if (controlName == QLatin1String("dockPill") && available) {
+      // Dock turns the window into the drawn side panel; its expand button brings the full
+      // window back where it was.
+      ASSERT_TRUE(test::spinUntil([&] { return window->width() == 320; }))
+          << "docking left the window " << window->width() << " wide";
+      QQuickItem *panel = nullptr;
+      ASSERT_TRUE(
+          test::spinUntil([&] { return (panel = findItem(window, QStringLiteral("panelView"))); }));
+      test::spinFor(400);
+      EXPECT_GT(distinctColours(window->grabWindow()), 8) << "an empty side panel";
+      QQuickItem *expand = findItem(window, QStringLiteral("expandButton"));
+      ASSERT_TRUE(expand);
+      clickAt(centreOf(expand));
+      ASSERT_TRUE(test::spinUntil([&] { return window->width() == width; }));
+      ASSERT_TRUE(test::spinUntil(
+          [&] { return findItem(window, QStringLiteral("contentColumn")) != nullptr; }));
+      EXPECT_EQ(app->model().layout(), WindowLayout::full);
+      test::spinFor(400);
+    }
     EXPECT_EQ(shownWindows(), before) << "a click opened a window";
     EXPECT_EQ(window->width(), width) << "the window changed its shape";
     if (!available) {
@@ -198,9 +217,10 @@ TEST_F(NoBlankViewsSession, EveryControlShowsSomethingOrIsUnavailable) {
     }
     expectContentDrawn(name.constData());
   }
-  // This build lacks the side panel, the recorder and the organising screens.
-  if (!BuiltViews::hasSidePanel || !BuiltViews::hasRecording)
+  // Controls whose view this build lacks are counted above.
+  if (!BuiltViews::hasSidePanel || !BuiltViews::hasRecording) {
     EXPECT_GT(unavailable, 0);
+  }
 
   // Back in the Inbox, a double click on a card never opens an empty window.
   app->model().selectSidebar(AppModel::Inbox);

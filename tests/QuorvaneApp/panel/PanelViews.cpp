@@ -1,0 +1,223 @@
+// The view tests run on a QGuiApplication: keep QTest from treating it as a widgets one.
+#undef QT_WIDGETS_LIB
+
+#include "QuorvaneApp/app/AppModule.h"
+
+#include "PersistenceKit/ScreenshotRepository.h"
+#include "QuorvaneUI/Theme.h"
+#include "ViewFixture.h"
+
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+using ui::Theme;
+
+namespace {
+
+QImage makeScreenshot(int index) {
+  static const QColor accents[] = {"#2E7D5B", "#3B6EA8", "#A8553B", "#7A4FA0"};
+  QImage image(1280, 800, QImage::Format_RGB32);
+  image.fill(QColor("#EDEDED"));
+  QPainter p(&image);
+  p.fillRect(QRect(0, 0, 1280, 44), accents[index % 4]);
+  for (int line = 0; line < 10; ++line)
+    p.fillRect(QRect(80, 90 + line * 60, 300 + (line * 97 + index * 53) % 700, 20),
+               QColor(60, 60, 60, 110));
+  return image;
+}
+
+// The docked panel alone in an offscreen window the width of a docked strip.
+class PanelViewTest : public test::ViewTest {
+protected:
+  std::unique_ptr<QQuickItem> root;
+
+  // Inbox: "Invoice" (favourite), "Build log"; archived: "Receipt" (favourite), "Old notes".
+  void seed() {
+    ScreenshotRepository repo(*store);
+    const QStringList titles{"Invoice from Northwind", "Build log", "Receipt scan", "Old notes"};
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QDir().mkpath(hub->libraryRoot() + "/Originals");
+    for (int i = 0; i < titles.size(); ++i) {
+      const QString rel = QStringLiteral("Originals/Screenshot %1.png").arg(i + 1);
+      ASSERT_TRUE(makeScreenshot(i).save(hub->libraryRoot() + "/" + rel));
+      ScreenshotDraft draft;
+      draft.originalFilename = QStringLiteral("Screenshot %1.png").arg(i + 1);
+      draft.managedRelPath = rel;
+      draft.contentHash = QStringLiteral("hash-%1").arg(i);
+      draft.fileSize = 1000;
+      draft.width = 1280;
+      draft.height = 800;
+      draft.fileType = "png";
+      draft.captureDate = now.addSecs(-600 * (i + 1));
+      draft.sourceAppName = QStringLiteral("Firefox");
+      const QUuid id = repo.importScreenshot(draft).id;
+      repo.update(id, [&](ScreenshotItem &item) {
+        item.title = titles[i];
+        item.isFavorite = i == 0 || i == 2;
+        if (i >= 2)
+          item.setInboxState(InboxState::archived);
+      });
+      ids.append(id);
+    }
+  }
+
+  QQuickItem *open(WindowLayout layout = WindowLayout::panelLeft) {
+    app.apply(layout, false);
+    root.reset();
+    window.reset();
+    engine = std::make_unique<QQmlEngine>();
+    QQmlComponent component(engine.get(), AppModule::file("panel/PanelView.qml"));
+    QObject *made = component.create(engine->rootContext());
+    EXPECT_TRUE(made) << component.errorString().toStdString();
+    if (!made)
+      return nullptr;
+    window = std::make_unique<QQuickWindow>();
+    window->resize(320, 780);
+    auto *item = qobject_cast<QQuickItem *>(made);
+    item->setParentItem(window->contentItem());
+    item->setSize(QSizeF(320, 780));
+    root.reset(item);
+    window->show();
+    test::spinFor(400);
+    return item;
+  }
+
+  QQuickItem *one(const char *name) {
+    const QList<QQuickItem *> found = named(QString::fromLatin1(name));
+    return found.isEmpty() ? nullptr : found.first();
+  }
+  QString text(const char *name) {
+    QQuickItem *item = one(name);
+    return item ? item->property("text").toString() : QString();
+  }
+  void click(const char *name) {
+    QQuickItem *item = one(name);
+    ASSERT_TRUE(item) << name;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+    test::spinFor(150);
+  }
+  // The cards listed; none while the empty state shows.
+  int cards() {
+    QQuickItem *list = one("panelList");
+    return list ? list->property("count").toInt() : 0;
+  }
+  void save(const QString &name) {
+    test::spinFor(300);
+    QDir().mkpath(QUORVANE_SCREENS_DIR);
+    EXPECT_TRUE(window->grabWindow().save(QStringLiteral(QUORVANE_SCREENS_DIR "/") + name));
+  }
+  void TearDown() override {
+    root.reset();
+    Theme::instance()->setMode(Theme::Light);
+    test::ViewTest::TearDown();
+  }
+};
+
+} // namespace
+
+// Counts, filters, selection and the confirmed delete, through real clicks.
+TEST_F(PanelViewTest, ChipsSelectionAndBulkDelete) {
+  seed();
+  ASSERT_TRUE(open());
+  EXPECT_EQ(text("heroCount"), "2");
+  EXPECT_EQ(text("heroCaption"), "Ready to file, favorite, or stack.");
+  EXPECT_EQ(cards(), 2);
+
+  const struct {
+    const char *chip;
+    int listed;
+  } chips[] = {{"chipFavorites", 2}, {"chipAll", 4}, {"chipInbox", 2}};
+  for (const auto &c : chips) {
+    click(c.chip);
+    EXPECT_EQ(cards(), c.listed) << c.chip;
+    EXPECT_EQ(text("heroCount"), "2") << "the inbox count ignores the filter";
+  }
+
+  // Select shows the selection bar with nothing selected; the bulk bar waits for an id.
+  app.setSelectedIDs({ids[1]}, ids[1]);
+  click("panelSelectPill");
+  EXPECT_TRUE(app.selectionMode());
+  EXPECT_EQ(text("selectedCount"), "0 selected");
+  EXPECT_EQ(one("panelBulkBar"), nullptr);
+  click("chipAll");
+  click("selectAll");
+  EXPECT_EQ(text("selectedCount"), "4 selected");
+  ASSERT_TRUE(one("panelBulkBar"));
+  EXPECT_EQ(text("panelDeleteButton"), "Delete 4");
+  EXPECT_TRUE(one("panelStackButton")->isEnabled());
+  click("chipInbox"); // the archived two stay selected
+  EXPECT_EQ(app.selectedIDs().size(), 4);
+
+  click("panelDeleteButton");
+  QObject *dialog = root->findChild<QObject *>("panelConfirmDelete");
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(test::spinUntil([&] { return dialog->property("opened").toBool(); }));
+  EXPECT_EQ(dialog->property("title").toString(), "Delete 4 screenshots?");
+  save("panel-confirm-light.png");
+  click("panelConfirmDeleteButton");
+  ASSERT_TRUE(test::spinUntil([&] { return cards() == 0; }));
+  for (const QUuid &id : ids)
+    EXPECT_TRUE(ScreenshotRepository(*store).find(id)->deletedDate.has_value());
+  EXPECT_FALSE(app.selectionMode());
+  EXPECT_EQ(one("selectionBar"), nullptr);
+  EXPECT_EQ(one("panelBulkBar"), nullptr);
+  EXPECT_EQ(text("heroCount"), "0");
+}
+
+// A stack needs two; Done ends selection mode and empties the selection.
+TEST_F(PanelViewTest, StackNeedsTwoAndDoneClears) {
+  seed();
+  ASSERT_TRUE(open());
+  click("panelSelectPill");
+  app.setSelectedIDs({ids[0]});
+  test::spinFor(100);
+  ASSERT_TRUE(one("panelStackButton"));
+  EXPECT_FALSE(one("panelStackButton")->isEnabled());
+  EXPECT_EQ(one("panelSelectPill")->property("label").toString(), "Done");
+  click("panelSelectPill");
+  EXPECT_FALSE(app.selectionMode());
+  EXPECT_TRUE(app.selectedIDs().isEmpty());
+  EXPECT_EQ(one("panelSelectPill")->property("label").toString(), "Select");
+}
+
+TEST_F(PanelViewTest, EmptyStates) {
+  ASSERT_TRUE(open());
+  EXPECT_EQ(text("heroCount"), "0");
+  EXPECT_EQ(text("heroCaption"), "All organized — nothing waiting.");
+  QQuickItem *empty = one("panelEmptyState");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->property("headline").toString(), "It's already organized.");
+  EXPECT_TRUE(empty->property("message").toString().contains("Press Print Screen"));
+  app.setSearchText("harbour");
+  EXPECT_EQ(empty->property("message").toString(), "No screenshots match “harbour”.");
+}
+
+// Both edges and both appearances, with a selection and an empty search, for a person to look at.
+TEST_F(PanelViewTest, Pictures) {
+  seed();
+  for (const auto &[mode, suffix] :
+       {std::pair{Theme::Light, "light"}, std::pair{Theme::Dark, "dark"}}) {
+    Theme::instance()->setMode(mode);
+    ASSERT_TRUE(open(WindowLayout::panelLeft));
+    EXPECT_TRUE(one("dockLeftButton")->property("active").toBool());
+    EXPECT_FALSE(one("dockRightButton")->property("active").toBool());
+    save(QStringLiteral("panel-left-%1.png").arg(suffix));
+    app.setSelectedIDs({ids[0]}, ids[0]); // the expanded card
+    save(QStringLiteral("panel-expanded-%1.png").arg(suffix));
+    app.clearSelection();
+
+    ASSERT_TRUE(open(WindowLayout::panelRight));
+    EXPECT_TRUE(one("dockRightButton")->property("active").toBool());
+    click("panelSelectPill");
+    app.setSelectedIDs({ids[0], ids[1]});
+    save(QStringLiteral("panel-right-selecting-%1.png").arg(suffix));
+    app.clearSelection();
+    app.setSearchText("harbour");
+    save(QStringLiteral("panel-no-match-%1.png").arg(suffix));
+    app.setSearchText({});
+  }
+}
