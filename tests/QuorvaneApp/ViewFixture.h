@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuorvaneApp/app/AppModule.h"
+#include "QuorvaneApp/frame/WatchStatusModel.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
@@ -49,6 +50,7 @@ protected:
     objects.model = &app;
     objects.store = store.get();
     objects.services = hub.get();
+    objects.watchStatus = &watchStatus;
     scope.emplace(objects);
   }
   // The content column of the main window, alone in an offscreen window of this size.
@@ -93,6 +95,7 @@ protected:
   }
 
   AppModel app;
+  WatchStatusModel watchStatus{nullptr}; // no folders watched
   std::unique_ptr<PersistenceStack> store;
   std::unique_ptr<AppServices> hub;
   std::optional<AppObjects::Scope> scope;

@@ -9,6 +9,8 @@
 #include "PersistenceKit/PersistenceStack.h"
 #include "QuorvaneCore/ModelValues.h"
 
+#include <algorithm>
+
 namespace quorvane {
 
 PanelListModel::PanelListModel(QObject *parent) : QAbstractListModel(parent) {
@@ -45,21 +47,19 @@ void PanelListModel::reload() {
   queriedStore_ = nullptr;
   queriedStamp_.reset();
   live_.clear();
-  inboxIDs_.clear();
   if (store) {
     try {
       live_ = SectionQuery::fetchRows(*store, SidebarItem(SidebarItem::Kind::timeline));
-      for (const auto &row : SectionQuery::fetchRows(*store, SidebarItem(SidebarItem::Kind::inbox)))
-        inboxIDs_.insert(row.id);
       queriedStore_ = store;
       queriedStamp_ = stamp;
     } catch (const std::exception &) {
       // A failed query shows an empty panel; the next store change tries again.
       live_.clear();
-      inboxIDs_.clear();
     }
   }
-  if (const int inbox = int(inboxIDs_.size()); inbox != inboxCount_) {
+  const int inbox = int(std::count_if(
+      live_.cbegin(), live_.cend(), [](const SectionQuery::ItemRow &row) { return row.inInbox; }));
+  if (inbox != inboxCount_) {
     inboxCount_ = inbox;
     emit inboxCountChanged();
   }
@@ -71,7 +71,7 @@ void PanelListModel::present() {
   narrowed.reserve(live_.size());
   for (const auto &row : live_) {
     const bool listed = filter_ == All || (filter_ == Favorites && row.isFavorite) ||
-                        (filter_ == Inbox && inboxIDs_.contains(row.id));
+                        (filter_ == Inbox && row.inInbox);
     if (listed)
       narrowed.append(row);
   }

@@ -120,7 +120,6 @@ private:
   QPointer<PersistenceStack> queriedStore_;
   std::optional<SectionQuery::StoreStamp> queriedStamp_;
   QList<SectionQuery::ItemRow> live_;
-  QSet<QUuid> inboxIDs_;
   QList<SectionQuery::ItemRow> items_;
   int inboxCount_ = 0;
   AppWiring wiring_{[this] { rewire(); }};

@@ -432,11 +432,8 @@ Rectangle {
                     }
                 }
 
-                // Only where folders are watched (views shown without the import side skip it).
-                Loader {
+                WatchStatusView {
                     Layout.fillWidth: true
-                    active: WatchStatus !== null
-                    sourceComponent: WatchStatusView {}
                 }
             }
 

@@ -42,7 +42,7 @@ namespace {
 const QString kRowColumns =
     QStringLiteral("SELECT id, title, originalFilename, sourceAppName, captureDate, isFavorite,"
                    " ocrStatusRaw, categoryID, fileType, stackID, thumbnailRelPath,"
-                   " managedRelPath FROM ScreenshotItem WHERE ");
+                   " managedRelPath, inboxStateRaw = 'inbox' FROM ScreenshotItem WHERE ");
 
 QList<ItemRow> readRows(SqliteStatement &statement, std::int64_t expected) {
   // Status words and file types repeat across the library: equal values share one string.
@@ -70,6 +70,7 @@ QList<ItemRow> readRows(SqliteStatement &statement, std::int64_t expected) {
     row.stackID = statement.get<std::optional<QUuid>>(9);
     row.thumbnailRelPath = statement.get<std::optional<QString>>(10);
     row.managedRelPath = statement.text(11);
+    row.inInbox = statement.get<bool>(12);
   }
   return rows;
 }

@@ -35,6 +35,7 @@ struct ItemRow {
   std::optional<QUuid> stackID;
   std::optional<QString> thumbnailRelPath;
   QString managedRelPath;
+  bool inInbox = false;
 
   bool operator==(const ItemRow &) const = default;
 };

@@ -137,10 +137,19 @@ TEST_F(SectionQueryTest, RowsAreTheSectionsItemsInTheSameOrderWithTheirShownFiel
     ASSERT_EQ(rows.size(), records.size()) << int(kind);
     for (qsizetype i = 0; i < rows.size(); ++i) {
       const ScreenshotItem &r = records[i];
-      const SectionQuery::ItemRow expected{
-          r.id,          r.title,      r.originalFilename, r.sourceAppName,
-          r.captureDate, r.isFavorite, r.ocrStatusRaw,     r.categoryID,
-          r.fileType,    r.stackID,    r.thumbnailRelPath, r.managedRelPath};
+      const SectionQuery::ItemRow expected{r.id,
+                                           r.title,
+                                           r.originalFilename,
+                                           r.sourceAppName,
+                                           r.captureDate,
+                                           r.isFavorite,
+                                           r.ocrStatusRaw,
+                                           r.categoryID,
+                                           r.fileType,
+                                           r.stackID,
+                                           r.thumbnailRelPath,
+                                           r.managedRelPath,
+                                           r.inboxState() == InboxState::inbox};
       EXPECT_EQ(rows[i], expected) << int(kind) << " row " << i;
     }
   }
