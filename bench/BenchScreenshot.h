@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QString>
 
+#include <algorithm>
+
 namespace quorvane::bench {
 
 // A screenshot-like page: window chrome, a sidebar, text lines and a coloured picture.
@@ -29,6 +31,23 @@ inline QImage screenshot(int index) {
   }
   for (int y = 0; y < 600; y += 4)
     painter.fillRect(1900, 300 + y, 800, 4, QColor::fromHsv((index * 37 + y / 4) % 360, 120, 200));
+  return image;
+}
+
+// The same page captured as a window with its shadow, as some screenshot tools save it: an alpha
+// channel, opaque inside, fading out over a 48-pixel margin, transparent at the very edge.
+inline QImage windowScreenshot(int index) {
+  QImage image = screenshot(index).convertToFormat(QImage::Format_ARGB32);
+  constexpr int margin = 48;
+  for (int y = 0; y < image.height(); ++y) {
+    auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+    const int dy = std::min(y, image.height() - 1 - y);
+    for (int x = 0; x < image.width(); ++x) {
+      const int edge = std::min({x, image.width() - 1 - x, dy});
+      if (edge < margin)
+        line[x] = qRgba(0, 0, 0, edge * 96 / margin);
+    }
+  }
   return image;
 }
 

@@ -5,9 +5,10 @@
 // recognition. Prints seconds, files per second and the peak resident memory of each run
 // (VmHWM, reset after the files were made).
 //
-//   bench_import_burst [--files N] [--existing M] [--data DIR]
+//   bench_import_burst [--files N] [--existing M] [--data DIR] [--alpha]
 //
 // The screenshots are made once into DIR (kept between runs; a temporary folder without it).
+// --alpha makes them window captures with a transparent shadow margin (PNG with alpha).
 
 #include "BenchMemory.h"
 #include "BenchScreenshot.h"
@@ -42,7 +43,7 @@ struct NoFrontmost : FrontmostAppProvider {
 };
 
 // The screenshots 0 … count-1 in `folder`, made where missing.
-QStringList screenshots(const QString &folder, int count) {
+QStringList screenshots(const QString &folder, int count, bool alpha) {
   QDir().mkpath(folder);
   QList<int> indexes;
   for (int i = 0; i < count; ++i)
@@ -53,8 +54,8 @@ QStringList screenshots(const QString &folder, int count) {
     if (QFileInfo::exists(path))
       return path;
     const QString partial = folder + QStringLiteral("/.partial-") + name;
-    return bench::screenshot(i).save(partial, "PNG") && QFile::rename(partial, path) ? path
-                                                                                     : QString();
+    const QImage image = alpha ? bench::windowScreenshot(i) : bench::screenshot(i);
+    return image.save(partial, "PNG") && QFile::rename(partial, path) ? path : QString();
   });
 }
 
@@ -175,6 +176,7 @@ int main(int argc, char **argv) {
   int existingCount = 1000;
   QString data = work.filePath(QStringLiteral("made"));
   const QStringList arguments = app.arguments();
+  const bool alpha = arguments.contains(QStringLiteral("--alpha"));
   for (int i = 1; i + 1 < arguments.size(); ++i) {
     if (arguments[i] == QLatin1String("--files"))
       burstCount = arguments[i + 1].toInt();
@@ -186,11 +188,12 @@ int main(int argc, char **argv) {
 
   QElapsedTimer making;
   making.start();
-  const QStringList files = screenshots(data, std::max(burstCount, existingCount));
+  const QStringList files = screenshots(data, std::max(burstCount, existingCount), alpha);
   if (files.contains(QString()))
     return 1;
-  std::printf("%lld PNG screenshots of 2880 x 1800 ready in %.1f s (%s)\n", qlonglong(files.size()),
-              making.elapsed() / 1000.0, qUtf8Printable(data));
+  std::printf("%lld PNG screenshots of 2880 x 1800%s ready in %.1f s (%s)\n",
+              qlonglong(files.size()), alpha ? " with alpha" : "", making.elapsed() / 1000.0,
+              qUtf8Printable(data));
   std::printf(
       "Real watcher, stable-file wait and pipeline; no text recognition; %d CPUs usable\n\n",
       QThread::idealThreadCount());

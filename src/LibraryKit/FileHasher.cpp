@@ -2,17 +2,50 @@
 
 #include "FileSystemError.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
+#include <openssl/evp.h>
+
+#include <memory>
+#include <stdexcept>
+
 namespace quorvane::FileHasher {
+
+namespace {
+
+// SHA-256 through libcrypto: several times faster than a portable implementation on processors
+// with SHA instructions, and every file is hashed twice on import (source and verified copy).
+class Sha256 {
+public:
+  Sha256() : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+    if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1)
+      throw std::runtime_error("SHA-256 unavailable");
+  }
+  void add(const char *data, qint64 size) {
+    if (EVP_DigestUpdate(context_.get(), data, size_t(size)) != 1)
+      throw std::runtime_error("SHA-256 failed");
+  }
+  QString hex() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context_.get(), digest, &length) != 1)
+      throw std::runtime_error("SHA-256 failed");
+    return QString::fromLatin1(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(digest), int(length)).toHex());
+  }
+
+private:
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX *)> context_;
+};
+
+} // namespace
 
 QString sha256(const QString &filePath) {
   QFile file(filePath);
   if (!file.open(QIODevice::ReadOnly))
     throw FileSystemError(QStringLiteral("open"), filePath, file.errorString());
 
-  QCryptographicHash hash(QCryptographicHash::Sha256);
+  Sha256 hash;
   QByteArray buffer(readChunkSize, Qt::Uninitialized);
   for (;;) {
     const qint64 count = file.read(buffer.data(), buffer.size());
@@ -23,14 +56,20 @@ QString sha256(const QString &filePath) {
     }
     if (count == 0)
       break;
-    hash.addData(QByteArrayView(buffer.constData(), count));
+    hash.add(buffer.constData(), count);
   }
   file.close();
-  return QString::fromLatin1(hash.result().toHex());
+  return hash.hex();
 }
 
 QString sha256(const QByteArray &bytes) noexcept {
-  return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+  try {
+    Sha256 hash;
+    hash.add(bytes.constData(), bytes.size());
+    return hash.hex();
+  } catch (...) {
+    return {};
+  }
 }
 
 } // namespace quorvane::FileHasher

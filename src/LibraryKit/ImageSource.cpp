@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <vector>
 
 namespace quorvane::ImageSource {
 
@@ -46,15 +47,22 @@ struct HeifFile {
   }
 };
 
-bool looksLikeHeif(const QString &path) {
+QByteArray headOf(const QString &path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    return false;
-  const QByteArray head = file.read(64);
+    return {};
+  return file.read(64);
+}
+
+bool looksLikeHeif(const QByteArray &head) {
   if (head.size() < 12)
     return false;
   return heif_check_filetype(reinterpret_cast<const uint8_t *>(head.constData()),
                              int(head.size())) == heif_filetype_yes_supported;
+}
+
+bool looksLikeHeif(const QString &path) {
+  return looksLikeHeif(headOf(path));
 }
 
 QString heifFormat(const QString &path) {
@@ -202,11 +210,103 @@ HashSourceCache &hashSources() {
   return cache;
 }
 
-QImage scaledToFit(const QImage &image, int maxPixelSize) {
-  const QSize target = fitWithin(image.size(), maxPixelSize);
-  return target == image.size()
-             ? image
-             : image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+// The header facts that decide how the reader makes a reduced image of a PNG.
+struct PngLayout {
+  int bitDepth = 0;
+  int colourType = 0; // 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA
+  bool interlaced = false;
+};
+
+// The signature, then IHDR, which is always the first chunk.
+std::optional<PngLayout> pngLayout(const QByteArray &head) {
+  static constexpr char signature[] = "\x89PNG\r\n\x1a\n";
+  if (head.size() < 29 || !head.startsWith(QByteArrayView(signature, 8)) ||
+      QByteArrayView(head).sliced(12, 4) != "IHDR")
+    return std::nullopt;
+  return PngLayout{quint8(head[24]), quint8(head[25]), head[28] != 0};
+}
+
+// sum[i] += weight * bytes[i]. The weights are at most the target's side, so weight * 255 fits
+// 16 bits and the products vectorise narrowly.
+static_assert(hashSourceSize <= 256);
+void addWeighted(quint32 *__restrict sum, const uchar *__restrict bytes, quint16 weight,
+                 int count) {
+  for (int i = 0; i < count; ++i)
+    sum[i] += quint16(weight * bytes[i]);
+}
+
+// What the reader's reduced decode of an 8-bit RGB or RGBA PNG gives, made from the fully decoded
+// image: each byte of an output pixel is the area-weighted mean of the input bytes it covers,
+// unpremultiplied, averaged down the rows first and then across, each step rounding down.
+QImage readerAreaAverage(const QImage &full, QSize target) {
+  const int inWidth = full.width();
+  const int inHeight = full.height();
+  const int outWidth = target.width();
+  const int outHeight = target.height();
+  QImage out(target, full.format());
+  if (out.isNull())
+    return out;
+  const int bytes = 4 * inWidth;
+  std::vector<quint32> sums(size_t(bytes), 0);
+  std::vector<uchar> column(size_t(bytes), 0);
+  const uchar *lastRow = nullptr;
+  int nextRow = 0;
+  int carried = 0; // weight of lastRow that belongs to the next output row
+  for (int oy = 0; oy < outHeight; ++oy) {
+    std::fill(sums.begin(), sums.end(), 0u);
+    if (lastRow && carried > 0)
+      addWeighted(sums.data(), lastRow, quint16(carried), bytes);
+    int wanted = inHeight - carried;
+    while (wanted > 0 && nextRow < inHeight) {
+      lastRow = full.constScanLine(nextRow++);
+      addWeighted(sums.data(), lastRow, quint16(std::min(outHeight, wanted)), bytes);
+      wanted -= outHeight;
+    }
+    carried = -wanted;
+    for (int i = 0; i < bytes; ++i)
+      column[size_t(i)] = uchar(sums[size_t(i)] / quint32(inHeight));
+
+    uchar *row = out.scanLine(oy);
+    int x = 0;
+    int left = outWidth; // weight of pixel x not yet given to an output pixel
+    for (int ox = 0; ox < outWidth; ++ox) {
+      quint32 channel[4];
+      for (int c = 0; c < 4; ++c)
+        channel[c] = quint32(left) * column[size_t(4 * x + c)];
+      wanted = inWidth - left;
+      while (wanted > 0 && x + 1 < inWidth) {
+        ++x;
+        const quint32 weight = quint32(std::min(outWidth, wanted));
+        for (int c = 0; c < 4; ++c)
+          channel[c] += weight * column[size_t(4 * x + c)];
+        wanted -= outWidth;
+      }
+      left = -wanted;
+      for (int c = 0; c < 4; ++c)
+        row[4 * ox + c] = uchar(channel[c] / quint32(inWidth));
+    }
+  }
+  return out;
+}
+
+// The difference hash's image of a fully decoded PNG, exactly as the reader's own decode at that
+// size makes it (decodeScaled): 8-bit RGB and RGBA it averages while reading, every other kind it
+// decodes whole and scales smoothly. Absent for 8-bit grey with alpha, which is rare enough to
+// decode again.
+std::optional<QImage> hashSourceOf(const QImage &full, const PngLayout &layout) {
+  const QSize target = fitWithin(full.size(), hashSourceSize);
+  if (target == full.size())
+    return full;
+  if (layout.bitDepth == 8 && !layout.interlaced) {
+    if (layout.colourType == 4)
+      return std::nullopt;
+    if (layout.colourType == 2 || layout.colourType == 6) {
+      if (full.format() != QImage::Format_RGB32 && full.format() != QImage::Format_ARGB32)
+        return std::nullopt;
+      return readerAreaAverage(full, target);
+    }
+  }
+  return full.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // Each 2 × 2 block of an opaque or premultiplied 32-bit image averaged into one pixel (the last
@@ -242,11 +342,17 @@ QImage halved(const QImage &image) {
 }
 
 // The thumbnail of a fully decoded image: halved while that leaves at least twice the target,
-// then scaled smoothly.
+// then scaled smoothly. An image with unpremultiplied alpha is scaled in one step as it always
+// was (halving would move its sharp edges by a few levels), premultiplied in place first rather
+// than in a copy the scale would make.
 QImage thumbnailOf(QImage image, int maxPixelSize) {
   const QSize target = fitWithin(image.size(), maxPixelSize);
   if (target == image.size())
     return image;
+  if (image.format() == QImage::Format_ARGB32) {
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
   const bool averageable = image.format() == QImage::Format_RGB32 ||
                            image.format() == QImage::Format_ARGB32_Premultiplied;
   while (averageable && std::max(image.width(), image.height()) / 2 >=
@@ -319,7 +425,9 @@ std::optional<QImage> decodeScaled(const QString &path, int maxPixelSize,
 std::optional<QImage> decodeForThumbnail(const QString &path, int maxPixelSize) noexcept {
   try {
     const auto key = keyOf(path);
-    if (key && !looksLikeHeif(path)) {
+    const QByteArray head = key ? headOf(path) : QByteArray();
+    const auto layout = pngLayout(head);
+    if (key && layout) {
       QImageReader reader(path);
       reader.setAllocationLimit(allocationLimitMiB);
       reader.setAutoTransform(false);
@@ -328,15 +436,12 @@ std::optional<QImage> decodeForThumbnail(const QString &path, int maxPixelSize) 
         const QSize stored = reader.size();
         if (!stored.isValid() || !withinLimit(stored))
           return std::nullopt;
-        const QImage full = reader.read();
+        QImage full = reader.read();
         if (full.isNull())
           return std::nullopt;
-        // The same steps as the reader's own scaled decode of a PNG: full decode, then a
-        // smooth scale, so the hash comes out identical either way.
-        // (The reader scales images with alpha differently; those are decoded again.)
-        if (!full.hasAlphaChannel())
-          hashSources().put(*key, scaledToFit(full, hashSourceSize));
-        return thumbnailOf(full, maxPixelSize);
+        if (auto hashSource = hashSourceOf(full, *layout))
+          hashSources().put(*key, *hashSource);
+        return thumbnailOf(std::move(full), maxPixelSize);
       }
     }
     return decodeScaled(path, maxPixelSize, true);

@@ -4,6 +4,7 @@
 #include "LibraryTestSupport.h"
 #include "TempHome.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 
 using namespace quorvane;
@@ -28,6 +29,9 @@ TEST_F(FileHasherTest, FileHashEqualsTheHashOfItsBytesAtChunkBoundaries) {
     const QString hash = FileHasher::sha256(path);
     SCOPED_TRACE(size);
     EXPECT_EQ(hash, FileHasher::sha256(bytes));
+    // Stored content hashes stay what they have always been.
+    EXPECT_EQ(hash, QString::fromLatin1(
+                        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(hash).hasMatch());
   }
   EXPECT_EQ(FileHasher::sha256(QByteArray()), kEmptySha256);

@@ -1,0 +1,4 @@
+# The difference hash's reduced image averages every pixel of a decoded screenshot: let the
+# optimiser vectorise that loop (GCC leaves it scalar at -O2).
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/ImageSource.cpp PROPERTIES COMPILE_OPTIONS
+                            -ftree-vectorize)
