@@ -5,6 +5,7 @@
 
 #include "PersistenceKit/PersistenceStack.h"
 #include "QuorvaneCore/ModelValues.h"
+#include "QuorvaneCore/Uuid.h"
 
 namespace quorvane {
 
@@ -171,7 +172,7 @@ QVariant PanelListModel::data(const QModelIndex &index, int role) const {
   const SectionQuery::ItemRow &item = items_[index.row()];
   switch (role) {
   case IdRole:
-    return item.id.toString(QUuid::WithoutBraces);
+    return uuidString(item.id);
   case Qt::DisplayRole:
   case TitleRole:
     return item.title.value_or(item.originalFilename);
