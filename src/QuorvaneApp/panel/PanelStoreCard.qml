@@ -248,6 +248,7 @@ Item {
                             width: 14
                             height: 14
                             padding: 0
+                            palette.dark: Theme.textSecondary
                         }
                         SymbolIcon {
                             visible: root.status === "failed"

@@ -222,14 +222,16 @@ protected:
   }
   void click(const QPoint &at, Qt::KeyboardModifiers modifiers = {}) {
     QTest::mouseClick(window.get(), Qt::LeftButton, modifiers, at);
-    // A single click acts once it can no longer become a double click.
-    test::spinFor(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 150);
-  }
-  // A button's click acts at once.
-  void press(const QPoint &at) {
-    QTest::mouseClick(window.get(), Qt::LeftButton, {}, at);
     test::spinFor(30);
   }
+  // Until the condition holds, then until the list is laid out again.
+  [[nodiscard]] bool waitFor(const std::function<bool()> &condition) {
+    const bool held = test::spinUntil(condition, 10000);
+    test::spinFor(80);
+    return held;
+  }
+  // Long enough for a card's single click to have acted: it waits out the double click.
+  void settle() { test::spinFor(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200); }
   void hoverOver(const QPoint &at) {
     QTest::mouseMove(window.get(), at);
     test::spinFor(80);
@@ -260,42 +262,61 @@ TEST_F(PanelCardViewsTest, ClicksExpandCollapseAndDoubleClickOpensTheViewer) {
   const qreal collapsedHeight = card(newer)->height();
 
   click(onThumbnail(newer));
+  ASSERT_TRUE(waitFor([&] { return expanded(newer); }));
   EXPECT_EQ(model().primarySelectedID(), newer);
-  EXPECT_TRUE(expanded(newer));
   EXPECT_GT(card(newer)->height(), collapsedHeight + 40) << "190 px thumbnail and details";
 
   // Another card takes over; the first collapses.
   click(onThumbnail(older));
+  ASSERT_TRUE(waitFor([&] { return expanded(older); }));
   EXPECT_EQ(model().selectedIDs(), QList<QUuid>{older});
-  EXPECT_TRUE(expanded(older));
   EXPECT_FALSE(expanded(newer));
 
   // Clicking the expanded card collapses it and empties the selection.
   click(onThumbnail(older));
-  EXPECT_FALSE(expanded(older));
+  ASSERT_TRUE(waitFor([&] { return !expanded(older); }));
   EXPECT_TRUE(model().selectedIDs().isEmpty());
   EXPECT_FALSE(model().primarySelectedID().has_value());
 
   // Ctrl is not consulted: a Ctrl-click is a plain click (the full window's would toggle).
   click(onThumbnail(newer), Qt::ControlModifier);
-  EXPECT_TRUE(expanded(newer));
+  ASSERT_TRUE(waitFor([&] { return expanded(newer); }));
   click(onThumbnail(older), Qt::ControlModifier);
+  ASSERT_TRUE(waitFor([&] { return expanded(older); }));
   EXPECT_EQ(model().selectedIDs(), QList<QUuid>{older});
   EXPECT_FALSE(expanded(newer));
 
   // A double click opens the item's viewer and leaves selection and expansion alone.
   QTest::mouseDClick(window.get(), Qt::LeftButton, {}, onThumbnail(newer));
-  test::spinFor(QGuiApplication::styleHints()->mouseDoubleClickInterval() * 2 + 150);
-  EXPECT_EQ(shell->viewers().count(), 1);
+  ASSERT_TRUE(waitFor([&] { return shell->viewers().count() == 1; }));
   EXPECT_NE(shell->viewers().window(newer), nullptr);
+  settle();
   EXPECT_EQ(model().selectedIDs(), QList<QUuid>{older});
   EXPECT_TRUE(expanded(older));
   EXPECT_FALSE(expanded(newer));
 
   // The chevron is the same toggle.
   click(centre(part(card(older), "chevron")));
-  EXPECT_FALSE(expanded(older));
+  ASSERT_TRUE(waitFor([&] { return !expanded(older); }));
   EXPECT_TRUE(model().selectedIDs().isEmpty());
+}
+
+TEST_F(PanelCardViewsTest, RightClickOpensTheSharedItemMenu) {
+  const QUuid id = addItem({.name = "Menu"});
+  openList();
+  QTest::mouseClick(window.get(), Qt::RightButton, {}, onThumbnail(id));
+  QStringList entries;
+  ASSERT_TRUE(test::spinUntil([&] {
+    entries.clear();
+    walk(window->contentItem(), [&](QQuickItem *item) {
+      if (item->objectName() == "contextMenuEntry")
+        entries.append(item->property("text").toString());
+    });
+    return !entries.isEmpty();
+  }));
+  EXPECT_TRUE(entries.contains("Archive")) << entries.join(", ").toStdString();
+  settle();
+  EXPECT_TRUE(model().selectedIDs().isEmpty()) << "a right click neither selects nor expands";
 }
 
 TEST_F(PanelCardViewsTest, SelectionModeClicksToggleMembershipAndShowTheTick) {
@@ -307,8 +328,9 @@ TEST_F(PanelCardViewsTest, SelectionModeClicksToggleMembershipAndShowTheTick) {
   EXPECT_EQ(part(card(a), "tick")->property("symbol").toString(), "circle");
 
   click(onThumbnail(a));
+  ASSERT_TRUE(waitFor([&] { return model().selectedIDs() == QList<QUuid>{a}; }));
   click(onThumbnail(b));
-  EXPECT_EQ(model().selectedIDs(), (QList<QUuid>{a, b}));
+  ASSERT_TRUE(waitFor([&] { return model().selectedIDs() == QList<QUuid>{a, b}; }));
   EXPECT_FALSE(expanded(a) || expanded(b)) << "no card expands in selection mode";
   EXPECT_EQ(part(card(a), "tick")->property("symbol").toString(), "checkmark.circle.fill");
   auto *border = qvariant_cast<QObject *>(part(card(a), "border")->property("border"));
@@ -316,11 +338,12 @@ TEST_F(PanelCardViewsTest, SelectionModeClicksToggleMembershipAndShowTheTick) {
   EXPECT_EQ(qvariant_cast<QColor>(border->property("color")), Theme::instance()->accent());
 
   click(onThumbnail(a));
-  EXPECT_EQ(model().selectedIDs(), QList<QUuid>{b});
+  ASSERT_TRUE(waitFor([&] { return model().selectedIDs() == QList<QUuid>{b}; }));
   EXPECT_EQ(part(card(a), "tick")->property("symbol").toString(), "circle");
 
   // The chevron is inert, and hovering shows no corner buttons; a favourite keeps its heart.
   click(centre(part(card(a), "chevron")));
+  settle();
   EXPECT_EQ(model().selectedIDs(), QList<QUuid>{b});
   hoverOver(onThumbnail(a));
   EXPECT_EQ(part(card(a), "cornerButtons"), nullptr);
@@ -350,6 +373,7 @@ TEST_F(PanelCardViewsTest, CornerButtonsFavouriteAndDelete) {
   EXPECT_EQ(heart->property("help").toString(), "Remove favorite");
   click(centre(heart));
   EXPECT_FALSE(repo().find(fav)->isFavorite);
+  settle();
   EXPECT_TRUE(model().selectedIDs().isEmpty()) << "the button's click is not the card's";
   ASSERT_TRUE(test::spinUntil(
       [&] { return part(card(fav), "favoriteButton")->property("help") == "Favorite"; }));
@@ -360,6 +384,7 @@ TEST_F(PanelCardViewsTest, CornerButtonsFavouriteAndDelete) {
   hoverOver(onThumbnail(third));
   click(centre(part(card(third), "deleteButton")));
   EXPECT_TRUE(repo().find(third)->deletedDate.has_value());
+  settle();
   EXPECT_EQ(model().selectedIDs(), QList<QUuid>{other});
   ASSERT_TRUE(test::spinUntil([&] { return card(third) == nullptr; }));
 
@@ -370,6 +395,7 @@ TEST_F(PanelCardViewsTest, CornerButtonsFavouriteAndDelete) {
   ASSERT_TRUE(trash);
   click(centre(trash));
   EXPECT_TRUE(repo().find(other)->deletedDate.has_value());
+  settle();
   EXPECT_TRUE(model().selectedIDs().isEmpty());
   EXPECT_FALSE(model().primarySelectedID().has_value());
 }
@@ -454,9 +480,8 @@ TEST_F(PanelCardViewsTest, CopyFlashesAndGenerateMarkdownFillsTheSection) {
   org.tag(id, "alpha");
   openList();
   model().select(id, false);
-  ASSERT_TRUE(test::spinUntil([&] { return expanded(id); }));
-  test::spinFor(100); // laid out
-  cardModel(id)->setFlashDuration(std::chrono::milliseconds(500));
+  ASSERT_TRUE(waitFor([&] { return expanded(id); }));
+  cardModel(id)->setFlashDuration(std::chrono::milliseconds(200));
 
   EXPECT_EQ(text(id, "summary"), "A note about two lines.");
   // Tags in the order they were put on the item, after the category.
@@ -474,20 +499,26 @@ TEST_F(PanelCardViewsTest, CopyFlashesAndGenerateMarkdownFillsTheSection) {
   ASSERT_EQ(facts.size(), 3) << "no Duration for an image";
   EXPECT_EQ(facts[2], QStringLiteral("640×400"));
 
-  press(centre(part(card(id), "copyText")));
+  // The label as each change of the flag leaves it.
+  QStringList labels;
+  QObject::connect(cardModel(id), &PanelCardModel::copiedChanged,
+                   [&] { labels << text(id, "copyText") + "/" + text(id, "copyMarkdown"); });
+  click(centre(part(card(id), "copyText")));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "First line of text Second line here");
+  ASSERT_TRUE(test::spinUntil([&] { return labels.size() == 2; }));
+  EXPECT_EQ(labels, (QStringList{"Copied/<hidden>", "Copy/<hidden>"}));
+  settle();
   EXPECT_TRUE(expanded(id)) << "the button's click is not the card's";
-  EXPECT_EQ(text(id, "copyText"), "Copied");
-  EXPECT_TRUE(test::spinUntil([&] { return text(id, "copyText") == "Copy"; }));
 
   click(centre(part(card(id), "generateMarkdown")));
-  ASSERT_TRUE(test::spinUntil([&] { return part(card(id), "copyMarkdown") != nullptr; }));
+  ASSERT_TRUE(waitFor([&] { return part(card(id), "copyMarkdown") != nullptr; }));
   EXPECT_EQ(repo().find(id)->markdownModeRaw, QStringLiteral("clean"));
   EXPECT_EQ(text(id, "markdownStatus"), "Ready — copy the Markdown or export it as a .md file.");
-  press(centre(part(card(id), "copyMarkdown")));
+  click(centre(part(card(id), "copyMarkdown")));
   EXPECT_EQ(QGuiApplication::clipboard()->text(),
             *AppServices::effectiveMarkdown(*repo().find(id)));
-  EXPECT_EQ(text(id, "copyMarkdown"), "Copied");
+  ASSERT_TRUE(test::spinUntil([&] { return labels.size() == 4; }));
+  EXPECT_EQ(labels.mid(2), (QStringList{"Copy/Copied", "Copy/Copy"}));
 }
 
 TEST_F(PanelCardViewsTest, VideoShowsItsLengthInBadgeAndFacts) {
