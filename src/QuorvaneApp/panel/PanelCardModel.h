@@ -3,6 +3,7 @@
 #include "QuorvaneApp/state/AppWiring.h"
 
 #include <QDateTime>
+#include <QUuid>
 #include <QObject>
 #include <QString>
 #include <QTimer>

@@ -559,7 +559,7 @@ TEST_F(PanelCardViewsTest, HoverAsksForThePreviewAwayFromTheDockedEdge) {
       EXPECT_LE(preview->frame().right(), panel.left());
     else
       EXPECT_GE(preview->frame().left(), panel.right());
-    // Starting a layout change removes it again.
+    // Away from the card, and gone before the next layout.
     hoverOver(QPoint(1, 1));
     preview->hideNow();
   }
