@@ -518,6 +518,14 @@ TEST_F(PanelCardViewsTest, CopyFlashesAndGenerateMarkdownFillsTheSection) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(),
             *AppServices::effectiveMarkdown(*repo().find(id)));
   ASSERT_TRUE(test::spinUntil([&] { return labels.size() == 4; }));
+
+  // Export… asks where, then writes the Markdown there.
+  const QString target = temp.path("Notes.md");
+  hub()->chooseSaveLocation = [&](const QString &) {
+    return QtFuture::makeReadyFuture(std::optional<QString>(target));
+  };
+  click(centre(part(card(id), "exportMarkdown")));
+  ASSERT_TRUE(test::spinUntil([&] { return QFileInfo(target).size() > 0; }));
   EXPECT_EQ(labels.mid(2), (QStringList{"Copy/Copied", "Copy/Copy"}));
 }
 
