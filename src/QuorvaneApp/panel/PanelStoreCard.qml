@@ -249,6 +249,7 @@ Item {
                             height: 14
                             padding: 0
                             palette.dark: Theme.textSecondary
+                            palette.text: Theme.textSecondary
                         }
                         SymbolIcon {
                             visible: root.status === "failed"
