@@ -23,7 +23,7 @@ Item {
     required property string thumbnailPath
 
     readonly property bool selectionMode: AppModel ? AppModel.selectionMode : false
-    readonly property bool selected: AppModel ? AppModel.selectedIDs.indexOf(itemId) >= 0 : false // qmllint disable type
+    readonly property bool selected: AppModel ? AppModel.selectedIDs.indexOf(itemId.toUpperCase()) >= 0 : false // qmllint disable type
     readonly property string primary: AppModel ? AppModel.primarySelectedID : ""
     readonly property bool hovering: hover.hovered
     readonly property var look: PanelCardTexts.lookFor(itemId, isFavorite, hovering, selectionMode,
@@ -48,7 +48,7 @@ Item {
     function toggleExpand() {
         if (!AppModel || AppModel.selectionMode)
             return
-        if (AppModel.primarySelectedID === root.itemId)
+        if (root.expanded) // out of selection mode: this card's item is the primary one
             AppModel.clearSelection()
         else
             AppModel.select(root.itemId, false)
