@@ -58,10 +58,10 @@ public:
 
   // Hover and accessibility texts of the card's small controls.
   static QString statusPipHelp(ProcessingStatus status);
-  static QString chevronHelp(bool expanded);
-  static QString chevronLabel(bool expanded);
-  static QString favoriteHelp(bool isFavorite);
-  static QString copyLabel(bool copied);
+  Q_INVOKABLE static QString chevronHelp(bool expanded);
+  Q_INVOKABLE static QString chevronLabel(bool expanded);
+  Q_INVOKABLE static QString favoriteHelp(bool isFavorite);
+  Q_INVOKABLE static QString copyLabel(bool copied);
 
   // For the card's QML: the same values as maps and texts.
   Q_INVOKABLE QVariantMap lookFor(const QString &item, bool isFavorite, bool hovering,

@@ -8,6 +8,7 @@
 
 #include "PersistenceKit/PersistenceStack.h"
 #include "QuorvaneCore/ModelValues.h"
+#include "QuorvaneCore/Uuid.h"
 
 #include <algorithm>
 
@@ -217,7 +218,7 @@ QVariant PanelListModel::data(const QModelIndex &index, int role) const {
   const SectionQuery::ItemRow &item = items_[index.row()];
   switch (role) {
   case IdRole:
-    return item.id.toString(QUuid::WithoutBraces);
+    return uuidString(item.id);
   case Qt::DisplayRole:
   case TitleRole:
     return item.title.value_or(item.originalFilename);
