@@ -63,34 +63,41 @@ void BulkActions::selectAll() {
     model->setSelectedIDs(items_->ids());
 }
 
+void BulkActions::archiveSelection(AppModel &model, AppServices *services) {
+  if (services)
+    services->archive(model.selectedIDs());
+  model.clearSelection();
+}
+
+void BulkActions::deleteSelection(AppModel &model, AppServices *services) {
+  if (services)
+    services->moveToRecentlyDeleted(model.selectedIDs());
+  model.clearSelection();
+}
+
+bool BulkActions::stackSelection(AppModel &model, AppServices *services) {
+  if (!services || !services->createManualStack(model.selectedIDs()))
+    return false;
+  model.clearSelection();
+  return true;
+}
+
 void BulkActions::archive() {
-  AppModel *model = wiring_.appModel();
-  if (!model)
-    return;
-  if (AppServices *services = wiring_.services())
-    services->archive(model->selectedIDs());
-  model->clearSelection();
+  if (AppModel *model = wiring_.appModel())
+    archiveSelection(*model, wiring_.services());
 }
 
 bool BulkActions::stack() {
   AppModel *model = wiring_.appModel();
-  AppServices *services = wiring_.services();
-  if (!model || !services)
+  if (!model || !stackSelection(*model, wiring_.services()))
     return false;
-  if (!services->createManualStack(model->selectedIDs()))
-    return false;
-  model->clearSelection();
   model->setSelection(SidebarItem(SidebarItem::Kind::stacks));
   return true;
 }
 
 void BulkActions::deleteSelected() {
-  AppModel *model = wiring_.appModel();
-  if (!model)
-    return;
-  if (AppServices *services = wiring_.services())
-    services->moveToRecentlyDeleted(model->selectedIDs());
-  model->clearSelection();
+  if (AppModel *model = wiring_.appModel())
+    deleteSelection(*model, wiring_.services());
 }
 
 void BulkActions::listClick(const QString &text, int modifiers) {

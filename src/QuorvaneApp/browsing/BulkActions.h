@@ -17,6 +17,9 @@
 
 namespace quorvane {
 
+class AppServices;
+class AppModel;
+
 // The bar of bulk actions shown while selection mode is on, and the list's primary-item rule.
 class BulkActions : public QObject {
   Q_OBJECT
@@ -44,6 +47,12 @@ public:
     bool deleteEnabled = false;
   };
   static State stateFor(qsizetype selected);
+
+  // What the bulk bars do with the selection, shared by the main window and the docked panel.
+  // Archive and delete end the selection also without services; a stack only when one is made.
+  static void archiveSelection(AppModel &model, AppServices *services);
+  static void deleteSelection(AppModel &model, AppServices *services);
+  static bool stackSelection(AppModel &model, AppServices *services);
 
   // The primary item after the list's selection became `selected`: kept while still selected,
   // else the first selected; an empty selection leaves it as it was.

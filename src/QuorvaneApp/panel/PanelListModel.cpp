@@ -182,31 +182,19 @@ void PanelListModel::toggleSelectionMode() {
 }
 
 void PanelListModel::archive() {
-  AppModel *model = wiring_.appModel();
-  if (!model)
-    return;
-  if (AppServices *services = wiring_.services())
-    services->archive(model->selectedIDs());
-  model->clearSelection();
+  if (AppModel *model = wiring_.appModel())
+    BulkActions::archiveSelection(*model, wiring_.services());
 }
 
 void PanelListModel::deleteSelected() {
-  AppModel *model = wiring_.appModel();
-  if (!model)
-    return;
-  if (AppServices *services = wiring_.services())
-    services->moveToRecentlyDeleted(model->selectedIDs());
-  model->clearSelection();
+  if (AppModel *model = wiring_.appModel())
+    BulkActions::deleteSelection(*model, wiring_.services());
 }
 
 bool PanelListModel::stack() {
   AppModel *model = wiring_.appModel();
-  AppServices *services = wiring_.services();
-  if (!model || !services || !stackEnabled())
+  if (!model || !stackEnabled() || !BulkActions::stackSelection(*model, wiring_.services()))
     return false;
-  if (!services->createManualStack(model->selectedIDs()))
-    return false;
-  model->clearSelection();
   model->apply(WindowLayout::full, true);
   model->setSelection(SidebarItem(SidebarItem::Kind::stacks));
   return true;
