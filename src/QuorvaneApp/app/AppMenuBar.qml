@@ -6,9 +6,22 @@ import Quorvane.App
 // - unqualified: delegates and inline components here read their model's roles and this file's
 //   ids by name, as QML allows; Qt 6.4's qmllint cannot see either from inside them (6.5's
 //   ComponentBehavior pragma can).
+// - deferred-property-id: the bar's content item carries an id its height reads; Qt 6.4's
+//   qmllint warns that this makes the deferred assignment immediate, which is intended here.
 
-// The product menu with the platform's Settings and Quit, then the app's own menus.
+// The product menu with the platform's Settings and Quit, then the app's own menus. In the
+// narrow docked window the titles wrap onto a second line rather than running off the edge.
 MenuBar {
+    id: bar
+
+    contentHeight: titles.implicitHeight
+    contentItem: Flow { // qmllint disable deferred-property-id
+        id: titles
+        Repeater {
+            model: bar.contentModel
+        }
+    }
+
     Menu {
         title: "Quorvane"
         MenuItem {

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace quorvane::test {
 namespace {
 
@@ -102,6 +104,29 @@ TEST_F(MainWindowShellTest, FullWindowAndDocking) {
   }));
   EXPECT_EQ(window->width(), 320);
   EXPECT_EQ(window->minimumWidth(), 300);
+  // Every menu title stays reachable in the narrow window: the titles wrap, none runs off.
+  auto *menuBar = qvariant_cast<QQuickItem *>(window->property("menuBar"));
+  ASSERT_TRUE(menuBar);
+  QList<QQuickItem *> titles;
+  std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+    if (item->inherits("QQuickMenuBarItem"))
+      titles.append(item);
+    for (QQuickItem *child : item->childItems())
+      walk(child);
+  };
+  walk(menuBar);
+  ASSERT_EQ(titles.size(), 5);
+  const auto outside = [&] {
+    QStringList cut;
+    for (QQuickItem *title : titles) {
+      const QRectF frame = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+      if (frame.right() > window->width() + 0.5 || frame.bottom() > menuBar->height() + 0.5)
+        cut.append(title->property("text").toString());
+    }
+    return cut;
+  };
+  test::spinUntil([&] { return outside().isEmpty(); }, 2000);
+  EXPECT_EQ(outside(), QStringList());
 
   shell.commands().trigger("fullWindow");
   EXPECT_TRUE(test::spinUntil([&] { return findNamed(window, "fullWindow") != nullptr; }));
