@@ -247,7 +247,11 @@ OCROutput recognize(const QImage &image, const QStringList &languages) {
                  static_cast<int>(gray.bytesPerLine()));
     api.SetSourceResolution(96);
     for (const QRect &line : prepared.lines) {
-      // A margin of background around the line, as Tesseract's line model was trained with.
+      // A margin of background around the line, as Tesseract's line model was trained with. The
+      // recogniser's cost grows with the line's width once scaled to the network's height, so
+      // this tight band costs about a third more than the box Tesseract would cut itself; looser
+      // bands, horizontal squeezing or a cheap first reading checked by confidence all lost
+      // characters of small screen text.
       const int dy = std::max(2, static_cast<int>(std::lround(line.height() * 0.25)));
       const int dx = std::max(2, static_cast<int>(std::lround(line.height() * 0.5)));
       const QRect padded = line.adjusted(-dx, -dy, dx, dy).intersected(gray.rect());

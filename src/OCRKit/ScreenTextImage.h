@@ -26,6 +26,10 @@ struct Options {
 
 Prepared prepare(const QImage &image, const Options &options = {});
 
+// The image in grey, as QImage::convertToFormat(Format_Grayscale8) gives it, with transparent
+// parts white.
+QImage grayscale(const QImage &image);
+
 // The grey below which a pixel of a prepared image is ink.
 int inkBelow(const Options &options = {});
 
