@@ -79,8 +79,11 @@ public:
       sqlite3_exec(db_, mappingOffSql, nullptr, nullptr, nullptr);
   }
   ~ReadsAroundMapping() {
-    if (db_)
-      sqlite3_exec(db_, mappingOnSql, nullptr, nullptr, nullptr);
+    if (!db_)
+      return;
+    // What the read left in the page cache is not what searches need next.
+    sqlite3_db_release_memory(db_);
+    sqlite3_exec(db_, mappingOnSql, nullptr, nullptr, nullptr);
   }
   ReadsAroundMapping(const ReadsAroundMapping &) = delete;
   ReadsAroundMapping &operator=(const ReadsAroundMapping &) = delete;
