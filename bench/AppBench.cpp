@@ -11,6 +11,7 @@
 
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
+#include "QuorvaneApp/services/AppServices.h"
 
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/ScreenshotRepository.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -39,6 +41,7 @@ namespace {
 
 constexpr const char *drawnLine = "main-window-drawn";
 constexpr const char *graphicsLine = "graphics-api ";
+constexpr const char *settledLine = "start-up-settled";
 
 // Says at the first frame which renderer drew it, then the line the parent waits for.
 void reportFirstFrame(QQuickWindow *window) {
@@ -79,6 +82,15 @@ int runApp(int argc, char **argv) {
   if (!window)
     return 1;
   reportFirstFrame(window);
+  // The library's start-up work (index build or check, stack detection) has finished.
+  if (AppServices *services = quorvane.services()) {
+    auto *settled = new QFutureWatcher<void>(&app);
+    QObject::connect(settled, &QFutureWatcherBase::finished, [] {
+      std::printf("%s\n", settledLine);
+      std::fflush(stdout);
+    });
+    settled->setFuture(services->startupFinished());
+  }
   return app.exec();
 }
 
@@ -135,10 +147,12 @@ double residentMB(qint64 pid) {
 struct Launch {
   double seconds = -1; // to the first frame; -1: never drawn
   double rssMB = -1;
-  QByteArray graphics; // the renderer that drew the first frame
+  double settledSeconds = -1; // to the end of the start-up work (the app only)
+  QByteArray graphics;        // the renderer that drew the first frame
 };
 
-// Runs this program as MODE (--run-app, --run-empty) and reads its memory after idleSeconds.
+// Runs this program as MODE (--run-app, --run-empty) and reads its memory idleSeconds after its
+// start-up work has settled (the empty window: after its first frame).
 Launch launch(const QString &self, const QProcessEnvironment &env, int idleSeconds,
               const QString &mode = QStringLiteral("--run-app")) {
   QProcess app;
@@ -160,6 +174,16 @@ Launch launch(const QString &self, const QProcessEnvironment &env, int idleSecon
         result.graphics = out.mid(at + qsizetype(qstrlen(graphicsLine))).split('\n').first();
       break;
     }
+  }
+  if (result.seconds >= 0 && mode == QLatin1String("--run-app")) {
+    while (timer.elapsed() < 600000 && app.state() != QProcess::NotRunning &&
+           !out.contains(settledLine)) {
+      app.waitForReadyRead(50);
+      out += app.readAllStandardOutput();
+    }
+    result.settledSeconds = out.contains(settledLine) ? double(timer.nsecsElapsed()) / 1e9 : -1;
+    if (result.settledSeconds < 0)
+      result.seconds = -1;
   }
   if (result.seconds >= 0) {
     QThread::sleep(idleSeconds);
@@ -240,20 +264,21 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "could not seed the store\n");
     return 1;
   }
-  std::printf("Seeded %d items in %.1f s; platform %s; idle reading after %d s\n", items,
-              seeding.elapsed() / 1000.0, qgetenv("QT_QPA_PLATFORM").constData(), idle);
+  std::printf("Seeded %d items in %.1f s; platform %s; idle reading %d s after start-up work\n",
+              items, seeding.elapsed() / 1000.0, qgetenv("QT_QPA_PLATFORM").constData(), idle);
 
   const QString self = QCoreApplication::applicationFilePath();
   // The first launch builds the search index and the watched folder; not counted.
-  const Launch first = launch(self, env, idle * 2);
-  std::printf("%-34s %10.3f s %10.1f MB\n", "first start (builds the index)", first.seconds,
-              first.rssMB);
-  std::vector<double> seconds, rss;
+  const Launch first = launch(self, env, idle);
+  std::printf("%-34s %10.3f s %10.1f MB (settled after %.1f s)\n", "first start (builds the index)",
+              first.seconds, first.rssMB, first.settledSeconds);
+  std::vector<double> seconds, rss, settled;
   for (int i = 0; i < runs; ++i) {
     const Launch l = launch(self, env, idle);
     if (l.seconds >= 0) {
       seconds.push_back(l.seconds);
       rss.push_back(l.rssMB);
+      settled.push_back(l.settledSeconds);
     }
   }
   std::vector<double> emptyRss;
@@ -269,6 +294,7 @@ int main(int argc, char **argv) {
               emptyGraphics.constData());
   std::printf("%-34s %10s %12s\n", "figure (median)", "value", "unit");
   std::printf("cold start to main window %17.3f %12s\n", median(seconds), "s");
+  std::printf("start-up work settled %21.3f %12s\n", median(settled), "s");
   std::printf("idle RSS %34.1f %12s\n", median(rss), "MB");
   std::printf("empty Qt Quick window RSS %17.1f %12s\n", median(emptyRss), "MB");
   return seconds.empty() ? 2 : 0;
