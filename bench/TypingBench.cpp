@@ -345,6 +345,9 @@ int runTyping(int argc, char **argv, int runs, int gapMs) {
         std::fprintf(stderr, "'%s': the final list was never drawn\n", qPrintable(query));
         return 2;
       }
+      // The query's start is seen by polling; a quick one may answer before the poll.
+      if (stamps.queryStarted > stamps.resultsIn && stamps.resultsIn >= 0)
+        stamps.queryStarted = stamps.resultsIn;
       const auto ms = [](qint64 from, qint64 to) {
         return from < 0 || to < 0 ? -1.0 : double(to - from) / 1e6;
       };
