@@ -251,7 +251,8 @@ int runTyping(int argc, char **argv, int runs, int gapMs) {
     return 1;
   }
   window->requestActivate();
-  QTest::qWaitForWindowActive(window);
+  if (!QTest::qWaitForWindowActive(window))
+    std::fprintf(stderr, "the window did not become active; typing anyway\n");
   field->forceActiveFocus();
 
   // The lists' rows as ids, to tell the final list from the ones on the way.
@@ -272,8 +273,8 @@ int runTyping(int argc, char **argv, int runs, int gapMs) {
       return;
     stamps.resultsOut = clock.nsecsElapsed();
     if (stamps.ready < 0 && !search.pending() && listed() == expected) {
-      stamps.ready = clock.nsecsElapsed();
-      window->update(); // a list that did not change still gets its frame
+      stamps.ready = stamps.resultsOut; // not counting the comparison
+      window->update();                 // a list that did not change still gets its frame
     }
   });
   // The query of the last text starts when the typing pause ends.
@@ -323,14 +324,10 @@ int runTyping(int argc, char **argv, int runs, int gapMs) {
       type(query);
       const bool done = spinUntil(
           [&] {
+            const qint64 now = clock.nsecsElapsed();
             if (stamps.ready < 0 && stamps.lastKey >= 0 && !search.pending() &&
                 listed() == expected) {
-              if (qEnvironmentVariableIsSet("TYPING_DEBUG"))
-                std::fprintf(stderr, "ready at %.1f ms: text '%s' queries %d (before %d)\n",
-                             (clock.nsecsElapsed() - stamps.lastKey) / 1e6,
-                             qPrintable(model.searchText()), search.queriesStarted(),
-                             queriesBefore);
-              stamps.ready = clock.nsecsElapsed(); // reached without a new result list
+              stamps.ready = now; // reached without a new result list
               window->update();
             }
             const qint64 swapped = lastSwap();
