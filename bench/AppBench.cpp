@@ -1,14 +1,17 @@
 // Start-up with a large library: time from launching a process to the main window's first drawn
-// frame, and resident memory once the app has settled, with N items in the store.
+// frame, and resident memory once the app has settled, with N items in the store; beside it the
+// resident memory of an empty Qt Quick window on the same display, drawn by the same renderer.
 //   bench_app [--items N] [--runs R] [--idle SECONDS] [--home DIR]
 // With --home the private folders are made (and kept) under DIR, and seeded only when DIR holds
 // no store yet, so a profiler can run `bench_app --run-app` on the same library afterwards.
 // The program seeds a private HOME, then runs itself as the app (what main() does, plus a line
 // on stdout at the first frame) once to settle the library (search index built), and R more
-// times to measure. Offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// times to measure. Offscreen platform unless QT_QPA_PLATFORM says otherwise (under
+// tests/support/session --x11 it is xcb, with Qt Quick's default renderer for that display).
 
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
+#include "QuorvaneApp/services/AppServices.h"
 
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/ScreenshotRepository.h"
@@ -18,9 +21,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -35,6 +40,34 @@ using namespace quorvane;
 namespace {
 
 constexpr const char *drawnLine = "main-window-drawn";
+constexpr const char *graphicsLine = "graphics-api ";
+constexpr const char *settledLine = "start-up-settled";
+
+// Says at the first frame which renderer drew it, then the line the parent waits for.
+void reportFirstFrame(QQuickWindow *window) {
+  QObject::connect(
+      window, &QQuickWindow::frameSwapped, window,
+      [window] {
+        const QSGRendererInterface *renderer = window->rendererInterface();
+        const int api = renderer ? int(renderer->graphicsApi()) : -1;
+        const char *name = api == int(QSGRendererInterface::OpenGL)     ? "OpenGL"
+                           : api == int(QSGRendererInterface::Software) ? "software"
+                                                                        : "other";
+        std::printf("%s%s\n%s\n", graphicsLine, name, drawnLine);
+        std::fflush(stdout);
+      },
+      Qt::SingleShotConnection);
+}
+
+// The baseline: an empty Qt Quick window of the main window's default size.
+int runEmptyWindow(int argc, char **argv) {
+  QGuiApplication app(argc, argv);
+  QQuickWindow window;
+  window.resize(1240, 780);
+  reportFirstFrame(&window);
+  window.show();
+  return app.exec();
+}
 
 // What main() does, minus the single-instance hand-over (the HOME is private).
 int runApp(int argc, char **argv) {
@@ -48,13 +81,16 @@ int runApp(int argc, char **argv) {
   QQuickWindow *window = shell.load();
   if (!window)
     return 1;
-  QObject::connect(
-      window, &QQuickWindow::frameSwapped, window,
-      [] {
-        std::printf("%s\n", drawnLine);
-        std::fflush(stdout);
-      },
-      Qt::SingleShotConnection);
+  reportFirstFrame(window);
+  // The library's start-up work (index build or check, stack detection) has finished.
+  if (AppServices *services = quorvane.services()) {
+    auto *settled = new QFutureWatcher<void>(&app);
+    QObject::connect(settled, &QFutureWatcherBase::finished, [] {
+      std::printf("%s\n", settledLine);
+      std::fflush(stdout);
+    });
+    settled->setFuture(services->startupFinished());
+  }
   return app.exec();
 }
 
@@ -111,9 +147,14 @@ double residentMB(qint64 pid) {
 struct Launch {
   double seconds = -1; // to the first frame; -1: never drawn
   double rssMB = -1;
+  double settledSeconds = -1; // to the end of the start-up work (the app only)
+  QByteArray graphics;        // the renderer that drew the first frame
 };
 
-Launch launch(const QString &self, const QProcessEnvironment &env, int idleSeconds) {
+// Runs this program as MODE (--run-app, --run-empty) and reads its memory idleSeconds after its
+// start-up work has settled (the empty window: after its first frame).
+Launch launch(const QString &self, const QProcessEnvironment &env, int idleSeconds,
+              const QString &mode = QStringLiteral("--run-app")) {
   QProcess app;
   app.setProcessEnvironment(env);
   app.setProcessChannelMode(QProcess::SeparateChannels);
@@ -121,15 +162,28 @@ Launch launch(const QString &self, const QProcessEnvironment &env, int idleSecon
   Launch result;
   QElapsedTimer timer;
   timer.start();
-  app.start(self, {QStringLiteral("--run-app")});
+  app.start(self, {mode});
   QByteArray out;
   while (timer.elapsed() < 60000 && app.state() != QProcess::NotRunning) {
     app.waitForReadyRead(50);
     out += app.readAllStandardOutput();
     if (out.contains(drawnLine)) {
       result.seconds = double(timer.nsecsElapsed()) / 1e9;
+      const qsizetype at = out.indexOf(graphicsLine);
+      if (at >= 0)
+        result.graphics = out.mid(at + qsizetype(qstrlen(graphicsLine))).split('\n').first();
       break;
     }
+  }
+  if (result.seconds >= 0 && mode == QLatin1String("--run-app")) {
+    while (timer.elapsed() < 600000 && app.state() != QProcess::NotRunning &&
+           !out.contains(settledLine)) {
+      app.waitForReadyRead(50);
+      out += app.readAllStandardOutput();
+    }
+    result.settledSeconds = out.contains(settledLine) ? double(timer.nsecsElapsed()) / 1e9 : -1;
+    if (result.settledSeconds < 0)
+      result.seconds = -1;
   }
   if (result.seconds >= 0) {
     QThread::sleep(idleSeconds);
@@ -155,6 +209,8 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   if (argc > 1 && QByteArray(argv[1]) == "--run-app")
     return runApp(argc, argv);
+  if (argc > 1 && QByteArray(argv[1]) == "--run-empty")
+    return runEmptyWindow(argc, argv);
 
   QCoreApplication bench(argc, argv);
   int items = 100000;
@@ -190,6 +246,15 @@ int main(int argc, char **argv) {
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), qEnvironmentVariable("QT_QPA_PLATFORM"));
   env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.info=false"));
 
+  // A library this size belongs to a returning user: no first-run tour over the window.
+  const QString settingsFolder =
+      env.value(QStringLiteral("XDG_CONFIG_HOME")) + QLatin1Char('/') + BrandConfig::productName;
+  QFile settings(settingsFolder + QLatin1Char('/') + BrandConfig::productName +
+                 QStringLiteral(".conf"));
+  if (!settings.exists() && QDir().mkpath(settingsFolder) && settings.open(QIODevice::WriteOnly))
+    settings.write("[General]\nonboardingCompleted=true\nofferedScreenshotRedirect=true\n");
+  settings.close();
+
   QElapsedTimer seeding;
   seeding.start();
   const bool seeded = QFileInfo::exists(env.value(QStringLiteral("XDG_DATA_HOME")) +
@@ -199,24 +264,38 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "could not seed the store\n");
     return 1;
   }
-  std::printf("Seeded %d items in %.1f s; offscreen platform; idle reading after %d s\n", items,
-              seeding.elapsed() / 1000.0, idle);
+  std::printf("Seeded %d items in %.1f s; platform %s; idle reading %d s after start-up work\n",
+              items, seeding.elapsed() / 1000.0, qgetenv("QT_QPA_PLATFORM").constData(), idle);
 
   const QString self = QCoreApplication::applicationFilePath();
   // The first launch builds the search index and the watched folder; not counted.
-  const Launch first = launch(self, env, idle * 2);
-  std::printf("%-34s %10.3f s %10.1f MB\n", "first start (builds the index)", first.seconds,
-              first.rssMB);
-  std::vector<double> seconds, rss;
+  const Launch first = launch(self, env, idle);
+  std::printf("%-34s %10.3f s %10.1f MB (settled after %.1f s)\n", "first start (builds the index)",
+              first.seconds, first.rssMB, first.settledSeconds);
+  std::vector<double> seconds, rss, settled;
   for (int i = 0; i < runs; ++i) {
     const Launch l = launch(self, env, idle);
     if (l.seconds >= 0) {
       seconds.push_back(l.seconds);
       rss.push_back(l.rssMB);
+      settled.push_back(l.settledSeconds);
     }
   }
+  std::vector<double> emptyRss;
+  QByteArray emptyGraphics;
+  for (int i = 0; i < runs; ++i) {
+    const Launch l = launch(self, env, idle, QStringLiteral("--run-empty"));
+    if (l.seconds >= 0) {
+      emptyRss.push_back(l.rssMB);
+      emptyGraphics = l.graphics;
+    }
+  }
+  std::printf("renderer: main window %s, empty window %s\n", first.graphics.constData(),
+              emptyGraphics.constData());
   std::printf("%-34s %10s %12s\n", "figure (median)", "value", "unit");
   std::printf("cold start to main window %17.3f %12s\n", median(seconds), "s");
+  std::printf("start-up work settled %21.3f %12s\n", median(settled), "s");
   std::printf("idle RSS %34.1f %12s\n", median(rss), "MB");
+  std::printf("empty Qt Quick window RSS %17.1f %12s\n", median(emptyRss), "MB");
   return seconds.empty() ? 2 : 0;
 }

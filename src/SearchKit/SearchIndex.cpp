@@ -65,6 +65,32 @@ constexpr const char *dropTablesSql = "DROP TABLE IF EXISTS fts;\n"
 constexpr const char *connectionSql = "PRAGMA mmap_size = 1073741824;\n"
                                       "PRAGMA cache_size = -16384;\n"
                                       "PRAGMA synchronous = OFF;";
+// Reads that touch every page go around the mapping, so that they do not leave the whole file
+// resident in the process for as long as it runs.
+constexpr const char *mappingOffSql = "PRAGMA mmap_size = 0;";
+constexpr const char *mappingOnSql = "PRAGMA mmap_size = 1073741824;";
+
+// For the scope of one whole-file or whole-table read (the file check, the start-up loads).
+// The pages it touches are scattered over the file, and the kernel maps their neighbours too.
+class ReadsAroundMapping {
+public:
+  explicit ReadsAroundMapping(sqlite3 *db) : db_(db) {
+    if (db_)
+      sqlite3_exec(db_, mappingOffSql, nullptr, nullptr, nullptr);
+  }
+  ~ReadsAroundMapping() {
+    if (!db_)
+      return;
+    // What the read left in the page cache is not what searches need next.
+    sqlite3_db_release_memory(db_);
+    sqlite3_exec(db_, mappingOnSql, nullptr, nullptr, nullptr);
+  }
+  ReadsAroundMapping(const ReadsAroundMapping &) = delete;
+  ReadsAroundMapping &operator=(const ReadsAroundMapping &) = delete;
+
+private:
+  sqlite3 *db_;
+};
 
 constexpr const char *optimizeSql = "INSERT INTO fts(fts) VALUES('optimize');\n"
                                     "INSERT INTO labels(labels) VALUES('optimize');";
@@ -390,6 +416,7 @@ void SearchIndex::checkFile() {
     return;
   bool bad = false;
   {
+    const ReadsAroundMapping aroundMapping(db_);
     Statement stmt;
     int rc = SQLITE_ERROR;
     QString answer;
@@ -502,6 +529,7 @@ void SearchIndex::migrate() {
 // Each row's length in tokens, as FTS5's docsize records hold it, for the rank functions.
 void SearchIndex::loadLengths() {
   lengthsStale_ = false;
+  const ReadsAroundMapping aroundMapping(db_);
   for (auto [table, lengths] :
        {std::pair{"fts_docsize", &ftsLengths_}, std::pair{"labels_docsize", &labelLengths_}}) {
     lengths->clear();
@@ -563,6 +591,7 @@ void SearchIndex::loadMisplaced() {
   // Reads only the id column of the content table; reading it through the fts table would
   // load every row's whole text.
   QHash<QString, QList<qint64>> misplaced;
+  const ReadsAroundMapping aroundMapping(db_);
   Statement stmt;
   if (!stmt.prepare(db_, "SELECT id, c0 FROM fts_content")) {
     misplaced_.reset();
@@ -852,6 +881,7 @@ QFuture<qint64> SearchIndex::count() {
 QFuture<QHash<QUuid, qint64>> SearchIndex::entryDates() {
   return onExecutor([this] {
     requireConnection();
+    const ReadsAroundMapping aroundMapping(db_);
     Statement stmt;
     if (!stmt.prepare(db_, "SELECT screenshot_id, modified FROM entry_dates"))
       fail();

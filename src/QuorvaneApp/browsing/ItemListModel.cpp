@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <numeric>
+#include <utility>
 
 namespace quorvane {
 
@@ -147,7 +148,7 @@ void ItemListModel::present(bool selectionFollows) {
     beginResetModel();
     items_ = shown;
     endResetModel();
-    for (const SectionQuery::ItemRow &item : items_)
+    for (const SectionQuery::ItemRow &item : std::as_const(items_))
       changed.insert(item.id);
   }
   presentedCategoryNames_ = categoryNames_;
@@ -169,7 +170,7 @@ bool ItemListModel::updateInPlace(const QList<SectionQuery::ItemRow> &next, bool
     inNext.insert(item.id);
   QSet<QUuid> inOld;
   inOld.reserve(items_.size());
-  for (const SectionQuery::ItemRow &item : items_)
+  for (const SectionQuery::ItemRow &item : std::as_const(items_))
     inOld.insert(item.id);
   if (inNext.size() != next.size() || inOld.size() != items_.size())
     return false; // an id twice: nothing to match rows by
@@ -178,20 +179,20 @@ bool ItemListModel::updateInPlace(const QList<SectionQuery::ItemRow> &next, bool
   for (const SectionQuery::ItemRow &item : next) {
     if (!inOld.contains(item.id))
       continue;
-    while (kept < items_.size() && !inNext.contains(items_[kept].id))
+    while (kept < items_.size() && !inNext.contains(items_.at(kept).id))
       ++kept;
-    if (kept == items_.size() || items_[kept].id != item.id)
+    if (kept == items_.size() || items_.at(kept).id != item.id)
       return false;
     ++kept;
   }
 
   for (qsizetype i = items_.size() - 1; i >= 0;) {
-    if (inNext.contains(items_[i].id)) {
+    if (inNext.contains(items_.at(i).id)) {
       --i;
       continue;
     }
     const qsizetype last = i;
-    while (i >= 0 && !inNext.contains(items_[i].id))
+    while (i >= 0 && !inNext.contains(items_.at(i).id))
       --i;
     beginRemoveRows({}, int(i + 1), int(last));
     items_.remove(i + 1, last - i);
@@ -205,12 +206,14 @@ bool ItemListModel::updateInPlace(const QList<SectionQuery::ItemRow> &next, bool
                                   presentedCategoryNames_.value(*item.categoryID);
   };
   for (qsizetype i = 0; i < next.size();) {
-    if (i < items_.size() && items_[i].id == next[i].id) {
-      if (everyRow || items_[i] != next[i] || namesDiffer(next[i])) {
-        items_[i] = next[i];
-        changed.insert(next[i].id);
-        if (!everyRow)
+    if (i < items_.size() && items_.at(i).id == next[i].id) {
+      if (everyRow || items_.at(i) != next[i] || namesDiffer(next[i])) {
+        // With every row, all take next's values together below, and are told so there.
+        if (!everyRow) {
+          items_[i] = next[i];
           emit dataChanged(index(int(i)), index(int(i)));
+        }
+        changed.insert(next[i].id);
       }
       ++i;
       continue;
@@ -227,6 +230,9 @@ bool ItemListModel::updateInPlace(const QList<SectionQuery::ItemRow> &next, bool
       changed.insert(next[k].id);
     i = end;
   }
+  // The rows now equal next's: share its storage rather than keep a second copy of a list
+  // that can hold the whole library.
+  items_ = next;
   if (everyRow && !items_.isEmpty())
     emit dataChanged(index(0), index(int(items_.size() - 1)));
   return true;
@@ -269,7 +275,7 @@ void ItemListModel::rebuildRows(const QSet<QUuid> &changed) {
       row.firstInDay = start == 0;
       for (qsizetype i = start; i < std::min<qsizetype>(start + columns_, indices.size()); ++i) {
         row.cells.append(indices[i]);
-        row.ids.append(items_[indices[i]].id);
+        row.ids.append(items_.at(indices[i]).id);
       }
       rows.append(std::move(row));
     }

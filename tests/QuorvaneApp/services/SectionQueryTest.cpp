@@ -108,6 +108,45 @@ TEST_F(SectionQueryTest, ModelRequeriesOnStoreChangeAndOrdersBySearch) {
   EXPECT_EQ(model.ids(), (QList<QUuid>{c, a}));
 }
 
+// The list shares its rows with the query: a row changed in the store while a search is shown
+// must still reach the view, and clearing the search must bring back the changed row.
+TEST_F(SectionQueryTest, RowsFollowTheStoreWhileASearchIsShown) {
+  const QDateTime base = at("2026-03-02T12:00:00Z");
+  const QUuid a = add("Alpha", base.addSecs(1));
+  const QUuid b = add("Beta", base.addSecs(2));
+  const QUuid c = add("Gamma", base.addSecs(3));
+  AppModel app;
+  ItemListModel model;
+  model.wiring().setStore(store.get());
+  model.wiring().setAppModel(&app);
+  model.setSection(SidebarItem(Kind::inbox));
+  app.setSearchText("term");
+  app.setSearchResults({b, a}, {});
+  ASSERT_EQ(model.ids(), (QList<QUuid>{b, a}));
+  const auto title = [&](int row) {
+    return model.data(model.index(row), ItemListModel::TitleRole).toString();
+  };
+
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  store->transaction([&] {
+    store->database().exec(
+        QStringLiteral("UPDATE ScreenshotItem SET title = 'Beta renamed' WHERE title = 'Beta'"));
+  });
+  settle();
+  EXPECT_EQ(title(0), "Beta renamed");
+  EXPECT_FALSE(changed.isEmpty());
+
+  // Same hits again with a snippet: every row is presented anew, values kept.
+  app.setSearchResults({b, a}, {{a, "«term» here"}});
+  EXPECT_EQ(title(0), "Beta renamed");
+  EXPECT_EQ(model.data(model.index(1), ItemListModel::SnippetRole).toString(), "«term» here");
+
+  app.setSearchText("");
+  EXPECT_EQ(model.ids(), (QList<QUuid>{c, b, a}));
+  EXPECT_EQ(title(1), "Beta renamed");
+  EXPECT_EQ(title(2), "Alpha");
+}
+
 TEST_F(SectionQueryTest, RowsAreTheSectionsItemsInTheSameOrderWithTheirShownFields) {
   // Equal capture dates too: the rows must break the tie as the full records do.
   const QDateTime base = at("2026-03-02T12:00:00Z");
