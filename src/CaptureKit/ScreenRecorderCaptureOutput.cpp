@@ -121,6 +121,7 @@ private:
   int lockFd_ = -1;
   bool fileCreated_ = false;
   bool headerWritten_ = false;
+  bool firstFrameWritten_ = false;
 
   int64_t firstFramePts_ = AV_NOPTS_VALUE; // device clock, microseconds
   int64_t lastVideoPts_ = -1;
@@ -381,9 +382,18 @@ int Session::encode(AVCodecContext *encoder, AVStream *stream, AVFrame *frame) {
       return ret;
     av_packet_rescale_ts(encoded_, encoder->time_base, stream->time_base);
     encoded_->stream_index = stream->index;
+    const bool video = stream == videoStream_;
     ret = av_interleaved_write_frame(out_, encoded_);
     if (ret < 0)
       return ret;
+    // The first fragment goes to disk with the first frame, not a fragment's length later: the
+    // movie shows a picture as soon as the recording has one.
+    if (video && !firstFrameWritten_) {
+      firstFrameWritten_ = true;
+      ret = av_write_frame(out_, nullptr);
+      if (ret < 0)
+        return ret;
+    }
   }
 }
 
