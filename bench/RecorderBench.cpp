@@ -150,10 +150,13 @@ void recordWithEngine(const char *name, const ScreenRecorder::Target &target, bo
                       const QString &directory, int seconds) {
   ScreenRecorder engine;
   engine.setVideoEncoding(encoding);
-  const ScreenRecorder::VideoEncoding used = encoding.value_or(ScreenRecorder::videoEncodingFor(
-      QSize(ScreenRecorder::evenPixels(target.display.frame.width()),
-            ScreenRecorder::evenPixels(target.display.frame.height())),
-      ScreenRecorder::availableCores()));
+  const QSizeF points = target.kind == ScreenRecorder::Target::Kind::region
+                            ? target.rect.size()
+                            : QSizeF(target.display.frame.size());
+  const ScreenRecorder::VideoEncoding used = encoding.value_or(
+      ScreenRecorder::videoEncodingFor(QSize(ScreenRecorder::evenPixels(points.width()),
+                                             ScreenRecorder::evenPixels(points.height())),
+                                       ScreenRecorder::availableCores()));
   const double cpuBefore = cpuSeconds(RUSAGE_SELF);
   QElapsedTimer clock;
   clock.start();
