@@ -487,7 +487,7 @@ void Session::encodeLoop() {
       }
     }
     // Audio is placed against the first frame's time, so it waits for that frame.
-    if (!error && audioIn_ && encodedAny)
+    if (!error && encodedAny && audioIn_)
       error = drainAudio();
     if (error) {
       std::lock_guard lock(frameMutex_);
