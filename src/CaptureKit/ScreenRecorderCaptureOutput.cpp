@@ -380,9 +380,14 @@ int Session::encode(AVCodecContext *encoder, AVStream *stream, AVFrame *frame) {
       return 0;
     if (ret < 0)
       return ret;
+    const bool video = stream == videoStream_;
+    // A frame lasts until the next one; a fragment written before the next frame is there
+    // takes this length instead.
+    if (video && encoded_->duration <= 0)
+      encoded_->duration =
+          av_rescale_q(1, AVRational{1, s_.encoding.framesPerSecond}, encoder->time_base);
     av_packet_rescale_ts(encoded_, encoder->time_base, stream->time_base);
     encoded_->stream_index = stream->index;
-    const bool video = stream == videoStream_;
     ret = av_interleaved_write_frame(out_, encoded_);
     if (ret < 0)
       return ret;

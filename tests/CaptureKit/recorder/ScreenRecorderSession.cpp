@@ -249,6 +249,11 @@ void expectMovie(const MediaFacts &facts, QSize size, double seconds, bool audio
   EXPECT_NEAR(facts.duration, seconds, kDurationTolerance);
   EXPECT_GT(facts.videoFrames, 10);
   EXPECT_NEAR(facts.firstVideoTime, 0.0, 0.05) << "the timeline starts at the first frame";
+  // Every frame has a time of its own, the first too (it goes to disk alone, before the next
+  // one is there).
+  EXPECT_EQ(facts.videoTimes.size(), facts.videoFrames) << "every frame decodes";
+  for (qsizetype i = 1; i < facts.videoTimes.size(); ++i)
+    EXPECT_GT(facts.videoTimes[i], facts.videoTimes[i - 1]) << "frame " << i;
   EXPECT_EQ(facts.hasAudio, audio);
   if (audio) {
     EXPECT_EQ(facts.audioCodec, QStringLiteral("aac"));
