@@ -287,7 +287,7 @@ int runInside(int argc, char **argv) {
                      temp.path(), options.seconds);
     recordWithFfmpeg("ffmpeg x11grab 1920x1080, same", size, chosen, temp.path(), options.seconds);
     if (options.matrix) {
-      // libavcodec's default of one encoder thread, as the engine used to run.
+      // One encoder thread: an encoder slower than the frame rate, with the grab not waiting.
       const ScreenRecorder::VideoEncoding single{30, QStringLiteral("veryfast"), 1};
       recordWithEngine("engine 1920x1080, one thread", forDisplay, false, single, temp.path(),
                        options.seconds);

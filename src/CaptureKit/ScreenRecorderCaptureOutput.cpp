@@ -204,7 +204,7 @@ void Session::openWriter() {
   videoEncoder_->pix_fmt = AV_PIX_FMT_YUV420P;
   videoEncoder_->time_base = kVideoTimeBase;
   videoEncoder_->framerate = AVRational{s_.encoding.framesPerSecond, 1};
-  // libavcodec's default is one thread; 0 lets libx264 use every core it may run on.
+  // 0: libx264 takes as many threads as the cores it may run on allow.
   videoEncoder_->thread_count = s_.encoding.threads;
   // swscale converts with the BT.601 matrix into limited range; say so in the file.
   videoEncoder_->color_range = AVCOL_RANGE_MPEG;

@@ -470,7 +470,7 @@ TEST_F(ScreenRecorderSession, RecordsWithTheGivenFrameRatePresetAndEveryCore) {
         QRegularExpression(QStringLiteral("threads=(\\d+)")).match(options);
     ASSERT_TRUE(threads.hasMatch()) << options.toStdString();
     if (ScreenRecorder::availableCores() > 1) {
-      EXPECT_GT(threads.captured(1).toInt(), 1) << "not libavcodec's single thread";
+      EXPECT_GT(threads.captured(1).toInt(), 1) << "libx264 runs on more than one core";
     }
     QFile::remove(path);
   }
