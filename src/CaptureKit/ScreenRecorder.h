@@ -22,7 +22,7 @@ namespace quorvane {
 
 // Records one display, one window or a region of a display, optionally with what the machine
 // plays, into a QuickTime movie in a given folder. Lives on the main thread: every member is
-// called there. Capture and encoding run on a thread of the recording's own.
+// called there. Capture and encoding run on threads of the recording's own.
 class ScreenRecorder {
 public:
   using Display = DisplayInfo;
@@ -83,8 +83,9 @@ public:
   // Throws RecorderError(notAvailable) through the future when no X display can be reached.
   static QFuture<ShareableContent> shareableContent();
 
-  // The encoding for a capture of this many pixels with this many cores to run on: the slowest
-  // (smallest file) libx264 preset that still keeps up with the frame rate.
+  // The encoding for a capture of this many pixels with this many cores to run on: 60 frames per
+  // second with the smallest files when the cores keep up, else 30 with the slowest (smallest
+  // file) libx264 preset that keeps up.
   static VideoEncoding videoEncodingFor(const QSize &pixels, int cores);
   // The cores this process may run on.
   static int availableCores();
