@@ -1,8 +1,13 @@
-// Figures of the screen recorder: the frame rate it reaches for several capture sizes while the
-// screen keeps changing, how long start and stop take, and the data rate of the movie. Runs
-// itself inside a private Xvfb + PulseAudio session (tests/support/session).
-//   --full-hd   a 1920x1080 display instead, recorded on two cores, beside the ffmpeg command's
-//               x11grab (30 fps, libx264 at the same preset) on the same display and cores
+// Figures of the screen recorder: the frame rate it keeps while the screen changes every frame,
+// the frames it drops, the CPU it takes and the size of the movie, beside the ffmpeg command's
+// x11grab with the same settings. Runs itself inside a private Xvfb + PulseAudio session
+// (tests/support/session); the moving picture comes from a second process of this program
+// (--paint), kept off the recorder's cores when the machine has more.
+//   (no option)   1280x800 display: whole display, with system audio, two regions
+//   --full-hd     1920x1080 display on two cores: the engine's own choice of encoding and the
+//                 ffmpeg command with the same settings
+//   --matrix      with --full-hd: also every preset at 30 and 60 fps, engine and command
+//   --seconds N   length of each recording (default 6)
 #include "BusyWindow.h"
 #include "CaptureKit/ScreenRecorder.h"
 
@@ -14,17 +19,15 @@ extern "C" {
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QProcess>
-#include <QRasterWindow>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -32,174 +35,297 @@ using namespace quorvane;
 
 namespace {
 
-constexpr int kRecordMs = 3000;
 const char *const kInsideVar = "QUORVANE_RECORDER_BENCH_INSIDE";
-const char *const kFullHdVar = "QUORVANE_RECORDER_BENCH_FULL_HD";
+const char *const kArgsVar = "QUORVANE_RECORDER_BENCH_ARGS";
 
-// Keeps this process (its threads, and the commands it starts) on the first two allowed cores.
-bool useTwoCores() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
-    return false;
-  cpu_set_t two;
-  CPU_ZERO(&two);
-  int taken = 0;
-  for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
-    if (CPU_ISSET(cpu, &allowed)) {
-      CPU_SET(cpu, &two);
-      ++taken;
-    }
-  }
-  return taken == 2 && sched_setaffinity(0, sizeof(two), &two) == 0;
+struct Options {
+  bool fullHd = false;
+  bool matrix = false;
+  int seconds = 6;
+};
+
+Options parse(const QStringList &args) {
+  Options o;
+  o.fullHd = args.contains(QStringLiteral("--full-hd"));
+  o.matrix = args.contains(QStringLiteral("--matrix"));
+  const qsizetype at = args.indexOf(QStringLiteral("--seconds"));
+  if (at >= 0 && at + 1 < args.size())
+    o.seconds = std::max(1, args.at(at + 1).toInt());
+  return o;
 }
 
-// Frames of the movie's video track; also its length and the longest time between two frames
-// (above 33 ms, a 30 fps viewer would see a frame missing).
-int countVideoFrames(const QString &path, double *seconds, double *longestGapMs = nullptr) {
+std::vector<int> allowedCores() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  std::vector<int> cores;
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &allowed))
+        cores.push_back(cpu);
+    }
+  }
+  return cores;
+}
+
+bool pinTo(const std::vector<int> &cores) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int cpu : cores)
+    CPU_SET(cpu, &set);
+  return !cores.empty() && sched_setaffinity(0, sizeof(set), &set) == 0;
+}
+
+double cpuSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// What the movie holds, judged against the frame rate that was asked for.
+struct Movie {
+  int frames = 0;
+  int expected = 0;   // frames between the first and the last at the asked rate
+  int dropped = 0;    // asked-for frame times with no frame
+  double seconds = 0; // first to last frame, plus one frame
+  double longestGapMs = 0;
+  double megabytes = 0;
+};
+
+Movie readMovie(const QString &path, int framesPerSecond) {
+  Movie movie;
   AVFormatContext *in = nullptr;
   if (avformat_open_input(&in, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-    return 0;
+    return movie;
   avformat_find_stream_info(in, nullptr);
-  *seconds = in->duration > 0 ? double(in->duration) / AV_TIME_BASE : 0;
   const int video = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   AVPacket *packet = av_packet_alloc();
-  int frames = 0;
-  std::vector<int64_t> times;
+  std::vector<double> times;
   while (av_read_frame(in, packet) >= 0) {
-    if (packet->stream_index == video) {
-      ++frames;
-      if (packet->pts != AV_NOPTS_VALUE)
-        times.push_back(packet->pts);
-    }
+    if (packet->stream_index == video && packet->pts != AV_NOPTS_VALUE)
+      times.push_back(double(packet->pts) * av_q2d(in->streams[video]->time_base));
     av_packet_unref(packet);
-  }
-  if (longestGapMs) {
-    std::sort(times.begin(), times.end());
-    int64_t longest = 0;
-    for (std::size_t i = 1; i < times.size(); ++i)
-      longest = std::max(longest, times[i] - times[i - 1]);
-    *longestGapMs = video >= 0 ? longest * av_q2d(in->streams[video]->time_base) * 1000 : 0;
   }
   av_packet_free(&packet);
   avformat_close_input(&in);
-  return frames;
+  if (times.empty())
+    return movie;
+  std::sort(times.begin(), times.end());
+  const double interval = 1.0 / framesPerSecond;
+  movie.frames = int(times.size());
+  movie.expected = int(std::lround((times.back() - times.front()) / interval)) + 1;
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    const double gap = times[i] - times[i - 1];
+    movie.longestGapMs = std::max(movie.longestGapMs, gap * 1000);
+    movie.dropped += std::max(0, int(std::lround(gap / interval)) - 1);
+  }
+  movie.seconds = times.back() - times.front() + interval;
+  movie.megabytes = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
+  return movie;
+}
+
+void printHeader() {
+  std::printf("%-36s %4s %-9s %3s %8s %6s %6s %6s %7s %7s %6s %8s\n", "capture", "ask", "preset",
+              "thr", "start ms", "fps", "frames", "expect", "dropped", "gap ms", "cores", "MB/min");
+}
+
+void printRow(const char *name, const ScreenRecorder::VideoEncoding &e, qint64 startMs,
+              const Movie &m, double cpu) {
+  const double minutes = m.seconds / 60;
+  std::printf(
+      "%-36s %4d %-9s %3d %8s %6.1f %6d %6d %7d %7.1f %6.2f %8.1f\n", name, e.framesPerSecond,
+      qPrintable(e.preset), e.threads, startMs >= 0 ? qPrintable(QString::number(startMs)) : "-",
+      m.seconds > 0 ? m.frames / m.seconds : 0, m.frames, m.expected, m.dropped, m.longestGapMs,
+      m.seconds > 0 ? cpu / m.seconds : 0, minutes > 0 ? m.megabytes / minutes : 0);
+  std::fflush(stdout);
 }
 
 template <typename T> bool waitFor(const QFuture<T> &future) {
   return QTest::qWaitFor([&] { return future.isFinished(); }, 30000);
 }
 
-int runInside(int argc, char **argv) {
+// One recording by the engine; the encoding is its own choice unless given.
+void recordWithEngine(const char *name, const ScreenRecorder::Target &target, bool audio,
+                      const std::optional<ScreenRecorder::VideoEncoding> &encoding,
+                      const QString &directory, int seconds) {
+  ScreenRecorder engine;
+  engine.setVideoEncoding(encoding);
+  const QSizeF points = target.kind == ScreenRecorder::Target::Kind::region
+                            ? target.rect.size()
+                            : QSizeF(target.display.frame.size());
+  const ScreenRecorder::VideoEncoding used = encoding.value_or(
+      ScreenRecorder::videoEncodingFor(QSize(ScreenRecorder::evenPixels(points.width()),
+                                             ScreenRecorder::evenPixels(points.height())),
+                                       ScreenRecorder::availableCores()));
+  const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+  QElapsedTimer clock;
+  clock.start();
+  QFuture<void> started = engine.start(target, audio, 1.0, {}, directory);
+  if (!waitFor(started) || !engine.isRecording()) {
+    std::printf("%-36s start failed\n", name);
+    return;
+  }
+  const qint64 startMs = clock.elapsed();
+  QTest::qWait(seconds * 1000);
+  QFuture<QString> stopped = engine.stop();
+  if (!waitFor(stopped) || stopped.isCanceled()) {
+    std::printf("%-36s stop failed\n", name);
+    return;
+  }
+  const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+  QString path;
+  try {
+    path = stopped.result();
+  } catch (const RecorderError &error) {
+    std::printf("%-36s %s\n", name, qPrintable(error.message()));
+    return;
+  }
+  printRow(name, used, startMs, readMovie(path, used.framesPerSecond), cpu);
+  QFile::remove(path);
+}
+
+// The plain tool on the same display and cores, encoding as the engine does (libx264, the same
+// preset and threads, no B-frames), every frame kept as grabbed.
+void recordWithFfmpeg(const char *name, const QSize &size,
+                      const ScreenRecorder::VideoEncoding &encoding, const QString &directory,
+                      int seconds) {
+  const QString path = directory + QStringLiteral("/ffmpeg.mp4");
+  const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-loglevel"),
+                QStringLiteral("error"),
+                QStringLiteral("-y"),
+                QStringLiteral("-f"),
+                QStringLiteral("x11grab"),
+                QStringLiteral("-framerate"),
+                QString::number(encoding.framesPerSecond),
+                QStringLiteral("-video_size"),
+                QStringLiteral("%1x%2").arg(size.width()).arg(size.height()),
+                QStringLiteral("-i"),
+                qEnvironmentVariable("DISPLAY"),
+                QStringLiteral("-t"),
+                QString::number(seconds),
+                QStringLiteral("-c:v"),
+                QStringLiteral("libx264"),
+                QStringLiteral("-preset"),
+                encoding.preset,
+                QStringLiteral("-threads"),
+                QString::number(encoding.threads),
+                QStringLiteral("-bf"),
+                QStringLiteral("0"),
+                QStringLiteral("-pix_fmt"),
+                QStringLiteral("yuv420p"),
+                QStringLiteral("-fps_mode"),
+                QStringLiteral("passthrough"),
+                path});
+  if (!QTest::qWaitFor([&] { return ffmpeg.state() == QProcess::NotRunning; },
+                       (seconds + 30) * 1000))
+    ffmpeg.kill();
+  ffmpeg.waitForFinished(5000);
+  const double cpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
+  printRow(name, encoding, -1, readMovie(path, encoding.framesPerSecond), cpu);
+  QFile::remove(path);
+}
+
+// A full-screen window whose every frame differs, in a process of its own.
+int paint(int argc, char **argv) {
+  // Off the recorder's two cores when there are others.
+  const std::vector<int> cores = allowedCores();
+  if (cores.size() > 2)
+    pinTo(std::vector<int>(cores.begin() + 2, cores.end()));
   QGuiApplication app(argc, argv);
-  QTemporaryDir temp;
   bench::BusyWindow busy;
   busy.setFlags(Qt::FramelessWindowHint);
-  const bool fullHd = qEnvironmentVariableIsSet(kFullHdVar);
-  busy.setGeometry(QRect(QPoint(), fullHd ? QSize(1920, 1080) : QSize(1280, 800)));
+  busy.setGeometry(QGuiApplication::primaryScreen()->geometry());
   busy.show();
-  if (!QTest::qWaitForWindowExposed(&busy)) {
-    std::fprintf(stderr, "no window\n");
+  if (!QTest::qWaitForWindowExposed(&busy))
+    return 1;
+  std::printf("ready\n");
+  std::fflush(stdout);
+  return app.exec();
+}
+
+int runInside(int argc, char **argv) {
+  QGuiApplication app(argc, argv);
+  const Options options =
+      parse(qEnvironmentVariable(kArgsVar).split(QLatin1Char(' '), Qt::SkipEmptyParts));
+  QTemporaryDir temp;
+
+  QProcess painter;
+  painter.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+                {QStringLiteral("--paint")});
+  if (!painter.waitForStarted(10000) ||
+      !QTest::qWaitFor([&] { return painter.readAllStandardOutput().contains("ready"); }, 15000)) {
+    std::fprintf(stderr, "no moving picture\n");
     return 1;
   }
+  QTest::qWait(300);
   const ScreenRecorder::Display display =
       ScreenRecorder::shareableContent().result().displays.first();
+  const auto forDisplay = ScreenRecorder::Target::forDisplay(display);
 
-  struct Case {
-    const char *name;
-    ScreenRecorder::Target target;
-    bool audio;
-  };
-  QList<Case> cases = {
-      {"display 1280x800", ScreenRecorder::Target::forDisplay(display), false},
-      {"display 1280x800 + system audio", ScreenRecorder::Target::forDisplay(display), true},
-      {"region 640x400", ScreenRecorder::Target::forRegion(display, QRectF(0, 0, 640, 400)), false},
-      {"region 320x200", ScreenRecorder::Target::forRegion(display, QRectF(0, 0, 320, 200)), false},
-  };
-  if (fullHd) {
-    if (!useTwoCores())
+  if (!options.fullHd) {
+    printHeader();
+    recordWithEngine("display 1280x800", forDisplay, false, std::nullopt, temp.path(),
+                     options.seconds);
+    recordWithEngine("display 1280x800 + system audio", forDisplay, true, std::nullopt, temp.path(),
+                     options.seconds);
+    recordWithEngine("region 640x400",
+                     ScreenRecorder::Target::forRegion(display, QRectF(0, 0, 640, 400)), false,
+                     std::nullopt, temp.path(), options.seconds);
+  } else {
+    const std::vector<int> cores = allowedCores();
+    if (cores.size() < 2 || !pinTo({cores[0], cores[1]}))
       std::printf("(could not keep to two cores)\n");
-    cases = {{"display 1920x1080 (2 cores)", ScreenRecorder::Target::forDisplay(display), false}};
-  }
-  std::printf("%-34s %10s %10s %10s %10s %10s\n", "capture (3 s)", "fps", "start ms", "stop ms",
-              "kB/s", "gap ms");
-  for (const Case &c : cases) {
-    ScreenRecorder engine;
-    QElapsedTimer clock;
-    clock.start();
-    QFuture<void> started = engine.start(c.target, c.audio, 1.0, {}, temp.path());
-    if (!waitFor(started) || !engine.isRecording()) {
-      std::printf("%-34s start failed\n", c.name);
-      continue;
+    const QSize size(1920, 1080);
+    const ScreenRecorder::VideoEncoding chosen =
+        ScreenRecorder::videoEncodingFor(size, ScreenRecorder::availableCores());
+    std::printf("cores the recorder may use: %d\n", ScreenRecorder::availableCores());
+    printHeader();
+    recordWithEngine("engine 1920x1080, its own choice", forDisplay, false, std::nullopt,
+                     temp.path(), options.seconds);
+    recordWithFfmpeg("ffmpeg x11grab 1920x1080, same", size, chosen, temp.path(), options.seconds);
+    if (options.matrix) {
+      // One encoder thread: an encoder slower than the frame rate, with the grab not waiting.
+      const ScreenRecorder::VideoEncoding single{30, QStringLiteral("veryfast"), 1};
+      recordWithEngine("engine 1920x1080, one thread", forDisplay, false, single, temp.path(),
+                       options.seconds);
+      recordWithFfmpeg("ffmpeg x11grab 1920x1080, one thread", size, single, temp.path(),
+                       options.seconds);
+      for (int fps : {30, 60}) {
+        for (const char *preset : {"ultrafast", "superfast", "veryfast"}) {
+          const ScreenRecorder::VideoEncoding e{fps, QString::fromLatin1(preset), 0};
+          recordWithEngine("engine 1920x1080", forDisplay, false, e, temp.path(), options.seconds);
+          recordWithFfmpeg("ffmpeg x11grab 1920x1080", size, e, temp.path(), options.seconds);
+        }
+      }
     }
-    const qint64 startMs = clock.elapsed();
-    QTest::qWait(kRecordMs);
-    clock.restart();
-    QFuture<QString> stopped = engine.stop();
-    if (!waitFor(stopped) || stopped.isCanceled()) {
-      std::printf("%-34s stop failed\n", c.name);
-      continue;
-    }
-    const qint64 stopMs = clock.elapsed();
-    QString path;
-    try {
-      path = stopped.result();
-    } catch (const RecorderError &error) {
-      std::printf("%-34s %s\n", c.name, qPrintable(error.message()));
-      continue;
-    }
-    double seconds = 0;
-    double gap = 0;
-    const int frames = countVideoFrames(path, &seconds, &gap);
-    std::printf("%-34s %10.1f %10lld %10lld %10.0f %10.1f\n", c.name,
-                seconds > 0 ? frames / seconds : 0, static_cast<long long>(startMs),
-                static_cast<long long>(stopMs),
-                seconds > 0 ? QFileInfo(path).size() / 1024.0 / seconds : 0, gap);
-    QFile::remove(path);
   }
-  if (fullHd) {
-    // The plain tool on the same display and cores: 30 frames per second asked for, encoded as
-    // the recorder does (libx264 veryfast, no B-frames), every frame kept as grabbed.
-    const QString path = temp.filePath(QStringLiteral("ffmpeg.mp4"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                  QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-framerate"),
-                  QStringLiteral("30"), QStringLiteral("-video_size"), QStringLiteral("1920x1080"),
-                  QStringLiteral("-i"), qEnvironmentVariable("DISPLAY"), QStringLiteral("-t"),
-                  QString::number(kRecordMs / 1000), QStringLiteral("-c:v"),
-                  QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-                  QStringLiteral("-bf"), QStringLiteral("0"), QStringLiteral("-pix_fmt"),
-                  QStringLiteral("yuv420p"),
-                  // Frames as grabbed: no copies fill late grabs' gaps.
-                  QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), path});
-    // The busy window keeps drawing while the command records.
-    if (!QTest::qWaitFor([&] { return ffmpeg.state() == QProcess::NotRunning; }, 60000))
-      ffmpeg.kill();
-    double seconds = 0;
-    double gap = 0;
-    const int frames = countVideoFrames(path, &seconds, &gap);
-    std::printf("%-34s %10.1f %10s %10s %10.0f %10.1f\n", "ffmpeg x11grab 1920x1080 (2 cores)",
-                seconds > 0 ? frames / seconds : 0, "-", "-",
-                seconds > 0 ? QFileInfo(path).size() / 1024.0 / seconds : 0, gap);
-  }
+  painter.kill();
+  painter.waitForFinished(5000);
   return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+  if (argc > 1 && qstrcmp(argv[1], "--paint") == 0)
+    return paint(argc, argv);
   if (qEnvironmentVariableIsSet(kInsideVar))
     return runInside(argc, argv);
   // Start again inside a private X server and sound server.
+  QStringList args;
+  for (int i = 1; i < argc; ++i)
+    args << QString::fromLocal8Bit(argv[i]);
+  const Options options = parse(args);
   const QString source = QStringLiteral(QUORVANE_SOURCE_DIR);
   QProcess session;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(kInsideVar, QStringLiteral("1"));
-  if (argc > 1 && qstrcmp(argv[1], "--full-hd") == 0) {
-    env.insert(kFullHdVar, QStringLiteral("1"));
+  env.insert(kArgsVar, args.join(QLatin1Char(' ')));
+  if (options.fullHd)
     env.insert(QStringLiteral("QUORVANE_SESSION_SCREEN"), QStringLiteral("1920x1080x24"));
-  }
   session.setProcessEnvironment(env);
   session.setProcessChannelMode(QProcess::ForwardedChannels);
   session.start(source + QStringLiteral("/tests/support/session"),
@@ -207,7 +333,7 @@ int main(int argc, char **argv) {
                  QStringLiteral("sh"),
                  source + QStringLiteral("/tests/CaptureKit/recorder/pulse-env"),
                  QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()});
-  if (!session.waitForFinished(300000))
+  if (!session.waitForFinished(900000))
     return 1;
   return session.exitCode();
 }

@@ -10,12 +10,14 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QObject>
+#include <QThread>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace quorvane {
@@ -66,6 +68,20 @@ QRect cropToOutput(QRect grab, const QSize &output) {
     grab.setHeight(output.height());
   return grab;
 }
+
+// CPU time of one frame per million pixels, grab and colour conversion included, measured at
+// 1920x1080 with a picture that changes every frame (bench_recorder --full-hd --matrix); slowest
+// preset (smallest file) first.
+struct PresetCost {
+  const char *preset;
+  double msPerMegapixel;
+};
+constexpr PresetCost kPresetCosts[] = {{"veryfast", 18}, {"superfast", 13}, {"ultrafast", 8}};
+constexpr int kFullFrameRate = 60;
+constexpr int kReducedFrameRate = 30;
+// The share of the cores a recording may plan to take: the rest is for what is being recorded
+// (and for the X server that copies the screen).
+constexpr double kRecorderCpuShare = 0.6;
 
 } // namespace
 
@@ -131,6 +147,32 @@ QString ScreenRecorder::availableDestination(const QString &directory, const QDa
        ++counter)
     candidate = dir.filePath(base + QStringLiteral(" (%1).mov").arg(counter));
   return candidate;
+}
+
+ScreenRecorder::VideoEncoding ScreenRecorder::videoEncodingFor(const QSize &pixels, int cores) {
+  const double megapixels =
+      double(std::max(0, pixels.width())) * std::max(0, pixels.height()) / 1e6;
+  const double budgetMs = kRecorderCpuShare * std::max(1, cores) * 1000;
+  const auto fits = [&](const PresetCost &p, int fps) {
+    return p.msPerMegapixel * megapixels * fps <= budgetMs;
+  };
+  // The full rate only with the smallest files; otherwise half the rate before a faster preset,
+  // which makes the movie two to four times larger.
+  if (fits(kPresetCosts[0], kFullFrameRate))
+    return {kFullFrameRate, QString::fromLatin1(kPresetCosts[0].preset), 0};
+  for (const PresetCost &p : kPresetCosts) {
+    if (fits(p, kReducedFrameRate))
+      return {kReducedFrameRate, QString::fromLatin1(p.preset), 0};
+  }
+  return {kReducedFrameRate, QString::fromLatin1(std::end(kPresetCosts)[-1].preset), 0};
+}
+
+int ScreenRecorder::availableCores() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+    return std::max(1, QThread::idealThreadCount());
+  return std::max(1, CPU_COUNT(&allowed));
 }
 
 int ScreenRecorder::evenPixels(double value) {
@@ -218,6 +260,8 @@ QFuture<void> ScreenRecorder::start(const Target &target, bool captureSystemAudi
     }
     }
     settings.grabRect = cropToOutput(settings.grabRect, settings.outputSize);
+    settings.encoding =
+        encodingOverride_.value_or(videoEncodingFor(settings.outputSize, availableCores()));
 
     if (captureSystemAudio) {
       QString error;

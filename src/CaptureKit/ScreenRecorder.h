@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPromise>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -21,7 +22,7 @@ namespace quorvane {
 
 // Records one display, one window or a region of a display, optionally with what the machine
 // plays, into a QuickTime movie in a given folder. Lives on the main thread: every member is
-// called there. Capture and encoding run on a thread of the recording's own.
+// called there. Capture and encoding run on threads of the recording's own.
 class ScreenRecorder {
 public:
   using Display = DisplayInfo;
@@ -62,6 +63,15 @@ public:
     QDateTime startedAt;
   };
 
+  // How a recording's video is encoded.
+  struct VideoEncoding {
+    int framesPerSecond = 60; // the grab's rate
+    QString preset;           // libx264's speed preset
+    int threads = 0;          // libx264's threads; 0: as many as the cores allow
+
+    bool operator==(const VideoEncoding &) const = default;
+  };
+
   ScreenRecorder();
   ~ScreenRecorder();
   ScreenRecorder(const ScreenRecorder &) = delete;
@@ -72,6 +82,13 @@ public:
   static bool requestPermission();
   // Throws RecorderError(notAvailable) through the future when no X display can be reached.
   static QFuture<ShareableContent> shareableContent();
+
+  // The encoding for a capture of this many pixels with this many cores to run on: 60 frames per
+  // second with the smallest files when the cores keep up, else 30 with the slowest (smallest
+  // file) libx264 preset that keeps up.
+  static VideoEncoding videoEncodingFor(const QSize &pixels, int cores);
+  // The cores this process may run on.
+  static int availableCores();
 
   static QString availableDestination(const QString &directory, const QDateTime &startedAt);
   static int evenPixels(double value);
@@ -87,6 +104,11 @@ public:
                       const QList<quint32> &excludingWindowIDs, const QString &outputDirectory);
   // Ends the recording and resolves with the finished movie's path.
   QFuture<QString> stop();
+
+  // Recordings started from now on use this encoding instead of the automatic one (measurements).
+  void setVideoEncoding(const std::optional<VideoEncoding> &encoding) {
+    encodingOverride_ = encoding;
+  }
 
   // The capture failed while recording: the movie was finished at once (its path, when any
   // frame made it in) and the engine is idle again.
@@ -108,6 +130,7 @@ private:
   QString outputDirectory_;
   QString temporaryPath_;
   std::optional<ActiveRecording> active_;
+  std::optional<VideoEncoding> encodingOverride_;
   bool starting_ = false;
   std::shared_ptr<QPromise<QString>> stopPromise_;
 };

@@ -24,6 +24,8 @@ extern "C" {
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -33,7 +35,11 @@ namespace quorvane {
 
 namespace {
 
-constexpr int kFramesPerSecond = 60;
+// Frames grabbed but not yet encoded; a grab that finds the queue full is dropped, so the grab
+// never waits for the encoder.
+constexpr std::size_t kFrameQueueDepth = 6;
+// How often the encoding thread looks for system audio while no frame comes.
+constexpr auto kAudioPollInterval = std::chrono::milliseconds(20);
 constexpr AVRational kMicroseconds{1, 1000000};
 constexpr AVRational kVideoTimeBase{1, 90000};
 constexpr int kAudioRate = 48000;
@@ -77,13 +83,18 @@ public:
   void openVideo();
   void openAudio();
   void startAudioReader();
+  void startEncoder();
   std::optional<RecorderError> captureLoop(const std::atomic<bool> &stop);
   std::optional<RecorderError> finish();
+  // A failure of the encoding thread the grab had not seen when it stopped.
+  std::optional<RecorderError> encoderError();
   // Closes the file and removes it: nothing usable is in it.
   void discard();
 
 private:
   std::optional<RecorderError> handleVideo(AVPacket *packet);
+  void encodeLoop();
+  void stopEncoder();
   std::optional<RecorderError> handleAudio(const AVPacket *packet);
   std::optional<RecorderError> drainAudio();
   std::optional<RecorderError> encodeAudioFromFifo(bool flush);
@@ -102,7 +113,6 @@ private:
   SwsContext *sws_ = nullptr;
   SwrContext *swr_ = nullptr;
   AVAudioFifo *fifo_ = nullptr;
-  AVFrame *picture_ = nullptr;
   AVFrame *sound_ = nullptr;
   AVPacket *packet_ = nullptr;
   AVPacket *encoded_ = nullptr;
@@ -111,6 +121,7 @@ private:
   int lockFd_ = -1;
   bool fileCreated_ = false;
   bool headerWritten_ = false;
+  bool firstFrameWritten_ = false;
 
   int64_t firstFramePts_ = AV_NOPTS_VALUE; // device clock, microseconds
   int64_t lastVideoPts_ = -1;
@@ -122,9 +133,25 @@ private:
   std::mutex audioMutex_;
   std::deque<AVPacket *> audioQueue_;
   std::optional<QString> audioError_;
+
+  // Converted frames on their way from the grab to the encoder.
+  std::thread encoderThread_;
+  std::mutex frameMutex_;
+  std::condition_variable frameQueued_;
+  std::deque<AVFrame *> queued_;
+  std::vector<AVFrame *> spare_; // encoded, to be filled again
+  std::size_t framesAllocated_ = 0;
+  bool grabEnded_ = false;
+  std::optional<RecorderError> encoderError_;
+  std::atomic<bool> encoderFailed_{false};
 };
 
 Session::~Session() {
+  stopEncoder();
+  for (AVFrame *f : queued_)
+    av_frame_free(&f);
+  for (AVFrame *f : spare_)
+    av_frame_free(&f);
   stopAudioReader();
   for (AVPacket *p : audioQueue_)
     av_packet_free(&p);
@@ -139,7 +166,6 @@ Session::~Session() {
   swr_free(&swr_);
   if (fifo_)
     av_audio_fifo_free(fifo_);
-  av_frame_free(&picture_);
   av_frame_free(&sound_);
   av_packet_free(&packet_);
   av_packet_free(&encoded_);
@@ -155,6 +181,7 @@ void Session::closeFile() {
 }
 
 void Session::discard() {
+  stopEncoder();
   stopAudioReader();
   closeFile();
   if (fileCreated_)
@@ -176,7 +203,9 @@ void Session::openWriter() {
   videoEncoder_->height = s_.outputSize.height();
   videoEncoder_->pix_fmt = AV_PIX_FMT_YUV420P;
   videoEncoder_->time_base = kVideoTimeBase;
-  videoEncoder_->framerate = AVRational{kFramesPerSecond, 1};
+  videoEncoder_->framerate = AVRational{s_.encoding.framesPerSecond, 1};
+  // 0: libx264 takes as many threads as the cores it may run on allow.
+  videoEncoder_->thread_count = s_.encoding.threads;
   // swscale converts with the BT.601 matrix into limited range; say so in the file.
   videoEncoder_->color_range = AVCOL_RANGE_MPEG;
   videoEncoder_->colorspace = AVCOL_SPC_SMPTE170M;
@@ -184,8 +213,9 @@ void Session::openWriter() {
   videoEncoder_->color_trc = AVCOL_TRC_SMPTE170M;
   if (out_->oformat->flags & AVFMT_GLOBALHEADER)
     videoEncoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  // Real-time capture: a fast preset keeps up with 60 frames per second.
-  av_opt_set(videoEncoder_->priv_data, "preset", "veryfast", 0);
+  const QByteArray preset = s_.encoding.preset.toLatin1();
+  if (!preset.isEmpty())
+    av_opt_set(videoEncoder_->priv_data, "preset", preset.constData(), 0);
   // No reordering: decode order equals capture order, so every fragment starts on time and the
   // movie's first frame sits at zero without an edit list (which a fragmented file cannot hold).
   videoEncoder_->max_b_frames = 0;
@@ -218,12 +248,6 @@ void Session::openWriter() {
     sound_ = av_frame_alloc();
   }
 
-  picture_ = av_frame_alloc();
-  picture_->format = AV_PIX_FMT_YUV420P;
-  picture_->width = s_.outputSize.width();
-  picture_->height = s_.outputSize.height();
-  if (av_frame_get_buffer(picture_, 0) < 0)
-    throw RecorderError(Kind::writerFailed, QStringLiteral("out of memory"));
   packet_ = av_packet_alloc();
   encoded_ = av_packet_alloc();
 
@@ -256,7 +280,7 @@ void Session::openVideo() {
   if (!x11grab)
     throw RecorderError(Kind::captureFailed, QStringLiteral("FFmpeg has no x11grab device"));
   AVDictionary *options = nullptr;
-  av_dict_set_int(&options, "framerate", kFramesPerSecond, 0);
+  av_dict_set_int(&options, "framerate", s_.encoding.framesPerSecond, 0);
   av_dict_set_int(&options, "draw_mouse", 1, 0);
   av_dict_set(&options, "video_size",
               QStringLiteral("%1x%2")
@@ -356,11 +380,25 @@ int Session::encode(AVCodecContext *encoder, AVStream *stream, AVFrame *frame) {
       return 0;
     if (ret < 0)
       return ret;
+    const bool video = stream == videoStream_;
+    // A frame lasts until the next one; a fragment written before the next frame is there
+    // takes this length instead.
+    if (video && encoded_->duration <= 0)
+      encoded_->duration =
+          av_rescale_q(1, AVRational{1, s_.encoding.framesPerSecond}, encoder->time_base);
     av_packet_rescale_ts(encoded_, encoder->time_base, stream->time_base);
     encoded_->stream_index = stream->index;
     ret = av_interleaved_write_frame(out_, encoded_);
     if (ret < 0)
       return ret;
+    // The first fragment goes to disk with the first frame, not a fragment's length later: the
+    // movie shows a picture as soon as the recording has one.
+    if (video && !firstFrameWritten_) {
+      firstFrameWritten_ = true;
+      ret = av_write_frame(out_, nullptr);
+      if (ret < 0)
+        return ret;
+    }
   }
 }
 
@@ -377,20 +415,107 @@ std::optional<RecorderError> Session::handleVideo(AVPacket *packet) {
   if (pts <= lastVideoPts_)
     return std::nullopt;
 
+  AVFrame *frame = nullptr;
+  {
+    std::lock_guard lock(frameMutex_);
+    if (!spare_.empty()) {
+      frame = spare_.back();
+      spare_.pop_back();
+    } else if (framesAllocated_ < kFrameQueueDepth) {
+      ++framesAllocated_;
+    } else {
+      return std::nullopt; // the encoder is behind: this grab is not kept
+    }
+  }
+  if (!frame) {
+    frame = av_frame_alloc();
+    if (frame) {
+      frame->format = AV_PIX_FMT_YUV420P;
+      frame->width = s_.outputSize.width();
+      frame->height = s_.outputSize.height();
+      if (av_frame_get_buffer(frame, 0) < 0)
+        av_frame_free(&frame);
+    }
+  }
+  if (!frame || av_frame_make_writable(frame) < 0) {
+    av_frame_free(&frame);
+    return RecorderError(Kind::writerFailed, QStringLiteral("out of memory"));
+  }
+
   uint8_t *src[4] = {};
   int srcLines[4] = {};
   av_image_fill_arrays(src, srcLines, packet->data, grabFormat_, grabSize_.width(),
                        grabSize_.height(), 1);
-  if (av_frame_make_writable(picture_) < 0)
-    return RecorderError(Kind::writerFailed, QStringLiteral("out of memory"));
-  sws_scale(sws_, src, srcLines, 0, grabSize_.height(), picture_->data, picture_->linesize);
-  picture_->pts = pts;
-  const int ret = encode(videoEncoder_, videoStream_, picture_);
-  if (ret < 0)
-    return RecorderError(Kind::writerFailed, avError(ret));
+  sws_scale(sws_, src, srcLines, 0, grabSize_.height(), frame->data, frame->linesize);
+  frame->pts = pts;
   lastVideoPts_ = pts;
-  ++videoFrames_;
+  {
+    std::lock_guard lock(frameMutex_);
+    queued_.push_back(frame);
+  }
+  frameQueued_.notify_one();
   return std::nullopt;
+}
+
+void Session::startEncoder() {
+  encoderThread_ = std::thread([this] { encodeLoop(); });
+}
+
+// The encoding thread: the only one that touches the encoders and the file once capture runs.
+void Session::encodeLoop() {
+  bool encodedAny = false;
+  for (;;) {
+    AVFrame *frame = nullptr;
+    {
+      std::unique_lock lock(frameMutex_);
+      frameQueued_.wait_for(lock, kAudioPollInterval,
+                            [this] { return !queued_.empty() || grabEnded_; });
+      if (!queued_.empty()) {
+        frame = queued_.front();
+        queued_.pop_front();
+      } else if (grabEnded_) {
+        return;
+      }
+    }
+    std::optional<RecorderError> error;
+    if (frame) {
+      const int ret = encode(videoEncoder_, videoStream_, frame);
+      {
+        std::lock_guard lock(frameMutex_);
+        spare_.push_back(frame);
+      }
+      if (ret < 0) {
+        error = RecorderError(Kind::writerFailed, avError(ret));
+      } else {
+        ++videoFrames_;
+        encodedAny = true;
+      }
+    }
+    // Audio is placed against the first frame's time, so it waits for that frame.
+    if (!error && encodedAny && audioIn_)
+      error = drainAudio();
+    if (error) {
+      std::lock_guard lock(frameMutex_);
+      encoderError_ = error;
+      encoderFailed_ = true;
+      return;
+    }
+  }
+}
+
+void Session::stopEncoder() {
+  {
+    std::lock_guard lock(frameMutex_);
+    grabEnded_ = true;
+  }
+  frameQueued_.notify_one();
+  if (encoderThread_.joinable())
+    encoderThread_.join();
+}
+
+std::optional<RecorderError> Session::encoderError() {
+  std::lock_guard lock(frameMutex_);
+  return encoderError_;
 }
 
 std::optional<RecorderError> Session::handleAudio(const AVPacket *packet) {
@@ -487,8 +612,8 @@ std::optional<RecorderError> Session::captureLoop(const std::atomic<bool> &stop)
     stalledSince = -1;
     std::optional<RecorderError> error = handleVideo(packet_);
     av_packet_unref(packet_);
-    if (!error && audioIn_)
-      error = drainAudio();
+    if (!error && encoderFailed_.load())
+      error = encoderError();
     if (error)
       return error;
   }
@@ -497,6 +622,7 @@ std::optional<RecorderError> Session::captureLoop(const std::atomic<bool> &stop)
 
 std::optional<RecorderError> Session::finish() {
   stopAudioReader();
+  stopEncoder(); // encodes what was grabbed before the stop
   if (!headerWritten_ || videoFrames_ == 0)
     return RecorderError(Kind::nothingRecorded);
   if (audioIn_) {
@@ -564,9 +690,12 @@ void ScreenRecorder::CaptureOutput::run() {
       return;
     }
     session.startAudioReader();
+    session.startEncoder();
     onStarted_(nullptr);
     ended.captureError = session.captureLoop(stopRequested_);
     ended.finishError = session.finish();
+    if (!ended.captureError)
+      ended.captureError = session.encoderError();
     if (ended.finishError) {
       if (ended.finishError->kind() == Kind::nothingRecorded && ended.captureError)
         ended.finishError = ended.captureError;

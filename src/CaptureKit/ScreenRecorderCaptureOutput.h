@@ -27,8 +27,10 @@ struct ScreenRecorder::Ended {
 };
 
 // The sink of one recording: opens the X11 grab and the audio monitor, encodes H.264 and AAC
-// and writes a fragmented QuickTime movie, all on its own thread. Constructed and destroyed on
-// the main thread; the two handlers are called on the capture thread.
+// and writes a fragmented QuickTime movie. The grab runs on a thread of its own and hands
+// frames to an encoding thread through a short queue, so a slow frame to encode never delays
+// the next grab. Constructed and destroyed on the main thread; the two handlers are called on
+// the capture thread.
 class ScreenRecorder::CaptureOutput {
 public:
   struct Settings {
@@ -40,6 +42,7 @@ public:
     QString audioSource; // a PulseAudio source name
     QString outputPath;  // the hidden temporary movie
     QString directory;   // where leftovers of earlier runs are looked for
+    VideoEncoding encoding;
   };
   using StartedHandler = std::function<void(std::exception_ptr error)>;
   using EndedHandler = std::function<void(const Ended &ended)>;

@@ -119,6 +119,8 @@ MediaFacts probeMedia(const QString &path) {
   };
   while (av_read_frame(in, packet) >= 0) {
     if (packet->stream_index == video && videoDecoder.ctx) {
+      if (packet->pts != AV_NOPTS_VALUE)
+        facts.videoTimes.append(double(packet->pts) * av_q2d(in->streams[video]->time_base));
       avcodec_send_packet(videoDecoder.ctx, packet);
       drainVideo();
     } else if (packet->stream_index == audio && audioDecoder.ctx) {

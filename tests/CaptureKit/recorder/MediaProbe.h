@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QSize>
 #include <QString>
 
@@ -17,6 +18,7 @@ struct MediaFacts {
   QSize videoSize;
   int videoFrames = 0; // decoded frames
   double firstVideoTime = -1;
+  QList<double> videoTimes; // each video packet's time in file order, seconds
   bool hasAudio = false;
   QString audioCodec; // "aac"
   int sampleRate = 0;

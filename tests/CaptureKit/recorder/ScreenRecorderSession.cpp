@@ -249,6 +249,11 @@ void expectMovie(const MediaFacts &facts, QSize size, double seconds, bool audio
   EXPECT_NEAR(facts.duration, seconds, kDurationTolerance);
   EXPECT_GT(facts.videoFrames, 10);
   EXPECT_NEAR(facts.firstVideoTime, 0.0, 0.05) << "the timeline starts at the first frame";
+  // Every frame has a time of its own, the first too (it goes to disk alone, before the next
+  // one is there).
+  EXPECT_EQ(facts.videoTimes.size(), facts.videoFrames) << "every frame decodes";
+  for (qsizetype i = 1; i < facts.videoTimes.size(); ++i)
+    EXPECT_GT(facts.videoTimes[i], facts.videoTimes[i - 1]) << "frame " << i;
   EXPECT_EQ(facts.hasAudio, audio);
   if (audio) {
     EXPECT_EQ(facts.audioCodec, QStringLiteral("aac"));
@@ -332,6 +337,31 @@ TEST(ScreenRecorderNames, EvenPixels) {
     EXPECT_EQ(ScreenRecorder::evenPixels(value), expected) << value;
 }
 
+// The encoding follows the work a frame size asks of the cores: the full rate with the smallest
+// files while the cores keep up, then half the rate, then faster presets.
+TEST(ScreenRecorderEncoding, FollowsThePixelsAndTheCores) {
+  struct Case {
+    QSize pixels;
+    int cores;
+    int framesPerSecond;
+    const char *preset;
+  };
+  const QList<Case> cases = {
+      {{320, 200}, 1, 60, "veryfast"},    {{1280, 800}, 2, 60, "veryfast"},
+      {{1920, 1080}, 8, 60, "veryfast"},  {{1920, 1080}, 2, 30, "veryfast"},
+      {{1920, 1080}, 1, 30, "ultrafast"}, {{2560, 1600}, 2, 30, "ultrafast"},
+      {{3840, 2160}, 8, 30, "veryfast"},  {{1920, 1200}, 2, 30, "superfast"},
+      {{7680, 4320}, 1, 30, "ultrafast"}, // more than any preset keeps up with: the fastest
+      {{0, 0}, 0, 60, "veryfast"},
+  };
+  for (const Case &c : cases) {
+    const ScreenRecorder::VideoEncoding e = ScreenRecorder::videoEncodingFor(c.pixels, c.cores);
+    EXPECT_EQ(e.framesPerSecond, c.framesPerSecond) << c.pixels.width() << " " << c.cores;
+    EXPECT_EQ(e.preset.toStdString(), c.preset) << c.pixels.width() << " " << c.cores;
+    EXPECT_EQ(e.threads, 0) << "libx264 uses every core";
+  }
+}
+
 TEST(ScreenRecorderNames, MoveIntoPlaceNeverReplaces) {
   quorvane::test::TempHome home;
   const QString from = home.path(QStringLiteral(".recording-A.mov"));
@@ -400,6 +430,50 @@ TEST_F(ScreenRecorderSession, RecordsAWholeDisplayWithoutAudio) {
   EXPECT_EQ(visibleFiles().size(), 1);
   expectMovie(probeMedia(path), QSize(1280, 800), kRecordMs / 1000.0, false);
   EXPECT_FALSE(engine.active().has_value());
+}
+
+// libx264 writes the settings it ran with into the stream ("... options: cabac=0 ref=1 ...").
+QString encoderOptions(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  const QByteArray data = file.readAll();
+  const qsizetype at = data.indexOf("options: ");
+  if (at < 0)
+    return {};
+  const qsizetype end = data.indexOf('\0', at);
+  return QString::fromLatin1(data.mid(at, end < 0 ? -1 : end - at));
+}
+
+TEST_F(ScreenRecorderSession, RecordsWithTheGivenFrameRatePresetAndEveryCore) {
+  struct Case {
+    ScreenRecorder::VideoEncoding encoding;
+    const char *presetMark; // what the preset sets that the others do not
+  };
+  const QList<Case> cases = {
+      {{30, QStringLiteral("ultrafast"), 0}, "subme=0"},
+      {{30, QStringLiteral("veryfast"), 0}, "subme=2"},
+  };
+  const ScreenRecorder::Display display = firstDisplay();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.encoding.preset.toStdString());
+    ScreenRecorder engine;
+    engine.setVideoEncoding(c.encoding);
+    const QString path = record(engine, Target::forDisplay(display), false);
+    const MediaFacts facts = probeMedia(path);
+    expectMovie(facts, QSize(1280, 800), kRecordMs / 1000.0, false);
+    // Never more frames than asked for (the grab's own rate is 60 unless told).
+    EXPECT_LE(facts.videoFrames, int(std::ceil(facts.duration * 30)) + 2);
+    const QString options = encoderOptions(path);
+    EXPECT_TRUE(options.contains(QLatin1String(c.presetMark))) << options.toStdString();
+    const QRegularExpressionMatch threads =
+        QRegularExpression(QStringLiteral("threads=(\\d+)")).match(options);
+    ASSERT_TRUE(threads.hasMatch()) << options.toStdString();
+    if (ScreenRecorder::availableCores() > 1) {
+      EXPECT_GT(threads.captured(1).toInt(), 1) << "libx264 runs on more than one core";
+    }
+    QFile::remove(path);
+  }
 }
 
 TEST_F(ScreenRecorderSession, RecordsARegionInPixelsOfEvenSizeWithAudibleSystemAudio) {
