@@ -190,7 +190,8 @@ double oneScreenCpuSeconds(const QStringList &files) {
 
 // A burst into the watched folder with the hub behind the coordinator: done when every item's
 // text was stored.
-Result burstWithText(const QStringList &files, const QString &root, int &workers) {
+Result burstWithText(const QStringList &files, const QString &root, int &workers,
+                     double &importSeconds) {
   Result result;
   Setup setup(root);
   auto coordinator = setup.coordinator();
@@ -198,6 +199,7 @@ Result burstWithText(const QStringList &files, const QString &root, int &workers
   options.libraryRoot = root + QStringLiteral("/library");
   options.cachesRoot = root + QStringLiteral("/caches");
   AppServices hub(*setup.stack, std::move(options));
+  QElapsedTimer wall;
   workers = hub.ocr().workers();
   QEventLoop loop;
   int read = 0;
@@ -216,8 +218,9 @@ Result burstWithText(const QStringList &files, const QString &root, int &workers
                        ++result.other;
                        std::fprintf(stderr, "not imported: %s\n", qUtf8Printable(outcome.reason));
                      }
+                     if (result.imported + result.other == files.size())
+                       importSeconds = wall.nsecsElapsed() / 1e9;
                    });
-  QElapsedTimer wall;
   const auto stored = hub.ocr().onProcessed;
   hub.ocr().onProcessed = [&](const ScreenshotItem &item) {
     if (++read + result.other == files.size())
@@ -282,7 +285,8 @@ int main(int argc, char **argv) {
               qlonglong(files.size()), alpha ? " with alpha" : "", making.elapsed() / 1000.0,
               qUtf8Printable(data));
   std::printf(
-      "Real watcher, stable-file wait and pipeline; no text recognition; %d CPUs usable\n\n",
+      "Real watcher, stable-file wait and pipeline; text recognition only in the run that reads "
+      "the text; %d CPUs usable\n\n",
       QThread::idealThreadCount());
   std::printf("%-34s %6s %9s %10s %14s %9s\n", "run", "files", "seconds", "files/s",
               "peak RSS (MB)", "failures");
@@ -303,12 +307,14 @@ int main(int argc, char **argv) {
     const QStringList burstFiles = files.mid(0, ocrCount);
     const double cpu = oneScreenCpuSeconds(burstFiles);
     int workers = 0;
+    double importSeconds = 0;
     report("burst with text read, all items", ocrCount,
-           burstWithText(burstFiles, work.filePath(QStringLiteral("burst-ocr")), workers));
+           burstWithText(burstFiles, work.filePath(QStringLiteral("burst-ocr")), workers,
+                         importSeconds));
     const int cores = QThread::idealThreadCount();
     std::printf("\none screen's text recognition CPU time %.3f s; %d x that / %d cores = %.2f s; "
-                "%d recognition workers\n",
-                cpu, ocrCount, cores, ocrCount * cpu / cores, workers);
+                "%d recognition workers; every item in after %.2f s of it\n",
+                cpu, ocrCount, cores, ocrCount * cpu / cores, workers, importSeconds);
   }
   return failures == 0 ? 0 : 2;
 }

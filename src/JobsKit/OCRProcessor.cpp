@@ -211,7 +211,7 @@ bool OCRProcessor::startNextJob() {
     // The kept thread takes the image when it is free, so a single image at a time never loads
     // a second recogniser.
     const bool kept = !keptBusy_;
-    keptBusy_ = keptBusy_ || kept;
+    keptBusy_ = true;
     ++inFlight_;
     QtConcurrent::run(kept ? &keptPool_ : &extraPool_, [recognizer, path, languages]() -> Attempt {
       try {
