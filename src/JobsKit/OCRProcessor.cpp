@@ -115,8 +115,14 @@ void OCRProcessor::startDrain() {
 }
 
 void OCRProcessor::fill() {
+  // A recognition that is over before its continuation is attached ends inside startNextJob;
+  // the loop below then goes on for it, so the drain ends only once.
+  if (filling_)
+    return;
+  filling_ = true;
   while (!stopping_ && inFlight_ < workers_ && startNextJob()) {
   }
+  filling_ = false;
   if (inFlight_ == 0)
     endDrain();
 }

@@ -90,6 +90,7 @@ private:
   QThreadPool extraPool_;
   bool keptBusy_ = false;
   int inFlight_ = 0;
+  bool filling_ = false;
   bool stopping_ = false;
   QStringList languages_;
   bool isDraining_ = false;
