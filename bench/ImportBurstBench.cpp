@@ -4,18 +4,24 @@
 // application builds it: the real folder watcher, stable-file wait and import pipeline; no text
 // recognition. Prints seconds, files per second and the peak resident memory of each run
 // (VmHWM, reset after the files were made).
+// With --ocr-files K, K of the screenshots are moved in at once again, now with the service hub
+// and its real text recognition behind the coordinator (as the application wires them), until
+// every item's text is stored; beside it, K × one screen's recognition CPU time (measured in the
+// same run, model loaded) divided by the usable cores: the time a perfect spread would take.
 //
-//   bench_import_burst [--files N] [--existing M] [--data DIR] [--alpha]
+//   bench_import_burst [--files N] [--existing M] [--ocr-files K] [--data DIR] [--alpha]
 //
 // The screenshots are made once into DIR (kept between runs; a temporary folder without it).
 // --alpha makes them window captures with a transparent shadow margin (PNG with alpha).
 
 #include "BenchMemory.h"
 #include "BenchScreenshot.h"
+#include "OCRKit/OCREngine.h"
 #include "PersistenceKit/PersistenceStack.h"
 #include "Platform/FrontmostApp.h"
 #include "Platform/ScreenshotDestination.h"
 #include "Platform/ScreenshotLocation.h"
+#include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
 
 #include <QDir>
@@ -29,7 +35,9 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace quorvane;
@@ -157,6 +165,84 @@ Result firstRun(const QStringList &files, const QString &root) {
   return result;
 }
 
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+// One screen's recognition CPU time: the mean over a few screens read one after another on a
+// thread whose recogniser is already loaded. The thread ends after, and its recogniser with it.
+double oneScreenCpuSeconds(const QStringList &files) {
+  constexpr int screens = 3;
+  double seconds = 0;
+  std::thread reader([&] {
+    const QStringList languages{QStringLiteral("en")};
+    OCREngine::recognize(files.first(), languages); // loads the model
+    const double start = threadCpuSeconds();
+    for (int i = 0; i < screens; ++i)
+      OCREngine::recognize(files[i % files.size()], languages);
+    seconds = (threadCpuSeconds() - start) / screens;
+  });
+  reader.join();
+  return seconds;
+}
+
+// A burst into the watched folder with the hub behind the coordinator: done when every item's
+// text was stored.
+Result burstWithText(const QStringList &files, const QString &root, int &workers,
+                     double &importSeconds) {
+  Result result;
+  Setup setup(root);
+  auto coordinator = setup.coordinator();
+  AppServices::Options options;
+  options.libraryRoot = root + QStringLiteral("/library");
+  options.cachesRoot = root + QStringLiteral("/caches");
+  AppServices hub(*setup.stack, std::move(options));
+  QElapsedTimer wall;
+  workers = hub.ocr().workers();
+  QEventLoop loop;
+  int read = 0;
+  coordinator->onImported = [&](const QUuid &id) {
+    // What the application does with each new item.
+    const QList<ScreenshotItem> found = hub.items({id});
+    if (!found.isEmpty())
+      hub.reindexSoon(found.first());
+    hub.ocr().kick(false);
+  };
+  QObject::connect(coordinator.get(), &ImportCoordinator::candidateHandled, &loop,
+                   [&](const QString &, const ImportPipeline::Outcome &outcome) {
+                     if (outcome.kind == ImportPipeline::Outcome::Kind::imported)
+                       ++result.imported;
+                     else {
+                       ++result.other;
+                       std::fprintf(stderr, "not imported: %s\n", qUtf8Printable(outcome.reason));
+                     }
+                     if (result.imported + result.other == files.size())
+                       importSeconds = wall.nsecsElapsed() / 1e9;
+                   });
+  const auto stored = hub.ocr().onProcessed;
+  hub.ocr().onProcessed = [&](const ScreenshotItem &item) {
+    if (++read + result.other == files.size())
+      result.seconds = wall.nsecsElapsed() / 1e9;
+    return stored(item);
+  };
+  hub.ocr().onDrainComplete = [&, drained = hub.ocr().onDrainComplete] {
+    drained();
+    if (read + result.other == files.size())
+      loop.quit();
+  };
+  resetPeak();
+  wall.start();
+  for (const QString &file : files)
+    if (!place(file, setup.visible(), setup.staging()))
+      std::fprintf(stderr, "could not drop %s\n", qUtf8Printable(file));
+  loop.exec();
+  result.peakKiB = statusKiB("VmHWM:");
+  result.other += result.imported - read; // imported but without text
+  return result;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -174,6 +260,7 @@ int main(int argc, char **argv) {
   QLoggingCategory::setFilterRules(QStringLiteral("com.quorvane.*.info=false"));
   int burstCount = 100;
   int existingCount = 1000;
+  int ocrCount = 0;
   QString data = work.filePath(QStringLiteral("made"));
   const QStringList arguments = app.arguments();
   const bool alpha = arguments.contains(QStringLiteral("--alpha"));
@@ -182,20 +269,24 @@ int main(int argc, char **argv) {
       burstCount = arguments[i + 1].toInt();
     else if (arguments[i] == QLatin1String("--existing"))
       existingCount = arguments[i + 1].toInt();
+    else if (arguments[i] == QLatin1String("--ocr-files"))
+      ocrCount = arguments[i + 1].toInt();
     else if (arguments[i] == QLatin1String("--data"))
       data = arguments[i + 1];
   }
 
   QElapsedTimer making;
   making.start();
-  const QStringList files = screenshots(data, std::max(burstCount, existingCount), alpha);
+  const QStringList files =
+      screenshots(data, std::max({burstCount, existingCount, ocrCount}), alpha);
   if (files.contains(QString()))
     return 1;
   std::printf("%lld PNG screenshots of 2880 x 1800%s ready in %.1f s (%s)\n",
               qlonglong(files.size()), alpha ? " with alpha" : "", making.elapsed() / 1000.0,
               qUtf8Printable(data));
   std::printf(
-      "Real watcher, stable-file wait and pipeline; no text recognition; %d CPUs usable\n\n",
+      "Real watcher, stable-file wait and pipeline; text recognition only in the run that reads "
+      "the text; %d CPUs usable\n\n",
       QThread::idealThreadCount());
   std::printf("%-34s %6s %9s %10s %14s %9s\n", "run", "files", "seconds", "files/s",
               "peak RSS (MB)", "failures");
@@ -212,5 +303,18 @@ int main(int argc, char **argv) {
   if (existingCount > 0)
     report("first-run import", existingCount,
            firstRun(files.mid(0, existingCount), work.filePath(QStringLiteral("first-run"))));
+  if (ocrCount > 0) {
+    const QStringList burstFiles = files.mid(0, ocrCount);
+    const double cpu = oneScreenCpuSeconds(burstFiles);
+    int workers = 0;
+    double importSeconds = 0;
+    report("burst with text read, all items", ocrCount,
+           burstWithText(burstFiles, work.filePath(QStringLiteral("burst-ocr")), workers,
+                         importSeconds));
+    const int cores = QThread::idealThreadCount();
+    std::printf("\none screen's text recognition CPU time %.3f s; %d x that / %d cores = %.2f s; "
+                "%d recognition workers; every item in after %.2f s of it\n",
+                cpu, ocrCount, cores, ocrCount * cpu / cores, workers, importSeconds);
+  }
   return failures == 0 ? 0 : 2;
 }

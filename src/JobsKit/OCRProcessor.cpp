@@ -10,8 +10,10 @@
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QTextBoundaryFinder>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <exception>
 
 namespace quorvane {
@@ -48,19 +50,29 @@ bool jobWasDeleted(const std::exception &error) {
 } // namespace
 
 OCRProcessor::OCRProcessor(LibraryStore library, PersistenceStack &stack, Recognizer recognizer,
-                           QObject *parent)
+                           int workers, QObject *parent)
     : QObject(parent), library_(std::move(library)), stack_(stack), screenshots_(stack),
-      jobs_(stack), settings_(stack), recognizer_(std::move(recognizer)) {
+      jobs_(stack), settings_(stack), recognizer_(std::move(recognizer)),
+      workers_(std::max(workers, 1)) {
   if (!recognizer_)
     recognizer_ = [](const QString &path, const QStringList &languages) {
       return OCREngine::recognize(path, languages);
     };
-  pool_.setMaxThreadCount(1);
-  pool_.setExpiryTimeout(-1);
+  keptPool_.setMaxThreadCount(1);
+  keptPool_.setExpiryTimeout(-1);
+  extraPool_.setMaxThreadCount(std::max(workers_ - 1, 1));
+  extraPool_.setExpiryTimeout(-1);
 }
 
 OCRProcessor::~OCRProcessor() {
-  pool_.waitForDone();
+  // Results that arrive now are not stored: their jobs stay running and are reset to pending
+  // at the next start.
+  keptPool_.waitForDone();
+  extraPool_.waitForDone();
+}
+
+int OCRProcessor::defaultWorkers() {
+  return std::clamp(QThread::idealThreadCount(), 1, 4);
 }
 
 std::optional<QString> OCRProcessor::derivedTitle(const QString &rawText) {
@@ -98,17 +110,41 @@ void OCRProcessor::reprocess(const ScreenshotItem &item) {
 
 void OCRProcessor::startDrain() {
   languages_ = settings_.load().ocr.languages;
-  nextJob();
+  stopping_ = false;
+  fill();
+}
+
+void OCRProcessor::fill() {
+  // A recognition that is over before its continuation is attached ends inside startNextJob;
+  // the loop below then goes on for it, so the drain ends only once.
+  if (filling_)
+    return;
+  filling_ = true;
+  while (!stopping_ && inFlight_ < workers_ && startNextJob()) {
+  }
+  filling_ = false;
+  if (inFlight_ == 0)
+    endDrain();
+}
+
+void OCRProcessor::jobEnded(bool stop) {
+  --inFlight_;
+  if (stop)
+    stopping_ = true;
+  fill();
 }
 
 void OCRProcessor::endDrain() {
+  // Nothing runs now: the extra threads end at once and free their recognisers; the kept one
+  // stays loaded for the next drain.
+  extraPool_.waitForDone();
   isDraining_ = false;
   emit isDrainingChanged();
   if (onDrainComplete)
     onDrainComplete();
 }
 
-void OCRProcessor::nextJob() {
+bool OCRProcessor::startNextJob() {
   // Jobs that need no recognition are settled here in a loop; a recognition leaves the loop
   // and comes back through the event loop when it is done.
   for (;;) {
@@ -119,7 +155,7 @@ void OCRProcessor::nextJob() {
       job.reset();
     }
     if (!job)
-      return endDrain();
+      return false;
 
     std::optional<ScreenshotItem> item;
     try {
@@ -134,7 +170,8 @@ void OCRProcessor::nextJob() {
         jobs_.cancel(*job);
       } catch (const std::exception &error) {
         qCWarning(logOcr, "OCR queue stopped: %s", error.what());
-        return endDrain();
+        stopping_ = true;
+        return false;
       }
       continue;
     }
@@ -150,7 +187,8 @@ void OCRProcessor::nextJob() {
         jobs_.cancel(*job);
       } catch (const std::exception &error) {
         qCWarning(logOcr, "OCR queue stopped: %s", error.what());
-        return endDrain();
+        stopping_ = true;
+        return false;
       }
       continue;
     }
@@ -159,7 +197,8 @@ void OCRProcessor::nextJob() {
       jobs_.markRunning(*job);
     } catch (const std::exception &error) {
       qCWarning(logOcr, "OCR queue stopped: %s", error.what());
-      return endDrain();
+      stopping_ = true;
+      return false;
     }
     try {
       screenshots_.update(item->id, [](ScreenshotItem &stored) {
@@ -175,7 +214,12 @@ void OCRProcessor::nextJob() {
     const QUuid itemID = item->id;
     const QString filename = item->originalFilename;
     const ProcessingJob running = *job;
-    QtConcurrent::run(&pool_, [recognizer, path, languages]() -> Attempt {
+    // The kept thread takes the image when it is free, so a single image at a time never loads
+    // a second recogniser.
+    const bool kept = !keptBusy_;
+    keptBusy_ = true;
+    ++inFlight_;
+    QtConcurrent::run(kept ? &keptPool_ : &extraPool_, [recognizer, path, languages]() -> Attempt {
       try {
         return Attempt{recognizer(path, languages), QString()};
       } catch (const Error &error) {
@@ -183,10 +227,12 @@ void OCRProcessor::nextJob() {
       } catch (const std::exception &error) {
         return Attempt{std::nullopt, QString::fromUtf8(error.what())};
       }
-    }).then(this, [this, running, itemID, filename](const Attempt &attempt) {
+    }).then(this, [this, running, itemID, filename, kept](const Attempt &attempt) {
+      if (kept)
+        keptBusy_ = false;
       finishAttempt(running, itemID, filename, attempt);
     });
-    return;
+    return true;
   }
 }
 
@@ -216,10 +262,7 @@ void OCRProcessor::finishAttempt(ProcessingJob job, const QUuid &itemID, const Q
     const auto done = [this, filename, count = result.output->blocks.size(), stop] {
       qCInfo(logOcr, "OCR done: %s (%lld blocks)", qUtf8Printable(filename),
              static_cast<long long>(count));
-      if (stop)
-        endDrain();
-      else
-        nextJob();
+      jobEnded(stop);
     };
     QFuture<void> processed;
     if (item && onProcessed)
@@ -259,10 +302,7 @@ void OCRProcessor::finishAttempt(ProcessingJob job, const QUuid &itemID, const Q
   }
   qCCritical(logOcr, "OCR failed for %s: %s", qUtf8Printable(filename),
              qUtf8Printable(result.error));
-  if (stop)
-    endDrain();
-  else
-    nextJob();
+  jobEnded(stop);
 }
 
 ScreenshotItem OCRProcessor::apply(const OCROutput &output, const QUuid &itemID) {

@@ -16,21 +16,22 @@
 
 namespace quorvane {
 
-// Works through the persistent queue of OCR jobs, oldest first, one image at a time: the
-// recognition runs on a background thread, everything else (queue, records, callbacks) on the
-// main thread. Owned by the service hub.
+// Works through the persistent queue of OCR jobs, oldest first, several images at a time: each
+// recognition runs on a background worker thread, everything else (queue, records, callbacks) on
+// the main thread. Owned by the service hub.
 class OCRProcessor : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool isDraining READ isDraining NOTIFY isDrainingChanged)
 public:
   using Recognizer = std::function<OCROutput(const QString &path, const QStringList &languages)>;
 
-  // The recogniser is OCREngine::recognize unless a test gives another.
+  // The recogniser is OCREngine::recognize unless a test gives another; it is called from up to
+  // `workers` threads at once.
   OCRProcessor(LibraryStore library, PersistenceStack &stack, Recognizer recognizer = {},
-               QObject *parent = nullptr);
+               int workers = defaultWorkers(), QObject *parent = nullptr);
   ~OCRProcessor() override;
 
-  // Awaited after each item's result was stored, before the next job is taken.
+  // Awaited after each item's result was stored, before its worker takes the next job.
   std::function<QFuture<void>(const ScreenshotItem &)> onProcessed;
   // Called when a drain ends (also one that found the queue empty).
   std::function<void()> onDrainComplete;
@@ -45,6 +46,9 @@ public:
   void reprocess(const ScreenshotItem &item);
 
   static constexpr std::int64_t maxAttempts = 3;
+  // Images read at once: one per core, at most 4 (each loaded recogniser costs memory).
+  static int defaultWorkers();
+  int workers() const { return workers_; }
   // The first text line of more than 3 characters, cut to 64, or none.
   static std::optional<QString> derivedTitle(const QString &rawText);
 
@@ -58,7 +62,14 @@ private:
   };
 
   void startDrain();
-  void nextJob();
+  // Starts jobs until every worker is busy or the queue has none left; ends the drain when
+  // nothing is in flight any more.
+  void fill();
+  // Settles jobs that need no recognition and starts the recognition of the next image; false
+  // when there is none to start.
+  bool startNextJob();
+  // A job's work (recognition, records, onProcessed) ended; `stop` stops the drain.
+  void jobEnded(bool stop);
   void finishAttempt(ProcessingJob job, const QUuid &itemID, const QString &filename,
                      const Attempt &attempt);
   // Stores the text with the item's flags, title and status in one transaction; throws when
@@ -72,7 +83,15 @@ private:
   JobRepository jobs_;
   SettingsRepository settings_;
   Recognizer recognizer_;
-  QThreadPool pool_; // one long-lived thread: its recogniser stays loaded between images
+  int workers_;
+  // One long-lived thread: its recogniser stays loaded between drains.
+  QThreadPool keptPool_;
+  // The other workers: their threads, and the recognisers loaded on them, end with each drain.
+  QThreadPool extraPool_;
+  bool keptBusy_ = false;
+  int inFlight_ = 0;
+  bool filling_ = false;
+  bool stopping_ = false;
   QStringList languages_;
   bool isDraining_ = false;
 };

@@ -19,7 +19,6 @@
 
 #include <cmath>
 #include <memory>
-#include <mutex>
 
 namespace quorvane::OCREngine {
 
@@ -33,16 +32,18 @@ struct ThreadEngine {
 
 thread_local ThreadEngine threadEngine;
 
-// Tesseract's OpenMP teams busy-wait for work on other cores; one recognition at a time in the
-// background must stay on one core, so parallel regions are switched off for the process (the
-// library is the only OpenMP user here). Looked up at run time: a build without OpenMP has none.
+// Tesseract's OpenMP teams busy-wait for work on other cores; each recognition must stay on its
+// one core, so parallel regions are switched off. The setting belongs to the calling thread (a
+// new thread starts from the default), so every recognising thread makes it once. Looked up at
+// run time: a build without OpenMP has none.
 void keepOpenMpOnOneThread() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    using SetLevels = void (*)(int);
-    if (auto set = reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels")))
-      set(0);
-  });
+  using SetLevels = void (*)(int);
+  static const auto set =
+      reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+  thread_local bool done = false;
+  if (set && !done)
+    set(0);
+  done = true;
 }
 
 tesseract::TessBaseAPI &engineFor(const QByteArray &languages) {

@@ -10,12 +10,15 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPromise>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 using namespace quorvane;
 
@@ -61,6 +64,33 @@ struct LogCapture {
   ~LogCapture() { qInstallMessageHandler(previous); }
 };
 
+// The recognisers loaded on worker threads: one per thread that has read an image through a
+// Gate, freed when that thread ends (as the engine's per-thread recogniser is).
+std::atomic<int> loadedRecognisers{0};
+struct LoadedRecogniser {
+  LoadedRecogniser() { ++loadedRecognisers; }
+  ~LoadedRecogniser() { --loadedRecognisers; }
+};
+
+// Holds each recognition until the test releases it, noting how many are held at once.
+struct Gate {
+  QSemaphore permits;
+  std::atomic<int> running{0};
+  std::atomic<int> mostAtOnce{0};
+
+  void pass() {
+    thread_local LoadedRecogniser loaded;
+    (void)loaded;
+    const int now = ++running;
+    int most = mostAtOnce;
+    while (now > most && !mostAtOnce.compare_exchange_weak(most, now)) {
+    }
+    permits.acquire();
+    --running;
+  }
+  void openWide() { permits.release(1000); }
+};
+
 class OCRProcessorTest : public quorvane::test::QuorvaneTest {
 protected:
   void SetUp() override {
@@ -70,20 +100,24 @@ protected:
   }
 
   // A fake recogniser that answers from `outputs` by file name (or fails for "bad" names) and
-  // counts its calls; it runs on the processor's background thread.
+  // counts its calls; it runs on the processor's worker threads, several at once.
   OCRProcessor::Recognizer fake() {
     return [this](const QString &path, const QStringList &languages) {
       ++calls;
-      lastLanguages = languages;
+      {
+        const std::lock_guard lock(languagesMutex);
+        lastLanguages = languages;
+      }
       if (path.contains(QStringLiteral("bad")))
         throw OCRError(OCRError::Case::unreadableImage);
       return outputs.value(QFileInfo(path).fileName());
     };
   }
 
-  std::unique_ptr<OCRProcessor> makeProcessor(OCRProcessor::Recognizer recognizer) {
+  std::unique_ptr<OCRProcessor> makeProcessor(OCRProcessor::Recognizer recognizer,
+                                              int workers = OCRProcessor::defaultWorkers()) {
     auto processor =
-        std::make_unique<OCRProcessor>(LibraryStore(root), *stack, std::move(recognizer));
+        std::make_unique<OCRProcessor>(LibraryStore(root), *stack, std::move(recognizer), workers);
     processor->onDrainComplete = [this, p = processor.get()] {
       ++drains;
       drainingAtCompletion = p->isDraining();
@@ -124,10 +158,42 @@ protected:
     return waitFor([&] { return drains >= count; });
   }
 
+  // A store file in the temp folder, in place of the in-memory one.
+  void useStoreFile(const QString &name = QStringLiteral("Library.store")) {
+    stack.reset();
+    stack = std::make_unique<PersistenceStack>(false, temp.path(name));
+  }
+
+  std::int64_t storedResults() {
+    SqliteStatement count =
+        stack->database().prepare(QStringLiteral("SELECT COUNT(*) FROM OCRResult"));
+    return count.step() ? count.int64(0) : -1;
+  }
+
+  // `count` items 0.png … whose recognition reads "Page <n>".
+  QList<QUuid> addPages(int count) {
+    QList<QUuid> ids;
+    for (int i = 0; i < count; ++i) {
+      const QString name = QStringLiteral("%1.png").arg(i);
+      outputs[name] = outputOf({QStringLiteral("Page %1").arg(i)});
+      ids.append(addItem(name));
+    }
+    return ids;
+  }
+
+  // Lets queued work run for a while without waiting for anything in particular.
+  static void settle() {
+    for (int i = 0; i < 20; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      QThread::msleep(5);
+    }
+  }
+
   std::unique_ptr<PersistenceStack> stack;
   QString root;
   QHash<QString, OCROutput> outputs;
   std::atomic<int> calls{0};
+  std::mutex languagesMutex;
   QStringList lastLanguages;
   int drains = 0;
   bool drainingAtCompletion = true;
@@ -229,7 +295,8 @@ TEST_F(OCRProcessorTest, TwoKicksStartOneDrainThatTakesJobsOldestFirst) {
   const QUuid second = addItem(QStringLiteral("2.png"));
   outputs[QStringLiteral("1.png")] = outputOf({QStringLiteral("First capture")});
   outputs[QStringLiteral("2.png")] = outputOf({QStringLiteral("Second capture")});
-  auto processor = makeProcessor(fake());
+  // One worker: with more, the second result may be stored before the first.
+  auto processor = makeProcessor(fake(), 1);
   processor->kick(false);
   processor->kick(true);
   ASSERT_TRUE(drained());
@@ -390,7 +457,8 @@ TEST_F(OCRProcessorTest, OnProcessedIsAwaitedBeforeTheNextJob) {
     addItem(QStringLiteral("2.png"));
     outputs[QStringLiteral("1.png")] = outputOf({QStringLiteral("One")});
     outputs[QStringLiteral("2.png")] = outputOf({QStringLiteral("Two")});
-    auto processor = makeProcessor(fake());
+    // Each worker awaits its own item's onProcessed; one worker shows it.
+    auto processor = makeProcessor(fake(), 1);
     QPromise<void> promise;
     QObject context;
     processor->onProcessed = [&](const ScreenshotItem &stored) {
@@ -521,5 +589,144 @@ TEST_F(OCRProcessorTest, AResultThatCannotBeStoredFailsTheJobAndLeavesNothingHal
     EXPECT_FALSE(ScreenshotRepository(*stack).ocrResult(id).has_value());
     EXPECT_FALSE(item(id).title.has_value());
     EXPECT_TRUE(processed.isEmpty());
+  }
+}
+
+TEST_F(OCRProcessorTest, ReadsUpToItsWorkerCountAtOnceAndStoresEachResultOnce) {
+  for (const int workers : {1, 3}) {
+    SCOPED_TRACE(workers);
+    SetUp();
+    useStoreFile(QStringLiteral("Library-%1.store").arg(workers));
+    drains = 0;
+    processed.clear();
+    const QList<QUuid> ids = addPages(5);
+    Gate gate;
+    const OCRProcessor::Recognizer inner = fake();
+    auto processor = makeProcessor(
+        [&](const QString &path, const QStringList &languages) {
+          gate.pass();
+          return inner(path, languages);
+        },
+        workers);
+    const auto release = qScopeGuard([&] { gate.openWide(); });
+    processor->kick(false);
+    ASSERT_TRUE(waitFor([&] { return gate.running == workers; }));
+    settle();
+    EXPECT_EQ(gate.running, workers); // no more are taken while all workers are busy
+    EXPECT_EQ(loadedRecognisers, workers);
+    EXPECT_TRUE(processed.isEmpty());
+
+    // One ends: its worker takes the next image while the others still read.
+    gate.permits.release(1);
+    ASSERT_TRUE(waitFor([&] { return processed.size() == 1 && gate.running == workers; }));
+    EXPECT_TRUE(processor->isDraining());
+    gate.openWide();
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(gate.mostAtOnce, workers);
+    EXPECT_EQ(drains, 1);
+
+    EXPECT_EQ(storedResults(), ids.size());
+    QSet<QUuid> seen;
+    for (const ScreenshotItem &stored : processed)
+      seen.insert(stored.id);
+    EXPECT_EQ(processed.size(), ids.size());
+    EXPECT_EQ(seen.size(), ids.size());
+    for (int i = 0; i < ids.size(); ++i) {
+      EXPECT_EQ(item(ids[i]).ocrStatus(), ProcessingStatus::done);
+      EXPECT_EQ(item(ids[i]).title, QStringLiteral("Page %1").arg(i));
+      EXPECT_EQ(job(ids[i]).status(), JobStatus::done);
+      EXPECT_EQ(job(ids[i]).attemptCount, 1);
+    }
+    // The extra workers' recognisers go with the drain; the kept one stays loaded, and a later
+    // drain reads with it again.
+    EXPECT_TRUE(waitFor([] { return loadedRecognisers == 1; }));
+    processor->reprocess(item(ids[0]));
+    ASSERT_TRUE(drained(2));
+    EXPECT_EQ(item(ids[0]).ocrStatus(), ProcessingStatus::done);
+    EXPECT_EQ(storedResults(), ids.size());
+    EXPECT_TRUE(waitFor([] { return loadedRecognisers == 1; }));
+    processor.reset();
+    EXPECT_TRUE(waitFor([] { return loadedRecognisers == 0; }));
+  }
+}
+
+TEST_F(OCRProcessorTest, FailuresAmongParallelReadsAreRetriedAsAlone) {
+  useStoreFile();
+  const QList<QUuid> pages = addPages(4);
+  QFile file(root + QStringLiteral("/Originals/bad.png"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("not an image");
+  file.close();
+  const QUuid bad = addItem(QStringLiteral("bad.png"));
+  const QUuid flaky = addItem(QStringLiteral("flaky.png"));
+  outputs[QStringLiteral("flaky.png")] = outputOf({QStringLiteral("Second try works")});
+  std::atomic<int> flakyAttempts{0};
+  const OCRProcessor::Recognizer inner = fake();
+  auto processor = makeProcessor(
+      [&](const QString &path, const QStringList &languages) {
+        if (path.contains(QStringLiteral("flaky")) && flakyAttempts++ == 0)
+          throw RecognitionError(QStringLiteral("Text recognition failed."));
+        return inner(path, languages);
+      },
+      3);
+  processor->kick(false);
+  ASSERT_TRUE(drained());
+  EXPECT_EQ(drains, 1);
+  EXPECT_FALSE(processor->isDraining());
+
+  EXPECT_EQ(job(bad).status(), JobStatus::failed);
+  EXPECT_EQ(job(bad).attemptCount, 3);
+  EXPECT_EQ(item(bad).ocrStatus(), ProcessingStatus::failed);
+  EXPECT_EQ(job(flaky).status(), JobStatus::done);
+  EXPECT_EQ(job(flaky).attemptCount, 2);
+  EXPECT_EQ(item(flaky).title, QStringLiteral("Second try works"));
+  for (const QUuid &id : pages) {
+    EXPECT_EQ(job(id).status(), JobStatus::done);
+    EXPECT_EQ(job(id).attemptCount, 1);
+  }
+  EXPECT_EQ(storedResults(), pages.size() + 1);
+  EXPECT_EQ(processed.size(), pages.size() + 1);
+}
+
+TEST_F(OCRProcessorTest, QuittingWhileSeveralAreReadLeavesTheirJobsForTheNextStart) {
+  useStoreFile();
+  const QList<QUuid> ids = addPages(5);
+  {
+    Gate gate;
+    const OCRProcessor::Recognizer inner = fake();
+    auto processor = makeProcessor(
+        [&](const QString &path, const QStringList &languages) {
+          gate.pass();
+          return inner(path, languages);
+        },
+        3);
+    const auto release = qScopeGuard([&] { gate.openWide(); });
+    processor->kick(false);
+    ASSERT_TRUE(waitFor([&] { return gate.running == 3; }));
+    // The reads end while the processor goes away: their results are not stored.
+    gate.openWide();
+    processor.reset();
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(storedResults(), 0);
+  int running = 0;
+  for (const QUuid &id : ids)
+    running += job(id).status() == JobStatus::running;
+  EXPECT_EQ(running, 3);
+
+  // The next start: the store reopened, interrupted jobs pending again, every page read.
+  useStoreFile();
+  EXPECT_EQ(JobRepository(*stack).resetInterrupted(), 3);
+  drains = 0;
+  processed.clear();
+  auto processor = makeProcessor(fake(), 3);
+  processor->kick(false);
+  ASSERT_TRUE(drained());
+  EXPECT_EQ(storedResults(), ids.size());
+  EXPECT_EQ(processed.size(), ids.size());
+  for (int i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(item(ids[i]).ocrStatus(), ProcessingStatus::done);
+    EXPECT_EQ(item(ids[i]).title, QStringLiteral("Page %1").arg(i));
+    EXPECT_EQ(job(ids[i]).status(), JobStatus::done);
   }
 }

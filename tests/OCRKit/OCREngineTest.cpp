@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <dlfcn.h>
+#include <thread>
 #include <vector>
 
 using namespace quorvane;
@@ -521,5 +523,28 @@ TEST_F(OCREngineRecognition, HighlightedCodeInADarkEditorReadsWholeLines) {
     EXPECT_EQ(output.rawText.toStdString(), expected.join(QLatin1Char('\n')).toStdString())
         << pixels << " px";
     EXPECT_EQ(output.blocks.size(), expected.size()) << pixels << " px";
+  }
+}
+
+TEST_F(OCREngineRecognition, EveryRecognisingThreadKeepsTesseractOnItsOwnCore) {
+  // Tesseract's OpenMP teams would spin on the other cores while the other workers recognise
+  // there too; the switch is the calling thread's, so each new thread must set it again.
+  using GetLevels = int (*)();
+  const auto levels = reinterpret_cast<GetLevels>(dlsym(RTLD_DEFAULT, "omp_get_max_active_levels"));
+  if (!levels)
+    GTEST_SKIP() << "Tesseract is built without OpenMP";
+  const QImage image =
+      render({600, 100}, light, {{QStringLiteral("Parallel reading"), 20, 30, 18}});
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    QString text;
+    int active = -1;
+    std::thread reader([&] {
+      text = OCREngine::recognize(image, {}).rawText;
+      active = levels();
+    });
+    reader.join();
+    EXPECT_EQ(text, QStringLiteral("Parallel reading"));
+    EXPECT_EQ(active, 0);
   }
 }
