@@ -9,6 +9,7 @@
 // times to measure. Offscreen platform unless QT_QPA_PLATFORM says otherwise (under
 // tests/support/session --x11 it is xcb, with Qt Quick's default renderer for that display).
 
+#include "BenchLibrary.h"
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
 #include "QuorvaneApp/services/AppServices.h"
@@ -101,26 +102,7 @@ bool seed(const QString &dataHome, int items) {
   const QString path = folder + QLatin1Char('/') + PersistenceStack::storeFileName;
   {
     PersistenceStack stack(false, path);
-    ScreenshotRepository repository(stack);
-    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-400);
-    stack.transaction([&] {
-      for (int i = 0; i < items; ++i) {
-        ScreenshotDraft draft;
-        const QDateTime captured = start.addSecs(qint64(i) * 347);
-        draft.originalFilename = QStringLiteral("Screenshot %1.png").arg(i);
-        draft.managedRelPath = QStringLiteral("Originals/%1/%2.png")
-                                   .arg(captured.toString(QStringLiteral("yyyy/MM")))
-                                   .arg(i);
-        draft.contentHash = QStringLiteral("bench-%1").arg(i);
-        draft.fileSize = 250000 + i % 1000;
-        draft.width = 2880;
-        draft.height = 1800;
-        draft.fileType = QStringLiteral("png");
-        draft.captureDate = captured;
-        draft.sourceAppName = QStringLiteral("App %1").arg(i % 40);
-        repository.importScreenshot(draft);
-      }
-    });
+    bench::importItems(stack, items);
   }
   sqlite3 *db = nullptr;
   if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)

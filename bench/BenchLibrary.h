@@ -22,9 +22,9 @@ inline const QString kNewId = QStringLiteral(
     "(hex(randomblob(4)) || '-' || hex(randomblob(2)) || '-' || hex(randomblob(2)) || '-' ||"
     " hex(randomblob(2)) || '-' || hex(randomblob(6)))");
 
-// N items over 400 days (a title each, 40 source applications), a category on every third,
-// 50 projects, 300 stacks.
-inline void seed(PersistenceStack &stack, int items) {
+// N screenshots of 2880×1800 taken 347 s apart over 400 days, from 40 source applications,
+// filed by year and month, as if imported earlier (no files on disk).
+inline void importItems(PersistenceStack &stack, int items) {
   ScreenshotRepository repository(stack);
   const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-400);
   stack.transaction([&] {
@@ -32,9 +32,11 @@ inline void seed(PersistenceStack &stack, int items) {
       ScreenshotDraft draft;
       const QDateTime captured = start.addSecs(qint64(i) * 347);
       draft.originalFilename = QStringLiteral("Screenshot %1.png").arg(i);
-      draft.managedRelPath = QStringLiteral("Originals/%1.png").arg(i);
+      draft.managedRelPath = QStringLiteral("Originals/%1/%2.png")
+                                 .arg(captured.toString(QStringLiteral("yyyy/MM")))
+                                 .arg(i);
       draft.contentHash = QStringLiteral("bench-%1").arg(i);
-      draft.fileSize = 250000;
+      draft.fileSize = 250000 + i % 1000;
       draft.width = 2880;
       draft.height = 1800;
       draft.fileType = QStringLiteral("png");
@@ -43,6 +45,12 @@ inline void seed(PersistenceStack &stack, int items) {
       repository.importScreenshot(draft);
     }
   });
+}
+
+// N items over 400 days (a title each, 40 source applications), a category on every third,
+// 50 projects, 300 stacks.
+inline void seed(PersistenceStack &stack, int items) {
+  importItems(stack, items);
   SqliteDatabase &db = stack.database();
   stack.transaction([&] {
     db.exec(QStringLiteral(

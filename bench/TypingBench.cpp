@@ -9,6 +9,7 @@
 // and the lists following its text), the rest of the typing pause, the query, the lists taking
 // the results, and the frame.
 
+#include "BenchLibrary.h"
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
 #include "QuorvaneApp/browsing/ItemListModel.h"
@@ -79,24 +80,7 @@ bool seed(const QString &dataHome, int items) {
   const QString path = folder + QLatin1Char('/') + PersistenceStack::storeFileName;
   {
     PersistenceStack stack(false, path);
-    ScreenshotRepository repository(stack);
-    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-400);
-    stack.transaction([&] {
-      for (int i = 0; i < items; ++i) {
-        ScreenshotDraft draft;
-        const QDateTime captured = start.addSecs(qint64(i) * 347);
-        draft.originalFilename = QStringLiteral("Screenshot %1.png").arg(i);
-        draft.managedRelPath = QStringLiteral("Originals/%1.png").arg(i);
-        draft.contentHash = QStringLiteral("bench-%1").arg(i);
-        draft.fileSize = 250000;
-        draft.width = 2880;
-        draft.height = 1800;
-        draft.fileType = QStringLiteral("png");
-        draft.captureDate = captured;
-        draft.sourceAppName = QStringLiteral("App %1").arg(i % 40);
-        repository.importScreenshot(draft);
-      }
-    });
+    bench::importItems(stack, items);
   }
   sqlite3 *db = nullptr;
   if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
