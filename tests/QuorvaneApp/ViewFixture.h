@@ -8,11 +8,15 @@
 
 #include "EventLoop.h"
 #include "PersistenceKit/PersistenceStack.h"
+#include "PersistenceKit/ScreenshotRepository.h"
 #include "Platform/DesktopShare.h"
 #include "TempHome.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QImage>
 #include <QList>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -32,6 +36,19 @@ struct QuietDesktop : DesktopShare {
   bool openWith(const QUrl &) override { return true; }
   bool showInFileManager(const QList<QUrl> &) override { return true; }
 };
+
+// A screenshot-like picture: a coloured bar and grey lines of "text", different per index.
+inline QImage screenshotPicture(int index) {
+  static const QColor accents[] = {"#3B6EA5", "#2E7D5B", "#A5523B", "#6A4FA0", "#B08A2E"};
+  QImage image(1280, 800, QImage::Format_RGB32);
+  image.fill(QColor("#EDEDED"));
+  QPainter p(&image);
+  p.fillRect(QRect(0, 0, 1280, 44), accents[index % 5]);
+  for (int line = 0; line < 12; ++line)
+    p.fillRect(QRect(80, 90 + line * 52, 300 + (line * 97 + index * 53) % 700, 18),
+               QColor(60, 60, 60, 100));
+  return image;
+}
 
 // The offscreen view tests' library: a real store and hub on the test's folders, with the
 // application's objects pointed at them so the views' models find them.
@@ -53,6 +70,28 @@ protected:
     objects.watchStatus = &watchStatus;
     scope.emplace(objects);
   }
+  // A screenshot item with its picture in the library, titled, captured at the given time.
+  QUuid addScreenshot(int index, const QString &title, const QDateTime &captured,
+                      const std::optional<QString> &sourceApp) {
+    const QString rel = QStringLiteral("Originals/Screenshot %1.png").arg(index + 1);
+    QDir().mkpath(hub->libraryRoot() + "/Originals");
+    EXPECT_TRUE(screenshotPicture(index).save(hub->libraryRoot() + "/" + rel));
+    ScreenshotDraft draft;
+    draft.originalFilename = QStringLiteral("Screenshot %1.png").arg(index + 1);
+    draft.managedRelPath = rel;
+    draft.contentHash = QStringLiteral("hash-%1").arg(index);
+    draft.fileSize = 1000;
+    draft.width = 1280;
+    draft.height = 800;
+    draft.fileType = "png";
+    draft.captureDate = captured;
+    draft.sourceAppName = sourceApp;
+    ScreenshotRepository repo(*store);
+    const QUuid id = repo.importScreenshot(draft).id;
+    repo.update(id, [&](ScreenshotItem &item) { item.title = title; });
+    return id;
+  }
+
   // The content column of the main window, alone in an offscreen window of this size.
   QQuickItem *openContentColumn(int width, int height) {
     engine = std::make_unique<QQmlEngine>();

@@ -35,22 +35,10 @@ using quorvane::ui::Theme;
 namespace {
 
 // A screenshot-like picture: a title bar in the accent colour and grey lines of text.
-QImage makeScreenshot(int index) {
-  static const QColor accents[] = {"#3B6EA5", "#2E7D5B", "#A5523B", "#6A4FA0", "#B08A2E"};
-  QImage image(1280, 800, QImage::Format_RGB32);
-  image.fill(QColor("#EDEDED"));
-  QPainter p(&image);
-  p.fillRect(QRect(0, 0, 1280, 44), accents[index % 5]);
-  for (int line = 0; line < 12; ++line)
-    p.fillRect(QRect(80, 90 + line * 52, 300 + (line * 97 + index * 53) % 700, 18),
-               QColor(60, 60, 60, 100));
-  return image;
-}
 
 class OrganizeViewsTest : public test::ViewTest {
 protected:
   void seed() {
-    ScreenshotRepository repo(*store);
     OrganizationRepository org(*store);
     const Category receipts = org.createCategory("Receipts", std::nullopt);
     const Category chats = org.createCategory("conversations", std::nullopt);
@@ -59,23 +47,10 @@ protected:
                              "Meeting notes",          "Pricing table draft",   "Chat with support",
                              "Release checklist",      "Receipt scan"};
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    QDir().mkpath(hub->libraryRoot() + "/Originals");
     for (int i = 0; i < titles.size(); ++i) {
-      const QString rel = QStringLiteral("Originals/Screenshot %1.png").arg(i + 1);
-      ASSERT_TRUE(makeScreenshot(i).save(hub->libraryRoot() + "/" + rel));
-      ScreenshotDraft draft;
-      draft.originalFilename = QStringLiteral("Screenshot %1.png").arg(i + 1);
-      draft.managedRelPath = rel;
-      draft.contentHash = QStringLiteral("hash-%1").arg(i);
-      draft.fileSize = 1000;
-      draft.width = 1280;
-      draft.height = 800;
-      draft.fileType = "png";
-      draft.captureDate = now.addSecs(-3600 * i);
-      if (i != 7) // one capture without a recorded application
-        draft.sourceAppName = apps[i % apps.size()];
-      const QUuid id = repo.importScreenshot(draft).id;
-      repo.update(id, [&](ScreenshotItem &item) { item.title = titles[i]; });
+      // One capture without a recorded application.
+      const QUuid id = addScreenshot(i, titles[i], now.addSecs(-3600 * i),
+                                     i != 7 ? std::optional(apps[i % apps.size()]) : std::nullopt);
       if (i % 3 == 0)
         org.assign(receipts.id, id);
       if (i == 5)

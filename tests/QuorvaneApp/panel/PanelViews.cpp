@@ -17,18 +17,6 @@ using ui::Theme;
 
 namespace {
 
-QImage makeScreenshot(int index) {
-  static const QColor accents[] = {"#2E7D5B", "#3B6EA8", "#A8553B", "#7A4FA0"};
-  QImage image(1280, 800, QImage::Format_RGB32);
-  image.fill(QColor("#EDEDED"));
-  QPainter p(&image);
-  p.fillRect(QRect(0, 0, 1280, 44), accents[index % 4]);
-  for (int line = 0; line < 10; ++line)
-    p.fillRect(QRect(80, 90 + line * 60, 300 + (line * 97 + index * 53) % 700, 20),
-               QColor(60, 60, 60, 110));
-  return image;
-}
-
 // The docked panel alone in an offscreen window the width of a docked strip.
 class PanelViewTest : public test::ViewTest {
 protected:
@@ -39,23 +27,9 @@ protected:
     ScreenshotRepository repo(*store);
     const QStringList titles{"Invoice from Northwind", "Build log", "Receipt scan", "Old notes"};
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    QDir().mkpath(hub->libraryRoot() + "/Originals");
     for (int i = 0; i < titles.size(); ++i) {
-      const QString rel = QStringLiteral("Originals/Screenshot %1.png").arg(i + 1);
-      ASSERT_TRUE(makeScreenshot(i).save(hub->libraryRoot() + "/" + rel));
-      ScreenshotDraft draft;
-      draft.originalFilename = QStringLiteral("Screenshot %1.png").arg(i + 1);
-      draft.managedRelPath = rel;
-      draft.contentHash = QStringLiteral("hash-%1").arg(i);
-      draft.fileSize = 1000;
-      draft.width = 1280;
-      draft.height = 800;
-      draft.fileType = "png";
-      draft.captureDate = now.addSecs(-600 * (i + 1));
-      draft.sourceAppName = QStringLiteral("Firefox");
-      const QUuid id = repo.importScreenshot(draft).id;
+      const QUuid id = addScreenshot(i, titles[i], now.addSecs(-600 * (i + 1)), "Firefox");
       repo.update(id, [&](ScreenshotItem &item) {
-        item.title = titles[i];
         item.isFavorite = i == 0 || i == 2;
         if (i >= 2)
           item.setInboxState(InboxState::archived);
