@@ -11,7 +11,10 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <QStringList>
+
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -116,6 +119,30 @@ inline QQuickItem *findNamed(QQuickItem *root, const QString &name) {
 inline double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? -1 : v[v.size() / 2];
+}
+
+// A view benchmark draws offscreen unless QT_QPA_PLATFORM says otherwise, and prints its
+// table line by line. Call before making the application.
+inline void prepareViewBench() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+}
+
+// A view benchmark's --items N (library size) and --runs R (runs per figure).
+struct ViewBenchArgs {
+  int items = 100000;
+  int runs = 5;
+};
+inline ViewBenchArgs viewBenchArgs(const QStringList &args) {
+  ViewBenchArgs parsed;
+  for (qsizetype i = 1; i + 1 < args.size(); ++i) {
+    if (args[i] == QLatin1String("--items"))
+      parsed.items = args[i + 1].toInt();
+    else if (args[i] == QLatin1String("--runs"))
+      parsed.runs = std::max(1, args[i + 1].toInt());
+  }
+  return parsed;
 }
 
 } // namespace quorvane::bench

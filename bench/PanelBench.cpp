@@ -38,19 +38,9 @@ Loader {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  prepareViewBench();
   QGuiApplication app(argc, argv);
-  int items = 100000;
-  int runs = 5;
-  const QStringList args = app.arguments();
-  for (qsizetype i = 1; i + 1 < args.size(); ++i) {
-    if (args[i] == QLatin1String("--items"))
-      items = args[i + 1].toInt();
-    else if (args[i] == QLatin1String("--runs"))
-      runs = std::max(1, args[i + 1].toInt());
-  }
+  const auto [items, runs] = viewBenchArgs(app.arguments());
 
   QTemporaryDir home;
   QElapsedTimer seeding;
