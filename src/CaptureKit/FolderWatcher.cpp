@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QThread>
 
 #include <dirent.h>
@@ -41,10 +42,12 @@ public:
     started_ = true;
     // Watch before listing, so that a file arriving in between still raises an event.
     ensureWatched();
+    const QDateTime listedAt = QDateTime::currentDateTimeUtc();
     const Listing listing = listCandidates();
     if (listing.ok) {
       pendingCutoff_.reset();
       applyStartRule(listing, cutoff);
+      reportListed(listedAt);
     } else {
       // Not there yet: old files found at the first listing that works must not flood in.
       pendingCutoff_ = cutoff.value_or(callTime);
@@ -56,6 +59,7 @@ public:
       return;
     if (started_)
       ensureWatched();
+    const QDateTime listedAt = QDateTime::currentDateTimeUtc();
     const Listing listing = listCandidates();
     if (!listing.ok)
       return;
@@ -63,15 +67,16 @@ public:
       const QDateTime cutoff = *pendingCutoff_;
       pendingCutoff_.reset();
       applyStartRule(listing, cutoff);
+      reportListed(listedAt);
       return;
     }
     for (const Entry &entry : listing.entries) {
-      const QString key = pathKey(entry.path);
-      if (known_.contains(key))
+      if (!entry.isNew)
         continue;
-      known_.insert(key);
+      known_.insert(pathKey(entry.path), entry.identity);
       report(entry.path);
     }
+    reportListed(listedAt);
   }
 
   void forget(const QString &path) { known_.remove(pathKey(path)); }
@@ -82,68 +87,123 @@ public:
   }
 
 private:
+  // What makes a file the same file: a name reused for another capture (a tool that names by
+  // the minute, a file moved away and a new one saved) is a new file.
+  struct Identity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 bornMs = 0; // birth time, else modification time
+    bool operator==(const Identity &) const = default;
+  };
   struct Entry {
     QString path;
-    qint64 createdMs = 0;
+    Identity identity;
+    qint64 arrivedMs = 0;
+    bool isNew = true;
   };
   struct Listing {
     bool ok = false;
     QList<Entry> entries;
   };
 
-  // The immediate, non-hidden regular files that are import candidates, sorted by name.
-  Listing listCandidates() const {
+  static qint64 millis(const statx_timestamp &t) {
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+  }
+
+  // The immediate, non-hidden regular files that are import candidates, sorted by name. Known
+  // paths whose file is gone or was replaced are forgotten here.
+  Listing listCandidates() {
     Listing listing;
     DIR *handle = ::opendir(QFile::encodeName(dir_).constData());
     if (!handle)
       return listing;
     listing.ok = true;
     QStringList names;
+    QSet<QByteArray> unreadable;
     while (const dirent *entry = ::readdir(handle)) {
       if (entry->d_name[0] == '.')
         continue; // hidden, "." and ".."
-      names << QFile::decodeName(entry->d_name);
+      const QByteArray raw(entry->d_name);
+      const QString name = QFile::decodeName(raw);
+      if (QFile::encodeName(name) != raw) {
+        // Not valid in the file-name encoding: no path we hand on would open it.
+        unreadable.insert(raw);
+        continue;
+      }
+      names << name;
     }
     ::closedir(handle);
     std::sort(names.begin(), names.end());
+    for (const QByteArray &raw : std::as_const(unreadable))
+      if (!unreadableNames_.contains(raw))
+        reportUnreadableName(QDir(reportDir_).filePath(QString::fromUtf8(raw)));
+    unreadableNames_ = unreadable;
 
     const QDir reportDir(reportDir_);
+    QSet<QString> present;
     for (const QString &name : names) {
       const QString path = reportDir.filePath(name);
       const QString key = pathKey(path);
-      // Known paths were candidates already and are never reported again: no file access.
-      if (known_.contains(key)) {
-        listing.entries.append({path, std::numeric_limits<qint64>::min()});
-        continue;
-      }
       struct statx st {};
       if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_STATX_SYNC_AS_STAT,
-                  STATX_TYPE | STATX_MTIME | STATX_BTIME, &st) != 0)
+                  STATX_TYPE | STATX_INO | STATX_MTIME | STATX_CTIME | STATX_BTIME, &st) != 0)
         continue; // gone again
       if (!S_ISREG(st.stx_mode))
         continue;
+      Identity identity;
+      identity.device = (quint64(st.stx_dev_major) << 32) | st.stx_dev_minor;
+      identity.inode = st.stx_ino;
+      identity.bornMs = millis((st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_mtime);
+      const auto known = known_.constFind(key);
+      if (known != known_.cend() && *known == identity) {
+        present.insert(key);
+        listing.entries.append({path, identity, 0, false});
+        continue;
+      }
       if (!ScreenshotHeuristics::evaluate(path, allowedExtensions_, ignorePatterns_,
                                           screenshotsOnly_)
                .isCandidate)
         continue;
-      // Birth time where the file system keeps one, else the modification time.
-      const statx_timestamp &t = (st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_mtime;
-      const qint64 createdMs = (st.stx_mask & (STATX_BTIME | STATX_MTIME))
-                                   ? qint64(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000
-                                   : std::numeric_limits<qint64>::min();
-      listing.entries.append({path, createdMs});
+      present.insert(key);
+      // When it came into this folder: a rename or a copy sets the status-change time, while
+      // the birth time of a file moved in may lie long before.
+      qint64 arrivedMs = millis(st.stx_ctime);
+      if (st.stx_mask & STATX_BTIME)
+        arrivedMs = std::max(arrivedMs, millis(st.stx_btime));
+      listing.entries.append({path, identity, arrivedMs, true});
+    }
+    // A path is known only while the same file is there.
+    for (auto it = known_.begin(); it != known_.end();) {
+      if (present.contains(it.key()))
+        ++it;
+      else
+        it = known_.erase(it);
     }
     return listing;
   }
 
   void applyStartRule(const Listing &listing, const std::optional<QDateTime> &cutoff) {
     for (const Entry &entry : listing.entries) {
-      const QString key = pathKey(entry.path);
-      const bool isNew = !known_.contains(key);
-      known_.insert(key);
-      if (cutoff && isNew && entry.createdMs > cutoff->toMSecsSinceEpoch())
+      if (!entry.isNew)
+        continue;
+      known_.insert(pathKey(entry.path), entry.identity);
+      if (cutoff && entry.arrivedMs > cutoff->toMSecsSinceEpoch())
         report(entry.path);
     }
+  }
+
+  // After the reports of one listing: every candidate that was there when it began has been
+  // reported before this.
+  void reportListed(const QDateTime &at) {
+    FolderWatcher *owner = owner_;
+    QMetaObject::invokeMethod(
+        owner, [owner, at] { emit owner->listed(at); }, Qt::QueuedConnection);
+  }
+
+  void reportUnreadableName(const QString &shown) {
+    FolderWatcher *owner = owner_;
+    QMetaObject::invokeMethod(
+        owner, [owner, shown] { emit owner->nameNotReadable(shown); }, Qt::QueuedConnection);
   }
 
   void report(const QString &path) {
@@ -154,31 +214,73 @@ private:
 
   // Watches the folder; while it is missing, watches its nearest existing ancestor, moving down
   // as each missing level comes back, so a folder re-created several levels deep is noticed.
+  // A watch is only trusted while the folder it was put on is the one at its path: the watch of
+  // a deleted folder stays listed until its removal event has been read, which may come after
+  // the events of the re-created levels.
   void ensureWatched() {
     if (!watcher_) {
       watcher_ = std::make_unique<QFileSystemWatcher>();
       QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, this,
                        [this](const QString &) { scan(); });
     }
+    dropStale(dir_, watchedFolder_);
+    if (!ancestor_.isEmpty() && dropStale(ancestor_, watchedAncestor_))
+      ancestor_.clear();
     if (watcher_->directories().contains(dir_))
       return;
     // A level may come back between the look and the watch: look again after each move.
-    while (!tryWatchFolder()) {
+    // A level may also go away between the look and the watch (a whole tree being removed):
+    // then the watch fails and the next level up is tried, rather than leaving nothing watched.
+    for (int tries = 0; !tryWatchFolder(); ++tries) {
       const QString ancestor = nearestExistingAncestor();
       if (ancestor == ancestor_ && watcher_->directories().contains(ancestor_))
         return;
       if (!ancestor_.isEmpty())
         watcher_->removePath(ancestor_);
       ancestor_.clear();
-      if (ancestor.isEmpty() || !watcher_->addPath(ancestor))
+      if (ancestor.isEmpty() || tries >= maxWatchTries)
         return;
+      const std::optional<FolderId> id = folderId(ancestor);
+      if (!id || !watcher_->addPath(ancestor))
+        continue;
       ancestor_ = ancestor;
+      watchedAncestor_ = *id;
     }
   }
 
-  bool tryWatchFolder() {
-    if (!QFileInfo(dir_).isDir() || !watcher_->addPath(dir_))
+  static constexpr int maxWatchTries = 64;
+
+  struct FolderId {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FolderId &) const = default;
+  };
+
+  static std::optional<FolderId> folderId(const QString &path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 ||
+        !S_ISDIR(st.st_mode))
+      return std::nullopt;
+    return FolderId{quint64(st.st_dev), quint64(st.st_ino)};
+  }
+
+  // Removes the watch on `path` when the folder there is gone or another one; true then.
+  bool dropStale(const QString &path, const FolderId &watched) {
+    if (!watcher_->directories().contains(path))
       return false;
+    if (folderId(path) == watched)
+      return false;
+    watcher_->removePath(path);
+    return true;
+  }
+
+  bool tryWatchFolder() {
+    const std::optional<FolderId> id = folderId(dir_);
+    if (!id || !watcher_->addPath(dir_))
+      return false;
+    watchedFolder_ = *id;
+    // Re-created after the look: the watch may be on the old one. The next event or rescan
+    // replaces it; a folder removed just now raises an event on the ancestor below.
     if (!ancestor_.isEmpty())
       watcher_->removePath(ancestor_);
     ancestor_.clear();
@@ -201,13 +303,16 @@ private:
   QString reportDir_; // as given; reported paths start with it
   QString dir_;       // cleaned, for watching
   QString ancestor_;  // watched while the folder is missing
+  FolderId watchedFolder_;
+  FolderId watchedAncestor_;
+  QSet<QByteArray> unreadableNames_; // names not valid in the file-name encoding, reported
   QSet<QString> allowedExtensions_;
   QStringList ignorePatterns_;
   bool screenshotsOnly_;
   bool started_ = false;
   bool stopped_ = false;
   std::optional<QDateTime> pendingCutoff_;
-  QSet<QString> known_;
+  QHash<QString, Identity> known_;
   std::unique_ptr<QFileSystemWatcher> watcher_;
 };
 

@@ -21,8 +21,10 @@ class FolderWatcherWorker;
 // `finished` follows the last one after stop(). Files are judged with ScreenshotHeuristics using
 // the watcher's settings.
 //
-// A path is reported at most once per watcher, except after forget(path), which lets the next
-// event or rescan report it again (used for files that never finished writing).
+// A path is reported once while the same file (device, inode and birth time) is there: a file
+// moved away and another saved under its name is reported again, as after forget(path). The
+// start's cut-off is compared with when a file arrived in the folder (its status-change time,
+// which a rename or copy sets), not with its birth time, which a file moved in keeps.
 class FolderWatcher : public QObject {
   Q_OBJECT
 
@@ -59,6 +61,11 @@ public:
 
 signals:
   void fileFound(const QString &path);
+  // A listing that began at `at` is through: every candidate there then has been reported.
+  void listed(const QDateTime &at);
+  // A file whose name is not valid in the file-name encoding, which no path can name; shown
+  // with replacement characters. Once while it is there.
+  void nameNotReadable(const QString &shownPath);
   void finished();
 
 private:

@@ -14,8 +14,11 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QPointer>
+#include <QPromise>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
 
 namespace quorvane::LibraryRebuild {
 
@@ -135,18 +138,95 @@ int createItems(PersistenceStack &stack, const QList<Found> &found) {
   return created;
 }
 
+QSet<QString> recordedFiles(PersistenceStack &stack) {
+  QSet<QString> files;
+  auto rows = stack.database().prepare(
+      QStringLiteral("SELECT managedRelPath, thumbnailRelPath FROM ScreenshotItem"));
+  while (rows.step()) {
+    files.insert(QDir::cleanPath(rows.text(0)));
+    if (!rows.isNull(1))
+      files.insert(QDir::cleanPath(rows.text(1)));
+  }
+  return files;
+}
+
+QStringList unrecorded(PersistenceStack &stack, const QStringList &all) {
+  const QSet<QString> recorded = recordedFiles(stack);
+  QStringList left;
+  for (const QString &relPath : all)
+    if (!recorded.contains(QDir::cleanPath(relPath)))
+      left.append(relPath);
+  return left;
+}
+
+namespace {
+
+struct Run {
+  LibraryStore library;
+  QPointer<PersistenceStack> stack;
+  QPointer<QObject> context;
+  QStringList left;
+  int created = 0;
+  QPromise<int> promise;
+};
+
+void nextBatch(const std::shared_ptr<Run> &run) {
+  if (run->left.isEmpty() || !run->stack || !run->context) {
+    run->promise.addResult(run->created);
+    run->promise.finish();
+    return;
+  }
+  const QStringList batch = run->left.mid(0, batchSize);
+  run->left.remove(0, batch.size());
+  QtConcurrent::run([library = run->library, batch] {
+    QList<Found> found;
+    for (const QString &relPath : batch)
+      if (auto one = inspect(library, relPath))
+        found.append(std::move(*one));
+    return found;
+  }).then(run->context.data(), [run](const QList<Found> &found) {
+    if (run->stack)
+      run->created += createItems(*run->stack, found);
+    nextBatch(run);
+  });
+}
+
+} // namespace
+
 QFuture<int> run(const LibraryStore &library, PersistenceStack &stack, QObject *context) {
-  QPointer<PersistenceStack> target(&stack);
-  return QtConcurrent::run([library] {
-           QList<Found> found;
-           for (const QString &relPath : originals(library))
-             if (auto one = inspect(library, relPath))
-               found.append(std::move(*one));
-           return found;
-         })
-      .then(context, [target](const QList<Found> &found) {
-        return target ? createItems(*target, found) : 0;
-      });
+  auto state = std::make_shared<Run>(Run{library, &stack, context, {}, 0, {}});
+  state->left = unrecorded(stack, originals(library));
+  state->promise.start();
+  QFuture<int> done = state->promise.future();
+  nextBatch(state);
+  return done;
+}
+
+int removeOrphans(const LibraryStore &library, PersistenceStack &stack) {
+  QSet<QString> recorded;
+  try {
+    recorded = recordedFiles(stack);
+  } catch (const std::exception &error) {
+    qCWarning(logImport).noquote() << "Orphan check skipped:" << describe(error);
+    return 0;
+  }
+  const QDir base(library.rootURL);
+  int removed = 0;
+  for (const QString &folder : {originalsFolder, QStringLiteral("Thumbnails")}) {
+    QDirIterator it(library.absoluteURL(folder), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      const QString relPath = QDir::cleanPath(base.relativeFilePath(path));
+      if (recorded.contains(relPath))
+        continue;
+      if (QFile::remove(path)) {
+        ++removed;
+        qCInfo(logImport).noquote() << "Removed a copy that no item records:" << relPath;
+      }
+    }
+  }
+  return removed;
 }
 
 } // namespace quorvane::LibraryRebuild

@@ -7,6 +7,7 @@
 #include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -33,9 +34,24 @@ std::optional<Found> inspect(const LibraryStore &library, const QString &relPath
 // whose content is already in the store is skipped. Returns how many items were created.
 int createItems(PersistenceStack &stack, const QList<Found> &found);
 
-// The whole rebuild of an empty store from the originals the library holds: the file work on a
-// worker thread, the records on the thread of `context`. Finishes with the number of items
-// made. The originals are only read.
+// Library-relative paths of every item's original and thumbnail, Recently Deleted included.
+QSet<QString> recordedFiles(PersistenceStack &stack);
+
+// Originals (of `all`) that no item records yet.
+QStringList unrecorded(PersistenceStack &stack, const QStringList &all);
+
+// Originals handled per step of a rebuild: each step's items are committed before the next
+// step begins, so a rebuild stopped at any moment keeps what it made and resumes from there.
+inline constexpr int batchSize = 25;
+
+// The rebuild of the store from the originals the library holds that no item records: listed
+// now (before any import could add a file), the file work on a worker thread, the records on
+// the thread of `context`, step by step. Finishes with the number of items made. The originals
+// are only read.
 QFuture<int> run(const LibraryStore &library, PersistenceStack &stack, QObject *context);
+
+// Removes every file under "Originals" and "Thumbnails" that no item records: the copies of
+// imports stopped before their item was made. Only while nothing imports. Returns how many.
+int removeOrphans(const LibraryStore &library, PersistenceStack &stack);
 
 } // namespace quorvane::LibraryRebuild

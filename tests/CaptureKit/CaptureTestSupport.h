@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace quorvane::test {
@@ -59,6 +60,22 @@ inline std::optional<qint64> createdMs(const QString &path) {
     return std::nullopt;
   const statx_timestamp &t = (st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_mtime;
   return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+
+// When the file arrived where it is (status change, else birth), in ms, as the watcher's
+// start rule reads it.
+inline std::optional<qint64> arrivedMs(const QString &path) {
+  struct statx st {};
+  if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_BTIME | STATX_CTIME, &st) !=
+      0)
+    return std::nullopt;
+  auto ms = [](const statx_timestamp &t) {
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+  };
+  qint64 arrived = ms(st.stx_ctime);
+  if (st.stx_mask & STATX_BTIME)
+    arrived = std::max(arrived, ms(st.stx_btime));
+  return arrived;
 }
 
 } // namespace quorvane::test

@@ -11,8 +11,11 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using quorvane::FolderWatcher;
-using quorvane::test::createdMs;
+using quorvane::test::arrivedMs;
 using quorvane::test::writeFile;
 
 namespace {
@@ -69,9 +72,6 @@ TEST_F(FolderWatcherTest, FilesPresentAtStartAreKnownAndNewOnesReportedOnce) {
   ASSERT_TRUE(grow.open(QIODevice::Append));
   grow.write("more");
   grow.close();
-  // Deleted and created again under the same name: not reported again.
-  ASSERT_TRUE(QFile::remove(file("Screenshot 51.png")));
-  ASSERT_TRUE(writeFile(file("Screenshot 51.png"), "again"));
   watcher->rescan();
   settle("Screenshot marker.png");
 
@@ -79,25 +79,30 @@ TEST_F(FolderWatcherTest, FilesPresentAtStartAreKnownAndNewOnesReportedOnce) {
   EXPECT_FALSE(offMainThread);
 }
 
-TEST_F(FolderWatcherTest, CutOffReportsOnlyFilesCreatedStrictlyAfterIt) {
+TEST_F(FolderWatcherTest, CutOffReportsOnlyFilesArrivedStrictlyAfterIt) {
   const QString outside = temp.path("Screenshot moved.png");
   ASSERT_TRUE(writeFile(outside, "x"));
+  const QString earlier = temp.path("Screenshot early.png");
+  ASSERT_TRUE(writeFile(earlier, "x"));
   ASSERT_TRUE(writeFile(file("Screenshot at.png"), "x"));
-  const auto cutoff = createdMs(file("Screenshot at.png"));
+  const auto cutoff = arrivedMs(file("Screenshot at.png"));
   ASSERT_TRUE(cutoff);
   QThread::msleep(5); // later files get a later birth time
   ASSERT_TRUE(writeFile(file("Screenshot b.png"), "x"));
   ASSERT_TRUE(writeFile(file("Screenshot a.png"), "x"));
+  // Made before the cut-off and moved in after it (a tool's temporary file, a capture moved
+  // in while nothing watched): it arrived later, whatever its birth time says.
+  ASSERT_TRUE(QFile::rename(earlier, file("Screenshot early.png")));
 
   auto watcher = makeWatcher(dir);
   watcher->start(QDateTime::fromMSecsSinceEpoch(*cutoff));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return found.size() >= 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return found.size() >= 3; }, 5000));
   // Moved in after the start, it keeps its older birth time; events ignore the cut-off.
   ASSERT_TRUE(QFile::rename(outside, file("Screenshot moved.png")));
   settle("Screenshot z.png");
   // In listing order; the file created exactly at the cut-off is known but not reported.
-  EXPECT_EQ(found, QStringList({"Screenshot a.png", "Screenshot b.png", "Screenshot moved.png",
-                                "Screenshot z.png"}));
+  EXPECT_EQ(found, QStringList({"Screenshot a.png", "Screenshot b.png", "Screenshot early.png",
+                                "Screenshot moved.png", "Screenshot z.png"}));
 }
 
 TEST_F(FolderWatcherTest, OnlyCandidatesAreReportedOrRemembered) {
@@ -126,7 +131,7 @@ TEST_F(FolderWatcherTest, MissingFolderAppliesCutOffAtFirstListing) {
   const QString staging = temp.path("staging");
   ASSERT_TRUE(QDir().mkpath(staging));
   ASSERT_TRUE(writeFile(QDir(staging).filePath("Screenshot old.png"), "x"));
-  const auto oldCreated = createdMs(QDir(staging).filePath("Screenshot old.png"));
+  const auto oldCreated = arrivedMs(QDir(staging).filePath("Screenshot old.png"));
   ASSERT_TRUE(oldCreated);
 
   const QString later = temp.path("Later");
@@ -166,10 +171,10 @@ TEST_F(FolderWatcherTest, FolderDeletedAndCreatedAgainIsStillWatched) {
   QThread::msleep(50);
   QCoreApplication::processEvents();
   ASSERT_TRUE(QDir().mkpath(dir));
-  // The same path as before stays known; a new name is reported, without any rescan.
+  // Reported without any rescan; a file made again under a known name is a new file.
   ASSERT_TRUE(writeFile(file("Screenshot 1.png"), "x"));
   settle("Screenshot 2.png");
-  EXPECT_EQ(found, QStringList({"Screenshot 2.png"}));
+  EXPECT_EQ(found, QStringList({"Screenshot 1.png", "Screenshot 2.png"}));
 }
 
 // Removing the folder's parents too (a whole Desktop) leaves only a far ancestor to watch; the
@@ -224,6 +229,82 @@ TEST_F(FolderWatcherTest, RescanWithoutStartReportsEverything) {
   watcher->rescan();
   ASSERT_TRUE(QTest::qWaitFor([&] { return found.size() == 1; }, 5000));
   EXPECT_EQ(found, QStringList({"Screenshot 1.png"}));
+}
+
+// A name is known only while the same file has it: a tool that names by the minute saves a
+// second capture under the first one's name once that was moved away, or over it.
+TEST_F(FolderWatcherTest, NameUsedAgainForAnotherFileIsReportedAgain) {
+  auto watcher = makeWatcher(dir);
+  watcher->start(std::nullopt);
+  const QString name = "Screenshot 2026-12-14_17-27.png";
+  settle(name);
+  // Moved away (as an import files it), then a new capture under the same name.
+  ASSERT_TRUE(QFile::rename(file(name), temp.path("filed.png")));
+  ASSERT_TRUE(writeFile(file(name), "second"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return found.count(name) == 2; }, 5000))
+      << found.join(",").toStdString();
+  // Replaced in place by a rename over it.
+  const QString staged = temp.path("third.png");
+  ASSERT_TRUE(writeFile(staged, "third"));
+  ASSERT_TRUE(::rename(QFile::encodeName(staged).constData(),
+                       QFile::encodeName(file(name)).constData()) == 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return found.count(name) == 3; }, 5000))
+      << found.join(",").toStdString();
+  // The same file written to again is the same capture.
+  QFile grow(file(name));
+  ASSERT_TRUE(grow.open(QIODevice::Append));
+  grow.write("more");
+  grow.close();
+  watcher->rescan();
+  settle("Screenshot marker.png");
+  EXPECT_EQ(found.count(name), 3);
+}
+
+// Each listing is announced after its reports, with the moment it began: whatever was there
+// then has been reported before the announcement.
+TEST_F(FolderWatcherTest, ListingIsAnnouncedAfterItsReports) {
+  auto watcher = makeWatcher(dir);
+  QStringList events;
+  QList<QDateTime> listings;
+  QObject::connect(watcher.get(), &FolderWatcher::fileFound, watcher.get(),
+                   [&](const QString &path) { events << QFileInfo(path).fileName(); });
+  QObject::connect(watcher.get(), &FolderWatcher::listed, watcher.get(), [&](const QDateTime &at) {
+    events << "listed";
+    listings << at;
+  });
+  const QDateTime before = QDateTime::currentDateTimeUtc();
+  ASSERT_TRUE(writeFile(file("Screenshot 1.png"), "x"));
+  watcher->start(QDateTime::fromMSecsSinceEpoch(0));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !listings.isEmpty(); }, 5000));
+  EXPECT_EQ(events.first(), "Screenshot 1.png");
+  EXPECT_EQ(events.at(1), "listed");
+  EXPECT_GE(listings.first(), before);
+  EXPECT_LE(listings.first(), QDateTime::currentDateTimeUtc());
+}
+
+// A name that is not valid UTF-8 cannot be handed on as a path: it is announced once, so that it
+// can be logged and shown, and never reported as a candidate.
+TEST_F(FolderWatcherTest, NameThatIsNotUtf8IsAnnouncedOnce) {
+  auto watcher = makeWatcher(dir);
+  QStringList announced;
+  QObject::connect(watcher.get(), &FolderWatcher::nameNotReadable, watcher.get(),
+                   [&](const QString &path) { announced << QFileInfo(path).fileName(); });
+  watcher->start(std::nullopt);
+  const QByteArray raw = QFile::encodeName(dir) + "/Screenshot bad\xff\xfe name.png";
+  {
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "x", 1), 1);
+    ::close(fd);
+  }
+  watcher->rescan();
+  settle("Screenshot marker.png");
+  watcher->rescan();
+  settle("Screenshot marker 2.png");
+  ASSERT_EQ(announced.size(), 1);
+  EXPECT_TRUE(announced.first().startsWith("Screenshot bad"));
+  EXPECT_FALSE(found.join(",").contains("bad"));
+  ::unlink(raw.constData());
 }
 
 } // namespace

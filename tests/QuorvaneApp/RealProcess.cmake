@@ -14,11 +14,11 @@ if(TARGET quorvane)
   # Each case starts the program at least once under the sanitizers; the load case imports
   # and reads 300 screenshots.
   gtest_discover_tests(QuorvaneAppRealProcessTests
-    TEST_FILTER "-*ThreeHundred*"
+    TEST_FILTER "-*ThreeHundred*:*Killed*"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 PROCESSORS 2
     DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
   gtest_discover_tests(QuorvaneAppRealProcessTests
-    TEST_FILTER "*ThreeHundred*"
+    TEST_FILTER "*ThreeHundred*:*Killed*"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600 PROCESSORS 3
     DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
 endif()

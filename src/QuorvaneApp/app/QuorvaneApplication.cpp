@@ -10,6 +10,7 @@
 #include "QuorvaneApp/state/AppObjects.h"
 
 #include "LibraryKit/LibraryRebuild.h"
+#include "PersistenceKit/ImportStateRepository.h"
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/SettingsRepository.h"
 #include "QuorvaneCore/BrandConfig.h"
@@ -146,22 +147,50 @@ QuorvaneApplication::~QuorvaneApplication() {
 
 // A store that is missing or empty while the library still holds originals lost its records, not
 // the files: the items are made again from the originals rather than starting empty over them.
+// The rebuild is recorded in the store until it is through, so a stop in the middle resumes it
+// at the next start. Otherwise, before anything imports, copies that no item records (left by
+// an import that was stopped) are removed; their files are still queued for import.
 void QuorvaneApplication::rebuildFromOriginalsIfNeeded() {
-  if (persistence_->isInMemory() || !persistence_->createdAfresh())
+  if (persistence_->isInMemory())
     return;
   const LibraryStore library = services_->library();
-  const qsizetype originals = LibraryRebuild::originals(library).size();
-  if (originals == 0)
+  ImportStateRepository state(*persistence_);
+  const bool resuming = state.rebuildPending();
+  if (!resuming && !persistence_->createdAfresh()) {
+    LibraryRebuild::removeOrphans(library, *persistence_);
     return;
-  qCWarning(logPersistence).noquote()
-      << QStringLiteral("The library store was missing or empty; rebuilding it from %1 originals "
-                        "in %2")
-             .arg(originals)
-             .arg(library.rootURL);
+  }
+  if (!resuming) {
+    const qsizetype originals = LibraryRebuild::originals(library).size();
+    if (originals == 0)
+      return;
+    qCWarning(logPersistence).noquote()
+        << QStringLiteral("The library store was missing or empty; rebuilding it from %1 "
+                          "originals in %2")
+               .arg(originals)
+               .arg(library.rootURL);
+    try {
+      state.setRebuildPending(true);
+    } catch (const std::exception &error) {
+      qCWarning(logPersistence).noquote()
+          << "The rebuild could not be recorded; it runs once:" << errorText(error);
+    }
+  } else {
+    qCWarning(logPersistence).noquote() << "Resuming the rebuild of the library from its originals";
+  }
   // The index still lists the lost items; it is filled again from the rebuilt store.
   services_->searchIndex().rebuild({}).onFailed([] {});
   QPointer<AppServices> hub = services_.get();
-  rebuilt_ = LibraryRebuild::run(library, *persistence_, this).then(this, [hub](int count) {
+  QPointer<PersistenceStack> stack = persistence_.get();
+  rebuilt_ = LibraryRebuild::run(library, *persistence_, this).then(this, [hub, stack](int count) {
+    if (stack) {
+      try {
+        ImportStateRepository(*stack).setRebuildPending(false);
+      } catch (const std::exception &error) {
+        qCWarning(logPersistence).noquote()
+            << "The finished rebuild could not be recorded:" << errorText(error);
+      }
+    }
     const QString text = count == 1
                              ? QStringLiteral("Rebuilt the library from 1 original")
                              : QStringLiteral("Rebuilt the library from %1 originals").arg(count);

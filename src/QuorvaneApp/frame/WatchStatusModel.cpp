@@ -8,6 +8,7 @@ namespace quorvane {
 WatchStatusModel::Presentation WatchStatusModel::present(const Inputs &inputs) {
   Presentation result;
   result.failedCount = WatchStatusText::failedCount(inputs.failedImportCount);
+  result.notImportedHelp = WatchStatusText::notImportedHelp(inputs.notImportedNames);
   if (inputs.status.kind == MonitoringStatus::Kind::active) {
     result.active = true;
     result.symbol = WatchStatusText::row(inputs.status).symbol;
@@ -40,7 +41,8 @@ void WatchStatusModel::refresh() {
   if (coordinator_)
     next = present({coordinator_->monitoringStatus(), coordinator_->watchedPaths(),
                     coordinator_->sessionImportCount(), coordinator_->sessionDuplicateCount(),
-                    coordinator_->lastEventDescription(), coordinator_->failedImportCount()});
+                    coordinator_->lastEventDescription(), coordinator_->failedImportCount(),
+                    coordinator_->notImportedNames()});
   current_ = next;
   emit changed();
 }
@@ -60,6 +62,11 @@ void WatchStatusModel::activate() {
   case MonitoringStatus::Kind::active:
     break;
   }
+}
+
+void WatchStatusModel::retryNotImported() {
+  if (coordinator_)
+    coordinator_->retryNotImported();
 }
 
 WatchStatusModel::~WatchStatusModel() = default;

@@ -24,6 +24,7 @@ class WatchStatusModel : public QObject {
   Q_PROPERTY(QString newCount READ newCount NOTIFY changed)
   Q_PROPERTY(QString helpText READ helpText NOTIFY changed)
   Q_PROPERTY(QString failedCount READ failedCount NOTIFY changed)
+  Q_PROPERTY(QString notImportedHelp READ notImportedHelp NOTIFY changed)
 
 public:
   struct Inputs {
@@ -33,14 +34,16 @@ public:
     qint64 sessionDuplicateCount = 0;
     std::optional<QString> lastEvent;
     int failedImportCount = 0;
+    QStringList notImportedNames = {};
   };
   struct Presentation {
     bool active = false;
     QString symbol;
-    QString text;             // the label of the active row, else the row's text
-    QString newCount;         // "3 new" on the active row, else empty
-    QString helpText;         // tooltip of the active row, else empty
-    QString failedCount = {}; // "2 not imported" on any row, else empty
+    QString text;                 // the label of the active row, else the row's text
+    QString newCount;             // "3 new" on the active row, else empty
+    QString helpText;             // tooltip of the active row, else empty
+    QString failedCount = {};     // "2 not imported" on any row, else empty
+    QString notImportedHelp = {}; // the names of those files, else empty
 
     bool operator==(const Presentation &) const = default;
   };
@@ -56,6 +59,9 @@ public:
   QString newCount() const { return current_.newCount; }
   QString helpText() const { return current_.helpText; }
   QString failedCount() const { return current_.failedCount; }
+  QString notImportedHelp() const { return current_.notImportedHelp; }
+  // Tries the files that were not imported once more.
+  Q_INVOKABLE void retryNotImported();
 
   // The tap on a row other than the active one: resume a paused watch, or ask for the
   // screenshot folder.

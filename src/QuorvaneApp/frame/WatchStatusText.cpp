@@ -37,6 +37,13 @@ QString newCount(qint64 sessionImportCount) {
                                  : QString();
 }
 
+QString notImportedHelp(const QStringList &names) {
+  if (names.isEmpty())
+    return {};
+  return QStringLiteral("Not imported: ") + names.join(QStringLiteral(", ")) +
+         QStringLiteral(". Click to try again.");
+}
+
 QString failedCount(int failedImportCount) {
   return failedImportCount >= 1
              ? QString::number(failedImportCount) + QStringLiteral(" not imported")

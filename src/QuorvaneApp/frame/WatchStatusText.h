@@ -18,6 +18,8 @@ QString helpText(const QStringList &watchedPaths, qint64 sessionImportCount,
 QString newCount(qint64 sessionImportCount);
 // "2 not imported": files whose import failed and has not succeeded since; empty for none.
 QString failedCount(int failedImportCount);
+// The tooltip of that count: the files' names and how to try them again; empty for none.
+QString notImportedHelp(const QStringList &names);
 
 // The row of a state other than active: its symbol and text.
 struct Row {

@@ -55,13 +55,35 @@ Column {
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
             }
-            Text {
+            // Names the files in its tooltip; a click or Space tries them again.
+            AbstractButton {
+                id: failedButton
                 objectName: "watchStatusFailedCount"
                 visible: WatchStatus.failedCount !== ""
                 text: WatchStatus.failedCount
-                textFormat: Text.PlainText
-                font: Typography.compactCaption()
-                color: Theme.textSecondary
+                activeFocusOnTab: true
+                implicitWidth: failedText.implicitWidth
+                implicitHeight: failedText.implicitHeight
+                contentItem: Text {
+                    id: failedText
+                    text: failedButton.text
+                    textFormat: Text.PlainText
+                    font: Typography.compactCaption()
+                    color: Theme.textSecondary
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: -2
+                    visible: failedButton.activeFocus
+                    color: "transparent"
+                    border.color: Theme.accent
+                    radius: 3
+                }
+                Accessible.name: WatchStatus.notImportedHelp
+                ToolTip.visible: (hovered || activeFocus) && WatchStatus.notImportedHelp !== ""
+                ToolTip.text: WatchStatus.notImportedHelp
+                ToolTip.delay: 300
+                onClicked: WatchStatus.retryNotImported()
             }
             Text {
                 objectName: "watchStatusCount"
@@ -83,6 +105,7 @@ Column {
 
         MouseArea {
             anchors.fill: parent
+            z: -1 // below the row, so the not-imported count takes its own clicks
             enabled: !WatchStatus.active
             cursorShape: Qt.PointingHandCursor
             onClicked: WatchStatus.activate()

@@ -20,7 +20,14 @@
 #include <QSettings>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStorageInfo>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace quorvane {
 
@@ -47,6 +54,23 @@ bool isPassing(const ImportPipeline::Outcome &outcome) {
          (outcome.kind == Kind::skipped && outcome.reason == ImportPipeline::timedOutReason);
 }
 
+// The file's import is over: it is an item, it was one already, or there is nothing to import.
+bool hasEnded(const QString &path, const ImportPipeline::Outcome &outcome) {
+  using Kind = ImportPipeline::Outcome::Kind;
+  if (outcome.kind == Kind::imported || outcome.kind == Kind::duplicate)
+    return true;
+  if (outcome.kind == Kind::skipped && outcome.reason == ImportPipeline::vanishedReason)
+    return true;
+  return !QFileInfo::exists(path);
+}
+
+bool isLackOfSpace(const QString &reason) {
+  for (const int code : {ENOSPC, EDQUOT})
+    if (reason.contains(QString::fromLocal8Bit(std::strerror(code)), Qt::CaseInsensitive))
+      return true;
+  return reason.contains(QLatin1String("disk is full"), Qt::CaseInsensitive);
+}
+
 QDateTime storedLastScan() {
   const QVariant value = QSettings().value(PreferenceKeys::screenshotDirectoryLastScan);
   const QDateTime date = value.toDateTime();
@@ -54,25 +78,21 @@ QDateTime storedLastScan() {
 }
 
 void storeLastScan(const QDateTime &date) {
-  QSettings().setValue(PreferenceKeys::screenshotDirectoryLastScan, date);
+  QSettings settings;
+  settings.setValue(PreferenceKeys::screenshotDirectoryLastScan, date);
+  settings.sync(); // a kill must not take an older marker's place
 }
 
 } // namespace
 
 struct ImportCoordinator::ExistingImport {
-  QStringList files;
-  qsizetype next = 0;
-  int inFlight = 0;
-  bool finished = false;
+  QSet<QString> waiting; // not handled once yet
   QPromise<void> promise;
 };
 
 struct ImportCoordinator::Watch {
   std::unique_ptr<FolderWatcher> watcher;
   Source source;
-  QStringList queue;
-  QSet<QString> inFlight; // handed to the pipeline, outcome not back yet
-  QStringList retry;      // passing failures, offered again by the next rescan
   bool cancelled = false;
 };
 
@@ -109,9 +129,24 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
   if (options.stabilityTiming)
     pipeline_->setStabilityTiming(*options.stabilityTiming);
   settingsRepo_ = std::make_unique<SettingsRepository>(stack_);
+  importState_ = std::make_unique<ImportStateRepository>(stack_);
+  if (!options.retryTiming.freeSpace)
+    options.retryTiming.freeSpace = [root = libraryRoot_] {
+      return QStorageInfo(root).bytesAvailable();
+    };
   retries_ = std::make_unique<ImportRetrySchedule>(std::move(options.retryTiming));
-  connect(retries_.get(), &ImportRetrySchedule::failedCountChanged, this,
-          &ImportCoordinator::countsChanged);
+  connect(retries_.get(), &ImportRetrySchedule::gaveUp, this, [this](const QString &path) {
+    const auto it = queue_.find(path);
+    if (it == queue_.end())
+      return;
+    it->gaveUp = true;
+    qCWarning(logCapture).noquote() << QStringLiteral("Giving up on %1 for now: %2")
+                                           .arg(QFileInfo(path).fileName(), it->reason);
+  });
+  writeTimer_.setSingleShot(true);
+  writeTimer_.setInterval(options.queueWriteDelay);
+  connect(&writeTimer_, &QTimer::timeout, this, &ImportCoordinator::writeQueueNow);
+  loadQueue();
 
   const SettingsData settings = settingsRepo_->load();
   isPaused_ = settings.capture.monitoringPaused;
@@ -138,6 +173,7 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
 
 ImportCoordinator::~ImportCoordinator() {
   disconnect(activationObserver_);
+  writeQueueNow();
   for (const auto &watch : std::as_const(watches_)) {
     watch->cancelled = true;
     if (watch->watcher)
@@ -272,13 +308,16 @@ void ImportCoordinator::startWatchingConfiguredFolders() {
   for (const auto &watch : std::as_const(watches_))
     captured.append(watch);
   disconnect(&rescanTimer_, &QTimer::timeout, nullptr, nullptr);
-  connect(&rescanTimer_, &QTimer::timeout, this, [captured] {
+  connect(&rescanTimer_, &QTimer::timeout, this, [this, captured] {
     for (const std::weak_ptr<Watch> &weak : captured)
       if (const auto watch = weak.lock())
         rescan(*watch);
+    offerQueued(false);
   });
   rescanTimer_.start(rescanInterval_);
   updateStatus();
+  // What was found before and is not imported yet: after a stop of any kind, or a pause.
+  offerQueued(true);
 }
 
 void ImportCoordinator::startWatcher(const QString &path, const QSet<QString> &extensions,
@@ -311,6 +350,22 @@ void ImportCoordinator::startWatcher(const QString &path, const QSet<QString> &e
     if (auto watch = weak.lock())
       candidateFound(watch, file);
   });
+  connect(watch->watcher.get(), &FolderWatcher::listed, this, [this, weak](const QDateTime &at) {
+    if (auto watch = weak.lock(); watch && !watch->cancelled)
+      folderListed(watch->source, at);
+  });
+  connect(
+      watch->watcher.get(), &FolderWatcher::nameNotReadable, this, [this](const QString &shown) {
+        qCCritical(logCapture).noquote()
+            << QStringLiteral("Can't import %1: its name is not valid UTF-8. Rename the file to "
+                              "import it.")
+                   .arg(shown);
+        const QString name = QFileInfo(shown).fileName();
+        if (!unreadableNames_.contains(name)) {
+          unreadableNames_.append(name);
+          emit countsChanged();
+        }
+      });
   watch->watcher->start(cutoff);
   watches_.append(watch);
   setWatchedPaths(watchedPaths_ + QStringList{path});
@@ -326,35 +381,62 @@ QDateTime ImportCoordinator::screenshotDirectoryCutoff() {
 }
 
 void ImportCoordinator::candidateFound(const std::shared_ptr<Watch> &watch, const QString &path) {
-  if (watch->cancelled || watch->queue.contains(path) || watch->inFlight.contains(path))
+  if (watch->cancelled)
     return;
-  retries_->started(path);
   // The tool saves into the new folder now (which may also be a watched folder, such as the
   // visible library folder): the old one is no longer needed.
   if (previousScreenshotFolder_ && !watch->source.previous && watch->watcher &&
       screenshotDirectoryPath_ &&
       cleanPath(watch->watcher->directory()) == cleanPath(*screenshotDirectoryPath_))
     stopWatchingPreviousScreenshotFolder();
-  // Known from now on, so the scan marker cannot pass it before it was handled.
-  QHash<QString, Pending> &pending = pending_[watch->source.key()];
-  // A file given up on this session is still imported if it now can be, but no longer holds
-  // the marker back.
-  if (!pending.contains(path) && !givenUp_.value(watch->source.key()).contains(path)) {
-    if (const auto created = creationTime(path))
-      pending.insert(path, Pending{*created, false});
-  }
-  watch->queue.append(path);
-  pump(watch);
+  offer(path, watch->source.key());
 }
 
-void ImportCoordinator::pump(const std::shared_ptr<Watch> &watch) {
-  // Every candidate goes to the pipeline at once, up to a bound: their waits overlap, their
-  // file work shares the pool, and the pipeline still creates their items in this order.
-  while (!watch->cancelled && !watch->queue.isEmpty() &&
-         watch->inFlight.size() < maxCandidatesInFlight) {
-    const QString path = watch->queue.takeFirst();
-    watch->inFlight.insert(path);
-    handleCandidate(watch, path);
+// Queues the file (kept in the store before any scan marker can pass it) and hands it to the
+// pipeline in turn.
+void ImportCoordinator::offer(const QString &path, const QString &source) {
+  if (!queue_.contains(path)) {
+    queue_.insert(path, Queued{source, QDateTime::currentDateTimeUtc(), {}, false});
+    writeQueueSoon();
+  }
+  if (isPaused_ || !blockedReason_.isEmpty())
+    return; // offered again when watching starts
+  if (inFlight_.contains(path) || runQueue_.contains(path))
+    return;
+  runQueue_.append(path);
+  pump();
+}
+
+void ImportCoordinator::offerQueued(bool givenUpToo) {
+  QStringList gone;
+  QList<std::pair<QString, QString>> offers; // an offer may end at once and change the queue
+  for (auto it = queue_.cbegin(); it != queue_.cend(); ++it) {
+    if (!QFileInfo::exists(it.key()))
+      gone.append(it.key());
+    else if (givenUpToo || !it->gaveUp)
+      offers.append({it.key(), it->source});
+  }
+  for (const auto &[path, source] : std::as_const(offers))
+    offer(path, source);
+  for (const QString &path : std::as_const(gone)) {
+    if (inFlight_.contains(path))
+      continue;
+    queue_.remove(path);
+    retries_->settled(path);
+    writeQueueSoon();
+  }
+  if (!gone.isEmpty())
+    emit countsChanged();
+}
+
+void ImportCoordinator::pump() {
+  // Candidates go to the pipeline at once, up to a bound: their waits overlap, their file work
+  // shares the pool, and the pipeline still creates their items in this order.
+  while (!runQueue_.isEmpty() && inFlight_.size() < maxCandidatesInFlight) {
+    const QString path = runQueue_.takeFirst();
+    inFlight_.insert(path);
+    retries_->started(path);
+    handleCandidate(path);
   }
 }
 
@@ -369,36 +451,42 @@ std::optional<ImportPipeline::SourceHint> ImportCoordinator::sourceHint() const 
   return hint;
 }
 
-void ImportCoordinator::handleCandidate(const std::shared_ptr<Watch> &watch, const QString &path) {
+void ImportCoordinator::handleCandidate(const QString &path) {
   const QString name = QFileInfo(path).fileName();
-  qCInfo(logCapture).noquote() << "Candidate:" << name;
+  const bool existing = queue_.value(path).source == existingSourceKey;
+  if (!existing)
+    qCInfo(logCapture).noquote() << "Candidate:" << name;
   // The application in front now, before the pipeline waits for the file.
-  const auto hint = sourceHint();
-  QHash<QString, Pending> &pending = pending_[watch->source.key()];
-  if (auto it = pending.find(path); it != pending.end())
-    it->inFlight = true;
+  const auto hint = existing ? std::nullopt : sourceHint();
   QPointer<ImportCoordinator> self(this);
-  pipeline_->process(path, hint).then(this, [self, watch, path](const ImportPipeline::Outcome &o) {
+  pipeline_->process(path, hint).then(this, [self, path](const ImportPipeline::Outcome &o) {
     if (self)
-      self->finishCandidate(watch, path, o);
+      self->finishCandidate(path, o);
   });
 }
 
-void ImportCoordinator::finishCandidate(const std::shared_ptr<Watch> &watch, const QString &path,
+void ImportCoordinator::finishCandidate(const QString &path,
                                         const ImportPipeline::Outcome &outcome) {
   using Kind = ImportPipeline::Outcome::Kind;
-  watch->inFlight.remove(path);
+  inFlight_.remove(path);
   const QString name = QFileInfo(path).fileName();
+  const auto queued = queue_.constFind(path);
+  // The import of existing screenshots counts its imports and says nothing else.
+  const bool existing = queued != queue_.cend() && queued->source == existingSourceKey;
   switch (outcome.kind) {
   case Kind::imported:
     ++sessionImportCount_;
     emit countsChanged();
-    setLastEvent(QStringLiteral("Imported ") + name);
-    qCInfo(logCapture).noquote() << "Imported" << name;
+    if (!existing) {
+      setLastEvent(QStringLiteral("Imported ") + name);
+      qCInfo(logCapture).noquote() << "Imported" << name;
+    }
     if (onImported)
       onImported(outcome.id);
     break;
   case Kind::duplicate:
+    if (existing)
+      break;
     ++sessionDuplicateCount_;
     emit countsChanged();
     setLastEvent(QStringLiteral("Skipped duplicate ") + name);
@@ -411,62 +499,162 @@ void ImportCoordinator::finishCandidate(const std::shared_ptr<Watch> &watch, con
     qCInfo(logCapture).noquote() << QStringLiteral("Skipped %1: %2").arg(name, outcome.reason);
     break;
   case Kind::failed:
-    setLastEvent(QStringLiteral("Import problem: ") + outcome.reason);
+    if (!existing)
+      setLastEvent(QStringLiteral("Import problem: ") + outcome.reason);
     break;
   }
-  scheduleRetry(watch, path, outcome);
 
-  QHash<QString, Pending> &pending = pending_[watch->source.key()];
-  QSet<QString> &givenUp = givenUp_[watch->source.key()];
-  if (isPassing(outcome) && !givenUp.contains(path)) {
-    auto it = pending.find(path);
-    const int failures = it != pending.end() ? ++it->failures : 1;
-    if (failures >= maxImportAttempts) {
-      // A file that keeps failing would otherwise hold the marker, and every later file
-      // would be offered again at each rescan.
-      qCWarning(logCapture).noquote() << QStringLiteral("Giving up on %1 after %2 attempts: %3")
-                                             .arg(name)
-                                             .arg(maxImportAttempts)
-                                             .arg(outcome.reason);
-      givenUp.insert(path);
-      pending.remove(path);
-    } else {
-      // Kept behind the scan marker and offered again by the next rescan.
-      if (it != pending.end())
-        it->inFlight = false;
-      if (!watch->retry.contains(path))
-        watch->retry.append(path);
-    }
+  if (hasEnded(path, outcome)) {
+    if (queue_.remove(path))
+      writeQueueSoon();
+    retries_->settled(path);
   } else {
-    pending.remove(path);
-    watch->retry.removeAll(path);
-    if (!isPassing(outcome))
-      givenUp.remove(path);
+    auto it = queue_.find(path);
+    if (it == queue_.end())
+      it = queue_.insert(path, Queued{existing ? existingSourceKey : QString(),
+                                      QDateTime::currentDateTimeUtc(),
+                                      {},
+                                      false});
+    it->reason = outcome.reason;
+    it->gaveUp = false;
+    writeQueueSoon();
+    scheduleRetry(path, outcome);
   }
-  advanceScanMarker(watch->source);
+  emit countsChanged();
+
+  for (qsizetype i = 0; i < existingRuns_.size(); ++i) {
+    const std::shared_ptr<ExistingImport> run = existingRuns_.at(i);
+    if (!run->waiting.remove(path) || !run->waiting.isEmpty())
+      continue;
+    existingRuns_.removeAt(i--);
+    setLastEvent(QStringLiteral("Imported existing screenshots"));
+    run->promise.finish();
+  }
   emit candidateHandled(path, outcome);
-  pump(watch);
+  pump();
 }
 
-// A failure that can pass is tried again by the schedule, and logged once per file; a file that
-// is not readable media yet may still be being written and is tried again when it changes.
-void ImportCoordinator::scheduleRetry(const std::shared_ptr<Watch> &watch, const QString &path,
-                                      const ImportPipeline::Outcome &outcome) {
+// A file that is not imported yet is tried again by the schedule; the first failure is logged.
+// A file that is not readable media yet may still be being written and is tried again when it
+// changes.
+void ImportCoordinator::scheduleRetry(const QString &path, const ImportPipeline::Outcome &outcome) {
   const bool notMediaYet = outcome.kind == ImportPipeline::Outcome::Kind::skipped &&
                            outcome.reason == ImportPipeline::unreadableReason;
-  if (!isPassing(outcome) && !notMediaYet) {
-    retries_->settled(path);
-    return;
-  }
-  std::weak_ptr<Watch> weak = watch;
   QPointer<ImportCoordinator> self(this);
-  const bool first = retries_->failed(path, !notMediaYet, [self, weak, path] {
-    if (const auto watch = weak.lock(); watch && self)
-      self->candidateFound(watch, path);
-  });
+  const bool first = retries_->failed(
+      path, isPassing(outcome) && !notMediaYet,
+      [self, path] {
+        if (self)
+          self->offer(path, self->queue_.value(path).source);
+      },
+      isLackOfSpace(outcome.reason));
   if (first && !notMediaYet)
     qCCritical(logCapture).noquote()
         << QStringLiteral("Import failed %1: %2").arg(QFileInfo(path).fileName(), outcome.reason);
+}
+
+QStringList ImportCoordinator::notImportedNames() const {
+  QStringList names = unreadableNames_;
+  for (auto it = queue_.cbegin(); it != queue_.cend(); ++it)
+    if (!it->reason.isEmpty())
+      names.append(QFileInfo(it.key()).fileName());
+  names.sort();
+  return names;
+}
+
+void ImportCoordinator::retryNotImported() {
+  for (auto it = queue_.begin(); it != queue_.end(); ++it)
+    it->gaveUp = false;
+  retries_->retryAll();
+  offerQueued(true);
+  rescanNow();
+}
+
+// Every candidate of the listing that began at `at` is in the queue: the folder's marker may
+// move up to there, written together with the queue.
+void ImportCoordinator::folderListed(const Source &source, const QDateTime &at) {
+  if (source.previous)
+    return; // watched for this session only
+  const QString key = source.key();
+  const QDateTime marker = at.addMSecs(-markerSlack.count());
+  if (markers_.contains(key) && markers_.value(key) >= marker)
+    return;
+  markers_.insert(key, marker);
+  markerFolders_.insert(key, source.folderID);
+  writeQueueSoon();
+}
+
+void ImportCoordinator::loadQueue() {
+  const QByteArray bytes = importState_->loadQueue();
+  if (bytes.isEmpty())
+    return;
+  const QJsonArray entries = QJsonDocument::fromJson(bytes).array();
+  for (const QJsonValue &value : entries) {
+    const QJsonObject entry = value.toObject();
+    const QString path = entry.value(QStringLiteral("path")).toString();
+    if (path.isEmpty())
+      continue;
+    Queued queued;
+    queued.source = entry.value(QStringLiteral("source")).toString();
+    queued.found = QDateTime::fromMSecsSinceEpoch(
+        qint64(entry.value(QStringLiteral("found")).toDouble()), Qt::UTC);
+    queued.reason = entry.value(QStringLiteral("reason")).toString();
+    queue_.insert(path, queued);
+  }
+  if (!queue_.isEmpty())
+    qCInfo(logCapture).noquote()
+        << QStringLiteral("%1 files found earlier are not imported yet").arg(queue_.size());
+}
+
+void ImportCoordinator::writeQueueSoon() {
+  queueDirty_ = true;
+  if (!writeTimer_.isActive())
+    writeTimer_.start();
+}
+
+// The queue first, then the markers it allows, so that no marker passes a file that is in
+// neither the library nor the stored queue.
+void ImportCoordinator::writeQueueNow() {
+  writeTimer_.stop();
+  const QHash<QString, QDateTime> markers = std::exchange(markers_, {});
+  if (!queueDirty_ && markers.isEmpty())
+    return;
+  QJsonArray entries;
+  for (auto it = queue_.cbegin(); it != queue_.cend(); ++it) {
+    QJsonObject entry;
+    entry.insert(QStringLiteral("path"), it.key());
+    entry.insert(QStringLiteral("source"), it->source);
+    entry.insert(QStringLiteral("found"), double(it->found.toMSecsSinceEpoch()));
+    if (!it->reason.isEmpty())
+      entry.insert(QStringLiteral("reason"), it->reason);
+    entries.append(entry);
+  }
+  const QByteArray bytes = QJsonDocument(entries).toJson(QJsonDocument::Compact);
+  std::optional<QDateTime> screenshotMarker;
+  try {
+    stack_.transaction([&] {
+      importState_->saveQueue(bytes);
+      for (auto it = markers.cbegin(); it != markers.cend(); ++it) {
+        const std::optional<QUuid> folder = markerFolders_.value(it.key());
+        if (!folder) {
+          screenshotMarker = it.value();
+          continue;
+        }
+        // Never back: an earlier marker stood for listings that were all recorded too.
+        settingsRepo_->updateWatchedFolder(*folder, [&](WatchedFolder &f) {
+          if (!f.lastScanDate || *f.lastScanDate < it.value())
+            f.lastScanDate = it.value();
+        });
+      }
+    });
+    queueDirty_ = false;
+  } catch (const std::exception &error) {
+    // Tried again with the next change; the markers stay where they were meanwhile.
+    qCWarning(logCapture).noquote() << "Import queue not saved:" << error.what();
+    return;
+  }
+  if (screenshotMarker && !(storedLastScan().isValid() && storedLastScan() >= *screenshotMarker))
+    storeLastScan(*screenshotMarker);
 }
 
 bool ImportCoordinator::isInRecentlyDeleted(const QUuid &id) const {
@@ -475,34 +663,6 @@ bool ImportCoordinator::isInRecentlyDeleted(const QUuid &id) const {
     return item && item->deletedDate.has_value();
   } catch (const std::exception &) {
     return false;
-  }
-}
-
-void ImportCoordinator::advanceScanMarker(const Source &source) {
-  const QDateTime now = QDateTime::currentDateTimeUtc();
-  QDateTime marker = now;
-  QHash<QString, Pending> &pending = pending_[source.key()];
-  for (auto it = pending.begin(); it != pending.end();) {
-    if (!it->inFlight && !QFileInfo::exists(it.key())) {
-      it = pending.erase(it); // gone: nothing left to import
-      continue;
-    }
-    // Files created strictly after the marker are offered at the next start.
-    const QDateTime before = it->created.addMSecs(-1);
-    if (before < marker)
-      marker = before;
-    ++it;
-  }
-  if (source.previous)
-    return; // watched for this session only
-  if (!source.folderID) {
-    storeLastScan(marker);
-    return;
-  }
-  try {
-    settingsRepo_->updateWatchedFolder(*source.folderID,
-                                       [&](WatchedFolder &f) { f.lastScanDate = marker; });
-  } catch (const std::exception &) {
   }
 }
 
@@ -521,21 +681,20 @@ std::optional<QDateTime> ImportCoordinator::creationTime(const QString &path) {
 void ImportCoordinator::rescan(Watch &watch) {
   if (!watch.watcher || watch.cancelled)
     return;
-  for (const QString &path : std::as_const(watch.retry))
-    watch.watcher->forget(path);
-  watch.retry.clear();
   watch.watcher->rescan();
 }
 
 void ImportCoordinator::rescanNow() {
   for (const auto &watch : std::as_const(watches_))
     rescan(*watch);
+  if (!watches_.isEmpty())
+    offerQueued(false);
 }
 
 void ImportCoordinator::stopWatching() {
+  runQueue_.clear(); // still queued in the store; offered when watching starts again
   for (const auto &watch : std::as_const(watches_)) {
     watch->cancelled = true;
-    watch->queue.clear();
     if (watch->watcher) {
       watch->watcher->stop();
       watch->watcher.release()->deleteLater(); // may be inside one of its own signals
@@ -873,39 +1032,26 @@ QFuture<void> ImportCoordinator::importExistingScreenshots(int limit) {
   auto *watcher = new QFutureWatcher<QStringList>(this);
   connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, run] {
     watcher->deleteLater();
-    run->files = watcher->future().result();
-    if (run->files.isEmpty()) {
+    const QStringList files = watcher->future().result();
+    for (const QString &path : files)
+      run->waiting.insert(path);
+    if (run->waiting.isEmpty()) {
       run->promise.finish();
       return;
     }
-    importExistingNext(run);
+    // Every file is in the stored queue before the first is imported: a stop of any kind
+    // leaves the rest to the next start.
+    for (const QString &path : files)
+      if (!queue_.contains(path))
+        queue_.insert(path, Queued{existingSourceKey, QDateTime::currentDateTimeUtc(), {}, false});
+    queueDirty_ = true;
+    writeQueueNow();
+    existingRuns_.append(run);
+    for (const QString &path : files)
+      offer(path, queue_.value(path).source);
   });
   watcher->setFuture(listed);
   return done;
-}
-
-// Keeps up to maxCandidatesInFlight files in the pipeline, which creates their items in the
-// order they were handed in.
-void ImportCoordinator::importExistingNext(const std::shared_ptr<ExistingImport> &run) {
-  while (run->next < run->files.size() && run->inFlight < maxCandidatesInFlight) {
-    const QString path = run->files.at(run->next++);
-    ++run->inFlight;
-    pipeline_->process(path).then(this, [this, run](const ImportPipeline::Outcome &outcome) {
-      --run->inFlight;
-      if (outcome.kind == ImportPipeline::Outcome::Kind::imported) {
-        ++sessionImportCount_;
-        emit countsChanged();
-        if (onImported)
-          onImported(outcome.id);
-      }
-      importExistingNext(run);
-    });
-  }
-  if (run->next >= run->files.size() && run->inFlight == 0 && !run->finished) {
-    run->finished = true;
-    setLastEvent(QStringLiteral("Imported existing screenshots"));
-    run->promise.finish();
-  }
 }
 
 // ---- observable setters ----

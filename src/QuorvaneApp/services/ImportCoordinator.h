@@ -7,6 +7,7 @@
 #include "LibraryKit/ImportPipeline.h"
 #include "LibraryKit/LibraryStore.h"
 #include "LibraryKit/VisibleLibraryFolder.h"
+#include "PersistenceKit/ImportStateRepository.h"
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/SettingsRepository.h"
 #include "Platform/FrontmostApp.h"
@@ -17,6 +18,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -41,16 +43,21 @@ class FolderWatcher;
 // screenshot folder changes. Also points the screenshot tool at the visible library folder where
 // the tool has a setting for it, and imports what a folder already holds. Main thread only.
 //
-// Scan markers (each folder's lastScanDate, "screenshotDirectoryLastScan") say from when the
-// next start imports. They never move past a file that was found but not handled yet, or whose
-// import failed for a passing reason; such a file is offered again by the next rescan, up to
-// maxImportAttempts times in a session; after that it is logged once and left behind.
+// Every file found (by a watcher or the import of existing screenshots) is written to a queue in
+// the store before a folder's scan marker (its lastScanDate, "screenshotDirectoryLastScan") may
+// pass it, and leaves the queue only as an item, a duplicate or a file that is gone. The markers
+// say from when the next start imports: each is the moment the folder's latest listing began,
+// compared with when a file arrived there. At start every file still queued is offered again.
+// A failure is retried by the retry schedule and listed as not imported (with its name) until it
+// succeeds; a file that keeps failing unchanged is given up (logged), and comes back when it
+// changes, at the next start or when the user retries.
 class ImportCoordinator : public QObject {
   Q_OBJECT
   Q_PROPERTY(QStringList watchedPaths READ watchedPaths NOTIFY watchedPathsChanged)
   Q_PROPERTY(qint64 sessionImportCount READ sessionImportCount NOTIFY countsChanged)
   Q_PROPERTY(qint64 sessionDuplicateCount READ sessionDuplicateCount NOTIFY countsChanged)
   Q_PROPERTY(int failedImportCount READ failedImportCount NOTIFY countsChanged)
+  Q_PROPERTY(QStringList notImportedNames READ notImportedNames NOTIFY countsChanged)
   Q_PROPERTY(QString lastEventDescription READ lastEventText NOTIFY lastEventDescriptionChanged)
   Q_PROPERTY(bool isWatching READ isWatching NOTIFY isWatchingChanged)
   Q_PROPERTY(QString monitoringStatus READ monitoringStatusName NOTIFY monitoringStatusChanged)
@@ -64,11 +71,14 @@ class ImportCoordinator : public QObject {
 public:
   static constexpr std::chrono::milliseconds defaultRescanInterval{900'000};
   static constexpr int onboardingImportLimit = 500;
-  // Attempts of a file whose import keeps failing before the scan marker moves past it.
-  static constexpr int maxImportAttempts = 3;
-  // Candidates of one folder (or of the first-run import) handed to the pipeline at once; a
-  // bound so that a folder of thousands does not hold thousands of waits and timers.
+  // Candidates handed to the pipeline at once; a bound so that a folder of thousands does not
+  // hold thousands of waits and timers.
   static constexpr int maxCandidatesInFlight = 64;
+  // Changes of the import queue and the scan markers are written together, this soon.
+  static constexpr std::chrono::milliseconds defaultQueueWriteDelay{200};
+  // A scan marker stays this far behind the listing it stands for: the file system stamps
+  // arrivals with a coarser clock than the one read here.
+  static constexpr std::chrono::milliseconds markerSlack{1'000};
 
   // The one-time question whether the screenshot tool should save into the visible folder.
   struct RedirectOffer {
@@ -95,6 +105,7 @@ public:
     std::optional<ImportPipeline::StabilityTiming> stabilityTiming;
     std::chrono::milliseconds rescanInterval = defaultRescanInterval;
     ImportRetrySchedule::Timing retryTiming; // when failed imports are tried again
+    std::chrono::milliseconds queueWriteDelay = defaultQueueWriteDelay;
     // Answers the redirect offer (true: redirect). Without one, nothing is offered.
     std::function<QFuture<bool>(const RedirectOffer &)> askRedirect;
     // Answers the folder choice of chooseFolderInteractively/authorizeScreenshotFolder.
@@ -111,8 +122,14 @@ public:
   QStringList watchedPaths() const { return watchedPaths_; }
   qint64 sessionImportCount() const { return sessionImportCount_; }
   qint64 sessionDuplicateCount() const { return sessionDuplicateCount_; }
-  // Files whose import failed and has not succeeded since.
-  int failedImportCount() const { return retries_->failedCount(); }
+  // Files whose import failed and has not succeeded since, and files whose name no path can
+  // name; their names, sorted.
+  int failedImportCount() const { return int(notImportedNames().size()); }
+  QStringList notImportedNames() const;
+  // Offers every file that is not imported yet once more, given up or not.
+  Q_INVOKABLE void retryNotImported();
+  // Files in the import queue (found and not yet imported), for tests.
+  QStringList queuedPaths() const { return queue_.keys(); }
   std::optional<QString> lastEventDescription() const { return lastEventDescription_; }
   QString lastEventText() const { return lastEventDescription_.value_or(QString()); }
   bool isWatching() const { return isWatching_; }
@@ -200,11 +217,14 @@ private:
   };
   struct Watch;
   struct ExistingImport;
-  struct Pending {
-    QDateTime created;
-    bool inFlight = false;
-    int failures = 0;
+  // A file found and not yet imported; kept in the store.
+  struct Queued {
+    QString source; // Source::key(), or existingSourceKey
+    QDateTime found;
+    QString reason; // of the last failure; empty before one
+    bool gaveUp = false;
   };
+  static inline const QString existingSourceKey = QStringLiteral("existing");
 
   void purgeExpired(const SettingsData &settings);
   void ensureQuorvaneFolderSetup();
@@ -214,17 +234,19 @@ private:
                     const Source &source);
   QDateTime screenshotDirectoryCutoff();
   void candidateFound(const std::shared_ptr<Watch> &watch, const QString &path);
-  void pump(const std::shared_ptr<Watch> &watch);
+  void offer(const QString &path, const QString &source);
+  void offerQueued(bool givenUpToo);
+  void pump();
   static void rescan(Watch &watch);
-  void handleCandidate(const std::shared_ptr<Watch> &watch, const QString &path);
-  void finishCandidate(const std::shared_ptr<Watch> &watch, const QString &path,
-                       const ImportPipeline::Outcome &outcome);
-  void scheduleRetry(const std::shared_ptr<Watch> &watch, const QString &path,
-                     const ImportPipeline::Outcome &outcome);
-  void advanceScanMarker(const Source &source);
+  void handleCandidate(const QString &path);
+  void finishCandidate(const QString &path, const ImportPipeline::Outcome &outcome);
+  void scheduleRetry(const QString &path, const ImportPipeline::Outcome &outcome);
+  void folderListed(const Source &source, const QDateTime &at);
+  void loadQueue();
+  void writeQueueSoon();
+  void writeQueueNow();
   void stopWatchingPreviousScreenshotFolder();
   bool isInRecentlyDeleted(const QUuid &id) const;
-  void importExistingNext(const std::shared_ptr<ExistingImport> &run);
   QFuture<bool> setSystemScreenshotDestination(const QString &folder);
   void askForFolder(const FolderRequest &request);
   void updateStatus();
@@ -261,8 +283,16 @@ private:
   QList<std::shared_ptr<Watch>> watches_;
   QList<FolderBookmarks::ResolvedFolder> accessHolds_;
   QTimer rescanTimer_;
-  QHash<QString, QHash<QString, Pending>> pending_; // by source key, then path
-  QHash<QString, QSet<QString>> givenUp_;           // failed too often this session
+  std::unique_ptr<ImportStateRepository> importState_;
+  QMap<QString, Queued> queue_; // by path; written to the store
+  bool queueDirty_ = false;
+  QHash<QString, QDateTime> markers_;                  // by source key: not yet written
+  QHash<QString, std::optional<QUuid>> markerFolders_; // source key → folder record
+  QTimer writeTimer_;
+  QStringList runQueue_;        // waiting for the pipeline, in order
+  QSet<QString> inFlight_;      // in the pipeline
+  QStringList unreadableNames_; // names no path can name
+  QList<std::shared_ptr<ExistingImport>> existingRuns_;
   // The screenshot folder before its location changed, with the cut-off it had: a tool that
   // still runs with its old setting saves there until it reloads, so it stays watched until
   // a file arrives in the new folder.

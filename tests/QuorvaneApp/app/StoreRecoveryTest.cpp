@@ -6,6 +6,8 @@
 
 #include "CoordinatorTestSupport.h"
 #include "LibraryKit/FileHasher.h"
+#include "LibraryKit/LibraryRebuild.h"
+#include "PersistenceKit/ImportStateRepository.h"
 #include "PersistenceKit/JobRepository.h"
 #include "StartupFixture.h"
 
@@ -131,6 +133,68 @@ TEST_F(StoreRecoveryTest, MissingOrEmptyStoreIsRebuiltFromTheOriginals) {
     EXPECT_EQ(app.services()->screenshots().fetchAlive().size(), 3);
     await(app.services()->startupFinished());
   }
+}
+
+// A rebuild stopped after part of the originals (a kill, a quit): the store has its schema and
+// some items, and the next start finishes the rebuild rather than leaving the rest for good.
+TEST_F(StoreRecoveryTest, InterruptedRebuildIsFinishedAtTheNextStart) {
+  const QHash<QString, ScreenshotItem> before = importThree();
+  ASSERT_EQ(before.size(), 3);
+  for (const char *suffix : {"", "-wal", "-shm"})
+    QFile::remove(storePath() + QLatin1String(suffix));
+  {
+    // What the stopped rebuild left: its mark and the items of its first step.
+    PersistenceStack stack(false, storePath());
+    ImportStateRepository(stack).setRebuildPending(true);
+    const LibraryStore library(temp.path("library"));
+    const QStringList all = LibraryRebuild::originals(library);
+    ASSERT_EQ(all.size(), 3);
+    const auto first = LibraryRebuild::inspect(library, all.first());
+    ASSERT_TRUE(first.has_value());
+    ASSERT_EQ(LibraryRebuild::createItems(stack, {*first}), 1);
+  }
+  {
+    QuorvaneApplication app(options());
+    ASSERT_NE(app.services(), nullptr);
+    ASSERT_TRUE(spinFuture(app.libraryRebuilt()));
+    EXPECT_EQ(app.libraryRebuilt().result(), 2);
+    const QList<ScreenshotItem> alive = app.services()->screenshots().fetchAlive();
+    ASSERT_EQ(alive.size(), 3);
+    for (const ScreenshotItem &item : alive)
+      EXPECT_TRUE(before.contains(item.contentHash));
+    EXPECT_FALSE(ImportStateRepository(*app.persistence()).rebuildPending());
+    await(app.services()->startupFinished());
+  }
+  // Through: the start after it rebuilds nothing.
+  QuorvaneApplication app(options());
+  ASSERT_TRUE(app.libraryRebuilt().isFinished());
+  EXPECT_EQ(app.libraryRebuilt().result(), 0);
+  EXPECT_EQ(app.services()->screenshots().fetchAlive().size(), 3);
+  await(app.services()->startupFinished());
+}
+
+// Copies that an import stopped before its item was made leave behind are removed at start;
+// the items' own files stay.
+TEST_F(StoreRecoveryTest, CopiesWithoutAnItemAreRemovedAtStart) {
+  const QHash<QString, ScreenshotItem> items = importThree();
+  ASSERT_EQ(items.size(), 3);
+  const QString strayOriginal =
+      temp.path("library/Originals/2026/12/0D4C7E32-7A43-4F55-9F4B-8D1C1B7A2E10.png");
+  const QString strayThumbnail =
+      temp.path("library/Thumbnails/0D4C7E32-7A43-4F55-9F4B-8D1C1B7A2E10.jpg");
+  writePng(strayOriginal, 9);
+  writePng(strayThumbnail, 9);
+  QuorvaneApplication app(options());
+  ASSERT_NE(app.services(), nullptr);
+  EXPECT_FALSE(QFileInfo::exists(strayOriginal));
+  EXPECT_FALSE(QFileInfo::exists(strayThumbnail));
+  for (const ScreenshotItem &item : items) {
+    EXPECT_TRUE(app.services()->library().fileExists(item.managedRelPath));
+    ASSERT_TRUE(item.thumbnailRelPath.has_value());
+    EXPECT_TRUE(app.services()->library().fileExists(*item.thumbnailRelPath));
+  }
+  EXPECT_EQ(app.libraryRebuilt().result(), 0);
+  await(app.services()->startupFinished());
 }
 
 TEST_F(StoreRecoveryTest, NewLibraryWithoutOriginalsStartsEmptyWithoutARebuild) {

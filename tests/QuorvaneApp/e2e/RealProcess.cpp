@@ -15,9 +15,11 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QStandardPaths>
 #include <QThread>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -610,3 +612,169 @@ TEST_F(RealProcess, ThreeHundredScreenshotsInAFewSecondsAreEachImportedOnceAndSe
 }
 
 } // namespace
+
+namespace {
+
+// A small PNG unlike any other of another seed: quick to write, hash and import.
+QByteArray tinyPng(quint32 seed) {
+  QImage image(48, 32, QImage::Format_RGB32);
+  quint32 state = seed * 2654435761u + 12345u;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      state = state * 1664525u + 1013904223u;
+      image.setPixel(x, y, state >> 8);
+    }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+} // namespace
+
+class KilledProcess : public RealProcess {
+protected:
+  // Ends the program the hard way, at once.
+  void killNow() {
+    ASSERT_TRUE(app);
+    if (app->state() == QProcess::Running) {
+      ::kill(pid_t(app->processId()), SIGKILL);
+      app->waitForFinished(10000);
+    }
+    app.reset();
+  }
+
+  // Every item's hash, from the store; empty when it cannot be read.
+  QSet<QString> storedHashes() {
+    OutsideView db(storePath());
+    QSet<QString> hashes;
+    for (const QStringList &row : db.rows("SELECT contentHash FROM ScreenshotItem"))
+      hashes.insert(row.first());
+    return hashes;
+  }
+
+  // Files under Originals and Thumbnails that no item records, and items whose files are gone.
+  QStringList strayOrMissing() {
+    OutsideView db(storePath());
+    QSet<QString> recorded;
+    QStringList problems;
+    for (const QStringList &row :
+         db.rows("SELECT managedRelPath, thumbnailRelPath FROM ScreenshotItem")) {
+      recorded.insert(row[0]);
+      if (!QFileInfo::exists(libraryRoot() + "/" + row[0]))
+        problems << "missing " + row[0];
+      if (!row[1].isEmpty()) {
+        recorded.insert(row[1]);
+        if (!QFileInfo::exists(libraryRoot() + "/" + row[1]))
+          problems << "missing " + row[1];
+      }
+    }
+    for (const char *folder : {"Originals", "Thumbnails"}) {
+      QDirIterator it(libraryRoot() + "/" + folder, QDir::Files | QDir::Hidden,
+                      QDirIterator::Subdirectories);
+      while (it.hasNext()) {
+        const QString relative = QDir(libraryRoot()).relativeFilePath(it.next());
+        if (!recorded.contains(relative))
+          problems << "stray " + relative;
+      }
+    }
+    return problems;
+  }
+};
+
+// Twenty bursts of thirty screenshots renamed into the visible folder, each ended by SIGKILL at
+// a random moment of its first three seconds; one clean start afterwards. Every screenshot is an
+// item with its hash, and no copy in the library lacks its item.
+TEST_F(KilledProcess, KilledInTwentyBurstsLosesNothingAndLeavesNoStrayCopies) {
+  prepareUser(false);
+  if (HasFatalFailure())
+    return;
+  const quint32 seed = QRandomGenerator::global()->generate();
+  QRandomGenerator random(seed);
+  SCOPED_TRACE("random seed " + std::to_string(seed));
+  constexpr int rounds = 20;
+  constexpr int burst = 30;
+  QSet<QString> hashes;
+  for (int round = 0; round < rounds; ++round) {
+    launch();
+    if (HasFatalFailure())
+      return;
+    QElapsedTimer clock;
+    clock.start();
+    const int killAtMs = int(random.bounded(3000));
+    auto shot = [&](int i) {
+      const QByteArray bytes = tinyPng(quint32(round * 1000 + i));
+      hashes.insert(sha256(bytes));
+      write(visible() + QStringLiteral("/shot-%1-%2.png").arg(round).arg(i, 2, 10, QChar('0')),
+            bytes, WriteStyle::hiddenRename);
+    };
+    int i = 0;
+    // A kill early in the burst: the rest of it arrives while nothing runs.
+    for (; i < burst && clock.elapsed() < killAtMs; ++i) {
+      shot(i);
+      if (HasFatalFailure())
+        return;
+    }
+    while (clock.elapsed() < killAtMs)
+      pauseMs(5);
+    killNow();
+    for (; i < burst; ++i) {
+      shot(i);
+      if (HasFatalFailure())
+        return;
+    }
+  }
+  ASSERT_EQ(hashes.size(), rounds * burst);
+
+  launch();
+  if (HasFatalFailure())
+    return;
+  ASSERT_TRUE(waitUntil([&] { return storedHashes().contains(hashes); }, 240000))
+      << (hashes - storedHashes()).size() << " of " << hashes.size() << " never imported";
+  quit();
+  if (HasFatalFailure())
+    return;
+  EXPECT_EQ(storedHashes(), hashes);
+  const QStringList problems = strayOrMissing();
+  EXPECT_TRUE(problems.isEmpty()) << problems.mid(0, 20).join('\n').toStdString();
+}
+
+// A rebuild of 1 500 originals killed at a random moment finishes at the next start: every
+// original is an item with its hash, and nothing else is left in the library.
+TEST_F(KilledProcess, KilledDuringARebuildFromOriginalsFinishesAtTheNextStart) {
+  prepareUser(false);
+  if (HasFatalFailure())
+    return;
+  constexpr int count = 1500;
+  QSet<QString> hashes;
+  for (int i = 0; i < count; ++i) {
+    const QByteArray bytes = tinyPng(quint32(500000 + i));
+    hashes.insert(sha256(bytes));
+    const QString path = libraryRoot() +
+                         QStringLiteral("/Originals/2026/%1/").arg(1 + i % 12, 2, 10, QChar('0')) +
+                         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + ".png";
+    ASSERT_TRUE(writeFile(path, bytes));
+  }
+  const quint32 seed = QRandomGenerator::global()->generate();
+  SCOPED_TRACE("random seed " + std::to_string(seed));
+  launch();
+  if (HasFatalFailure())
+    return;
+  pauseMs(int(QRandomGenerator(seed).bounded(4000)));
+  killNow();
+  std::fprintf(stderr, "[ figures  ] %lld of %d items when killed\n", qint64(storedHashes().size()),
+               count);
+
+  launch();
+  if (HasFatalFailure())
+    return;
+  ASSERT_TRUE(waitUntil([&] { return storedHashes().size() == count; }, 300000))
+      << storedHashes().size() << " of " << count;
+  quit();
+  if (HasFatalFailure())
+    return;
+  EXPECT_EQ(storedHashes(), hashes);
+  const QStringList problems = strayOrMissing();
+  EXPECT_TRUE(problems.isEmpty()) << problems.mid(0, 20).join('\n').toStdString();
+}

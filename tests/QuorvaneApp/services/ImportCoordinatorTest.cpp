@@ -2,6 +2,7 @@
 #include "QuorvaneApp/services/PreferenceKeys.h"
 
 #include "CoordinatorTestSupport.h"
+#include "PersistenceKit/ImportStateRepository.h"
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "PersistenceKit/SettingsRepository.h"
 #include "TempHome.h"
@@ -10,6 +11,9 @@
 #include "QuorvaneApp/frame/WatchStatusModel.h"
 
 #include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPromise>
 #include <QSettings>
 #include <QSignalSpy>
@@ -110,6 +114,15 @@ protected:
   }
 
   SettingsData settings() { return SettingsRepository(*store).load(); }
+  // The names of the files in the import queue as the store holds it.
+  QStringList storedQueue() {
+    QStringList names;
+    const QJsonArray entries =
+        QJsonDocument::fromJson(ImportStateRepository(*store).loadQueue()).array();
+    for (const QJsonValue &entry : entries)
+      names << QFileInfo(entry.toObject().value("path").toString()).fileName();
+    return names;
+  }
   QList<WatchedFolder> folders() { return SettingsRepository(*store).activeWatchedFolders(); }
   QList<ScreenshotItem> alive() { return ScreenshotRepository(*store).fetchAlive(); }
 
@@ -372,7 +385,9 @@ TEST_F(ImportCoordinatorTest, DroppedFilesAreImportedAndCounted) {
   ASSERT_TRUE(item.has_value());
   EXPECT_EQ(item->sourceAppName, QStringLiteral("Editor"));
   EXPECT_EQ(item->sourceBundleID, QStringLiteral("org.example.Editor"));
-  EXPECT_GE(*folders()[0].lastScanDate, before);
+  // The marker follows the folder's listings, a moment behind.
+  const QDateTime markerFloor = before.addMSecs(-ImportCoordinator::markerSlack.count());
+  EXPECT_TRUE(test::spinUntil([&] { return *folders()[0].lastScanDate >= markerFloor; }));
 
   // The same picture under another name, in the screenshot folder: a duplicate.
   frontmost->app.reset();
@@ -382,7 +397,10 @@ TEST_F(ImportCoordinatorTest, DroppedFilesAreImportedAndCounted) {
   EXPECT_EQ(c.sessionDuplicateCount(), 1);
   EXPECT_EQ(c.sessionImportCount(), 1);
   EXPECT_EQ(c.lastEventDescription(), QStringLiteral("Skipped duplicate Screenshot second.png"));
-  EXPECT_GE(QSettings().value(PreferenceKeys::screenshotDirectoryLastScan).toDateTime(), before);
+  EXPECT_TRUE(test::spinUntil([&] {
+    return QSettings().value(PreferenceKeys::screenshotDirectoryLastScan).toDateTime() >=
+           markerFloor;
+  }));
 
   // Not a screenshot by name or content: the screenshot folder ignores it.
   test::writePng(shots() + "/holiday.png", 3);
@@ -463,9 +481,10 @@ TEST_F(ImportCoordinatorTest, ScanMarkerNeverPassesAFailedFileAcrossARestart) {
   EXPECT_EQ(handled[0].second.kind, Kind::failed);
   EXPECT_EQ(handled[1].first, "b.png");
   EXPECT_EQ(handled[1].second.kind, Kind::imported);
-  const auto createdA = ImportCoordinator::creationTime(visible() + "/a.png");
-  ASSERT_TRUE(createdA.has_value());
-  EXPECT_LT(*folders()[0].lastScanDate, *createdA);
+  // Kept in the store's queue, which the marker may pass.
+  test::spinFor(400);
+  EXPECT_TRUE(storedQueue().contains("a.png"));
+  EXPECT_FALSE(storedQueue().contains("b.png"));
 
   // Next launch: the failed file is offered again and imported.
   stability = [](const QString &) { return ImportPipeline::Stability::stable; };
@@ -485,53 +504,67 @@ TEST_F(ImportCoordinatorTest, ScanMarkerNeverPassesAFailedFileAcrossARestart) {
   EXPECT_TRUE(handled.isEmpty());
 }
 
-TEST_F(ImportCoordinatorTest, AFileThatKeepsFailingIsGivenUpAndNoLongerHoldsTheMarker) {
+// A file that keeps failing while it does not change is given up (one log line) but stays listed
+// as not imported, by name; a change brings it back, and so does the next start.
+TEST_F(ImportCoordinatorTest, AFileThatKeepsFailingUnchangedIsGivenUpButStaysListed) {
   static QStringList warnings;
   warnings.clear();
   const QtMessageHandler previous =
       qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-        if (type == QtWarningMsg && text.contains("stuck.png") && !text.startsWith("Import failed"))
+        if (type == QtWarningMsg && text.startsWith("Giving up on stuck.png"))
           warnings.append(text);
       });
-  ImportCoordinator &c = start();
+  auto o = options();
+  o.retryTiming = shortRetries();
+  o.retryTiming.backOff = {std::chrono::milliseconds(50)};
+  o.retryTiming.limit = 2;
+  ImportCoordinator &c = start(std::move(o));
   stability = [](const QString &path) {
     return path.endsWith("stuck.png") ? ImportPipeline::Stability::timedOut
                                       : ImportPipeline::Stability::stable;
   };
   test::writePng(visible() + "/stuck.png", 8);
-  ASSERT_TRUE(waitHandled(1));
-  test::spinFor(20);
-  test::writePng(visible() + "/later.png", 9);
-  ASSERT_TRUE(waitHandled(2));
-  const auto created = ImportCoordinator::creationTime(visible() + "/stuck.png");
-  ASSERT_TRUE(created.has_value());
-  EXPECT_LT(*folders()[0].lastScanDate, *created);
-
-  // Each rescan offers it again until the last allowed attempt.
-  for (int attempt = 2; attempt <= ImportCoordinator::maxImportAttempts; ++attempt) {
-    c.rescanNow();
-    ASSERT_TRUE(test::spinUntil([&] {
-      return std::count_if(handled.cbegin(), handled.cend(),
-                           [](const auto &h) { return h.first == "stuck.png"; }) == attempt;
-    }));
-  }
-  test::spinFor(50);
-  // Given up: the marker moves past it, further rescans leave it alone, one log line says so.
-  EXPECT_GE(*folders()[0].lastScanDate, *created);
-  const qsizetype before = handled.size();
-  c.rescanNow();
-  c.rescanNow();
-  test::spinFor(300);
-  EXPECT_EQ(handled.size(), before);
+  auto attempts = [&] {
+    return std::count_if(handled.cbegin(), handled.cend(),
+                         [](const auto &h) { return h.first == "stuck.png"; });
+  };
+  // The first attempt and two retries, then nothing more.
+  ASSERT_TRUE(test::spinUntil([&] { return attempts() == 3; }));
+  test::spinFor(400);
+  EXPECT_EQ(attempts(), 3);
   qInstallMessageHandler(previous);
   EXPECT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+  EXPECT_EQ(c.failedImportCount(), 1);
+  EXPECT_EQ(c.notImportedNames(), QStringList{"stuck.png"});
+  WatchStatusModel row(&c);
+  EXPECT_EQ(row.failedCount(), "1 not imported");
+  EXPECT_TRUE(row.notImportedHelp().contains("stuck.png"));
 
-  // The next launch does not offer it (nor the file imported after it) again.
+  // The user's retry.
+  stability = [](const QString &) { return ImportPipeline::Stability::stable; };
+  row.retryNotImported();
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 1; }));
+  EXPECT_EQ(c.failedImportCount(), 0);
+  EXPECT_TRUE(storedQueue().isEmpty());
+}
+
+// Given up in one session, offered again at the next start.
+TEST_F(ImportCoordinatorTest, AGivenUpFileIsOfferedAgainAtTheNextStart) {
+  auto o = options();
+  o.retryTiming = shortRetries();
+  o.retryTiming.limit = 0;
+  start(std::move(o));
+  stability = [](const QString &) { return ImportPipeline::Stability::timedOut; };
+  test::writePng(visible() + "/stuck.png", 8);
+  ASSERT_TRUE(waitHandled(1));
+  test::spinFor(400);
+  EXPECT_EQ(handled.size(), 1);
+  EXPECT_TRUE(storedQueue().contains("stuck.png"));
+
+  stability = [](const QString &) { return ImportPipeline::Stability::stable; };
   restart();
-  coordinator->rescanNow();
-  test::spinFor(300);
-  EXPECT_TRUE(handled.isEmpty());
-  EXPECT_EQ(alive().size(), 1);
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 1; }));
+  EXPECT_EQ(coordinator->failedImportCount(), 0);
 }
 
 TEST_F(ImportCoordinatorTest, ScreenshotFolderMarkerSurvivesARestart) {
@@ -539,9 +572,8 @@ TEST_F(ImportCoordinatorTest, ScreenshotFolderMarkerSurvivesARestart) {
   stability = [](const QString &) { return ImportPipeline::Stability::timedOut; };
   test::writePng(shots() + "/Screenshot pending.png", 7);
   ASSERT_TRUE(waitHandled(1));
-  const auto created = ImportCoordinator::creationTime(shots() + "/Screenshot pending.png");
-  ASSERT_TRUE(created.has_value());
-  EXPECT_LT(QSettings().value(PreferenceKeys::screenshotDirectoryLastScan).toDateTime(), *created);
+  test::spinFor(400);
+  EXPECT_TRUE(storedQueue().contains("Screenshot pending.png"));
 
   stability = [](const QString &) { return ImportPipeline::Stability::stable; };
   restart();
@@ -1160,4 +1192,173 @@ TEST_F(ImportCoordinatorTest, FolderRecreatedTwoLevelsDeepIsWatchedAgain) {
   ASSERT_TRUE(waitHandled(1));
   EXPECT_EQ(handled[0].first, "back.png");
   EXPECT_EQ(handled[0].second.kind, Kind::imported);
+}
+
+// The first-run import is stopped after some of its files (a quit, or a kill: everything it
+// chose was queued in the store before the first import): the next start imports the rest.
+TEST_F(ImportCoordinatorTest, FirstRunImportStoppedHalfwayIsFinishedAtTheNextStart) {
+  constexpr int count = 8;
+  for (int i = 0; i < count; ++i) {
+    test::writePng(
+        shots() +
+            QStringLiteral("/Screenshot from 2026-05-01 09-00-%1.png").arg(i, 2, 10, QChar('0')),
+        60 + i);
+    test::spinFor(5);
+  }
+  // Every file waits a while, the first ones less: a few are through when the session ends.
+  waitMs = [](const QString &path) { return path.contains("-0") ? 20 : 60'000; };
+  ImportCoordinator &c = start();
+  auto done = c.importExistingScreenshots(ImportCoordinator::onboardingImportLimit);
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() >= 1; }));
+  EXPECT_FALSE(done.isFinished());
+  EXPECT_EQ(storedQueue().size() + alive().size(), count);
+  const qsizetype before = alive().size();
+  ASSERT_LT(before, count);
+
+  waitMs = nullptr;
+  restart(); // no second call of the import: the start takes it up
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == count; }));
+  test::spinFor(200);
+  EXPECT_EQ(alive().size(), count);
+  EXPECT_TRUE(storedQueue().isEmpty());
+}
+
+// A recording saved at Stop under its final name keeps its start as birth time, while another
+// capture imported meanwhile moved the marker past that; the session ends before the recording
+// was even listed. The next start imports it: the marker is compared with its arrival.
+TEST_F(ImportCoordinatorTest, CaptureSavedJustBeforeTheEndWithAnOldBirthTimeIsImportedAtStart) {
+  start();
+  test::writePng(visible() + "/.recording-in-progress.png", 70); // hidden while it records
+  test::spinFor(30);
+  test::writePng(visible() + "/during.png", 71);
+  ASSERT_TRUE(waitHandled(1));
+  test::spinFor(400); // the marker is written
+  ASSERT_TRUE(
+      QFile::rename(visible() + "/.recording-in-progress.png", visible() + "/recording.png"));
+  coordinator.reset(); // before the watcher's report reaches it
+  handled.clear();
+  start();
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 2; }));
+  EXPECT_EQ(handled.size(), 1);
+  EXPECT_EQ(handled[0].first, "recording.png");
+}
+
+// A tool that names by the minute saves a second capture under the first one's name after the
+// first was filed away: both are imported.
+TEST_F(ImportCoordinatorTest, SecondCaptureUnderAReusedNameIsImported) {
+  auto o = options();
+  start(std::move(o));
+  SettingsData s = settings();
+  s.capture.originalFileBehavior = OriginalFileBehavior::fileIntoQuorvaneFolder;
+  SettingsRepository(*store).save(s);
+  const QString name = "2026-12-14_17-27.png";
+  test::writePng(visible() + "/" + name, 72);
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 1; }));
+  ASSERT_TRUE(test::spinUntil([&] { return !QFileInfo::exists(visible() + "/" + name); }));
+  test::writePng(visible() + "/" + name, 73);
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 2; }));
+  restart();
+  coordinator->rescanNow();
+  test::spinFor(300);
+  EXPECT_EQ(alive().size(), 2);
+}
+
+// A PNG written in place a piece at a time with pauses longer than the quiet time: each attempt
+// reads it half-written and fails, more often than the retry limit; none of those counts, since
+// the file changed, and it is imported within a few seconds of its last write.
+TEST_F(ImportCoordinatorTest, FileWrittenSlowlyInPlaceIsImportedAfterItsLastWrite) {
+  auto o = options();
+  o.stableWait = nullptr;
+  o.stabilityTiming = ImportPipeline::StabilityTiming{std::chrono::milliseconds(30), 0.05,
+                                                      std::chrono::milliseconds(3000)};
+  o.retryTiming = shortRetries();
+  o.retryTiming.settle = std::chrono::milliseconds(120);
+  o.retryTiming.limit = 1;
+  ImportCoordinator &c = start(std::move(o));
+
+  const QByteArray png = noisePng(9);
+  const QString path = visible() + "/slow.png";
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  constexpr int pieces = 12;
+  const qsizetype piece = png.size() / pieces + 1;
+  qsizetype written = 0;
+  QElapsedTimer lastWrite;
+  QTimer writer;
+  QObject::connect(&writer, &QTimer::timeout, [&] {
+    const qsizetype chunk = std::min<qsizetype>(piece, png.size() - written);
+    file.write(png.constData() + written, chunk);
+    file.flush();
+    written += chunk;
+    lastWrite.start();
+    if (written == png.size()) {
+      file.close();
+      writer.stop();
+    }
+  });
+  writer.start(400);
+
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 1; }, 20000))
+      << handled.size() << " attempts";
+  EXPECT_EQ(written, png.size());
+  EXPECT_LT(lastWrite.elapsed(), 5000);
+  EXPECT_GT(handled.size(), 2) << "the file never failed half-written; nothing was shown";
+  EXPECT_EQ(alive().first().contentHash, FileHasher::sha256(png));
+  EXPECT_EQ(c.failedImportCount(), 0);
+}
+
+// The disk stays full past the retry limit: the file is given up, listed by name, and once space
+// is freed it is imported without a restart.
+TEST_F(ImportCoordinatorTest, FileGivenUpOnAFullDiskIsImportedWhenSpaceReturns) {
+  const QString library = temp.path("library");
+  ASSERT_TRUE(QDir().mkpath(library));
+  if (::mount("tmpfs", QFile::encodeName(library).constData(), "tmpfs", 0, "size=256k") != 0)
+    GTEST_SKIP() << "needs a small tmpfs";
+  struct Unmount {
+    QString path;
+    ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
+  } unmount{library};
+  const QString filler = library + "/filler";
+  {
+    QFile file(filler);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray block(16 * 1024, 'x');
+    while (file.write(block) == block.size() && file.flush()) {
+    }
+  }
+  auto o = options();
+  o.retryTiming = shortRetries();
+  o.retryTiming.backOff = {std::chrono::milliseconds(50)};
+  o.retryTiming.limit = 1;
+  o.retryTiming.spacePoll = std::chrono::milliseconds(100);
+  ImportCoordinator &c = start(std::move(o));
+  test::writePng(visible() + "/full.png", 74, 900, 700);
+  ASSERT_TRUE(test::spinUntil([&] {
+    return std::count_if(handled.cbegin(), handled.cend(),
+                         [](const auto &h) { return h.second.kind == Kind::failed; }) >= 2;
+  }));
+  test::spinFor(500);
+  const qsizetype attempts = handled.size();
+  EXPECT_EQ(attempts, 2); // given up after the limit
+  EXPECT_EQ(c.notImportedNames(), QStringList{"full.png"});
+
+  ASSERT_TRUE(QFile::remove(filler));
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 1; }));
+  EXPECT_EQ(c.failedImportCount(), 0);
+}
+
+// A name that is not valid UTF-8 cannot be imported: it is logged and listed as not imported.
+TEST_F(ImportCoordinatorTest, FileWhoseNameIsNotUtf8IsLoggedAndListed) {
+  LogCount lines(QStringLiteral("is not valid UTF-8"));
+  ImportCoordinator &c = start();
+  const QByteArray raw = QFile::encodeName(visible()) + "/bad\xff\xfe name.png";
+  const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "x", 1), 1);
+  ::close(fd);
+  test::writePng(visible() + "/good.png", 75);
+  ASSERT_TRUE(test::spinUntil([&] { return c.failedImportCount() == 1; }));
+  EXPECT_TRUE(c.notImportedNames().first().startsWith("bad"));
+  EXPECT_EQ(lines.value(), 1);
+  ::unlink(raw.constData());
 }
