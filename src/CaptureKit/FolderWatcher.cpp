@@ -241,7 +241,7 @@ private:
       if (ancestor.isEmpty() || tries >= maxWatchTries)
         return;
       const std::optional<FolderId> id = folderId(ancestor);
-      if (!id || !watcher_->addPath(ancestor))
+      if (!id || !watchStill(ancestor, *id))
         continue;
       ancestor_ = ancestor;
       watchedAncestor_ = *id;
@@ -274,13 +274,23 @@ private:
     return true;
   }
 
+  // Watches the folder at `path` when it is still the one `id` names once the watch is in
+  // place. A folder removed while its watch was being added never reports its removal to that
+  // watch: such a watch would wait for ever.
+  bool watchStill(const QString &path, const FolderId &id) {
+    if (!watcher_->addPath(path))
+      return false;
+    if (folderId(path) == id)
+      return true;
+    watcher_->removePath(path);
+    return false;
+  }
+
   bool tryWatchFolder() {
     const std::optional<FolderId> id = folderId(dir_);
-    if (!id || !watcher_->addPath(dir_))
+    if (!id || !watchStill(dir_, *id))
       return false;
     watchedFolder_ = *id;
-    // Re-created after the look: the watch may be on the old one. The next event or rescan
-    // replaces it; a folder removed just now raises an event on the ancestor below.
     if (!ancestor_.isEmpty())
       watcher_->removePath(ancestor_);
     ancestor_.clear();

@@ -71,6 +71,14 @@ bool isLackOfSpace(const QString &reason) {
   return reason.contains(QLatin1String("disk is full"), Qt::CaseInsensitive);
 }
 
+// Too little room left in the library for the file's copy and its preview: whatever the failure
+// said, more room is what it waits for.
+bool nearlyFull(const QString &libraryRoot, const QString &path) {
+  constexpr qint64 margin = 1024 * 1024;
+  const QStorageInfo volume(libraryRoot);
+  return volume.isValid() && volume.bytesAvailable() < 2 * QFileInfo(path).size() + margin;
+}
+
 QDateTime storedLastScan() {
   const QVariant value = QSettings().value(PreferenceKeys::screenshotDirectoryLastScan);
   const QDateTime date = value.toDateTime();
@@ -547,7 +555,7 @@ void ImportCoordinator::scheduleRetry(const QString &path, const ImportPipeline:
         if (self)
           self->offer(path, self->queue_.value(path).source);
       },
-      isLackOfSpace(outcome.reason));
+      isLackOfSpace(outcome.reason) || nearlyFull(libraryRoot_, path));
   if (first && !notMediaYet)
     qCCritical(logCapture).noquote()
         << QStringLiteral("Import failed %1: %2").arg(QFileInfo(path).fileName(), outcome.reason);

@@ -761,7 +761,9 @@ TEST_F(KilledProcess, KilledDuringARebuildFromOriginalsFinishesAtTheNextStart) {
   launch();
   if (HasFatalFailure())
     return;
-  pauseMs(int(QRandomGenerator(seed).bounded(4000)));
+  // Killed at a random moment once the rebuild has begun to make items.
+  ASSERT_TRUE(waitUntil([&] { return !storedHashes().isEmpty(); }, 120000));
+  pauseMs(int(QRandomGenerator(seed).bounded(3000)));
   killNow();
   std::fprintf(stderr, "[ figures  ] %lld of %d items when killed\n", qint64(storedHashes().size()),
                count);

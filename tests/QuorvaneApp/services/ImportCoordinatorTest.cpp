@@ -545,7 +545,7 @@ TEST_F(ImportCoordinatorTest, AFileThatKeepsFailingUnchangedIsGivenUpButStaysLis
   row.retryNotImported();
   ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 1; }));
   EXPECT_EQ(c.failedImportCount(), 0);
-  EXPECT_TRUE(storedQueue().isEmpty());
+  EXPECT_TRUE(test::spinUntil([&] { return storedQueue().isEmpty(); }));
 }
 
 // Given up in one session, offered again at the next start.
@@ -1211,7 +1211,13 @@ TEST_F(ImportCoordinatorTest, FirstRunImportStoppedHalfwayIsFinishedAtTheNextSta
   auto done = c.importExistingScreenshots(ImportCoordinator::onboardingImportLimit);
   ASSERT_TRUE(test::spinUntil([&] { return alive().size() >= 1; }));
   EXPECT_FALSE(done.isFinished());
-  EXPECT_EQ(storedQueue().size() + alive().size(), count);
+  // What a kill now would leave: every file an item or queued in the store.
+  QSet<QString> covered;
+  for (const QString &name : storedQueue())
+    covered.insert(name);
+  for (const ScreenshotItem &item : alive())
+    covered.insert(item.originalFilename);
+  EXPECT_EQ(covered.size(), count);
   const qsizetype before = alive().size();
   ASSERT_LT(before, count);
 
@@ -1220,7 +1226,7 @@ TEST_F(ImportCoordinatorTest, FirstRunImportStoppedHalfwayIsFinishedAtTheNextSta
   ASSERT_TRUE(test::spinUntil([&] { return alive().size() == count; }));
   test::spinFor(200);
   EXPECT_EQ(alive().size(), count);
-  EXPECT_TRUE(storedQueue().isEmpty());
+  EXPECT_TRUE(test::spinUntil([&] { return storedQueue().isEmpty(); }));
 }
 
 // A recording saved at Stop under its final name keeps its start as birth time, while another

@@ -30,8 +30,9 @@ protected:
   }
 };
 
-// Every retry that fails again is counted; after the limit the file is left to the rescan,
-// still counted as not imported until something settles it.
+// Every retry of an unchanged file that fails again is counted; after the limit the file is
+// given up, still counted as not imported until something settles it. A change of the file
+// brings it back.
 TEST_F(ImportRetryScheduleTest, BackOffRetriesStopAtTheLimit) {
   ImportRetrySchedule schedule(timing());
   const QString path = file("a.png");
@@ -48,10 +49,10 @@ TEST_F(ImportRetryScheduleTest, BackOffRetriesStopAtTheLimit) {
   EXPECT_EQ(retries, 2);
   EXPECT_EQ(schedule.failedCount(), 1);
 
-  // A change no longer brings a retry either.
+  // A changed file has not failed: it is tried again once quiet, and counts from the start.
   file("a.png", "more");
-  spinFor(300);
-  EXPECT_EQ(retries, 2);
+  ASSERT_TRUE(spinUntil([&] { return retries == 3; }, 5000));
+  EXPECT_FALSE(schedule.exhausted(path));
 
   schedule.settled(path);
   EXPECT_EQ(schedule.failedCount(), 0);
