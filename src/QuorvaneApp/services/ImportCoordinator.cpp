@@ -859,10 +859,7 @@ QFuture<bool> ImportCoordinator::setSystemScreenshotDestination(const QString &f
           setLastEvent(QStringLiteral("Couldn't change where screenshots are saved: ") + *failure);
           return false;
         }
-        const QStringList tools = toolsSavingIntoQuorvaneFolder();
-        setLastEvent(tools.isEmpty() ? QStringLiteral("Screenshots now save into ") + productName()
-                                     : ScreenshotDestination::toolNames(tools) +
-                                           QStringLiteral(" now saves into ") + productName());
+        setLastEvent(QStringLiteral("Screenshots now save into ") + productName());
         qCInfo(logCapture).noquote() << "Screenshot destination set to" << folder;
         return true;
       });

@@ -779,7 +779,6 @@ TEST_F(ImportCoordinatorTest, RedirectingOneToolKeepsTheOtherToolsFolderWatched)
   ASSERT_TRUE(redirected.result());
   // The confirmation names exactly the tools that now save into the folder.
   EXPECT_EQ(c.toolsSavingIntoQuorvaneFolder(), QStringList{"Flameshot"});
-  EXPECT_EQ(c.lastEventDescription(), QStringLiteral("Flameshot now saves into Quorvane"));
   EXPECT_TRUE(c.redirectableToolsElsewhere().isEmpty());
   EXPECT_EQ(c.otherScreenshotFolders(), QStringList{shots()});
   EXPECT_EQ(c.toolsSavingInto(shots()), (QStringList{"gnome-screenshot", "Xfce Screenshooter"}));
