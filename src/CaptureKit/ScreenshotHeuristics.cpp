@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QMutex>
+#include <QMutexLocker>
 
 namespace quorvane::ScreenshotHeuristics {
 
@@ -21,15 +23,41 @@ const QStringList &screenshotTools() {
   return tools;
 }
 
+QMutex toolPatternsMutex;
+QList<QRegularExpression> &toolPatternsLocked() {
+  static QList<QRegularExpression> patterns;
+  return patterns;
+}
+
 bool matchesPattern(const QString &lowered) {
   for (const QString &pattern : screenshotNamePatterns()) {
     if (lowered.contains(pattern))
+      return true;
+  }
+  const qsizetype dot = lowered.lastIndexOf(QLatin1Char('.'));
+  const QString base = dot > 0 ? lowered.left(dot) : lowered;
+  for (const QRegularExpression &pattern : toolNamePatterns()) {
+    if (pattern.match(base).hasMatch())
       return true;
   }
   return false;
 }
 
 } // namespace
+
+void setToolNamePatterns(const QList<QRegularExpression> &patterns) {
+  QList<QRegularExpression> usable;
+  for (const QRegularExpression &pattern : patterns)
+    if (pattern.isValid() && !pattern.pattern().isEmpty()) // an empty one matches every name
+      usable.append(pattern);
+  const QMutexLocker lock(&toolPatternsMutex);
+  toolPatternsLocked() = usable;
+}
+
+QList<QRegularExpression> toolNamePatterns() {
+  const QMutexLocker lock(&toolPatternsMutex);
+  return toolPatternsLocked(); // implicitly shared: a copy costs a reference count
+}
 
 QString foldedName(const QString &name) {
   return name.normalized(QString::NormalizationForm_C).toLower();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -20,6 +22,13 @@ struct Verdict {
 // in the order they are tried. Built once; safe to call from several threads.
 const QStringList &screenshotNamePatterns();
 
+// Whole-name patterns (matched against the file name without its extension) of the captures
+// of this desktop's screenshot tools whose names say nothing of a screenshot, such as
+// Flameshot's "2026-12-14_17-27.png". Set when watching starts, from the tools' settings; read
+// on every watcher's queue.
+void setToolNamePatterns(const QList<QRegularExpression> &patterns);
+QList<QRegularExpression> toolNamePatterns();
+
 // Judges one file of a watched folder: hidden/temporary names, then the extension (lower-cased,
 // must be in `allowedExtensions`, which holds lower-case extensions without the dot), then the
 // ignore patterns (plain substrings, case-insensitive), then the screen-capture mark, then the
@@ -27,7 +36,8 @@ const QStringList &screenshotNamePatterns();
 Verdict evaluate(const QString &path, const QSet<QString> &allowedExtensions,
                  const QStringList &ignorePatterns, bool screenshotsOnly);
 
-// True when the file carries the screen-capture mark or its name matches a pattern. `lowered`
+// True when the file carries the screen-capture mark or its name matches a pattern or a tool's
+// name pattern. `lowered`
 // is the file name already lower-cased (NFC); computed from `path` when absent.
 bool isScreenshot(const QString &path, const std::optional<QString> &lowered = std::nullopt);
 

@@ -101,19 +101,41 @@ ScreenshotLocation::Environment ScreenshotDestination::environment() const {
 bool ScreenshotDestination::installed(const QString &program) const {
   if (finder_)
     return finder_(program);
+  if (environment_)
+    return environment_->installed && environment_->installed(program);
   return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
-std::optional<ScreenshotDestination::Tool> ScreenshotDestination::redirectableTool() const {
+QList<ScreenshotDestination::Tool> ScreenshotDestination::redirectableTools() const {
   const auto env = environment();
-  if (isKde(env.currentDesktop) &&
-      (installed(QStringLiteral("spectacle")) ||
-       QFileInfo::exists(QDir(env.configHome).filePath(QStringLiteral("spectaclerc")))))
-    return Tool::spectacle;
-  if (installed(QStringLiteral("flameshot")) ||
-      QFileInfo::exists(QDir(env.configHome).filePath(QStringLiteral("flameshot/flameshot.ini"))))
-    return Tool::flameshot;
-  return std::nullopt;
+  const bool spectacle =
+      installed(QStringLiteral("spectacle")) ||
+      QFileInfo::exists(QDir(env.configHome).filePath(QStringLiteral("spectaclerc")));
+  const bool flameshot =
+      installed(QStringLiteral("flameshot")) ||
+      QFileInfo::exists(QDir(env.configHome).filePath(QStringLiteral("flameshot/flameshot.ini")));
+  QList<Tool> tools;
+  if (spectacle && isKde(env.currentDesktop))
+    tools.append(Tool::spectacle);
+  if (flameshot)
+    tools.append(Tool::flameshot);
+  if (spectacle && !isKde(env.currentDesktop))
+    tools.append(Tool::spectacle);
+  return tools;
+}
+
+std::optional<ScreenshotDestination::Tool> ScreenshotDestination::redirectableTool() const {
+  const QList<Tool> tools = redirectableTools();
+  if (tools.isEmpty())
+    return std::nullopt;
+  return tools.first();
+}
+
+QString ScreenshotDestination::toolNames(const QStringList &names) {
+  if (names.size() <= 1)
+    return names.value(0);
+  return QStringList(names.mid(0, names.size() - 1)).join(QStringLiteral(", ")) +
+         QStringLiteral(" and ") + names.last();
 }
 
 QString ScreenshotDestination::toolName(Tool tool) {
@@ -123,18 +145,23 @@ QString ScreenshotDestination::toolName(Tool tool) {
 std::optional<QString> ScreenshotDestination::redirect(const QString &folder) const {
   if (!QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir())
     return QStringLiteral("The folder %1 does not exist.").arg(folder);
-  const auto tool = redirectableTool();
-  if (!tool)
+  const QList<Tool> tools = redirectableTools();
+  if (tools.isEmpty())
     return QStringLiteral("This desktop's screenshot tool has no save-location setting.");
-  const QString configHome = environment().configHome;
+  ScreenshotLocation::Environment env = environment();
   const QString clean = QDir::cleanPath(folder);
-  auto failure = *tool == Tool::spectacle ? writeSpectacle(configHome, clean)
-                                          : writeFlameshot(configHome, clean);
-  if (failure)
-    return failure;
-  // Check what the tool will read back.
-  if (ScreenshotLocation(environment()).configuredDirectory() != clean)
-    return QStringLiteral("%1 did not keep the new folder.").arg(toolName(*tool));
+  for (const Tool tool : tools) {
+    auto failure = tool == Tool::spectacle ? writeSpectacle(env.configHome, clean)
+                                           : writeFlameshot(env.configHome, clean);
+    if (failure)
+      return failure;
+  }
+  // Check what the tools will read back.
+  env.installed = [this](const QString &program) { return installed(program); };
+  const QStringList saving = ScreenshotLocation(env).toolsSavingInto(clean);
+  for (const Tool tool : tools)
+    if (!saving.contains(toolName(tool)))
+      return QStringLiteral("%1 did not keep the new folder.").arg(toolName(tool));
   return std::nullopt;
 }
 
@@ -149,7 +176,10 @@ std::optional<QString> ScreenshotDestination::writeSpectacle(const QString &conf
     original = in.readAll();
   }
   const QByteArray value = escapeKConfigValue(QUrl::fromLocalFile(folder).toString());
-  const QByteArray updated = withKConfigEntry(original, "ImageSave", "imageSaveLocation", value);
+  // Spectacle 22 reads [Save] defaultSaveLocation, later ones [ImageSave] imageSaveLocation.
+  const QByteArray updated =
+      withKConfigEntry(withKConfigEntry(original, "ImageSave", "imageSaveLocation", value), "Save",
+                       "defaultSaveLocation", value);
   QDir().mkpath(configHome);
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly) || out.write(updated) != updated.size() || !out.commit())

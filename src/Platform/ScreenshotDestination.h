@@ -2,7 +2,9 @@
 
 #include "ScreenshotLocation.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -10,9 +12,9 @@
 
 namespace quorvane {
 
-// Points the desktop's screenshot tool at another folder, where the tool has a setting for it:
-// Spectacle on KDE, Flameshot elsewhere when it is installed or configured. GNOME Shell's own
-// screenshot tool has no such setting, so there is nothing to offer there.
+// Points the screenshot tools at another folder, where a tool has a setting for it: Spectacle
+// and Flameshot, each when it is installed or configured. GNOME Shell, gnome-screenshot and the
+// others keep saving where they do; their folders stay watched.
 class ScreenshotDestination {
 public:
   enum class Tool { spectacle, flameshot };
@@ -21,13 +23,16 @@ public:
   explicit ScreenshotDestination(ScreenshotLocation::Environment environment)
       : environment_(std::move(environment)) {}
 
-  // The tool whose setting this session's screenshots follow, when it has one we can write.
+  // Every tool whose setting we can write, the desktop's own first.
+  QList<Tool> redirectableTools() const;
   std::optional<Tool> redirectableTool() const;
   bool canRedirect() const { return redirectableTool().has_value(); }
   static QString toolName(Tool tool);
+  // "Spectacle", "Spectacle and Flameshot".
+  static QString toolNames(const QStringList &names);
 
-  // Writes `folder` (an absolute path) into the tool's settings, keeping everything else in
-  // the file. Returns the reason on failure; nothing runs through a shell.
+  // Writes `folder` (an absolute path) into each tool's settings, keeping everything else in
+  // the files. Returns the reason on failure; nothing runs through a shell.
   std::optional<QString> redirect(const QString &folder) const;
 
   // Lets tests say which programs are installed.

@@ -1,10 +1,22 @@
 #pragma once
 
+#include <QList>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace quorvane {
+
+// A folder that one or more screenshot tools of this desktop save into.
+struct ScreenshotToolFolder {
+  QString folder;
+  QStringList tools; // the tools' names as the user knows them; empty for the fallback
+  // The tool makes the folder at its first capture, so it is watched before it exists.
+  bool madeAtFirstCapture = false;
+};
 
 // Where new screenshots land on this desktop. Callers hold it through this interface so that
 // tests can put any folder in its place.
@@ -18,6 +30,15 @@ public:
   // True when current() is a folder the tool makes itself at its first capture, so it is
   // worth watching before it exists.
   virtual bool currentIsMadeAtFirstCapture() const { return false; }
+  // Every folder an installed tool saves into, current() first; one entry per folder.
+  virtual QList<ScreenshotToolFolder> toolFolders() const {
+    return {{current(), {}, currentIsMadeAtFirstCapture()}};
+  }
+  // File names (without their extension) that the tools give their captures beyond the
+  // common "Screenshot…" names, as whole-name patterns.
+  virtual QList<QRegularExpression> toolFileNamePatterns() const { return {}; }
+  // The tools that save into `folder`.
+  QStringList toolsSavingInto(const QString &folder) const;
 };
 
 // Reads the settings of the desktop's screenshot tool:
@@ -27,6 +48,9 @@ public:
 // - otherwise no folder is configured; the tool's default is the XDG Pictures folder, on GNOME
 //   its "Screenshots" subfolder in the user's language, whether or not it exists yet (GNOME
 //   Shell makes it at the first capture).
+// Every installed tool is asked as well (toolFolders): GNOME Shell, gnome-screenshot,
+// Spectacle, Flameshot, Xfce Screenshooter and ksnip, each with its own setting where it has
+// one and the Pictures folder otherwise, so a folder stays watched while any tool saves there.
 // Setting values are data: a file URL becomes its path, only a leading "~" is expanded, nothing
 // goes through a shell, and only an absolute existing directory is used.
 class ScreenshotLocation : public ScreenshotLocationSource {
@@ -34,10 +58,15 @@ public:
   struct Environment {
     QString home;
     QString configHome; // XDG_CONFIG_HOME
-    QString pictures;   // XDG Pictures folder
+    QString pictures;   // XDG Pictures folder, as Qt programs see it
+    // The same as GLib programs see it (gnome-screenshot, Xfce Screenshooter): the home folder
+    // where none is configured. Empty: as `pictures`.
+    QString glibPictures;
     QString currentDesktop;
     // GNOME Shell's name for its screenshot folder in the user's language.
     QString gnomeScreenshotsName = QStringLiteral("Screenshots");
+    // Whether a program is installed; none is without it.
+    std::function<bool(const QString &program)> installed;
     static Environment fromSystem();
   };
 
@@ -47,6 +76,9 @@ public:
   QString current() const override;
   std::optional<QString> configuredButMissingPath() const override;
   bool currentIsMadeAtFirstCapture() const override; // GNOME's folder, nothing configured
+  QList<ScreenshotToolFolder> toolFolders() const override;
+  // Flameshot's "filenamePattern" (its default "%F_%H-%M") and ksnip's default name.
+  QList<QRegularExpression> toolFileNamePatterns() const override;
 
   // The configured folder when it exists.
   std::optional<QString> configuredDirectory() const;
@@ -63,6 +95,10 @@ public:
   // "Screenshots" as GNOME Shell translates it for the current locale (its gettext domain),
   // "Screenshots" where the shell's translations are not installed. Never a path.
   static QString gnomeScreenshotsFolderName();
+  // The names a strftime pattern produces, as Flameshot writes them: "/" and ":" replaced, and
+  // a number added when the name is taken. Invalid for a pattern without any field.
+  static QRegularExpression strftimeNamePattern(const QString &pattern);
+  static inline const QString flameshotDefaultPattern = QStringLiteral("%F_%H-%M");
 
 private:
   Environment environment() const;

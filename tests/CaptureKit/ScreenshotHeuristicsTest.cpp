@@ -1,8 +1,10 @@
 #include "CaptureKit/ScreenshotHeuristics.h"
 
 #include "CaptureTestSupport.h"
+#include "Platform/ScreenshotLocation.h"
 #include "TempHome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
@@ -138,6 +140,55 @@ TEST_F(ScreenshotHeuristicsTest, ScreenCaptureMarkFromPngSoftwareKey) {
   ASSERT_TRUE(writeFile(temp.path("fake.png"), "\xff\xd8\xff\xe0 not a png"));
   EXPECT_FALSE(sh::hasScreenCaptureMark(temp.path("fake.png")));
   EXPECT_FALSE(sh::hasScreenCaptureMark(temp.path("absent.png")));
+}
+
+// The names the screenshot tools of Linux desktops give their captures by default, as each
+// wrote them here, in a folder watched for screenshots only. Flameshot's come from its own
+// "filenamePattern" setting and carry no other mark.
+TEST_F(ScreenshotHeuristicsTest, DefaultNamesOfTheLinuxScreenshotTools) {
+  quorvane::ScreenshotLocation::Environment env;
+  env.home = temp.home();
+  env.configHome = temp.configHome();
+  env.pictures = temp.home() + "/Pictures";
+  const auto useToolSettings = [&] {
+    sh::setToolNamePatterns(quorvane::ScreenshotLocation(env).toolFileNamePatterns());
+  };
+  useToolSettings();
+  const QSet<QString> allowed{"png", "jpg", "webm"};
+  struct Case {
+    const char *tool;
+    QString name;
+    Verdict verdict;
+  };
+  const Case cases[] = {
+      {"GNOME Shell", "Screenshot From 2026-12-14 10-00-00.png", kScreenshot},
+      {"GNOME Shell recorder", "Screencast From 2026-12-14 10-00-00.webm", kScreenshot},
+      {"gnome-screenshot", "Screenshot from 2026-12-14 18-56-09.png", kScreenshot},
+      {"Spectacle", "Screenshot_20261214_185628.png", kScreenshot},
+      {"Flameshot", "2026-12-14_19-07.png", kScreenshot},
+      {"Flameshot, same minute", "2026-12-14_19-07_1.png", kScreenshot},
+      {"Flameshot as JPEG", "2026-12-14_19-07.jpg", kScreenshot},
+      {"Xfce Screenshooter", "Screenshot_2026-12-14_17-27-33.png", kScreenshot},
+      {"ksnip", "ksnip_20261214-172733.png", kScreenshot},
+      {"camera", "IMG_20261214_172733.jpg", kOtherScreenshotsOnly},
+      {"photo", "holiday.png", kOtherScreenshotsOnly},
+      {"dated photo", "2026-12-14.png", kOtherScreenshotsOnly},
+      {"seconds: not Flameshot's", "2026-12-14_19-07-33.png", kOtherScreenshotsOnly},
+      {"hidden Flameshot name", ".2026-12-14_19-07.png", kRejected},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(judge(c.name, allowed), c.verdict) << c.tool << ": " << c.name.toStdString();
+
+  // A pattern of the user's own replaces the default one.
+  ASSERT_TRUE(QDir().mkpath(temp.configHome() + "/flameshot"));
+  ASSERT_TRUE(writeFile(temp.configHome() + "/flameshot/flameshot.ini",
+                        "[General]\nfilenamePattern=capture %d.%m.%Y %H%M\n"));
+  useToolSettings();
+  EXPECT_EQ(judge("capture 14.12.2026 1907.png", allowed), kScreenshot);
+  EXPECT_EQ(judge("2026-12-14_19-07.png", allowed), kOtherScreenshotsOnly);
+
+  sh::setToolNamePatterns({});
+  EXPECT_EQ(judge("capture 14.12.2026 1907.png", allowed), kOtherScreenshotsOnly);
 }
 
 } // namespace

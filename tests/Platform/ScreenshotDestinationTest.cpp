@@ -52,6 +52,7 @@ TEST_F(ScreenshotDestinationTest, SpectacleKeepsOtherSettingsAndReadsBack) {
   EXPECT_TRUE(written.contains("translatedScreenshotsFolder=Shots"));
   EXPECT_FALSE(written.contains("/old/place"));
   EXPECT_EQ(written.count("imageSaveLocation="), 1);
+  EXPECT_EQ(written.count("defaultSaveLocation="), 1);
   EXPECT_EQ(ScreenshotLocation(env("KDE")).current(), QDir::cleanPath(target));
   EXPECT_FALSE(QFile::exists(temp.home() + "/x"));
 }
@@ -76,6 +77,31 @@ TEST_F(ScreenshotDestinationTest, FlameshotIniOutsideKde) {
   EXPECT_TRUE(ini.startsWith("[General]"));
   EXPECT_FALSE(ini.contains("%General"));
   EXPECT_EQ(ScreenshotLocation(env("GNOME")).current(), target);
+}
+
+// Every tool with a setting is pointed at the folder, on any desktop; Spectacle in the key of
+// its version on Debian 12 ([Save] defaultSaveLocation) and of later ones alike.
+TEST_F(ScreenshotDestinationTest, EveryToolWithASettingIsRedirected) {
+  auto xfce = env("XFCE");
+  xfce.installed = [](const QString &p) {
+    return p == "spectacle" || p == "flameshot" || p == "gnome-screenshot";
+  };
+  ScreenshotDestination destination(xfce);
+  EXPECT_EQ(destination.redirectableTools(),
+            (QList<ScreenshotDestination::Tool>{ScreenshotDestination::Tool::flameshot,
+                                                ScreenshotDestination::Tool::spectacle}));
+  const QString target = folder("Desktop/Quorvane");
+  EXPECT_EQ(destination.redirect(target), std::nullopt);
+  const QByteArray spectaclerc = read("spectaclerc");
+  EXPECT_TRUE(spectaclerc.contains("[Save]\ndefaultSaveLocation=file://" + target.toUtf8()));
+  EXPECT_TRUE(spectaclerc.contains("[ImageSave]\nimageSaveLocation=file://" + target.toUtf8()));
+  EXPECT_TRUE(read("flameshot/flameshot.ini").contains("savePath=" + target.toUtf8()));
+  const ScreenshotLocation location(xfce);
+  EXPECT_EQ(location.toolsSavingInto(target), (QStringList{"Spectacle", "Flameshot"}));
+  EXPECT_EQ(location.toolsSavingInto(xfce.pictures), QStringList{"gnome-screenshot"});
+  EXPECT_EQ(ScreenshotDestination::toolNames({"Spectacle", "Flameshot"}),
+            "Spectacle and Flameshot");
+  EXPECT_EQ(ScreenshotDestination::toolNames({"A", "B", "C"}), "A, B and C");
 }
 
 TEST_F(ScreenshotDestinationTest, NoToolWithASettingMeansNoOffer) {

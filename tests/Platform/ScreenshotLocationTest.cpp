@@ -4,9 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QUrl>
 
 using quorvane::ScreenshotLocation;
+using quorvane::ScreenshotToolFolder;
 
 namespace {
 
@@ -147,6 +149,111 @@ TEST_F(ScreenshotLocationTest, SystemEnvironmentReadsTheUsersConfigFolder) {
   writeFlameshot("savePath=" + shots.toUtf8());
   EXPECT_EQ(ScreenshotLocation().current(), shots);
   qunsetenv("XDG_CURRENT_DESKTOP");
+}
+
+// Each installed tool names the folder it saves into; one entry per folder, the current one
+// first, so a folder stays watched while any tool still saves there.
+TEST_F(ScreenshotLocationTest, EveryInstalledToolNamesItsFolder) {
+  QSet<QString> installed;
+  env.installed = [&installed](const QString &program) { return installed.contains(program); };
+  env.currentDesktop = "XFCE";
+  const auto folders = [&] {
+    QList<QPair<QString, QStringList>> result;
+    for (const ScreenshotToolFolder &f : ScreenshotLocation(env).toolFolders())
+      result.append({f.folder, f.tools});
+    return result;
+  };
+  using Folders = QList<QPair<QString, QStringList>>;
+
+  // Nothing installed: the Pictures folder, where the common tools save by default.
+  EXPECT_EQ(folders(), (Folders{{env.pictures, {}}}));
+
+  installed = {"gnome-screenshot", "spectacle", "flameshot", "xfce4-screenshooter", "ksnip"};
+  // GLib's tools save into the home folder where no Pictures folder is configured.
+  env.glibPictures = env.home;
+  const QString library = homePath("Desktop/Quorvane");
+  ASSERT_TRUE(QDir().mkpath(library));
+  writeFlameshot("savePath=" + library.toUtf8());
+  EXPECT_EQ(folders(), (Folders{{library, {"Flameshot"}},
+                                {env.home, {"gnome-screenshot", "Xfce Screenshooter"}},
+                                {env.pictures, {"Spectacle", "ksnip"}}}));
+  EXPECT_EQ(ScreenshotLocation(env).toolsSavingInto(library + "/"), QStringList{"Flameshot"});
+  EXPECT_TRUE(ScreenshotLocation(env).toolsSavingInto(homePath("Elsewhere")).isEmpty());
+
+  // Spectacle as Debian 12 ships it reads [Save]; GNOME Shell's folder is made at its first
+  // capture.
+  installed = {"spectacle"};
+  env.currentDesktop = "GNOME";
+  writeConfig("spectaclerc", "[Save]\ndefaultSaveLocation=file://" + library.toUtf8() + "\n");
+  const QList<ScreenshotToolFolder> gnome = ScreenshotLocation(env).toolFolders();
+  ASSERT_EQ(gnome.size(), 2);
+  EXPECT_EQ(gnome[0].folder, library);
+  // Flameshot is not installed, but its settings file says it saves there.
+  EXPECT_EQ(gnome[0].tools, (QStringList{"Spectacle", "Flameshot"}));
+  EXPECT_EQ(gnome[1].folder, QDir(env.pictures).filePath("Screenshots"));
+  EXPECT_EQ(gnome[1].tools, QStringList{"GNOME Shell"});
+  EXPECT_TRUE(gnome[1].madeAtFirstCapture);
+}
+
+// Flameshot names its captures by its "filenamePattern" (strftime); ":" and "/" are replaced
+// in the name, and a taken name gets "_1", "_2"…
+TEST_F(ScreenshotLocationTest, FlameshotNamesFollowItsPattern) {
+  struct Case {
+    QString pattern;
+    QString name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"%F_%H-%M", "2026-12-14_19-07", true},
+      {"%F_%H-%M", "2026-12-14_19-07_1", true},
+      {"%F_%H-%M", "2026-12-14_19-07_12", true},
+      {"%F_%H-%M", "2026-12-14_19-07-33", false},
+      {"%F_%H-%M", "2026-12-14", false},
+      {"%F_%H-%M", "IMG_20261214_190733", false},
+      {"%F_%H-%M", "holiday 2026-12-14_19-07", false},
+      {"Shot %Y%m%d %T", "Shot 20261214 19-07-33", true}, // ":" written as "-"
+      {"Shot %Y%m%d %T", "shot 20261214 19-07-33", true},
+      {"%D", "12\u204414\u204426", true}, // "/" written as the fraction slash
+      {"%a %e %b %Y", "Mon 14 Dec 2026", true},
+      {"%a %e %b %Y", "Mon  4 Dec 2026", true},
+      {"100%% %s", "100% 1797361653", true},
+  };
+  for (const Case &c : cases) {
+    const QRegularExpression re = ScreenshotLocation::strftimeNamePattern(c.pattern);
+    ASSERT_TRUE(re.isValid()) << c.pattern.toStdString();
+    EXPECT_EQ(re.match(c.name).hasMatch(), c.matches)
+        << c.pattern.toStdString() << " / " << c.name.toStdString();
+  }
+  // A pattern without a date or time field would take any name of its words for a capture.
+  EXPECT_TRUE(ScreenshotLocation::strftimeNamePattern("%a").pattern().isEmpty());
+  EXPECT_TRUE(ScreenshotLocation::strftimeNamePattern("capture").pattern().isEmpty());
+
+  // Read from Flameshot's own file; its default where it has none.
+  const auto matchesAny = [&](const QString &name) {
+    for (const QRegularExpression &re : ScreenshotLocation(env).toolFileNamePatterns())
+      if (re.match(name).hasMatch())
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(matchesAny("2026-12-14_19-07"));
+  EXPECT_TRUE(matchesAny("ksnip_20261214-190733"));
+  writeFlameshot("filenamePattern=capture-%Y%m%d-%H%M%S");
+  EXPECT_TRUE(matchesAny("capture-20261214-190733"));
+  EXPECT_FALSE(matchesAny("2026-12-14_19-07"));
+  writeFlameshot("filenamePattern=plain"); // unusable: its default
+  EXPECT_TRUE(matchesAny("2026-12-14_19-07"));
+}
+
+// GLib programs read the Pictures folder from "user-dirs.dirs" and use the home folder without it.
+TEST_F(ScreenshotLocationTest, GlibPicturesFolderComesFromUserDirs) {
+  EXPECT_EQ(ScreenshotLocation::Environment::fromSystem().glibPictures, temp.home());
+  writeConfig("user-dirs.dirs", "# written by xdg-user-dirs-update\n"
+                                "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+  EXPECT_EQ(ScreenshotLocation::Environment::fromSystem().glibPictures,
+            QDir(temp.home()).filePath("Bilder"));
+  writeConfig("user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/\"\n");
+  EXPECT_EQ(ScreenshotLocation::Environment::fromSystem().glibPictures, temp.home());
 }
 
 } // namespace

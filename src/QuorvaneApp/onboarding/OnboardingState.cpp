@@ -7,6 +7,8 @@
 
 #include "QuorvaneCore/BrandConfig.h"
 
+#include "Platform/ScreenshotDestination.h"
+
 #include <QDir>
 
 namespace quorvane {
@@ -20,7 +22,10 @@ OnboardingState::OnboardingState(ImportCoordinator *importer, QObject *parent)
     connect(importer_, &ImportCoordinator::countsChanged, this, &OnboardingState::countChanged);
     connect(importer_, &ImportCoordinator::watchedPathsChanged, this,
             &OnboardingState::watchedPathChanged);
-    destinationIsLibrary_ = importer_->screenshotDestinationIsQuorvaneFolder();
+    connect(importer_, &ImportCoordinator::countsChanged, this,
+            &OnboardingState::finishTextChanged);
+    destinationIsLibrary_ = importer_->screenshotDestinationIsQuorvaneFolder() ||
+                            !importer_->toolsSavingIntoQuorvaneFolder().isEmpty();
   }
   wiring_.start();
 }
@@ -52,8 +57,77 @@ void OnboardingState::setImportExisting(bool on) {
   emit importExistingChanged();
 }
 
+namespace {
+
+// "~/Pictures", "~/Pictures and ~/Desktop/Quorvane".
+QString folderList(const QStringList &paths) {
+  QStringList shown;
+  for (const QString &path : paths)
+    if (const QString abbreviated = OnboardingState::abbreviatedPath(path);
+        !shown.contains(abbreviated))
+      shown.append(abbreviated);
+  return ScreenshotDestination::toolNames(shown);
+}
+
+} // namespace
+
+QString OnboardingState::importExistingText() const {
+  const QStringList folders = importer_ ? importer_->watchedPaths() : QStringList();
+  if (folders.isEmpty())
+    return QStringLiteral("Import screenshots already in this folder");
+  return QStringLiteral("Import screenshots already in ") + folderList(folders);
+}
+
+QString OnboardingState::importExistingNote() const {
+  if (!importer_)
+    return {};
+  if (!importer_->movesOriginalsIntoQuorvaneFolder())
+    return QStringLiteral("The files stay where they are; the library keeps its own copy.");
+  return QStringLiteral("The files are moved into ") +
+         abbreviatedPath(importer_->visibleFolderPath()) +
+         QStringLiteral(", filed by year and month.");
+}
+
+QString OnboardingState::destinationText() const {
+  const QStringList tools = importer_ ? importer_->toolsSavingIntoQuorvaneFolder() : QStringList();
+  const QString folder =
+      QStringLiteral(" the ") + BrandConfig::productName + QStringLiteral(" folder");
+  if (tools.isEmpty())
+    return QStringLiteral("Screenshots save into") + folder;
+  return ScreenshotDestination::toolNames(tools) +
+         (tools.size() == 1 ? QStringLiteral(" saves") : QStringLiteral(" save")) +
+         QStringLiteral(" screenshots into") + folder;
+}
+
+QString OnboardingState::otherFoldersText() const {
+  if (!importer_)
+    return {};
+  QStringList lines;
+  for (const QString &folder : importer_->otherScreenshotFolders()) {
+    const QStringList tools = importer_->toolsSavingInto(folder);
+    lines.append(ScreenshotDestination::toolNames(tools) +
+                 (tools.size() == 1 ? QStringLiteral(" still saves into ")
+                                    : QStringLiteral(" still save into ")) +
+                 abbreviatedPath(folder) + QStringLiteral(", which ") + BrandConfig::productName +
+                 QStringLiteral(" keeps watching."));
+  }
+  return lines.join(u'\n');
+}
+
+QString OnboardingState::finishText() const {
+  const QString dock = QStringLiteral(" Dock ") + BrandConfig::productName +
+                       QStringLiteral(" to the side of your screen (Alt+Shift+\u2192) to keep it "
+                                      "beside your work.");
+  const qint64 count = importCount();
+  if (count > 0)
+    return QStringLiteral("Your library starts with the %1 screenshots imported so far.")
+               .arg(count) +
+           dock;
+  return QStringLiteral("Your library starts with your next screenshot.") + dock;
+}
+
 bool OnboardingState::canRedirect() const {
-  return importer_ && !destinationIsLibrary_ && importer_->canRedirectScreenshotDestination();
+  return importer_ && !importer_->redirectableToolsElsewhere().isEmpty();
 }
 
 qint64 OnboardingState::importCount() const {
@@ -100,14 +174,15 @@ void OnboardingState::redirectScreenshots() {
     return;
   redirectPending_ = true;
   emit destinationChanged();
-  whenFinished(this, importer_->redirectScreenshotDestinationToQuorvaneFolder(),
-               [this](bool pointed) {
-                 redirectPending_ = false;
-                 // Only a setting that now names the folder counts; a failure leaves the button.
-                 destinationIsLibrary_ =
-                     pointed || (importer_ && importer_->screenshotDestinationIsQuorvaneFolder());
-                 emit destinationChanged();
-               });
+  whenFinished(
+      this, importer_->redirectScreenshotDestinationToQuorvaneFolder(), [this](bool pointed) {
+        redirectPending_ = false;
+        // Only a setting that now names the folder counts; a failure leaves the button.
+        destinationIsLibrary_ =
+            pointed || (importer_ && (importer_->screenshotDestinationIsQuorvaneFolder() ||
+                                      !importer_->toolsSavingIntoQuorvaneFolder().isEmpty()));
+        emit destinationChanged();
+      });
 }
 
 void OnboardingState::countChanged() {

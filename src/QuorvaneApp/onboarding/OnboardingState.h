@@ -28,6 +28,11 @@ class OnboardingState : public QObject {
   Q_PROPERTY(bool canRedirect READ canRedirect NOTIFY destinationChanged)
   Q_PROPERTY(bool redirectPending READ redirectPending NOTIFY destinationChanged)
   Q_PROPERTY(bool captureDetected READ captureDetected NOTIFY captureDetectedChanged)
+  Q_PROPERTY(QString importExistingText READ importExistingText NOTIFY watchedPathChanged)
+  Q_PROPERTY(QString importExistingNote READ importExistingNote NOTIFY watchedPathChanged)
+  Q_PROPERTY(QString destinationText READ destinationText NOTIFY destinationChanged)
+  Q_PROPERTY(QString otherFoldersText READ otherFoldersText NOTIFY destinationChanged)
+  Q_PROPERTY(QString finishText READ finishText NOTIFY finishTextChanged)
 
 public:
   static constexpr int stepCountValue = 7;
@@ -53,6 +58,15 @@ public:
   bool canRedirect() const;
   bool redirectPending() const { return redirectPending_; }
   bool captureDetected() const { return captureDetected_; }
+  // The first-run import's switch names the folders it reads, and says where their files go.
+  QString importExistingText() const;
+  QString importExistingNote() const;
+  // Which tools save into the library's folder ("Flameshot saves screenshots into …"), and
+  // the folders other tools still save into, which stay watched.
+  QString destinationText() const;
+  QString otherFoldersText() const;
+  // The closing words, true to what the library holds by now.
+  QString finishText() const;
 
   // The main button (Continue / Start Using …, also Return).
   Q_INVOKABLE void advance();
@@ -69,6 +83,7 @@ signals:
   void importExistingChanged();
   void destinationChanged();
   void captureDetectedChanged();
+  void finishTextChanged();
 
 private:
   void rewire() {}

@@ -58,7 +58,7 @@ Item {
                 Layout.preferredWidth: Math.min(400, parent.width)
                 text: tour.step === 0
                       ? root.product + " keeps your Desktop clean and turns every screenshot into searchable, reusable information."
-                      : "Your library starts with your next screenshot. Dock " + root.product + " to the side of your screen (Alt+Shift+\u2192) to keep it beside your work."
+                      : tour.finishText
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
@@ -115,9 +115,11 @@ Item {
                 visible: tour.hasImporter
                 Layout.fillWidth: true
                 Text {
+                    objectName: "importExistingText"
                     Layout.fillWidth: true
-                    text: "Import screenshots already in this folder"
+                    text: tour.importExistingText
                     textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
                     font: Typography.body()
                     color: Theme.textPrimary
                 }
@@ -125,7 +127,18 @@ Item {
                     objectName: "importExisting"
                     checked: tour.importExisting
                     onToggled: tour.importExisting = checked
+                    Accessible.name: tour.importExistingText
                 }
+            }
+            Text {
+                objectName: "importExistingNote"
+                visible: tour.hasImporter
+                Layout.fillWidth: true
+                text: tour.importExistingNote
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Typography.compactCaption()
+                color: Theme.textSecondary
             }
         }
 
@@ -144,19 +157,29 @@ Item {
                 objectName: "redirectDone"
                 visible: tour.destinationIsLibraryFolder
                 symbol: "checkmark.circle.fill"
-                text: "Screenshots save into the " + root.product + " folder"
+                text: tour.destinationText
                 color: Theme.accent
+            }
+            Text {
+                objectName: "otherFolders"
+                visible: tour.destinationIsLibraryFolder && text !== ""
+                Layout.fillWidth: true
+                text: tour.otherFoldersText
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Typography.compactCaption()
+                color: Theme.textSecondary
             }
             Button {
                 objectName: "redirectButton"
-                visible: !tour.destinationIsLibraryFolder && tour.canRedirect
+                visible: tour.canRedirect
                 enabled: !tour.redirectPending
                 text: "Save Screenshots into " + root.product
                 highlighted: true
                 onClicked: tour.redirectScreenshots()
             }
             Text {
-                visible: !tour.destinationIsLibraryFolder
+                visible: tour.canRedirect || !tour.destinationIsLibraryFolder
                 Layout.fillWidth: true
                 text: "Or skip to keep your current save location — " + root.product + " still watches and imports either way."
                 textFormat: Text.PlainText

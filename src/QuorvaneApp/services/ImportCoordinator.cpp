@@ -282,15 +282,24 @@ void ImportCoordinator::startWatchingConfiguredFolders() {
                  Source{folder.id});
   }
 
+  // Every folder an installed screenshot tool saves into, the current one first: redirecting
+  // one tool leaves the others saving where they did.
+  ScreenshotHeuristics::setToolNamePatterns(location_->toolFileNamePatterns());
   const QString screenshotFolder = location_->current();
-  const QString screenshotClean = cleanPath(screenshotFolder);
-  const bool alreadyWatched =
-      std::any_of(watchedPaths_.cbegin(), watchedPaths_.cend(),
-                  [&](const QString &path) { return cleanPath(path) == screenshotClean; });
-  if (!alreadyWatched) {
-    startWatcher(screenshotFolder, extensions, ignore, true, screenshotDirectoryCutoff(),
-                 Source{std::nullopt});
-    qCInfo(logCapture).noquote() << "Watching screenshot directory:" << screenshotFolder;
+  const QList<ScreenshotToolFolder> toolFolders = location_->toolFolders();
+  std::optional<QDateTime> toolCutoff;
+  for (const ScreenshotToolFolder &tool : toolFolders) {
+    const QString clean = cleanPath(tool.folder);
+    const bool alreadyWatched =
+        std::any_of(watchedPaths_.cbegin(), watchedPaths_.cend(),
+                    [&](const QString &path) { return cleanPath(path) == clean; });
+    if (alreadyWatched)
+      continue;
+    if (!toolCutoff)
+      toolCutoff = screenshotDirectoryCutoff();
+    startWatcher(tool.folder, extensions, ignore, true, *toolCutoff, Source{std::nullopt});
+    qCInfo(logCapture).noquote() << "Watching screenshot directory:" << tool.folder
+                                 << tool.tools.join(QStringLiteral(", "));
   }
   if (previousScreenshotFolder_) {
     const QString previous = cleanPath(*previousScreenshotFolder_);
@@ -342,8 +351,10 @@ void ImportCoordinator::startWatcher(const QString &path, const QSet<QString> &e
                                       .arg(int(screenshotsOnly));
   // A screenshot folder that the tool makes at its first capture (GNOME Shell's) is watched
   // before it exists: the watcher takes it up when it appears, with the same cut-off.
-  const bool awaited = !source.folderID && location_->currentIsMadeAtFirstCapture() &&
-                       cleanPath(location_->current()) == cleanPath(path);
+  bool awaited = false;
+  if (!source.folderID)
+    for (const ScreenshotToolFolder &tool : location_->toolFolders())
+      awaited = awaited || (tool.madeAtFirstCapture && cleanPath(tool.folder) == cleanPath(path));
   if (!exists && !awaited) {
     qCWarning(logCapture).noquote() << "Watch target does not exist:" << path;
     return;
@@ -391,12 +402,6 @@ QDateTime ImportCoordinator::screenshotDirectoryCutoff() {
 void ImportCoordinator::candidateFound(const std::shared_ptr<Watch> &watch, const QString &path) {
   if (watch->cancelled)
     return;
-  // The tool saves into the new folder now (which may also be a watched folder, such as the
-  // visible library folder): the old one is no longer needed.
-  if (previousScreenshotFolder_ && !watch->source.previous && watch->watcher &&
-      screenshotDirectoryPath_ &&
-      cleanPath(watch->watcher->directory()) == cleanPath(*screenshotDirectoryPath_))
-    stopWatchingPreviousScreenshotFolder();
   offer(path, watch->source.key());
 }
 
@@ -789,31 +794,12 @@ void ImportCoordinator::reconcileScreenshotDirectoryIfChanged() {
     previousScreenshotCutoff_ = storedLastScan();
     if (!previousScreenshotCutoff_.isValid())
       previousScreenshotCutoff_ = QDateTime::currentDateTimeUtc();
+    rememberFormerScreenshotFolder(*previousScreenshotFolder_, previousScreenshotCutoff_);
   } else if (previousScreenshotFolder_ && cleanPath(*previousScreenshotFolder_) == current) {
     previousScreenshotFolder_.reset(); // back where it was
   }
   storeLastScan(QDateTime::currentDateTimeUtc());
   restartWatching();
-}
-
-void ImportCoordinator::stopWatchingPreviousScreenshotFolder() {
-  previousScreenshotFolder_.reset();
-  for (qsizetype i = 0; i < watches_.size(); ++i) {
-    const std::shared_ptr<Watch> watch = watches_.at(i);
-    if (!watch->source.previous)
-      continue;
-    // Whatever it found is still handled; nothing new is taken from it.
-    QStringList paths = watchedPaths_;
-    if (watch->watcher) {
-      paths.removeOne(watch->watcher->directory());
-      watch->watcher->stop();
-      watch->watcher.release()->deleteLater(); // may be inside one of its own signals
-    }
-    watches_.removeAt(i);
-    setWatchedPaths(paths);
-    qCInfo(logCapture) << "Stopped watching the previous screenshot folder";
-    return;
-  }
 }
 
 // ---- adding folders ----
@@ -853,13 +839,46 @@ void ImportCoordinator::askForFolder(const FolderRequest &request) {
   });
 }
 
+void ImportCoordinator::rememberFormerScreenshotFolder(const QString &folder,
+                                                       const QDateTime &cutoff) {
+  QSettings defaults;
+  QVariantMap former = defaults.value(PreferenceKeys::formerScreenshotFolders).toMap();
+  const QString key = cleanPath(folder);
+  // The earliest cut-off: what arrived since the folder was first left is still there.
+  if (const QDateTime known = former.value(key).toDateTime(); !known.isValid() || cutoff < known)
+    former.insert(key, cutoff);
+  defaults.setValue(PreferenceKeys::formerScreenshotFolders, former);
+}
+
+std::optional<QDateTime> ImportCoordinator::screenshotFolderCutoff(const QString &folder) const {
+  const QString clean = cleanPath(folder);
+  // Watched as a screenshot folder now: from its marker, so nothing found there is passed over.
+  const bool isToolFolder =
+      std::any_of(watches_.cbegin(), watches_.cend(), [&](const std::shared_ptr<Watch> &watch) {
+        return !watch->source.folderID && watch->watcher &&
+               cleanPath(watch->watcher->directory()) == clean;
+      });
+  if (isToolFolder) {
+    const QDateTime marker = storedLastScan();
+    if (marker.isValid())
+      return marker;
+  }
+  const QDateTime former =
+      QSettings().value(PreferenceKeys::formerScreenshotFolders).toMap().value(clean).toDateTime();
+  if (former.isValid())
+    return former;
+  return std::nullopt;
+}
+
 void ImportCoordinator::addWatchedFolder(const QString &path) {
   try {
     const QByteArray bookmark = FolderBookmarks::makeBookmark(path);
     const WatchedFolder folder = settingsRepo_->addWatchedFolder(path, bookmark, false);
-    // Files already there are not imported.
-    settingsRepo_->updateWatchedFolder(
-        folder.id, [](WatchedFolder &f) { f.lastScanDate = QDateTime::currentDateTimeUtc(); });
+    // Files already there are not imported, unless the folder was a screenshot folder: then
+    // what arrived since it was last watched is.
+    const QDateTime cutoff = screenshotFolderCutoff(path).value_or(QDateTime::currentDateTimeUtc());
+    settingsRepo_->updateWatchedFolder(folder.id,
+                                       [&cutoff](WatchedFolder &f) { f.lastScanDate = cutoff; });
   } catch (const std::exception &error) {
     qCWarning(logCapture).noquote() << "Failed to add watched folder:" << error.what();
     setLastEvent(QStringLiteral("Couldn't watch that folder"));
@@ -933,6 +952,37 @@ bool ImportCoordinator::canRedirectScreenshotDestination() const {
   return destination_.canRedirect();
 }
 
+QStringList ImportCoordinator::toolsSavingIntoQuorvaneFolder() const {
+  return location_->toolsSavingInto(visibleFolder_.rootURL);
+}
+
+QStringList ImportCoordinator::redirectableToolsElsewhere() const {
+  const QStringList saving = toolsSavingIntoQuorvaneFolder();
+  QStringList names;
+  for (const ScreenshotDestination::Tool tool : destination_.redirectableTools())
+    if (!saving.contains(ScreenshotDestination::toolName(tool)))
+      names.append(ScreenshotDestination::toolName(tool));
+  return names;
+}
+
+QStringList ImportCoordinator::otherScreenshotFolders() const {
+  const QString visible = cleanPath(visibleFolder_.rootURL);
+  QStringList folders;
+  for (const ScreenshotToolFolder &tool : location_->toolFolders())
+    if (cleanPath(tool.folder) != visible && !tool.tools.isEmpty())
+      folders.append(tool.folder);
+  return folders;
+}
+
+bool ImportCoordinator::movesOriginalsIntoQuorvaneFolder() const {
+  return settingsRepo_->load().capture.originalFileBehavior ==
+         OriginalFileBehavior::fileIntoQuorvaneFolder;
+}
+
+QStringList ImportCoordinator::toolsSavingInto(const QString &folder) const {
+  return location_->toolsSavingInto(folder);
+}
+
 void ImportCoordinator::offerScreenshotRedirectIfNeeded() {
   QSettings defaults;
   if (!defaults.value(PreferenceKeys::onboardingCompleted, false).toBool())
@@ -945,7 +995,7 @@ void ImportCoordinator::offerScreenshotRedirectIfNeeded() {
     return;
   defaults.setValue(PreferenceKeys::offeredScreenshotRedirect,
                     true); // asked at most once, whatever the answer
-  if (screenshotDestinationIsQuorvaneFolder())
+  if (screenshotDestinationIsQuorvaneFolder() || redirectableToolsElsewhere().isEmpty())
     return;
   const RedirectOffer offer =
       redirectOffer(ScreenshotDestination::toolName(*tool), lastComponent(location_->current()));

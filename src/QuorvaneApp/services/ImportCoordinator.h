@@ -176,6 +176,17 @@ public:
   Q_INVOKABLE bool screenshotDestinationIsQuorvaneFolder() const;
   // True when the desktop's screenshot tool has a setting we can point at our folder.
   Q_INVOKABLE bool canRedirectScreenshotDestination() const;
+  // The installed tools that save into the visible library folder, as the user knows them.
+  QStringList toolsSavingIntoQuorvaneFolder() const;
+  // The tools we can point at the visible folder that do not save there yet.
+  QStringList redirectableToolsElsewhere() const;
+  // The folders other than the visible one that installed tools save into (all watched), and
+  // the tools of one of them.
+  QStringList otherScreenshotFolders() const;
+  QStringList toolsSavingInto(const QString &folder) const;
+  QString visibleFolderPath() const { return visibleFolder_.rootURL; }
+  // True when an import moves the user's file into the visible folder (else it stays put).
+  bool movesOriginalsIntoQuorvaneFolder() const;
   // Marks the offer as made and points the tool at the visible folder; the future tells
   // whether the tool's setting now names it. Runs off the main thread.
   QFuture<bool> redirectScreenshotDestinationToQuorvaneFolder();
@@ -245,7 +256,8 @@ private:
   void loadQueue();
   void writeQueueSoon();
   void writeQueueNow();
-  void stopWatchingPreviousScreenshotFolder();
+  void rememberFormerScreenshotFolder(const QString &folder, const QDateTime &cutoff);
+  std::optional<QDateTime> screenshotFolderCutoff(const QString &folder) const;
   bool isInRecentlyDeleted(const QUuid &id) const;
   QFuture<bool> setSystemScreenshotDestination(const QString &folder);
   void askForFolder(const FolderRequest &request);
@@ -294,8 +306,7 @@ private:
   QStringList unreadableNames_; // names no path can name
   QList<std::shared_ptr<ExistingImport>> existingRuns_;
   // The screenshot folder before its location changed, with the cut-off it had: a tool that
-  // still runs with its old setting saves there until it reloads, so it stays watched until
-  // a file arrives in the new folder.
+  // still runs with its old setting may save there, so it stays watched for the session.
   std::optional<QString> previousScreenshotFolder_;
   QDateTime previousScreenshotCutoff_;
   QMetaObject::Connection activationObserver_;

@@ -11,6 +11,9 @@ inline const QString windowLayout = QStringLiteral("windowLayout");
 inline const QString fullWindowFrame = QStringLiteral("fullWindowFrame");
 inline const QString showMenuBarIcon = QStringLiteral("showMenuBarIcon");
 inline const QString screenshotDirectoryLastScan = QStringLiteral("screenshotDirectoryLastScan");
+// Folders that were screenshot folders, each with the cut-off it had when it stopped being one:
+// added again as a watched folder, it imports what arrived in it since.
+inline const QString formerScreenshotFolders = QStringLiteral("formerScreenshotFolders");
 inline const QString offeredScreenshotRedirect = QStringLiteral("offeredScreenshotRedirect");
 
 } // namespace quorvane::PreferenceKeys

@@ -5,6 +5,7 @@
 
 #include "CoordinatorTestSupport.h"
 #include "PersistenceKit/ScreenshotRepository.h"
+#include "PersistenceKit/SettingsRepository.h"
 #include "Platform/FrontmostApp.h"
 #include "TempHome.h"
 
@@ -44,6 +45,7 @@ protected:
     e.configHome = temp.configHome();
     e.pictures = temp.home() + "/Pictures";
     e.currentDesktop = desktop;
+    e.installed = [this](const QString &program) { return installedTools.contains(program); };
     return e;
   }
 
@@ -235,6 +237,61 @@ TEST_F(OnboardingStateTest, TheRedirectLabelFollowsTheToolsRealSetting) {
     state.reset();
   }
   QFile::remove(temp.configHome());
+}
+
+// The first-run import names every folder it reads, says where the files go, and the closing
+// step counts what came in.
+TEST_F(OnboardingStateTest, TheFirstRunImportSaysWhatItReadsAndWhereTheFilesGo) {
+  writePng(shots() + "/Screenshot from 2026-04-01 10-00-00.png", 1);
+  writePng(shots() + "/Screenshot from 2026-04-02 10-00-00.png", 2);
+  ImportCoordinator &c = start();
+  auto state = tour(&c);
+  goTo(*state, 1);
+  EXPECT_EQ(state->importExistingText(),
+            "Import screenshots already in ~/Desktop/Quorvane and ~/Pictures/Screenshots");
+  EXPECT_EQ(state->importExistingNote(),
+            "The files are moved into ~/Desktop/Quorvane, filed by year and month.");
+  const QString dock = " Dock Quorvane to the side of your screen (Alt+Shift+\u2192) to keep it "
+                       "beside your work.";
+  EXPECT_EQ(state->finishText(), "Your library starts with your next screenshot." + dock);
+
+  QSignalSpy finish(state.get(), &OnboardingState::finishTextChanged);
+  state->setImportExisting(true);
+  state->advance();
+  ASSERT_TRUE(spinUntil([&] { return c.sessionImportCount() == 2; }));
+  EXPECT_FALSE(finish.isEmpty());
+  goTo(*state, 6);
+  EXPECT_EQ(state->finishText(),
+            "Your library starts with the 2 screenshots imported so far." + dock);
+  // The originals left Pictures for the library's folder.
+  EXPECT_TRUE(QDir(shots()).entryList(QDir::Files).isEmpty());
+
+  // Where the settings leave the files in place, the text says so.
+  SettingsData settings = SettingsRepository(*store).load();
+  settings.capture.originalFileBehavior = OriginalFileBehavior::leaveInPlace;
+  SettingsRepository(*store).save(settings);
+  EXPECT_EQ(state->importExistingNote(),
+            "The files stay where they are; the library keeps its own copy.");
+}
+
+// After "Save Screenshots into Quorvane" the step names exactly the tools that now save there,
+// and the folders the others still save into, which stay watched.
+TEST_F(OnboardingStateTest, TheRedirectNamesTheToolsThatMoved) {
+  desktop = QStringLiteral("XFCE");
+  installedTools = {"gnome-screenshot", "flameshot"};
+  ImportCoordinator &c = start();
+  auto state = tour(&c);
+  goTo(*state, 2);
+  EXPECT_FALSE(state->destinationIsLibraryFolder());
+  EXPECT_TRUE(state->canRedirect());
+  state->redirectScreenshots();
+  ASSERT_TRUE(spinUntil([&] { return !state->redirectPending(); }));
+  EXPECT_TRUE(state->destinationIsLibraryFolder());
+  EXPECT_FALSE(state->canRedirect());
+  EXPECT_EQ(state->destinationText(), "Flameshot saves screenshots into the Quorvane folder");
+  EXPECT_EQ(state->otherFoldersText(),
+            "gnome-screenshot still saves into ~/Pictures, which Quorvane keeps watching.");
+  EXPECT_TRUE(c.watchedPaths().contains(temp.home() + "/Pictures"));
 }
 
 TEST(OnboardingPathTest, HomeIsATilde) {

@@ -63,6 +63,7 @@ protected:
     e.configHome = temp.configHome();
     e.pictures = shots();
     e.currentDesktop = desktop;
+    e.installed = [this](const QString &program) { return installedTools.contains(program); };
     return e;
   }
 
@@ -747,7 +748,7 @@ TEST_F(ImportCoordinatorTest, GnomeScreenshotFolderMadeAtTheFirstCaptureIsImport
   qunsetenv("XDG_CURRENT_DESKTOP");
 }
 
-TEST_F(ImportCoordinatorTest, ThePreviousScreenshotFolderIsWatchedUntilTheNewOneIsUsed) {
+TEST_F(ImportCoordinatorTest, ThePreviousScreenshotFolderStaysWatched) {
   // The tool's setting is changed while the tool keeps running with the old one; the new
   // folder is another folder, or the visible library folder (itself a watched folder).
   desktop = QStringLiteral("KDE");
@@ -781,15 +782,116 @@ TEST_F(ImportCoordinatorTest, ThePreviousScreenshotFolderIsWatchedUntilTheNewOne
     c.reconcileScreenshotDirectoryIfChanged();
     EXPECT_TRUE(c.watchedPaths().contains(old));
 
-    // Once it saves into the new one, the old folder is let go.
+    // A capture in the new folder does not end the watch of the old one: only the user
+    // removes a watched folder, and another program may still save there.
     test::writePng(moved + "/Screenshot new.png", ++seed);
     ASSERT_TRUE(waitHandled(2));
     EXPECT_EQ(handled[1].second.kind, Kind::imported);
-    EXPECT_FALSE(c.watchedPaths().contains(old));
-    test::writePng(old + "/Screenshot too late.png", ++seed);
-    test::spinFor(300);
-    EXPECT_EQ(handled.size(), 2);
+    EXPECT_TRUE(c.watchedPaths().contains(old));
+    test::writePng(old + "/Screenshot later.png", ++seed);
+    ASSERT_TRUE(waitHandled(3));
+    EXPECT_EQ(handled[2].first, "Screenshot later.png");
+    EXPECT_EQ(handled[2].second.kind, Kind::imported);
   }
+}
+
+// Only Flameshot has a setting to point at the library's folder; gnome-screenshot and Xfce
+// Screenshooter go on saving into Pictures, which therefore stays watched, also after a capture
+// arrived in the new folder and after a restart.
+TEST_F(ImportCoordinatorTest, RedirectingOneToolKeepsTheOtherToolsFolderWatched) {
+  desktop = QStringLiteral("XFCE");
+  installedTools = {"gnome-screenshot", "flameshot", "xfce4-screenshooter"};
+  ImportCoordinator &c = start();
+  EXPECT_EQ(c.watchedPaths(), (QStringList{visible(), shots()}));
+  EXPECT_TRUE(c.toolsSavingIntoQuorvaneFolder().isEmpty());
+  EXPECT_EQ(c.redirectableToolsElsewhere(), QStringList{"Flameshot"});
+
+  auto redirected = c.redirectScreenshotDestinationToQuorvaneFolder();
+  ASSERT_TRUE(test::spinFuture(redirected));
+  ASSERT_TRUE(redirected.result());
+  // The confirmation names exactly the tools that now save into the folder.
+  EXPECT_EQ(c.toolsSavingIntoQuorvaneFolder(), QStringList{"Flameshot"});
+  EXPECT_TRUE(c.redirectableToolsElsewhere().isEmpty());
+  EXPECT_EQ(c.otherScreenshotFolders(), QStringList{shots()});
+  EXPECT_EQ(c.toolsSavingInto(shots()), (QStringList{"gnome-screenshot", "Xfce Screenshooter"}));
+
+  c.reconcileScreenshotDirectoryIfChanged(); // coming back to the app
+  EXPECT_EQ(c.screenshotDirectoryPath(), visible());
+  test::writePng(visible() + "/2026-12-14_19-07.png", 61);
+  ASSERT_TRUE(waitHandled(1));
+  EXPECT_EQ(handled[0].second.kind, Kind::imported);
+  test::writePng(shots() + "/Screenshot from 2026-12-14 19-07-10.png", 62);
+  ASSERT_TRUE(waitHandled(2));
+  EXPECT_EQ(handled[1].second.kind, Kind::imported);
+  EXPECT_TRUE(c.watchedPaths().contains(shots()));
+
+  restart();
+  EXPECT_EQ(coordinator->watchedPaths(), (QStringList{visible(), shots()}));
+  test::writePng(shots() + "/Screenshot_2026-12-14_19-08-00.png", 63);
+  ASSERT_TRUE(waitHandled(1));
+  EXPECT_EQ(handled[0].second.kind, Kind::imported);
+  EXPECT_EQ(alive().size(), 3);
+}
+
+// A folder that stopped being the screenshot folder and is added again later as a watched
+// folder brings in what arrived while it was not watched; what it held before does not.
+TEST_F(ImportCoordinatorTest, AReaddedScreenshotFolderImportsWhatArrivedMeanwhile) {
+  desktop = QStringLiteral("XFCE");
+  installedTools = {"flameshot"};
+  const QString old = temp.home() + "/Shots";
+  QDir().mkpath(old);
+  const auto pointFlameshotAt = [&](const QString &folder) {
+    QDir().mkpath(temp.configHome() + "/flameshot");
+    QFile ini(temp.configHome() + "/flameshot/flameshot.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[General]\nsavePath=" + folder + "\n").toUtf8());
+  };
+  pointFlameshotAt(old);
+  test::writePng(old + "/2026-12-14_08-00.png", 70); // there before: never imported
+  test::spinFor(20);
+  ImportCoordinator &c = start();
+  ASSERT_EQ(c.screenshotDirectoryPath(), old);
+  pointFlameshotAt(visible());
+  c.reconcileScreenshotDirectoryIfChanged();
+  restart(); // no tool saves into Shots any more: it is left
+  EXPECT_FALSE(coordinator->watchedPaths().contains(old));
+
+  test::writePng(old + "/2026-12-14_09-00.png", 71);
+  test::spinFor(200);
+  EXPECT_TRUE(handled.isEmpty());
+  coordinator->addWatchedFolder(old);
+  coordinator->rescanNow();
+  ASSERT_TRUE(waitHandled(1));
+  EXPECT_EQ(handled[0].first, "2026-12-14_09-00.png");
+  EXPECT_EQ(handled[0].second.kind, Kind::imported);
+  test::spinFor(200);
+  EXPECT_EQ(handled.size(), 1);
+}
+
+// Flameshot saves into Pictures as "2026-12-14_19-07.png" and marks the file in no other way;
+// Pictures is watched for screenshots only, and takes these both live and in the first-run
+// import.
+TEST_F(ImportCoordinatorTest, FlameshotCapturesInPicturesAreScreenshots) {
+  installedTools = {"flameshot"};
+  test::writePng(shots() + "/2026-12-13_22-15.png", 80);
+  test::writePng(shots() + "/2026-12-13_22-15_1.png", 81);
+  test::writePng(shots() + "/holiday.png", 82);
+  ImportCoordinator &c = start();
+  ASSERT_EQ(c.watchedPaths(), (QStringList{visible(), shots()}));
+  EXPECT_EQ(c.watcherScreenshotsOnly(), (QList<bool>{false, true}));
+
+  test::writePng(shots() + "/2026-12-14_19-07.png", 83);
+  ASSERT_TRUE(waitHandled(1));
+  EXPECT_EQ(handled[0].first, "2026-12-14_19-07.png");
+  EXPECT_EQ(handled[0].second.kind, Kind::imported);
+
+  ASSERT_TRUE(test::spinFuture(c.importExistingScreenshots(500)));
+  QStringList names;
+  for (const ScreenshotItem &item : alive())
+    names << item.originalFilename;
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"2026-12-13_22-15.png", "2026-12-13_22-15_1.png",
+                                "2026-12-14_19-07.png"}));
 }
 
 TEST_F(ImportCoordinatorTest, RescanTimerUsesTheInjectedInterval) {
