@@ -387,18 +387,26 @@ TEST_F(StorageReportTest, SimilarGroupsHoldCopiesOfOneScreenNotScreensOfOneLayou
     texts.append(ocr.rawText);
   }
 
-  // What tells the two kinds apart, against the original: the hash does not, the texts and a
-  // finer picture do.
+  // What tells the two kinds apart, against the original: the hash does not, the recognised
+  // texts do (as does a finer picture, by a wide margin too).
+  int hashedAlike = 0;
   for (qsizetype i = 1; i < shots.size(); ++i) {
-    std::cout << qPrintable(shots[i].name) << ": hash bits "
-              << PerceptualHash::hammingDistance(hashes[0], hashes[i]) << ", word pairs "
-              << CleanupHeuristics::textSimilarity(texts[0], texts[i]) << ", grey difference "
-              << greyDifference(shots[0].image, shots[i].image) << "\n";
-    if (!shots[i].copy)
-      EXPECT_LE(PerceptualHash::hammingDistance(hashes[0], hashes[i]),
-                CleanupHeuristics::nearDuplicateThreshold)
-          << "the layout alone makes " << qPrintable(shots[i].name) << " hash alike";
+    const int bits = PerceptualHash::hammingDistance(hashes[0], hashes[i]);
+    const double words = CleanupHeuristics::textSimilarity(texts[0], texts[i]);
+    std::cout << qPrintable(shots[i].name) << ": hash bits " << bits << ", word pairs " << words
+              << ", grey difference "
+              << greyDifference(QImage(folder + "/" + shots[0].name),
+                                QImage(folder + "/" + shots[i].name))
+              << "\n";
+    if (shots[i].copy) {
+      EXPECT_LE(bits, CleanupHeuristics::nearDuplicateThreshold);
+      EXPECT_GE(words, CleanupHeuristics::textAgreement);
+    } else {
+      hashedAlike += bits <= CleanupHeuristics::nearDuplicateThreshold ? 1 : 0;
+      EXPECT_LT(words, CleanupHeuristics::textAgreement);
+    }
   }
+  ASSERT_GE(hashedAlike, 1) << "the layout alone makes another screen hash alike";
 
   QThreadPool pool;
   auto future = StorageReport::analyze(repo, temp.path("library"), {}, &pool);
