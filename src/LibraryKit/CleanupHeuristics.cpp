@@ -3,46 +3,93 @@
 #include "PerceptualHash.h"
 #include "QuorvaneCore/Uuid.h"
 
-#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace quorvane::CleanupHeuristics {
+
+namespace {
+
+QSet<QString> wordPairs(const QString &text) {
+  const QList<QString> list = words(text);
+  QSet<QString> pairs;
+  if (list.size() == 1)
+    pairs.insert(list.first());
+  for (qsizetype i = 1; i < list.size(); ++i)
+    pairs.insert(list.at(i - 1) + QLatin1Char(' ') + list.at(i));
+  return pairs;
+}
+
+double jaccard(const QSet<QString> &a, const QSet<QString> &b) {
+  if (a.isEmpty() && b.isEmpty())
+    return 1.0;
+  const QSet<QString> &small = a.size() <= b.size() ? a : b;
+  const QSet<QString> &large = a.size() <= b.size() ? b : a;
+  qsizetype shared = 0;
+  for (const QString &pair : small)
+    shared += large.contains(pair) ? 1 : 0;
+  return double(shared) / double(a.size() + b.size() - shared);
+}
+
+} // namespace
+
+QList<QString> words(const QString &text) {
+  QList<QString> list;
+  QString current;
+  for (const uint codePoint : text.toUcs4()) {
+    if (QChar::isLetterOrNumber(codePoint)) {
+      current += QString::fromUcs4(reinterpret_cast<const char32_t *>(&codePoint), 1).toLower();
+    } else if (!current.isEmpty()) {
+      list.append(current);
+      current.clear();
+    }
+  }
+  if (!current.isEmpty())
+    list.append(current);
+  return list;
+}
+
+double textSimilarity(const QString &a, const QString &b) {
+  return jaccard(wordPairs(a), wordPairs(b));
+}
 
 QList<QList<QUuid>> nearDuplicateGroups(const QList<HashedItem> &items, int threshold) {
   const qsizetype count = items.size();
   if (count < 2)
     return {};
 
-  std::vector<qsizetype> parent(count);
-  std::iota(parent.begin(), parent.end(), 0);
-  auto find = [&parent](qsizetype index) {
-    qsizetype root = index;
-    while (parent[root] != root)
-      root = parent[root];
-    while (parent[index] != root) {
-      const qsizetype next = parent[index];
-      parent[index] = root;
-      index = next;
-    }
-    return root;
+  // Word pairs are made only for items that have a near hash, and only once.
+  std::vector<std::optional<QSet<QString>>> pairsOf(count);
+  auto pairs = [&](qsizetype i) -> const QSet<QString> & {
+    if (!pairsOf[i])
+      pairsOf[i] = wordPairs(items[i].text);
+    return *pairsOf[i];
+  };
+  auto textsAgree = [&](qsizetype i, qsizetype j) {
+    if (items[i].text.isEmpty() || items[j].text.isEmpty())
+      return true;
+    return jaccard(pairs(i), pairs(j)) >= textAgreement;
   };
 
-  auto joinIfNear = [&](qsizetype i, qsizetype j) {
+  std::vector<QSet<qsizetype>> near(count);
+  auto noteIfNear = [&](qsizetype i, qsizetype j) {
+    if (near[i].contains(j))
+      return;
     if (PerceptualHash::isNearDuplicate(items[i].perceptualHash, items[j].perceptualHash,
-                                        threshold)) {
-      const qsizetype rootI = find(i);
-      const qsizetype rootJ = find(j);
-      if (rootI != rootJ)
-        parent[rootI] = rootJ;
+                                        threshold) &&
+        textsAgree(i, j)) {
+      near[i].insert(j);
+      near[j].insert(i);
     }
   };
 
   // Two hashes within `threshold` differing bits agree on at least one of threshold + 1 disjoint
-  // bit ranges, so only items that share some range's value need comparing: the same components
-  // as comparing every pair, without the quadratic cost on a large library.
+  // bit ranges, so only items that share some range's value need comparing: the same pairs as
+  // comparing every pair, without the quadratic cost on a large library.
   const int parts = threshold + 1;
   if (threshold >= 0 && parts <= 32) {
     std::vector<qsizetype> order(count);
@@ -61,32 +108,35 @@ QList<QList<QUuid>> nearDuplicateGroups(const QList<HashedItem> &items, int thre
           ++end;
         for (qsizetype i = run; i < end; ++i)
           for (qsizetype j = i + 1; j < end; ++j)
-            joinIfNear(order[i], order[j]);
+            noteIfNear(order[i], order[j]);
         run = end;
       }
     }
   } else {
     for (qsizetype i = 0; i < count; ++i)
       for (qsizetype j = i + 1; j < count; ++j)
-        joinIfNear(i, j);
+        noteIfNear(i, j);
   }
 
-  QHash<qsizetype, qsizetype> groupOfRoot;
-  QList<QList<QUuid>> groups;
-  for (qsizetype i = 0; i < count; ++i) {
-    const qsizetype root = find(i);
-    auto it = groupOfRoot.find(root);
-    if (it == groupOfRoot.end()) {
-      it = groupOfRoot.insert(root, groups.size());
-      groups.append(QList<QUuid>());
-    }
-    groups[*it].append(items[i].id);
-  }
-
+  std::vector<bool> grouped(count, false);
   QList<QList<QUuid>> result;
-  for (auto &group : groups) {
-    if (group.size() >= 2)
-      result.append(std::move(group));
+  for (qsizetype first = 0; first < count; ++first) {
+    if (grouped[first] || near[first].isEmpty())
+      continue;
+    std::vector<qsizetype> later;
+    for (const qsizetype other : near[first])
+      if (other > first && !grouped[other])
+        later.push_back(other);
+    if (later.empty())
+      continue;
+    std::sort(later.begin(), later.end());
+    QList<QUuid> group{items[first].id};
+    grouped[first] = true;
+    for (const qsizetype other : later) {
+      group.append(items[other].id);
+      grouped[other] = true;
+    }
+    result.append(group);
   }
   std::stable_sort(result.begin(), result.end(), [](const auto &a, const auto &b) {
     return uuidString(a.first()) < uuidString(b.first());

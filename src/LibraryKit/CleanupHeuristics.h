@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <QUuid>
 
 // Rules by which the storage report proposes items for removal: near-duplicate images by their
@@ -8,17 +9,34 @@
 namespace quorvane::CleanupHeuristics {
 
 inline constexpr int nearDuplicateThreshold = 8;
+// Share of word pairs two recognised texts must have in common to count as the same screen.
+inline constexpr double textAgreement = 0.5;
 
 struct HashedItem {
   QUuid id;
   qint64 perceptualHash = 0;
+  QString text; // recognised text; empty when there is none (yet)
 
   bool operator==(const HashedItem &) const = default;
 };
 
-// Groups (two or more ids each) of items whose hashes chain within the threshold; ids keep the
-// input order inside a group, groups are ordered by the text of their first id.
+// Two items are near-duplicates when their hashes differ in at most `threshold` bits and,
+// where both have recognised text, their texts agree (textSimilarity at least textAgreement):
+// screens of one layout often hash alike whatever text they show.
+//
+// Groups (two or more ids each) in which every item is a near-duplicate of the group's first,
+// the one kept: items are taken in input order, each item not yet grouped opens a group and
+// draws in every later ungrouped near-duplicate of it. Nothing chains through a third item.
+// Ids keep the input order inside a group; groups are ordered by the text of their first id.
 QList<QList<QUuid>> nearDuplicateGroups(const QList<HashedItem> &items, int threshold);
+
+// The lower-cased words (runs of letters and numbers) of a text, in order.
+QList<QString> words(const QString &text);
+
+// Jaccard index (0 to 1) of the sets of adjacent word pairs of two texts; a text of one word
+// counts that word. Order-sensitive, so a screen of the same words in other places differs,
+// and tolerant of the odd misread word of a re-encoded or resized copy.
+double textSimilarity(const QString &a, const QString &b);
 
 // Smaller side under 200 pixels, or under 30,000 bytes.
 bool isTinyAccident(int width, int height, qint64 fileSize) noexcept;

@@ -210,6 +210,16 @@ std::optional<OCRResult> ScreenshotRepository::ocrResult(const QUuid &itemID) co
                                       itemID);
 }
 
+QHash<QUuid, QString> ScreenshotRepository::recognisedTexts() const {
+  SqliteStatement statement =
+      stack_.database().prepare(QStringLiteral("SELECT screenshotID, rawText FROM OCRResult WHERE "
+                                               "screenshotID IS NOT NULL AND rawText != ''"));
+  QHash<QUuid, QString> texts;
+  while (statement.step())
+    texts.insert(statement.get<QUuid>(0), statement.get<QString>(1));
+  return texts;
+}
+
 OCRResult ScreenshotRepository::saveOCRResult(const QUuid &itemID, const OCRResult &result) {
   return stack_.transaction([&] {
     SqliteDatabase &db = stack_.database();

@@ -6,6 +6,7 @@
 #include "TextRevision.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -110,6 +111,8 @@ public:
 
   // The item's recognised text (Recognised-text records live and die with their item).
   std::optional<OCRResult> ocrResult(const QUuid &itemID) const;
+  // The raw recognised text of every item that has a non-empty one, by item id; one query.
+  QHash<QUuid, QString> recognisedTexts() const;
   // Stores a recognition result for the item: an existing result is overwritten in place and
   // keeps its id; otherwise `result` is inserted as the item's. A confidence that is not
   // finite is stored as 0 and flagged for review. Returns the stored result; notFound when the

@@ -1,17 +1,28 @@
 #include "StackRepository.h"
 
+#include "AppSettingsRecord.h"
 #include "RecordMapping.h"
 
 #include "QuorvaneCore/Log.h"
 #include "QuorvaneCore/Uuid.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace quorvane {
 
 namespace {
 QDateTime now() {
   return QDateTime::currentDateTimeUtc();
+}
+
+QList<QUuid> memberIDs(SqliteDatabase &db, const QUuid &stackID) {
+  QList<QUuid> ids;
+  for (const ScreenshotItem &member :
+       Records::fetch<ScreenshotItem>(db, QStringLiteral("WHERE stackID = ?"), stackID))
+    ids.append(member.id);
+  return ids;
 }
 } // namespace
 
@@ -89,9 +100,7 @@ void StackRepository::dismiss(const QUuid &stackID) {
 void StackRepository::rename(const QUuid &stackID, const QString &title) {
   stack_.transaction([&] {
     ScreenshotStack stack = require(stackID);
-    // The combined document starts with the title, so a new title makes it stale.
-    if (stack.title != title)
-      stack.combinedMarkdown.reset();
+    // The combined document keeps its text until the user combines again.
     stack.title = title;
     stack.modifiedDate = now();
     Records::update(stack_.database(), stack);
@@ -127,6 +136,10 @@ void StackRepository::remove(const QUuid &itemID, const QUuid &stackID) {
     item->stackID.reset();
     item->stackOrder = 0;
     Records::update(db, *item);
+    // The user's last removal ends the grouping: it is not to be suggested again.
+    const QList<QUuid> left = memberIDs(db, stackID);
+    if (left.size() < 2)
+      decline(QList<QUuid>{itemID} + left);
     memberLeft(stackID);
   });
 }
@@ -134,19 +147,60 @@ void StackRepository::remove(const QUuid &itemID, const QUuid &stackID) {
 void StackRepository::dissolve(const QUuid &stackID) {
   stack_.transaction([&] {
     require(stackID);
+    decline(memberIDs(stack_.database(), stackID));
     dissolveWithinTransaction(stackID);
   });
 }
 
-// A member has gone: below two members the stack ends, otherwise its combined text is stale.
+QSet<QUuid> StackRepository::declinedItems() const noexcept {
+  QSet<QUuid> ids;
+  try {
+    const auto record = Records::find<AppSettingsRecord>(stack_.database(), declinedItemsKey);
+    if (!record)
+      return ids;
+    const QJsonArray list = QJsonDocument::fromJson(record->data).array();
+    for (const QJsonValue &value : list)
+      if (const std::optional<QUuid> id = parseUuid(value.toString()))
+        ids.insert(*id);
+  } catch (const std::exception &error) {
+    qCWarning(logPersistence) << "Failed to read declined stack items:" << error.what();
+  }
+  return ids;
+}
+
+// Adds the items to the remembered ones; items deleted for good since are dropped on the way.
+void StackRepository::decline(const QList<QUuid> &itemIDs) {
+  SqliteDatabase &db = stack_.database();
+  QList<QUuid> all = declinedItems().values();
+  for (const QUuid &id : itemIDs)
+    if (!all.contains(id))
+      all.append(id);
+  QStringList kept;
+  for (const QUuid &id : std::as_const(all))
+    if (Records::find<ScreenshotItem>(db, id))
+      kept.append(uuidString(id));
+  kept.sort();
+  const QByteArray data =
+      QJsonDocument(QJsonArray::fromStringList(kept)).toJson(QJsonDocument::Compact);
+  if (auto record = Records::find<AppSettingsRecord>(db, declinedItemsKey)) {
+    record->data = data;
+    record->modifiedDate = now();
+    Records::update(db, *record);
+  } else {
+    Records::insert(db, AppSettingsRecord::create(declinedItemsKey, data));
+  }
+}
+
+// A member has gone: below two members the stack ends. Its combined text stays as the user
+// last made it; "Recombine" refreshes it.
 void StackRepository::memberLeft(const QUuid &stackID) {
   SqliteDatabase &db = stack_.database();
   if (Records::count<ScreenshotItem>(db, QStringLiteral("WHERE stackID = ?"), stackID) < 2) {
     dissolveWithinTransaction(stackID);
     return;
   }
-  auto statement = db.prepare(QStringLiteral(
-      "UPDATE ScreenshotStack SET combinedMarkdown = NULL, modifiedDate = ? WHERE id = ?"));
+  auto statement =
+      db.prepare(QStringLiteral("UPDATE ScreenshotStack SET modifiedDate = ? WHERE id = ?"));
   statement.bindAll(now(), stackID);
   statement.run();
 }

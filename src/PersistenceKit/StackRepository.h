@@ -5,6 +5,7 @@
 #include "ScreenshotStack.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -16,10 +17,12 @@ namespace quorvane {
 // each operation that changes data is one transaction; on any failure it throws StoreError and
 // the store is as it was.
 //
-// Two rules hold for every stack: one that falls below two members is dissolved (its last
-// member released with stackOrder 0), and its stored combined Markdown is cleared whenever its
-// members or its title change, so a copy or export never carries stale text. Deleting a member
-// for good is covered by the store itself.
+// A stack that falls below two members is dissolved (its last member released with stackOrder
+// 0). Its stored combined Markdown is kept through renames and member changes until it is
+// combined again. Deleting a member for good is covered by the store itself.
+//
+// A grouping the user deletes or dissolves is remembered: its items stay out of later
+// suggestions, as the members of a dismissed stack do.
 class StackRepository {
 public:
   static inline const QString manualSource = QStringLiteral("manual");
@@ -27,6 +30,8 @@ public:
   static inline const QString acceptedState = QStringLiteral("accepted");
   static inline const QString suggestedState = QStringLiteral("suggested");
   static inline const QString dismissedState = QStringLiteral("dismissed");
+  // The keyed record that remembers the items of deleted or dissolved groupings.
+  static inline const QString declinedItemsKey = QStringLiteral("declinedStackItems");
 
   explicit StackRepository(PersistenceStack &stack) : stack_(stack) {}
 
@@ -52,15 +57,22 @@ public:
   QList<ScreenshotItem> orderedMembers(const QUuid &stackID) const noexcept;
 
   // Takes the item out of the stack; the stack is dissolved when fewer than two members
-  // remain. Nothing happens when the item is not in that stack.
+  // remain, and then its items (the one taken out among them) are remembered as declined.
+  // Nothing happens when the item is not in that stack.
   void remove(const QUuid &itemID, const QUuid &stackID);
 
-  // Releases every member (stackOrder 0) and deletes the stack; an unknown stack is notFound.
+  // Releases every member (stackOrder 0), remembers them as declined and deletes the stack;
+  // an unknown stack is notFound.
   void dissolve(const QUuid &stackID);
+
+  // Items of groupings the user deleted or dissolved; stack detection leaves them out. An
+  // unreadable record counts as empty.
+  QSet<QUuid> declinedItems() const noexcept;
 
 private:
   void memberLeft(const QUuid &stackID);
   void dissolveWithinTransaction(const QUuid &stackID);
+  void decline(const QList<QUuid> &itemIDs);
   ScreenshotStack require(const QUuid &stackID) const;
 
   PersistenceStack &stack_;

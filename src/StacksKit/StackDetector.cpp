@@ -19,8 +19,10 @@ void StackDetector::run() noexcept {
   QList<ScreenshotItem> unstacked;
   QList<StackCandidate> candidates;
   try {
+    // Items of a grouping the user deleted or dissolved stay out, like a dismissed stack's.
+    const QSet<QUuid> declined = stacks_.declinedItems();
     for (const ScreenshotItem &item : screenshots_.fetchAlive())
-      if (!item.stackID)
+      if (!item.stackID && !declined.contains(item.id))
         unstacked.append(item);
     if (unstacked.size() < 2)
       return;

@@ -8,8 +8,9 @@
 
 namespace quorvane {
 
-// Suggests stacks: chains every live item that is not yet in a stack with StackScorer and stores
-// each chain of two or more as a "suggested" stack. Main thread; keeps no state between runs.
+// Suggests stacks: chains every live item that is not yet in a stack, and not in a grouping the
+// user deleted or dissolved, with StackScorer and stores each chain of two or more as a
+// "suggested" stack. Main thread; keeps no state between runs.
 class StackDetector {
 public:
   explicit StackDetector(PersistenceStack &stack);

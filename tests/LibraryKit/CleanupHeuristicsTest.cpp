@@ -2,11 +2,8 @@
 #include "LibraryKit/PerceptualHash.h"
 #include "QuorvaneCore/Uuid.h"
 
-#include <QMap>
 #include <QRandomGenerator>
 #include <QSet>
-
-#include <numeric>
 
 #include <gtest/gtest.h>
 
@@ -34,10 +31,49 @@ TEST(CleanupHeuristicsTest, ThresholdBoundaryAndIdenticalHashes) {
             (QList<QList<QUuid>>{{A, B}}));
 }
 
-TEST(CleanupHeuristicsTest, GroupingIsTransitive) {
-  // A–B 5 bits, B–C 5 bits, A–C 10 bits.
-  const QList<HashedItem> items{{A, 0}, {B, 0x1F}, {C, 0x3FF}};
-  EXPECT_EQ(CleanupHeuristics::nearDuplicateGroups(items, 8), (QList<QList<QUuid>>{{A, B, C}}));
+TEST(CleanupHeuristicsTest, EveryMemberIsNearTheOneKeptNothingChains) {
+  // A–B 5 bits, B–C 5 bits, A–C 10 bits: C is not near A, the one kept, and B is taken.
+  EXPECT_EQ(CleanupHeuristics::nearDuplicateGroups({{A, 0}, {B, 0x1F}, {C, 0x3FF}}, 8),
+            (QList<QList<QUuid>>{{A, B}}));
+  // Listed B first, B is kept and both others are near it.
+  EXPECT_EQ(CleanupHeuristics::nearDuplicateGroups({{B, 0x1F}, {A, 0}, {C, 0x3FF}}, 8),
+            (QList<QList<QUuid>>{{B, A, C}}));
+  // A long chain of small steps stays in groups of neighbours of each one kept.
+  QList<HashedItem> chain;
+  QList<QUuid> ids;
+  for (int i = 0; i < 6; ++i) {
+    ids.append(QUuid::createUuid());
+    chain.append({ids.last(), qint64((quint64(1) << (5 * i)) - 1)}); // 5 bits more each step
+  }
+  for (const QList<QUuid> &group : CleanupHeuristics::nearDuplicateGroups(chain, 8))
+    EXPECT_EQ(group.size(), 2);
+}
+
+TEST(CleanupHeuristicsTest, RecognisedTextsMustAgreeWhereBothHaveText) {
+  const QString log = "commit 4f2a9c1 Author: Sam Ortega Date: Mon Dec 14 Keep the watcher's "
+                      "folder list in step with the store";
+  const QString misread = "commit 4f2a9cl Author: Sam Ortega Date: Mon Dec 14 Keep the watcher's "
+                          "folder list in step with the stor";
+  const QString mail = "From: Dana Whitfield To: team Subject: Harbour schedule for Thursday the "
+                       "ferry leaves at 07:40";
+  struct Case {
+    QString a, b;
+    bool grouped;
+  } const cases[] = {
+      {log, log, true},   {log, misread, true}, // a copy read with a slip or two
+      {log, mail, false}, {log, "", true},      // no text yet: the picture decides
+      {"", "", true},     {log.toUpper(), log, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.b.toStdString());
+    EXPECT_EQ(CleanupHeuristics::nearDuplicateGroups({{A, 0, c.a}, {B, 1, c.b}}, 8).size(),
+              c.grouped ? 1 : 0);
+  }
+  EXPECT_DOUBLE_EQ(CleanupHeuristics::textSimilarity("one", "one"), 1.0);
+  EXPECT_DOUBLE_EQ(CleanupHeuristics::textSimilarity("alpha beta gamma", "gamma beta alpha"), 0.0)
+      << "the same words in another order are another text";
+  EXPECT_EQ(CleanupHeuristics::words(QStringLiteral("Grüße, 2 Welten—ÉTÉ")),
+            (QList<QString>{"grüße", "2", "welten", "été"}));
 }
 
 TEST(CleanupHeuristicsTest, NothingToGroup) {
@@ -56,8 +92,8 @@ TEST(CleanupHeuristicsTest, GroupsSortByTheirFirstIdAndKeepInputOrderInside) {
 }
 
 TEST(CleanupHeuristicsTest, SameGroupsAsComparingEveryPair) {
-  // Random hashes with planted near copies (up to the threshold's bits flipped, some chained):
-  // the groups must be exactly the connected components of the all-pairs comparison.
+  // Random hashes with planted near copies (up to 12 bits flipped, some of copies): the groups
+  // must be exactly those of comparing every item with every later one.
   QRandomGenerator random(7);
   QList<HashedItem> items;
   for (int i = 0; i < 600; ++i) {
@@ -72,30 +108,25 @@ TEST(CleanupHeuristicsTest, SameGroupsAsComparingEveryPair) {
   }
   for (const int threshold : {0, 3, 8, 20, 40}) {
     SCOPED_TRACE(threshold);
-    // The plain reference: components over every pair.
-    std::vector<int> component(items.size());
-    std::iota(component.begin(), component.end(), 0);
-    bool changed = true;
-    while (changed) {
-      changed = false;
-      for (qsizetype i = 0; i < items.size(); ++i)
-        for (qsizetype j = i + 1; j < items.size(); ++j)
-          if (PerceptualHash::isNearDuplicate(items[i].perceptualHash, items[j].perceptualHash,
-                                              threshold) &&
-              component[i] != component[j]) {
-            component[i] = component[j] = std::min(component[i], component[j]);
-            changed = true;
-          }
-    }
-    QMap<int, QList<QUuid>> expected;
-    for (qsizetype i = 0; i < items.size(); ++i)
-      expected[component[i]].append(items[i].id);
-    QSet<QList<QUuid>> want;
-    for (const QList<QUuid> &group : std::as_const(expected))
+    // The plain reference: each item not yet taken keeps every later near one not yet taken.
+    std::vector<bool> taken(items.size(), false);
+    QList<QList<QUuid>> want;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+      if (taken[i])
+        continue;
+      QList<QUuid> group{items[i].id};
+      for (qsizetype j = i + 1; j < items.size(); ++j)
+        if (!taken[j] && PerceptualHash::isNearDuplicate(items[i].perceptualHash,
+                                                         items[j].perceptualHash, threshold)) {
+          group.append(items[j].id);
+          taken[j] = true;
+        }
       if (group.size() >= 2)
-        want.insert(group);
+        want.append(group);
+    }
     const QList<QList<QUuid>> got = CleanupHeuristics::nearDuplicateGroups(items, threshold);
-    EXPECT_EQ(QSet<QList<QUuid>>(got.cbegin(), got.cend()), want);
+    EXPECT_EQ(QSet<QList<QUuid>>(got.cbegin(), got.cend()),
+              QSet<QList<QUuid>>(want.cbegin(), want.cend()));
     EXPECT_EQ(got.size(), want.size());
   }
 }

@@ -158,7 +158,8 @@ TEST_F(StackRepositoryTest, RemovingAMemberKeepsGapsOrDissolvesBelowTwo) {
   expectReleased(ids.at(1));
   EXPECT_EQ(memberIDs(s.id), (QList<QUuid>{ids.at(0), ids.at(2)}));
   EXPECT_EQ(item(ids.at(2)).stackOrder, 2);
-  EXPECT_FALSE(repo->find(s.id)->combinedMarkdown.has_value());
+  EXPECT_EQ(repo->find(s.id)->combinedMarkdown, QStringLiteral("# Session\n\ntext"))
+      << "only combining again replaces the text";
 
   repo->remove(ids.at(0), s.id);
   EXPECT_FALSE(repo->find(s.id).has_value());
@@ -187,13 +188,13 @@ TEST_F(StackRepositoryTest, CreatingAStackFromMembersOfAnotherShrinksOrDissolves
   const ScreenshotStack big = stackWithText({ids.at(0), ids.at(1), ids.at(2)});
   const ScreenshotStack pair = stackWithText({ids.at(3), ids.at(4)});
 
-  // Takes one member of each: big keeps two (its text cleared), pair keeps one and ends.
+  // Takes one member of each: big keeps two (and its text), pair keeps one and ends.
   const ScreenshotStack fresh =
       repo->createStack(QStringLiteral("fresh"), {ids.at(5), ids.at(0), ids.at(3), ids.at(6)},
                         StackRepository::manualSource);
   EXPECT_EQ(memberIDs(fresh.id), (QList<QUuid>{ids.at(5), ids.at(0), ids.at(3), ids.at(6)}));
   EXPECT_EQ(memberIDs(big.id), (QList<QUuid>{ids.at(1), ids.at(2)}));
-  EXPECT_FALSE(repo->find(big.id)->combinedMarkdown.has_value());
+  EXPECT_EQ(repo->find(big.id)->combinedMarkdown, QStringLiteral("# Session\n\ntext"));
   EXPECT_FALSE(repo->find(pair.id).has_value());
   expectReleased(ids.at(4));
   EXPECT_EQ(stackCount(), 2);
@@ -270,18 +271,16 @@ TEST_F(StackRepositoryTest, StatesAndListsNewestFirst) {
   EXPECT_THROW(repo->accept(newUuid()), StoreError);
 }
 
-TEST_F(StackRepositoryTest, RenameStoresTitleExactlyAndClearsStaleMarkdown) {
+TEST_F(StackRepositoryTest, RenameStoresTitleExactlyAndKeepsTheCombinedMarkdown) {
   const ScreenshotStack s = stackWithText(makeItems(2));
 
-  // The same title keeps the document; a new one (even blank) clears it.
-  repo->rename(s.id, QStringLiteral("Session"));
-  EXPECT_EQ(repo->find(s.id)->combinedMarkdown, QStringLiteral("# Session\n\ntext"));
-  for (const QString &title : {QStringLiteral("   "), QString(), QStringLiteral(" Spaced ")}) {
-    repo->setCombinedMarkdown(s.id, QStringLiteral("doc"));
+  // The document keeps its text (and its old heading) until it is combined again.
+  for (const QString &title :
+       {QStringLiteral("Session"), QStringLiteral("   "), QString(), QStringLiteral(" Spaced ")}) {
     repo->rename(s.id, title);
     const ScreenshotStack renamed = *repo->find(s.id);
     EXPECT_EQ(renamed.title, title);
-    EXPECT_FALSE(renamed.combinedMarkdown.has_value());
+    EXPECT_EQ(renamed.combinedMarkdown, QStringLiteral("# Session\n\ntext"));
     EXPECT_GE(renamed.modifiedDate, s.modifiedDate);
   }
 }

@@ -116,6 +116,56 @@ TEST_F(StackDetectorTest, StoresEachChainAsASuggestedStack) {
   EXPECT_EQ(members(kate->id), (QList<QUuid>{d, e}));
 }
 
+TEST_F(StackDetectorTest, AGroupingTheUserDeletedOrDissolvedIsNotSuggestedAgain) {
+  auto chain = [&](int start) {
+    return QList<QUuid>{makeItem(start, QStringLiteral("Kate")),
+                        makeItem(start + 30, QStringLiteral("Kate")),
+                        makeItem(start + 60, QStringLiteral("Kate"))};
+  };
+  auto onlyStack = [&] {
+    const QList<ScreenshotStack> all = stacks->fetchAll(true);
+    EXPECT_EQ(all.size(), 1);
+    return all.value(0);
+  };
+
+  // "Delete Stack".
+  const QList<QUuid> deleted = chain(0);
+  StackDetector(*stack).run();
+  const ScreenshotStack first = onlyStack();
+  ASSERT_EQ(members(first.id), deleted);
+  stacks->dissolve(first.id);
+
+  // Dissolved by taking members out one by one (the first removal leaves a stack of two).
+  const QList<QUuid> dissolved = chain(5000);
+  StackDetector(*stack).run();
+  const ScreenshotStack second = onlyStack();
+  ASSERT_EQ(members(second.id), dissolved);
+  stacks->remove(dissolved.at(0), second.id);
+  ASSERT_TRUE(stacks->find(second.id).has_value());
+  stacks->remove(dissolved.at(1), second.id);
+  ASSERT_FALSE(stacks->find(second.id).has_value());
+
+  // Also after a restart, neither grouping comes back.
+  stacks.reset();
+  items.reset();
+  stack = std::make_unique<PersistenceStack>(false, temp.path("lib/Library.store"));
+  items = std::make_unique<ScreenshotRepository>(*stack);
+  stacks = std::make_unique<StackRepository>(*stack);
+  StackDetector(*stack).run();
+  StackDetector(*stack).run();
+  EXPECT_TRUE(stacks->fetchAll(true).isEmpty());
+  for (const QUuid &id : deleted + dissolved.mid(1))
+    EXPECT_TRUE(stacks->declinedItems().contains(id));
+
+  // New captures are still suggested, and the user may still group declined items by hand.
+  const QList<QUuid> fresh = chain(9000);
+  StackDetector(*stack).run();
+  EXPECT_EQ(members(onlyStack().id), fresh);
+  const ScreenshotStack manual =
+      stacks->createStack(QStringLiteral("Mine"), deleted.mid(0, 2), StackRepository::manualSource);
+  EXPECT_EQ(members(manual.id), deleted.mid(0, 2));
+}
+
 TEST_F(StackDetectorTest, FewerThanTwoUnstackedItemsMakeNothing) {
   StackDetector(*stack).run();
   makeItem(0, QStringLiteral("Kate"));

@@ -95,6 +95,8 @@ public:
   const LibraryStore &library() const { return *library_; }
   QString libraryRoot() const { return library_->rootURL; }
   QString cachesRoot() const { return cachesRoot_; }
+  // Where the viewer writes its crops before importing them.
+  QString cropsFolder() const { return cachesRoot_ + QStringLiteral("/Crops"); }
   ThumbnailLoader &thumbnails() { return *thumbnails_; }
   OrganizationRepository &organization() { return *organization_; }
   ScreenshotRepository &screenshots() { return *screenshots_; }
@@ -156,7 +158,7 @@ public:
   // The storage and cleanup report over the items as they are now; computed off the main thread.
   using StorageReport = quorvane::StorageReport;
   QFuture<StorageReport> analyzeStorage() const {
-    return StorageReport::analyze(*screenshots_, library_->rootURL);
+    return StorageReport::analyze(*screenshots_, library_->rootURL, cropsFolder());
   }
 
   // ---- search index ----

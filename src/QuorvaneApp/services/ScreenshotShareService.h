@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
+#include <QThreadPool>
 #include <QWindow>
 
 #include <functional>
@@ -73,7 +74,8 @@ public:
 
   // The targets for a "Share" submenu; reports nothing.
   MenuServices menuServices(const QList<ShareResolver::Candidate> &candidates) const;
-  // Shares through one target directly.
+  // Shares through one target directly. Resolves to true only when the target took the
+  // files (for mail: a composer opened with them); the desktop is asked off the main thread.
   QFuture<bool> perform(Target target, const QList<ShareResolver::Candidate> &candidates,
                         int partialMissing, const QString &destinationFolder = {});
 
@@ -97,12 +99,15 @@ private:
   bool insideLibrary(const QUrl &url) const;
   void report(const QString &message);
   bool reportIfEmpty(int available, int total);
-  bool deliver(Target target, const Staged &staged, const QString &destinationFolder);
+  // Runs on desktopCalls_ for every target but the clipboard.
+  bool deliver(Target target, const Staged &staged, const QString &destinationFolder) const;
 
   QString libraryRoot_;
   std::unique_ptr<DesktopShare> desktop_;
   ShareResolver resolver_;
   std::optional<Picker> currentPicker_;
+  // Last, so it is gone (its calls finished) before the desktop they use.
+  QThreadPool desktopCalls_;
 };
 
 } // namespace quorvane

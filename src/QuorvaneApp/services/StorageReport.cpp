@@ -31,9 +31,23 @@ std::int64_t StorageReport::recoverableBytes() const {
   return bytes + trashBytes;
 }
 
+namespace {
+
+// The item's file was imported from inside the folder.
+bool importedFrom(const ScreenshotItem &item, const QString &folder) {
+  if (folder.isEmpty() || !item.originalSourcePath)
+    return false;
+  const QString inside = QDir::cleanPath(folder) + QLatin1Char('/');
+  return QDir::cleanPath(*item.originalSourcePath).startsWith(inside);
+}
+
+} // namespace
+
 StorageReport StorageReport::compute(const QList<ScreenshotItem> &alive,
                                      const QList<ScreenshotItem> &deleted,
-                                     const QString &thumbnailFolder) {
+                                     const QString &thumbnailFolder,
+                                     const QHash<QUuid, QString> &texts,
+                                     const QString &cropsFolder) {
   StorageReport report;
   report.totalCount = alive.size();
   report.trashCount = deleted.size();
@@ -52,7 +66,7 @@ StorageReport StorageReport::compute(const QList<ScreenshotItem> &alive,
     const ScreenshotItem &item = alive.at(i);
     byID.insert(item.id, i);
     if (item.perceptualHash)
-      hashed.append({item.id, *item.perceptualHash});
+      hashed.append({item.id, *item.perceptualHash, texts.value(item.id)});
   }
   for (const QList<QUuid> &ids :
        CleanupHeuristics::nearDuplicateGroups(hashed, duplicateThreshold)) {
@@ -64,7 +78,8 @@ StorageReport StorageReport::compute(const QList<ScreenshotItem> &alive,
       report.duplicateGroups.append(group);
   }
   for (const ScreenshotItem &item : alive)
-    if (CleanupHeuristics::isTinyAccident(int(std::min<std::int64_t>(item.width, INT_MAX)),
+    if (!importedFrom(item, cropsFolder) &&
+        CleanupHeuristics::isTinyAccident(int(std::min<std::int64_t>(item.width, INT_MAX)),
                                           int(std::min<std::int64_t>(item.height, INT_MAX)),
                                           item.fileSize))
       report.tinyItems.append(item);
@@ -72,9 +87,15 @@ StorageReport StorageReport::compute(const QList<ScreenshotItem> &alive,
 }
 
 QFuture<StorageReport> StorageReport::analyze(const ScreenshotRepository &screenshots,
-                                              const QString &libraryRoot, QThreadPool *pool) {
+                                              const QString &libraryRoot,
+                                              const QString &cropsFolder, QThreadPool *pool) {
   QList<ScreenshotItem> alive;
   QList<ScreenshotItem> deleted;
+  QHash<QUuid, QString> texts;
+  try {
+    texts = screenshots.recognisedTexts();
+  } catch (const std::exception &) {
+  }
   try {
     alive = screenshots.fetchAlive();
   } catch (const std::exception &) {
@@ -84,9 +105,10 @@ QFuture<StorageReport> StorageReport::analyze(const ScreenshotRepository &screen
   } catch (const std::exception &) {
   }
   const QString thumbnails = QDir(libraryRoot).filePath(thumbnailFolderName);
-  return QtConcurrent::run(
-      pool ? pool : QThreadPool::globalInstance(),
-      [alive, deleted, thumbnails] { return compute(alive, deleted, thumbnails); });
+  return QtConcurrent::run(pool ? pool : QThreadPool::globalInstance(),
+                           [alive, deleted, thumbnails, texts, cropsFolder] {
+                             return compute(alive, deleted, thumbnails, texts, cropsFolder);
+                           });
 }
 
 std::int64_t StorageReport::directorySize(const QString &folder) {

@@ -3,8 +3,10 @@
 #include "PersistenceKit/ScreenshotItem.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QUuid>
 
 #include <cstdint>
 
@@ -34,15 +36,20 @@ struct StorageReport {
   // once even when it is both a later duplicate and tiny.
   std::int64_t recoverableBytes() const;
 
-  // The report over value snapshots of the items; touches no record, so it runs on any thread.
+  // The report over value snapshots of the items and their recognised texts (by item id);
+  // touches no record, so it runs on any thread. Items imported from `cropsFolder` are crops
+  // the user made on purpose and never count as accidental.
   static StorageReport compute(const QList<ScreenshotItem> &alive,
-                               const QList<ScreenshotItem> &deleted,
-                               const QString &thumbnailFolder);
+                               const QList<ScreenshotItem> &deleted, const QString &thumbnailFolder,
+                               const QHash<QUuid, QString> &texts = {},
+                               const QString &cropsFolder = {});
 
-  // Fetches the items on the calling (main) thread, then walks the thumbnail folder and
-  // compares hashes on the pool (the global one when null). A failed fetch counts as empty.
+  // Fetches the items and texts on the calling (main) thread, then walks the thumbnail folder
+  // and compares the items on the pool (the global one when null). A failed fetch counts as
+  // empty.
   static QFuture<StorageReport> analyze(const ScreenshotRepository &screenshots,
-                                        const QString &libraryRoot, QThreadPool *pool = nullptr);
+                                        const QString &libraryRoot, const QString &cropsFolder = {},
+                                        QThreadPool *pool = nullptr);
 
   // Logical size of the files below the folder; hidden files and folders are skipped,
   // unreadable entries and a missing folder count 0. Symbolic links are not followed.

@@ -9,10 +9,6 @@
 
 namespace quorvane::CropFiles {
 
-QString folder(const QString &cachesRoot) {
-  return cachesRoot + QStringLiteral("/Crops");
-}
-
 QString fileName(const std::optional<QString> &title, const QString &tag) {
   const QString tail = QStringLiteral("(cropped) %1.png").arg(tag);
   // The sanitiser caps "<base>.<tail>"; the name uses a space where it puts the dot.

@@ -5,12 +5,9 @@
 
 #include <optional>
 
-// Where the viewer's crops are written and how they are named. Crops stay in the folder after
-// they were imported.
+// How the viewer's crops are named and written (into AppServices::cropsFolder()). Crops stay in the
+// folder after they were imported.
 namespace quorvane::CropFiles {
-
-// <caches>/Crops
-QString folder(const QString &cachesRoot);
 
 // "<title> (cropped) <tag>.png": the title cleaned into a file name ("Screenshot" without
 // one) and shortened so the whole name fits the file system; `tag` is six hex digits.

@@ -93,6 +93,13 @@ void ViewerModel::dragTo(const QPointF &start, const QPointF &current) {
 }
 
 void ViewerModel::reload() {
+  // A crop still being imported no longer takes the window over.
+  ++shownGeneration_;
+  if (currentID_ && !saving_) {
+    // The selection was made over the crop's pixels, not the item's.
+    cropping_ = false;
+    cropRect_.reset();
+  }
   currentID_.reset();
   loadMedia();
 }
@@ -167,8 +174,7 @@ void ViewerModel::applyCrop() {
     return;
   saving_ = true;
   emit changed();
-  const std::optional<QString> path =
-      CropFiles::write(cropped, CropFiles::folder(services->cachesRoot()), title_);
+  const std::optional<QString> path = CropFiles::write(cropped, services->cropsFolder(), title_);
   if (!path) {
     saving_ = false;
     emit changed();
@@ -176,11 +182,22 @@ void ViewerModel::applyCrop() {
     return;
   }
   auto *watcher = new QFutureWatcher<std::optional<QUuid>>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+  const quint64 generation = shownGeneration_;
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
     watcher->deleteLater();
     const QFuture<std::optional<QUuid>> future = watcher->future();
     const std::optional<QUuid> created =
         future.resultCount() > 0 ? future.result() : std::optional<QUuid>();
+    if (created && generation != shownGeneration_) {
+      // The window was brought back for its item meanwhile: the crop is in the library, the
+      // window keeps showing the item.
+      cropping_ = false;
+      cropRect_.reset();
+      saving_ = false;
+      emit changed();
+      emit cropFinished(true);
+      return;
+    }
     if (!created) {
       // A duplicate, a skipped file or a failure: the selection stays for another try.
       saving_ = false;

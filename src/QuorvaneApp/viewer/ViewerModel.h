@@ -86,7 +86,8 @@ public:
   // A drag over the image area, from its start to where it is now.
   Q_INVOKABLE void dragTo(const QPointF &start, const QPointF &current);
   Q_INVOKABLE void applyCrop();
-  // Shows the item the window was opened for again (the window came back on screen).
+  // Shows the item the window was opened for again (the window was brought back for it), not
+  // a crop made since; crop mode over such a crop ends.
   Q_INVOKABLE void reload();
 
 signals:
@@ -115,6 +116,7 @@ private:
   std::optional<QRectF> cropRect_;
   QSizeF containerSize_;
   quint64 loadGeneration_ = 0;
+  quint64 shownGeneration_ = 0; // counts reloads, so a crop finishing late stays in its place
 };
 
 } // namespace quorvane

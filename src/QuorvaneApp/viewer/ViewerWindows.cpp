@@ -1,5 +1,6 @@
 #include "QuorvaneApp/viewer/ViewerWindows.h"
 
+#include "QuorvaneApp/viewer/ViewerModel.h"
 #include "QuorvaneCore/Uuid.h"
 
 namespace quorvane {
@@ -14,6 +15,9 @@ ViewerWindows::~ViewerWindows() {
 
 QWindow *ViewerWindows::open(const QUuid &id) {
   if (QWindow *existing = window(id)) {
+    // Brought back for its item, the window shows that item, not a crop made in it since.
+    if (auto *viewer = existing->findChild<ViewerModel *>())
+      viewer->reload();
     existing->show();
     existing->raise();
     existing->requestActivate();

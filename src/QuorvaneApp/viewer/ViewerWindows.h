@@ -11,7 +11,7 @@
 namespace quorvane {
 
 // One viewer window per item id: opening an id that already has a window brings that window
-// forward instead of making another. A closed window is forgotten.
+// forward, showing that item again, instead of making another. A closed window is forgotten.
 class ViewerWindows : public QObject {
   Q_OBJECT
 

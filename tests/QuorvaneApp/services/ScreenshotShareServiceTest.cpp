@@ -2,11 +2,13 @@
 
 #include "TempHome.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <ctime>
 
 using namespace quorvane;
@@ -250,4 +253,64 @@ TEST_F(ShareServiceTest, StagingLeftByAnEarlierRunIsEmptiedAtStart) {
   ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(staging + "/OLD").constData(), hourAgo, 0), 0);
   ScreenshotShareService fresh(library, std::make_unique<Recorder>(), staging);
   EXPECT_FALSE(QFile::exists(staging + "/OLD/secret.png"));
+}
+
+namespace {
+
+// A desktop that takes its time: each call notes its thread and waits until released.
+struct SlowDesktop : DesktopShare {
+  std::atomic<bool> release{false};
+  std::atomic<QThread *> calledOn{nullptr};
+  bool answer = false;
+  bool wait() {
+    calledOn = QThread::currentThread();
+    QDeadlineTimer deadline(5000);
+    while (!release && !deadline.hasExpired())
+      QThread::msleep(2);
+    return answer;
+  }
+  bool copyToClipboard(const QList<QUrl> &, const std::optional<QImage> &) override {
+    calledOn = QThread::currentThread();
+    return true;
+  }
+  bool composeEmail(const QList<QUrl> &) override { return wait(); }
+  bool openWith(const QUrl &) override { return wait(); }
+  bool showInFileManager(const QList<QUrl> &) override { return wait(); }
+};
+
+} // namespace
+
+TEST_F(ShareServiceTest, TheWindowNeverWaitsForTheDesktop) {
+  struct Case {
+    Target target;
+    bool taken;
+  } const cases[] = {
+      {Target::email, false}, {Target::showInFileManager, true}, {Target::openWith, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(ScreenshotShareService::targetTitle(c.target).toStdString());
+    auto owned = std::make_unique<SlowDesktop>();
+    SlowDesktop *desktop = owned.get();
+    desktop->answer = c.taken;
+    ScreenshotShareService slow(library, std::move(owned), temp.path("cache/Slow"));
+    QStringList said;
+    slow.onMessage = [&](const QString &m) { said.append(m); };
+
+    QFuture<bool> future = slow.perform(c.target, {item("Slow", false)}, 0);
+    // The main thread keeps turning while the desktop is asked.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop->calledOn.load() != nullptr; }, 10000));
+    EXPECT_NE(desktop->calledOn.load(), QThread::currentThread());
+    EXPECT_FALSE(future.isFinished());
+    EXPECT_TRUE(said.isEmpty()) << "nothing is reported before the desktop answered";
+
+    desktop->release = true;
+    EXPECT_EQ(wait(future), c.taken);
+    EXPECT_EQ(said, c.taken ? QStringList() : QStringList{ScreenshotShareService::kFailed});
+  }
+
+  // The clipboard stays on the main thread.
+  auto owned = std::make_unique<SlowDesktop>();
+  SlowDesktop *desktop = owned.get();
+  ScreenshotShareService clipboard(library, std::move(owned), temp.path("cache/Clip"));
+  EXPECT_TRUE(wait(clipboard.perform(Target::copy, {item("Clip", false)}, 0)));
+  EXPECT_EQ(desktop->calledOn.load(), QThread::currentThread());
 }

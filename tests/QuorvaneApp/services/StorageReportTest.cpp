@@ -6,7 +6,15 @@
 #include "QuorvaneCore/Uuid.h"
 #include "TempHome.h"
 
+#include "LibraryKit/CleanupHeuristics.h"
+#include "LibraryKit/PerceptualHash.h"
+#include "OCRKit/OCREngine.h"
+
+#include <QFont>
+#include <QPainter>
 #include <QThreadPool>
+
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -124,7 +132,7 @@ TEST_F(StorageReportTest, AnalyzeReadsTheStoreAndTheThumbnailFolder) {
   writeBytes(root + "/Thumbnails/one.jpg", 4096);
 
   QThreadPool pool;
-  auto future = StorageReport::analyze(repo, root, &pool);
+  auto future = StorageReport::analyze(repo, root, {}, &pool);
   ASSERT_TRUE(test::spinFuture(future));
   const StorageReport report = future.result();
   EXPECT_EQ(report.totalCount, 2);
@@ -152,4 +160,261 @@ TEST_F(HubStorageReportTest, HubAnswersWithTheReportOfItsLibrary) {
   EXPECT_EQ(report.trashCount, 1);
   EXPECT_GT(report.thumbnailBytes, 0);
   EXPECT_EQ(report.tinyItems.size(), 1); // 40 × 30 pixels
+}
+
+namespace {
+
+// One mail-and-terminal-like window: the same chrome around whatever lines it shows, so that
+// screens of different text hash alike.
+QImage screen(const QStringList &lines) {
+  QImage image(1000, 640, QImage::Format_RGB32);
+  image.fill(QColor("#FFFFFF"));
+  QPainter p(&image);
+  p.fillRect(QRect(0, 0, 1000, 36), QColor("#2E3440"));
+  p.fillRect(QRect(0, 36, 220, 604), QColor("#ECEFF4"));
+  p.fillRect(QRect(220, 36, 780, 28), QColor("#D8DEE9"));
+  QFont font(QStringLiteral("DejaVu Sans Mono"));
+  font.setPixelSize(15);
+  p.setFont(font);
+  p.setPen(QColor("#4C566A"));
+  for (int i = 0; i < 6; ++i)
+    p.drawText(QPoint(18, 72 + i * 30),
+               QStringList{"Inbox", "Drafts", "Sent", "Archive", "Notes", "Trash"}[i]);
+  p.setPen(QColor("#111111"));
+  for (int i = 0; i < lines.size(); ++i)
+    p.drawText(QPoint(240, 96 + i * 24), lines[i]);
+  return image;
+}
+
+const QStringList kGitLog{
+    "commit 4f2a9c1d8e7b6a5f4e3d2c1b0a9f8e7d6c5b4a39",
+    "Author: Sam Ortega <sam@example.org>",
+    "Date:   Mon Dec 14 17:27:03 2026 +0100",
+    "",
+    "    Keep the watcher's folder list in step with the store",
+    "",
+    "commit 9b8a7c6d5e4f3a2b1c0d9e8f7a6b5c4d3e2f1a08",
+    "Author: Dana Whitfield <dana@example.org>",
+    "Date:   Mon Dec 14 15:02:44 2026 +0100",
+    "",
+    "    Name the folders the first import reads",
+    "",
+    "commit 1a2b3c4d5e6f7a8b9c0d1e2f3a4b5c6d7e8f9a0b",
+    "Author: Sam Ortega <sam@example.org>",
+    "Date:   Sun Dec 13 21:40:19 2026 +0100",
+    "",
+    "    Retry a file that changed since its last attempt",
+    "",
+    "commit 0f9e8d7c6b5a4f3e2d1c0b9a8f7e6d5c4b3a2f10",
+    "Author: Dana Whitfield <dana@example.org>",
+    "Date:   Sun Dec 13 10:11:52 2026 +0100",
+};
+
+// Same layout, other text.
+const QList<QStringList> kOtherScreens{
+    {"LS(1)                     User Commands                    LS(1)",
+     "",
+     "NAME",
+     "       ls - list directory contents",
+     "",
+     "SYNOPSIS",
+     "       ls [OPTION]... [FILE]...",
+     "",
+     "DESCRIPTION",
+     "       List information about the FILEs (the current directory",
+     "       by default). Sort entries alphabetically if none of",
+     "       -cftuvSUX nor --sort is specified.",
+     "",
+     "       Mandatory arguments to long options are mandatory for",
+     "       short options too.",
+     "",
+     "       -a, --all",
+     "              do not ignore entries starting with .",
+     "",
+     "       -A, --almost-all",
+     "              do not list implied . and .."},
+    {"LS(1)                     User Commands                    LS(1)",
+     "",
+     "       --author",
+     "              with -l, print the author of each file",
+     "",
+     "       -b, --escape",
+     "              print C-style escapes for nongraphic characters",
+     "",
+     "       --block-size=SIZE",
+     "              with -l, scale sizes by SIZE when printing them;",
+     "              e.g., '--block-size=M'; see SIZE format below",
+     "",
+     "       -B, --ignore-backups",
+     "              do not list implied entries ending with ~",
+     "",
+     "       -c     with -lt: sort by, and show, ctime (time of last",
+     "              change of file status information); with -l:",
+     "              show ctime and sort by name; otherwise: sort by",
+     "              ctime, newest first",
+     "",
+     "       -C     list entries by columns"},
+    {"CP(1)                     User Commands                    CP(1)",
+     "",
+     "NAME",
+     "       cp - copy files and directories",
+     "",
+     "SYNOPSIS",
+     "       cp [OPTION]... [-T] SOURCE DEST",
+     "       cp [OPTION]... SOURCE... DIRECTORY",
+     "",
+     "DESCRIPTION",
+     "       Copy SOURCE to DEST, or multiple SOURCE(s) to DIRECTORY.",
+     "",
+     "       Mandatory arguments to long options are mandatory for",
+     "       short options too.",
+     "",
+     "       -a, --archive",
+     "              same as -dR --preserve=all",
+     "",
+     "       --attributes-only",
+     "              don't copy the file data, just the attributes",
+     "       --backup[=CONTROL]"},
+    {"From: Dana Whitfield <dana@northwind.example>",
+     "To: team@northwind.example",
+     "Subject: Harbour schedule for Thursday",
+     "Date: Mon, 14 Dec 2026 09:12:40 +0100",
+     "",
+     "Hi all,",
+     "",
+     "the ferry leaves at 07:40 from pier 3 on Thursday, so please be",
+     "at the harbour office by 07:15. Bring the signed forms for the",
+     "customs check and your badges.",
+     "",
+     "Lunch is on the island; the return ferry is at 16:20. If the",
+     "weather turns, we move everything to Friday and I will write",
+     "again on Wednesday evening.",
+     "",
+     "The cargo list is attached. Check your crates against it",
+     "before we leave and tell me what is missing.",
+     "",
+     "Thanks,",
+     "Dana"},
+    {"Order #10482 confirmed",
+     "Placed on 12 December 2026 at 18:03",
+     "",
+     "Ship to: Sam Ortega, 14 Mill Lane, Riverside",
+     "Delivery: standard, 2 to 4 working days",
+     "",
+     "Qty  Item                                   Price",
+     "1    USB-C cable, braided, 2 m             9.99",
+     "2    AA batteries, rechargeable, 4 pack   21.98",
+     "1    Laptop stand, aluminium               34.50",
+     "1    Desk lamp with dimmer                 27.00",
+     "3    Notebook, dotted, A5                  11.85",
+     "",
+     "Subtotal                                   105.32",
+     "Shipping                                     4.90",
+     "Total                                      110.22",
+     "",
+     "Paid with card ending 4417",
+     "Questions? Reply to this message or call our",
+     "support line on weekdays from 9 to 17."},
+};
+
+double greyDifference(const QImage &a, const QImage &b) {
+  const QSize size(200, 128);
+  const QImage x = a.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_Grayscale8);
+  const QImage y = b.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_Grayscale8);
+  double sum = 0;
+  for (int row = 0; row < size.height(); ++row)
+    for (int col = 0; col < size.width(); ++col)
+      sum += std::abs(int(x.constScanLine(row)[col]) - int(y.constScanLine(row)[col]));
+  return sum / (size.width() * size.height() * 255.0);
+}
+
+} // namespace
+
+// Copies of one screen (saved again, re-encoded, resized, a few pixels changed) group with the
+// newest; screens of the same layout with other text hash alike but never group, nor chain.
+TEST_F(StorageReportTest, SimilarGroupsHoldCopiesOfOneScreenNotScreensOfOneLayout) {
+  const QString folder = temp.path("screens");
+  QDir().mkpath(folder);
+  const QImage original = screen(kGitLog);
+  struct Shot {
+    QString name;
+    QImage image;
+    const char *format;
+    bool copy;
+  };
+  QList<Shot> shots{{"original.png", original, "PNG", true},
+                    {"reencoded.jpg", original, "JPEG", true},
+                    {"resized.png",
+                     original.scaled(800, 512, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                     "PNG", true}};
+  QImage touched = original;
+  QPainter(&touched).fillRect(QRect(900, 600, 5, 4), Qt::red);
+  shots.append({"touched.png", touched, "PNG", true});
+  for (qsizetype i = 0; i < kOtherScreens.size(); ++i)
+    shots.append({QStringLiteral("other%1.png").arg(i), screen(kOtherScreens[i]), "PNG", false});
+
+  QDir().mkpath(temp.path("store"));
+  PersistenceStack stack(false, temp.path("store/Library.store"));
+  ScreenshotRepository repo(stack);
+  QList<QUuid> ids;
+  QList<qint64> hashes;
+  QList<QString> texts;
+  for (qsizetype i = 0; i < shots.size(); ++i) {
+    const QString path = folder + "/" + shots[i].name;
+    ASSERT_TRUE(shots[i].image.save(path, shots[i].format, 70));
+    const std::optional<qint64> hash = PerceptualHash::dHash(path);
+    ASSERT_TRUE(hash);
+    const OCROutput ocr = OCREngine::recognize(path, {QStringLiteral("en")});
+    ScreenshotDraft draft;
+    draft.originalFilename = shots[i].name;
+    draft.managedRelPath = "Originals/2026/12/" + shots[i].name;
+    draft.contentHash = uuidString(newUuid());
+    draft.fileSize = QFileInfo(path).size();
+    draft.width = shots[i].image.width();
+    draft.height = shots[i].image.height();
+    draft.fileType = QFileInfo(path).suffix();
+    // The original is the newest, the others follow in order.
+    draft.captureDate = QDateTime::currentDateTimeUtc().addSecs(-60 * i);
+    const QUuid id = repo.importScreenshot(draft).id;
+    repo.update(id, [&](ScreenshotItem &item) { item.perceptualHash = *hash; });
+    repo.saveOCRResult(id, OCRResult::create(newUuid(), ocr.rawText, "[]", {}, ocr.meanConfidence,
+                                             ocr.engineVersion, QDateTime::currentDateTimeUtc(),
+                                             false, std::nullopt));
+    ids.append(id);
+    hashes.append(*hash);
+    texts.append(ocr.rawText);
+  }
+
+  // What tells the two kinds apart, against the original: the hash does not, the recognised
+  // texts do (as does a finer picture, by a wide margin too).
+  int hashedAlike = 0;
+  for (qsizetype i = 1; i < shots.size(); ++i) {
+    const int bits = PerceptualHash::hammingDistance(hashes[0], hashes[i]);
+    const double words = CleanupHeuristics::textSimilarity(texts[0], texts[i]);
+    std::cout << qPrintable(shots[i].name) << ": hash bits " << bits << ", word pairs " << words
+              << ", grey difference "
+              << greyDifference(QImage(folder + "/" + shots[0].name),
+                                QImage(folder + "/" + shots[i].name))
+              << "\n";
+    if (shots[i].copy) {
+      EXPECT_LE(bits, CleanupHeuristics::nearDuplicateThreshold);
+      EXPECT_GE(words, CleanupHeuristics::textAgreement);
+    } else {
+      hashedAlike += bits <= CleanupHeuristics::nearDuplicateThreshold ? 1 : 0;
+      EXPECT_LT(words, CleanupHeuristics::textAgreement);
+    }
+  }
+  ASSERT_GE(hashedAlike, 1) << "the layout alone makes another screen hash alike";
+
+  QThreadPool pool;
+  auto future = StorageReport::analyze(repo, temp.path("library"), {}, &pool);
+  ASSERT_TRUE(test::spinFuture(future));
+  const StorageReport report = future.result();
+  ASSERT_EQ(report.duplicateGroups.size(), 1);
+  QList<QUuid> grouped;
+  for (const ScreenshotItem &item : report.duplicateGroups[0])
+    grouped.append(item.id);
+  EXPECT_EQ(grouped, ids.mid(0, 4));
 }

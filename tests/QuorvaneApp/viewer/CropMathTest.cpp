@@ -93,7 +93,7 @@ TEST(CropFiles, WritesAWholePngOrNothing) {
   TempHome temp;
   QImage image(30, 20, QImage::Format_RGB32);
   image.fill(Qt::blue);
-  const QString folder = CropFiles::folder(temp.path("caches"));
+  const QString folder = temp.path("caches/Crops");
   const std::optional<QString> path = CropFiles::write(
       image, folder, QStringLiteral("A very long title ") + QString(300, QLatin1Char('x')));
   ASSERT_TRUE(path.has_value());

@@ -1,9 +1,12 @@
 #include "QuorvaneApp/viewer/ViewerModel.h"
+#include "QuorvaneApp/viewer/ViewerWindows.h"
 
 #include "../../LibraryKit/ImageTestSupport.h"
 #include "HubFixture.h"
 
+#include <QPainter>
 #include <QSignalSpy>
+#include <QWindow>
 
 namespace quorvane::test {
 namespace {
@@ -157,6 +160,57 @@ TEST_F(ViewerModelTest, AnotherItemsPixelsNeverStayUnderANewTitle) {
   spinUntil([&] { return !loaded.isEmpty(); }, 2000);
   EXPECT_FALSE(viewer->hasImage());
   EXPECT_FALSE(viewer->canCrop());
+}
+
+TEST_F(ViewerModelTest, AWindowBroughtBackForItsItemShowsThatItemNotTheCrop) {
+  QImage picture(1200, 800, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  QPainter(&picture).fillRect(QRect(100, 100, 600, 300), Qt::darkBlue);
+  const QUuid parent = addImage(picture, QStringLiteral("Board"));
+  ViewerWindows viewers([this](const QUuid &id) {
+    auto *window = new QWindow();
+    auto *viewer = new ViewerModel(window);
+    viewer->wiring().setServices(hub.get());
+    viewer->setContainerSize({1200, 800});
+    viewer->setItemID(id);
+    return window;
+  });
+  QWindow *window = viewers.open(parent);
+  auto *viewer = window->findChild<ViewerModel *>();
+  ASSERT_TRUE(spinUntil([&] { return viewer->image().size() == QSize(1200, 800); }));
+  ASSERT_TRUE(crop(*viewer, {100, 100}, {700, 400}));
+  ASSERT_TRUE(spinUntil([&] { return viewer->image().size() == QSize(600, 300); }));
+  ASSERT_NE(viewer->shownID(), parent);
+  // Crop mode over the crop, then the original is opened again (a double click on its card).
+  viewer->startCrop();
+  viewer->dragTo({10, 10}, {300, 200});
+
+  EXPECT_EQ(viewers.open(parent), window);
+  EXPECT_EQ(viewer->shownID(), parent);
+  EXPECT_EQ(viewer->title(), QStringLiteral("Board"));
+  EXPECT_FALSE(viewer->cropping());
+  EXPECT_FALSE(viewer->hasSelection());
+  EXPECT_TRUE(spinUntil([&] { return viewer->image().size() == QSize(1200, 800); }));
+}
+
+TEST_F(ViewerModelTest, ACropIsNeverListedAsAccidental) {
+  QImage picture(1200, 800, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  const QUuid parent = addImage(picture, QStringLiteral("Plain"));
+  auto viewer = open(parent, {1200, 800});
+  // 300 × 150 pixels of one colour: a small file, like an accidental capture.
+  ASSERT_TRUE(crop(*viewer, {100, 100}, {400, 250}));
+  const QUuid made = *viewer->shownID();
+  ASSERT_LT(item(made).fileSize, 30000);
+  const QUuid accident = addItem(QStringLiteral("Misfire"));
+
+  auto future = hub->analyzeStorage();
+  await(future);
+  QList<QUuid> tiny;
+  for (const ScreenshotItem &listed : future.result().tinyItems)
+    tiny.append(listed.id);
+  EXPECT_FALSE(tiny.contains(made)) << "the user made this crop on purpose";
+  EXPECT_TRUE(tiny.contains(accident));
 }
 
 } // namespace
