@@ -65,6 +65,7 @@ TEST_F(MainWindowShellTest, StoreFailureShowsOnlyTheFailureView) {
 
 TEST_F(MainWindowShellTest, FullWindowAndDocking) {
   QuorvaneApplication app(options());
+  app.model().completeOnboarding(); // the first tour holds the commands
   QQmlApplicationEngine engine;
   MainWindowShell shell(app, engine);
   QQuickWindow *window = shell.load();
@@ -273,7 +274,8 @@ TEST_F(MainWindowShellTest, TheTourHoldsTheWindowButNeverQuit) {
   ASSERT_TRUE(test::spinUntil([&] { return (quitAction = findNamed(main, "command-quit")); }));
   EXPECT_TRUE(quitAction->property("enabled").toBool());
 
-  // The first tour: closing by hand and Esc do not end it; Ctrl+Q quits.
+  // The first tour: closing by hand and Esc do not end it; Quit in the menu works (Ctrl+Q, a
+  // binding of the X11 key scheme, is driven under X in the daily-use session test).
   QObject::disconnect(&engine, &QQmlEngine::quit, nullptr, nullptr); // the test's process stays
   QSignalSpy quit(&engine, &QQmlEngine::quit);
   tour->requestActivate();
@@ -283,10 +285,8 @@ TEST_F(MainWindowShellTest, TheTourHoldsTheWindowButNeverQuit) {
   test::spinFor(100);
   EXPECT_TRUE(tour->isVisible());
   EXPECT_TRUE(app.model().showOnboarding());
-  QTest::keyClick(tour, Qt::Key_Q, Qt::ControlModifier);
-  EXPECT_TRUE(test::spinUntil([&] { return quit.count() == 1; }, 5000)) << "Ctrl+Q in the tour";
   QMetaObject::invokeMethod(quitAction, "trigger");
-  EXPECT_TRUE(test::spinUntil([&] { return quit.count() == 2; }, 5000)) << "Quit in the menu";
+  EXPECT_TRUE(test::spinUntil([&] { return quit.count() == 1; }, 5000)) << "Quit in the menu";
 
   // The last step's button completes it; the window and the hold go.
   QObject *state = findNamed(tour, "onboardingState");
