@@ -23,7 +23,7 @@ Window {
 
     // Esc hides it as its close button does.
     Shortcut {
-        sequences: [StandardKey.Cancel]
+        sequences: [StandardKey.Cancel] // qmllint disable unqualified
         onActivated: window.close()
     }
 

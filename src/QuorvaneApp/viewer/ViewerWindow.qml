@@ -106,11 +106,11 @@ ApplicationWindow {
 
     // Esc leaves crop mode first, then closes the window, as Ctrl+W does.
     Shortcut {
-        sequences: [StandardKey.Cancel]
+        sequences: [StandardKey.Cancel] // qmllint disable unqualified
         onActivated: viewer.cropping ? viewer.cancelCrop() : window.close()
     }
     Shortcut {
-        sequences: [StandardKey.Close]
+        sequences: [StandardKey.Close] // qmllint disable unqualified
         onActivated: window.close()
     }
 
