@@ -20,6 +20,8 @@ Item {
         id: layoutContent
         objectName: "layoutContent"
         anchors.fill: parent
+        // Held while the first-run tour is open over the window.
+        enabled: !(WindowShell && WindowShell.tourShown)
         sourceComponent: root.docked ? dockedComponent : fullComponent
     }
 

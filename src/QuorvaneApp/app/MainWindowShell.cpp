@@ -8,6 +8,7 @@
 #include "QuorvaneApp/recording/RecordingWindows.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
+#include "QuorvaneApp/services/PreferenceKeys.h"
 #include "QuorvaneApp/state/AppObjects.h"
 #include "QuorvaneApp/state/BuiltViews.h"
 #include "QuorvaneApp/state/SearchDebouncer.h"
@@ -18,11 +19,34 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegion>
+#include <QSettings>
 
 namespace quorvane {
+
+namespace {
+
+// A modal or dimming dialog inside a window: its popup layer holds the dimmer behind it (popups
+// that do not dim, such as menus and tooltips, hold only their own items).
+bool dimmingPopupOpen(QQuickWindow *window) {
+  if (!window || !window->isVisible() || !window->contentItem())
+    return false;
+  for (QQuickItem *layer : window->contentItem()->childItems()) {
+    if (!layer->inherits("QQuickOverlay") || !layer->isVisible())
+      continue;
+    for (QQuickItem *child : layer->childItems())
+      if (child->isVisible() && !child->inherits("QQuickPopupItem"))
+        return true;
+  }
+  return false;
+}
+
+} // namespace
 
 MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
                                  std::chrono::milliseconds searchDelay, QObject *parent)
@@ -59,8 +83,11 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
                         {{QStringLiteral("itemId"), uuidString(id)}});
   });
 
-  // The hover preview's windows are made when it first shows.
+  // The hover preview's windows are made when it first shows. The scrim lies under the preview
+  // and under a docked window kept in front; none shows while a dialog, the tour or a recording
+  // is on screen.
   HoverPreviewController *preview = app.model().hoverPreview();
+  preview->setBlockedFunction([this] { return previewBlocked(); });
   connect(preview, &HoverPreviewController::presentationChanged, this, [this, preview] {
     if (!preview->shown() || previewWindow_)
       return;
@@ -68,7 +95,19 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
         createWindow(AppModule::file(QStringLiteral("preview/HoverPreviewWindow.qml")), {});
     if (preview->translucent())
       scrimWindow_ = createWindow(AppModule::file(QStringLiteral("preview/ScrimWindow.qml")), {});
+    for (QQuickWindow *window : {previewWindow_.data(), scrimWindow_.data()})
+      if (window)
+        connect(window, &QWindow::visibleChanged, this, &MainWindowShell::stackPreviewWindows);
+    stackPreviewWindows();
   });
+  // The windows' own bindings follow the same signal: stack again once they have.
+  connect(preview, &HoverPreviewController::scrimChanged, this,
+          &MainWindowShell::stackPreviewWindows, Qt::QueuedConnection);
+  connect(qGuiApp, &QGuiApplication::focusWindowChanged, preview,
+          &HoverPreviewController::hideIfBlocked);
+  if (AppServices *services = app.services())
+    connect(services->recording(), &RecordingController::stateChanged, preview,
+            &HoverPreviewController::hideIfBlocked);
 
   if (AppServices *services = app.services()) {
     recordingWindows_ = std::make_unique<RecordingWindows>(*services->recording(), engine);
@@ -96,6 +135,36 @@ MainWindowShell::~MainWindowShell() {
   delete scrimWindow_.data();
   viewers_.reset();
   recordingWindows_.reset();
+}
+
+bool MainWindowShell::previewBlocked() const {
+  if (QGuiApplication::modalWindow())
+    return true;
+  if (onboardingWindow_ && onboardingWindow_->isVisible())
+    return true;
+  if (AppServices *services = app_.services();
+      services && services->recording()->state() != RecordingController::Idle)
+    return true;
+  for (QWindow *window : QGuiApplication::topLevelWindows())
+    if (dimmingPopupOpen(qobject_cast<QQuickWindow *>(window)))
+      return true;
+  return false;
+}
+
+void MainWindowShell::stackPreviewWindows() {
+  // Windows that bypass the window manager stack in the order they are raised: the scrim
+  // first, then the preview above it.
+  if (scrimWindow_ && scrimWindow_->isVisible()) {
+    const QRect screen = scrimWindow_->geometry();
+    QRegion shown(QRect(QPoint(), screen.size()));
+    // A docked window kept in front stays above the dimming: cut it out of the scrim.
+    if (mainWindow_ && mainWindow_->isVisible() && app_.model().windowKeptInFront())
+      shown -= mainWindow_->frameGeometry().translated(-screen.topLeft());
+    scrimWindow_->setMask(shown);
+    scrimWindow_->raise();
+  }
+  if (previewWindow_ && previewWindow_->isVisible())
+    previewWindow_->raise();
 }
 
 QQuickWindow *MainWindowShell::createWindow(const QUrl &qml, const QVariantMap &properties) {
@@ -133,6 +202,9 @@ QQuickWindow *MainWindowShell::load() {
           static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
     mainWindow_->show();
+    // A dialog opened from the keyboard takes the focus: a preview over it goes.
+    connect(mainWindow_.data(), &QQuickWindow::activeFocusItemChanged, app_.model().hoverPreview(),
+            &HoverPreviewController::hideIfBlocked);
     connect(&app_.model(), &AppModel::showOnboardingChanged, this,
             &MainWindowShell::updateOnboardingWindow);
     updateOnboardingWindow();
@@ -162,19 +234,29 @@ void MainWindowShell::updateOnboardingWindow() {
     if (onboardingWindow_) {
       onboardingWindow_->hide();
       onboardingWindow_->deleteLater(); // its own button may be what asked
+      onboardingWindow_.clear();
+      commands_->setHeld(false);
+      emit tourShownChanged();
     }
-    onboardingWindow_.clear();
     return;
   }
   if (onboardingWindow_)
     return;
+  // The first tour runs to its end; one replayed from the menu may be closed.
+  const bool dismissible = QSettings().value(PreferenceKeys::onboardingCompleted, false).toBool();
   onboardingWindow_ =
-      createWindow(AppModule::file(QStringLiteral("onboarding/OnboardingWindow.qml")), {});
+      createWindow(AppModule::file(QStringLiteral("onboarding/OnboardingWindow.qml")),
+                   {{QStringLiteral("dismissible"), dismissible}});
   if (!onboardingWindow_)
     return;
-  // A window over the main one rather than a sheet in it: the docked window is too narrow.
+  // A window over the main one rather than a sheet in it: the docked window is too narrow. It
+  // does not block the main window, whose menu bar keeps Quit; the shell holds the content and
+  // the commands there instead.
   onboardingWindow_->setTransientParent(mainWindow_);
-  onboardingWindow_->setModality(Qt::ApplicationModal);
+  onboardingWindow_->setModality(Qt::NonModal);
+  commands_->setHeld(true);
+  emit tourShownChanged();
+  app_.model().hoverPreview()->hideNow();
   const QRect parent = mainWindow_->geometry();
   onboardingWindow_->setPosition(
       parent.center() - QPoint(onboardingWindow_->width() / 2, onboardingWindow_->height() / 2));

@@ -25,6 +25,8 @@ class WatchStatusModel;
 // and WatchStatus. Main thread only.
 class MainWindowShell : public QObject {
   Q_OBJECT
+  // The first-run tour is open: the main window's content and commands wait for it.
+  Q_PROPERTY(bool tourShown READ tourShown NOTIFY tourShownChanged)
 
 public:
   MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
@@ -54,10 +56,21 @@ public:
   QQuickWindow *settingsWindow() const { return settingsWindow_; }
   // The onboarding window, modal over the main window while AppModel.showOnboarding is set.
   QQuickWindow *onboardingWindow() const { return onboardingWindow_; }
+  bool tourShown() const { return onboardingWindow_ != nullptr; }
+  // The hover preview's windows, once it has shown.
+  QQuickWindow *previewWindow() const { return previewWindow_; }
+  QQuickWindow *scrimWindow() const { return scrimWindow_; }
+  // Whether the hover preview must stay away now: a modal window or an in-window modal dialog
+  // is open, the tour shows, or a recording is being set up or made.
+  bool previewBlocked() const;
+
+signals:
+  void tourShownChanged();
 
 private:
   void refreshAiConfigured();
   void updateOnboardingWindow();
+  void stackPreviewWindows();
   QQuickWindow *createWindow(const QUrl &qml, const QVariantMap &properties);
 
   QuorvaneApplication &app_;

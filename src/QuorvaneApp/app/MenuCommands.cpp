@@ -76,6 +76,13 @@ void MenuCommands::setAiConfigured(bool configured) {
   bump();
 }
 
+void MenuCommands::setHeld(bool held) {
+  if (held_ == held)
+    return;
+  held_ = held;
+  bump();
+}
+
 QStringList MenuCommands::menus() const {
   return {kScreenshot, kLibrary, kLayout, kView};
 }
@@ -156,6 +163,9 @@ QList<CommandState> MenuCommands::all() const {
            QStringLiteral("Ctrl+Alt+I"));
   inspector.enabled = model_ && !docked;
   list << inspector;
+  if (held_)
+    for (CommandState &state : list)
+      state.enabled = false;
   return list;
 }
 

@@ -50,6 +50,9 @@ public:
   // AI cataloguing as the commands need it; unset means AI is not available.
   std::function<void(const QList<QUuid> &)> enhanceWithAI;
   void setAiConfigured(bool configured);
+  // While the first-run tour is open every command is off: neither the menus nor their keys
+  // act on the library under it.
+  void setHeld(bool held);
 
   QStringList menus() const;
   // Every entry of a menu in order, separators included; entries that are not visible too.
@@ -79,6 +82,7 @@ private:
   QPointer<AppServices> services_;
   QPointer<ImportCoordinator> importer_;
   bool aiConfigured_ = false;
+  bool held_ = false;
   int revision_ = 0;
 };
 

@@ -25,6 +25,8 @@ Popup {
     height: Math.max(420, Math.min(parent ? parent.height - 80 : 420, 760))
     padding: 16
     closePolicy: Popup.CloseOnEscape
+    // Esc reaches a popup only while it holds the focus.
+    focus: true
 
     function sync() {
         if (AppModel.previewItemID !== "")

@@ -40,10 +40,11 @@ int main(int argc, char *argv[]) {
                    &quorvane::MainWindowShell::raiseMainWindow);
   if (!shell.load())
     return EXIT_FAILURE;
-  // The tray icon, only for an opened store on a desktop with a tray; it follows the preference.
+  // The tray icon, only for an opened store on a desktop with a tray, now or later (a tray that
+  // starts after the application gets the icon then); it follows the preference.
   std::unique_ptr<quorvane::MenuBarController> tray;
   if (quorvane::MenuBarController::shouldInstall(quorvane.statusItemAllowed(),
-                                                 quorvane::systemTrayAvailable())) {
+                                                 quorvane::systemTrayPossible())) {
     tray = std::make_unique<quorvane::MenuBarController>(&quorvane::makeSystemTrayIcon);
     tray->setContentFactory([&shell] { return shell.createMenuPanel(); });
     tray->follow(quorvane.preferences());

@@ -130,41 +130,51 @@ Item {
         }
     }
 
+    // The preview this card asked for goes with the card: reused for another item or destroyed,
+    // it sends no pointer exit any more.
+    property string previewedId: ""
+    function releasePreview() {
+        if (previewedId !== "" && AppModel)
+            AppModel.hoverPreview.releaseItem(previewedId)
+        previewedId = ""
+    }
+    onItemIdChanged: releasePreview()
+    Component.onDestruction: releasePreview()
+
     HoverHandler {
         onHoveredChanged: {
             if (!AppServices || !AppModel)
                 return
-            if (hovered)
+            if (hovered) {
+                root.previewedId = root.itemId
                 AppModel.hoverPreview.scheduleItem(root.itemId, root.Window.window,
                                                    HoverPreviewController.Centered,
                                                    root.mapToItem(null, 0, 0, root.width, root.height))
-            else
+            } else {
                 AppModel.hoverPreview.scheduleHideItem(root.itemId)
+            }
         }
     }
     TapHandler {
         acceptedButtons: Qt.LeftButton
+        // A press acts on the card (select, open, drag): the preview makes way at once.
+        onPressedChanged: if (pressed && AppModel) AppModel.hoverPreview.hideNow()
         onTapped: root.clicked(root.itemId, Number(point.modifiers))
     }
     TapHandler {
         acceptedButtons: Qt.RightButton
         onTapped: menu.openFor(root.itemId)
     }
-    Item {
-        id: dragProxy
-        property var payload: ({})
-        Drag.dragType: Drag.Automatic
-        Drag.supportedActions: Qt.CopyAction
-        Drag.mimeData: payload
-    }
+    // Drag out: the file and the item's id. The services run the drag, so it outlives this
+    // card when the content under the pointer changes (the rail opens Projects mid-drag).
     DragHandler {
         target: null
         onActiveChanged: {
             if (active) {
                 AppModel.hoverPreview.hideNow()
-                dragProxy.payload = AppServices ? AppServices.dragData(root.itemId) : ({})
+                if (AppServices)
+                    AppServices.startDrag(root.itemId)
             }
-            dragProxy.Drag.active = active
         }
     }
     ItemContextMenu {

@@ -5,7 +5,10 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 
 namespace quorvane {
 
@@ -46,6 +49,12 @@ void MenuBarController::closePopover() {
     return;
   QWindow *window = popover_;
   popover_.clear();
+  qApp->removeEventFilter(this);
+  if (grabbed_) {
+    window->setKeyboardGrabEnabled(false);
+    window->setMouseGrabEnabled(false);
+  }
+  grabbed_ = false;
   window->hide();
   window->deleteLater();
 }
@@ -90,10 +99,65 @@ void MenuBarController::toggle() {
     if (!visible && popover_ == window)
       closePopover();
   });
+  grabbed_ = false;
+  grabTries_ = 0;
+  qApp->installEventFilter(this);
   window->show();
   window->raise();
   window->requestActivate();
   emit popoverOpened(window);
+}
+
+void MenuBarController::grabInput() {
+  if (!popover_ || grabbed_ || !popover_->isExposed())
+    return;
+  const bool keyboard = popover_->setKeyboardGrabEnabled(true);
+  const bool pointer = keyboard && popover_->setMouseGrabEnabled(true);
+  if (keyboard && pointer) {
+    grabbed_ = true;
+    return;
+  }
+  if (keyboard)
+    popover_->setKeyboardGrabEnabled(false);
+  // Another client (the tray's own click) may hold a grab for a moment: try again shortly.
+  if (++grabTries_ < 20)
+    QTimer::singleShot(50, this, &MenuBarController::grabInput);
+}
+
+bool MenuBarController::eventFilter(QObject *watched, QEvent *event) {
+  if (!popover_)
+    return false;
+  switch (event->type()) {
+  case QEvent::Expose:
+    if (watched == popover_)
+      QTimer::singleShot(0, this, &MenuBarController::grabInput);
+    break;
+  case QEvent::KeyPress:
+    // Grabbed keys go to the application's focus window when it has one, else to the popover.
+    if (qobject_cast<QWindow *>(watched) &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+      closePopover();
+      return true;
+    }
+    break;
+  case QEvent::MouseButtonPress: {
+    auto *window = qobject_cast<QWindow *>(watched);
+    if (!window)
+      break;
+    // Under the pointer grab every press comes to the popover, outside ones too.
+    const auto *press = static_cast<QMouseEvent *>(event);
+    if (window != popover_) {
+      handleFocusLoss();
+    } else if (!QRect(QPoint(), popover_->size()).contains(press->position().toPoint())) {
+      handleFocusLoss();
+      return true;
+    }
+    break;
+  }
+  default:
+    break;
+  }
+  return false;
 }
 
 } // namespace quorvane

@@ -17,9 +17,11 @@ namespace quorvane {
 class AppPreferences;
 
 // The tray icon and its popover. The icon is installed while the "show menu bar icon"
-// preference is on (and only where the application opened its store and the desktop has a
-// tray: see shouldInstall). A click opens a freshly built popover beside the icon; a second
-// click, a click elsewhere, Esc or any row closes it. Main thread only.
+// preference is on (and only where the application opened its store and the desktop has or may
+// later get a tray: see shouldInstall). A click opens a freshly built popover beside the icon;
+// a second click, a click elsewhere, Esc or any row closes it. The popover grabs the keyboard
+// and the pointer while open, as a menu does, so Esc and an outside click reach it even when
+// the window manager never gives it the focus. Main thread only.
 class MenuBarController : public QObject {
   Q_OBJECT
 
@@ -54,19 +56,30 @@ public:
   void handleFocusLoss();
 
   bool installed() const { return tray_ != nullptr; }
+  // Where the icon sits in the tray; empty while no tray shows it.
+  QRect iconGeometry() const { return tray_ ? tray_->geometry() : QRect(); }
   QWindow *popover() const { return popover_; }
   bool popoverShown() const { return popover_ && popover_->isVisible(); }
+  // Whether the open popover holds the keyboard and pointer grabs.
+  bool popoverGrabbed() const { return popover_ && grabbed_; }
 
 signals:
   void popoverOpened(QWindow *popover);
 
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+  void grabInput();
+
   TrayFactory makeTray_;
   ContentFactory makeContent_;
   PointerFunction pointer_;
   std::unique_ptr<TrayIcon> tray_;
   QPointer<QWindow> popover_;
   QElapsedTimer closedByFocus_;
+  bool grabbed_ = false;
+  int grabTries_ = 0;
 };
 
 } // namespace quorvane

@@ -61,8 +61,15 @@ bool systemTrayAvailable() {
   return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+bool systemTrayPossible() {
+  return systemTrayAvailable() ||
+         QGuiApplication::platformName().compare(QLatin1String("xcb"), Qt::CaseInsensitive) == 0;
+}
+
 std::unique_ptr<TrayIcon> makeSystemTrayIcon() {
-  if (!systemTrayAvailable())
+  // Shown without a tray, the icon waits: Qt watches the tray selection's MANAGER message on
+  // the root window and embeds the icon once a tray starts (the usual race at login).
+  if (!systemTrayPossible())
     return nullptr;
   return std::make_unique<SystemTrayIcon>();
 }

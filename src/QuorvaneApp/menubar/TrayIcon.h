@@ -18,8 +18,12 @@ public:
   std::function<void()> onActivated;
 };
 
-// The real one, on QSystemTrayIcon with the logo mark; null when the desktop has no tray.
+// The real one, on QSystemTrayIcon with the logo mark; null when the desktop has no tray and
+// none can appear later.
 std::unique_ptr<TrayIcon> makeSystemTrayIcon();
 bool systemTrayAvailable();
+// A tray is there, or one may start after the application (on X11, where an XEmbed tray that
+// takes the _NET_SYSTEM_TRAY_S<n> selection announces itself and Qt embeds the icon then).
+bool systemTrayPossible();
 
 } // namespace quorvane

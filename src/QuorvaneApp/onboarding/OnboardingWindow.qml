@@ -3,11 +3,16 @@ import QtQuick.Window
 import Quorvane.UI
 import Quorvane.App
 
-// The first-run tour in its own window over the main one (modal, set by the shell). It is not
-// closed by hand: the main button works on every step and the last one completes the tour.
+// The first-run tour in its own window over the main one (the shell holds the main window's
+// content and commands meanwhile). The first tour is not closed by hand: the main button works
+// on every step and the last one completes it. A tour replayed from the menu closes with Esc or
+// the window's close button. Quit stays at hand in both.
 Window {
     id: window
     objectName: "onboardingWindow"
+
+    property bool dismissible: false
+
     title: "Welcome to " + BrandTexts.productName
     flags: Qt.Dialog
     width: 560
@@ -18,7 +23,21 @@ Window {
     maximumHeight: 480
     color: Theme.background
 
-    onClosing: close => close.accepted = false
+    onClosing: close => {
+        close.accepted = false
+        if (window.dismissible && AppModel)
+            AppModel.showOnboarding = false
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Cancel] // qmllint disable unqualified
+        enabled: window.dismissible
+        onActivated: window.close()
+    }
+    Shortcut {
+        sequences: [StandardKey.Quit] // qmllint disable unqualified
+        onActivated: Qt.quit()
+    }
 
     OnboardingView {
         anchors.fill: parent

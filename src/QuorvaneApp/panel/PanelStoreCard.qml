@@ -54,10 +54,22 @@ Item {
             AppModel.select(root.itemId, false)
     }
 
+    // The preview this card asked for goes with the card: reused for another item or destroyed,
+    // it sends no pointer exit any more.
+    property string previewedId: ""
+    function releasePreview() {
+        if (previewedId !== "" && AppModel)
+            AppModel.hoverPreview.releaseItem(previewedId) // qmllint disable type
+        previewedId = ""
+    }
+    onItemIdChanged: releasePreview()
+    Component.onDestruction: releasePreview()
+
     function fileHovered(entered) {
         if (!AppServices || !AppModel)
             return
         if (entered) {
+            root.previewedId = root.itemId
             const placement = AppModel.layout === AppModel.PanelRight
                     ? HoverPreviewController.BesideLeft : HoverPreviewController.BesideRight
             AppModel.hoverPreview.scheduleItem(root.itemId, root.Window.window, placement, // qmllint disable type
@@ -132,23 +144,17 @@ Item {
         onHoveredChanged: root.fileHovered(hovered)
     }
 
-    // Drag out: the file and the item's id.
-    Item {
-        id: dragProxy
-        property var payload: ({})
-        Drag.dragType: Drag.Automatic
-        Drag.supportedActions: Qt.CopyAction
-        Drag.mimeData: payload
-    }
+    // Drag out: the file and the item's id. The services run the drag, so it outlives this
+    // card when the list under the pointer changes.
     DragHandler {
         target: null
         onActiveChanged: {
             if (active) {
                 if (AppModel)
                     AppModel.hoverPreview.hideNow() // qmllint disable type
-                dragProxy.payload = AppServices ? AppServices.dragData(root.itemId) : ({})
+                if (AppServices)
+                    AppServices.startDrag(root.itemId)
             }
-            dragProxy.Drag.active = active
         }
     }
 

@@ -62,7 +62,7 @@ bool HoverPreviewController::pointerOnCard(const Request &request) const {
 }
 
 void HoverPreviewController::schedule(const Request &request) {
-  if (!pointerOnCard(request))
+  if (blocked() || !pointerOnCard(request))
     return;
   hoveredPath_ = request.path;
   const quint64 token = ++generation_;
@@ -78,7 +78,7 @@ void HoverPreviewController::showPending(quint64 token) {
   if (token != generation_)
     return;
   const Request request = pending_;
-  if (!pointerOnCard(request)) {
+  if (blocked() || !pointerOnCard(request)) {
     hoveredPath_.reset();
     return;
   }
@@ -127,7 +127,7 @@ void HoverPreviewController::showPending(quint64 token) {
 void HoverPreviewController::present(const QSizeF &contentSize, const Request &request,
                                      const QImage &image, const QUrl &video) {
   QScreen *screen = screenOf(request.window);
-  if (!screen)
+  if (!screen || blocked())
     return;
   const QRectF frame =
       PreviewFrame::compute(contentSize, screen->availableGeometry(),
@@ -148,6 +148,7 @@ void HoverPreviewController::present(const QSizeF &contentSize, const Request &r
   videoSource_ = video;
   title_ = request.title;
   frame_ = frame.toAlignedRect();
+  shownItemId_ = request.itemId;
   shown_ = true;
   ++presentations_;
   emit presentationChanged();
@@ -165,6 +166,8 @@ void HoverPreviewController::hideNow() {
   showTimer_.stop();
   hideTimer_.stop();
   hoveredPath_.reset();
+  pending_.itemId.clear();
+  shownItemId_.clear();
   ++generation_;
   const bool wasShown = shown_ || scrimShown_;
   shown_ = false;
@@ -175,6 +178,22 @@ void HoverPreviewController::hideNow() {
     emit presentationChanged();
     emit scrimChanged();
   }
+}
+
+void HoverPreviewController::releaseItem(const QString &id) {
+  if (id.isEmpty())
+    return;
+  const auto same = [&id](const QString &other) {
+    return id.compare(other, Qt::CaseInsensitive) == 0;
+  };
+  const bool pending = hoveredPath_ && same(pending_.itemId);
+  if (pending || (shown_ && same(shownItemId_)))
+    hideNow();
+}
+
+void HoverPreviewController::hideIfBlocked() {
+  if (blocked())
+    hideNow();
 }
 
 QString HoverPreviewController::itemPath(const QString &id, std::optional<QString> *title,
@@ -201,6 +220,7 @@ void HoverPreviewController::scheduleItem(const QString &id, QWindow *window, in
   request.path = itemPath(id, &request.title, &request.videoSize);
   if (request.path.isEmpty())
     return;
+  request.itemId = id;
   request.window = window;
   request.placement = placement == BesideLeft    ? BesideLeft
                       : placement == BesideRight ? BesideRight

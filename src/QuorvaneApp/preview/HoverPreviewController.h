@@ -52,8 +52,12 @@ public:
   // Decodes an image scaled to fit maxPixelSize (off the main thread); none when unreadable.
   using Reader = std::function<std::optional<QImage>(const QString &path, int maxPixelSize)>;
 
+  // Whether a preview may show now: none over a modal window, the tour or a recording.
+  using BlockedFunction = std::function<bool()>;
+
   struct Request {
     QString path;                 // the item's full-size file
+    QString itemId;               // the item whose card asked; empty when not from a card
     std::optional<QString> title; // shown on the preview
     QPointer<QWindow> window;     // the window holding the card
     Placement placement = Centered;
@@ -69,6 +73,7 @@ public:
   void setReader(Reader reader) { reader_ = std::move(reader); }
   // Whether a dimming scrim can be drawn (a compositing manager runs); tests set it.
   void setTranslucent(bool translucent) { translucent_ = translucent; }
+  void setBlockedFunction(BlockedFunction blocked) { blocked_ = std::move(blocked); }
 
   void schedule(const Request &request);
   // From a card: resolves the item's file, title and movie size through the services.
@@ -79,6 +84,12 @@ public:
   Q_INVOKABLE void scheduleHideItem(const QString &id);
   // Removes the preview and the scrim at once and drops every pending show.
   Q_INVOKABLE void hideNow();
+  // The card of this item is gone or now shows another item: its preview, shown or pending,
+  // goes at once (no pointer exit will come from that card any more).
+  Q_INVOKABLE void releaseItem(const QString &id);
+  // Hides at once when a preview may not show now (a modal window opened, a recording began).
+  void hideIfBlocked();
+  bool blocked() const { return blocked_ && blocked_(); }
 
   bool shown() const { return shown_; }
   QImage image() const { return image_; }
@@ -114,11 +125,13 @@ private:
   Timing timing_;
   PointerFunction pointer_;
   Reader reader_;
+  BlockedFunction blocked_;
   bool translucent_ = false;
   QTimer showTimer_;
   QTimer hideTimer_;
   std::optional<QString> hoveredPath_;
   Request pending_;
+  QString shownItemId_;
   quint64 generation_ = 0; // every schedule and hideNow moves it on; older shows are dropped
   QCache<QString, QImage> cache_{imageCacheLimit};
 

@@ -21,6 +21,12 @@ Window {
     maximumHeight: view.implicitHeight
     color: "#1C1D1F"
 
+    // Esc hides it as its close button does.
+    Shortcut {
+        sequences: [StandardKey.Cancel] // qmllint disable unqualified
+        onActivated: window.close()
+    }
+
     RecorderOptionsView {
         id: view
         objectName: "recorderOptions"

@@ -208,6 +208,11 @@ public:
   QThreadPool &dragCopies() { return dragCopies_; }
   // The same for a QML Drag: "text/uri-list" and screenshotIDType.
   Q_INVOKABLE QVariantMap dragData(const QString &id);
+  // Starts dragging an item out of a card, on the next turn of the event loop and owned by the
+  // services: the card may be destroyed while the drag runs (the rail switches the content to
+  // Projects under the pointer), and the drag carries on. Nothing starts once the button is up.
+  Q_INVOKABLE void startDrag(const QString &id);
+  bool dragging() const { return dragging_; }
   // True when at least one payload carries an item id; the items join the project later.
   bool handleProjectDrop(const QList<const QMimeData *> &payloads, const QString &projectName);
 
@@ -274,6 +279,7 @@ private:
   std::unique_ptr<StackRepository> stacks_;
   std::unique_ptr<StackDetector> stackDetector_;
   std::unique_ptr<AICataloguing> ai_;
+  bool dragging_ = false;
   QThreadPool dragCopies_; // one thread; a copy or clean-up never waits on the main thread
   void runStartupTask();
   static void releaseFreedHeap();

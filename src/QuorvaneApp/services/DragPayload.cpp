@@ -7,8 +7,10 @@
 #include "QuorvaneCore/Uuid.h"
 
 #include <QDir>
+#include <QDrag>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QUrl>
@@ -88,6 +90,28 @@ QVariantMap AppServices::dragData(const QString &id) {
     map.insert(QStringLiteral("text/uri-list"), urls.join(QStringLiteral("\r\n")));
   map.insert(screenshotIDType, QString::fromUtf8(data->data(screenshotIDType)));
   return map;
+}
+
+void AppServices::startDrag(const QString &id) {
+  const std::optional<QUuid> uuid = parseUuid(id);
+  if (!uuid || dragging_)
+    return;
+  QMetaObject::invokeMethod(
+      this,
+      [this, itemID = *uuid] {
+        if (dragging_ || !QGuiApplication::mouseButtons().testFlag(Qt::LeftButton))
+          return;
+        std::unique_ptr<QMimeData> data = dragMimeData(itemID);
+        if (!data)
+          return;
+        // The drag object belongs to the services, never to the card that started it.
+        auto *drag = new QDrag(this);
+        drag->setMimeData(data.release());
+        dragging_ = true;
+        drag->exec(Qt::CopyAction);
+        dragging_ = false;
+      },
+      Qt::QueuedConnection);
 }
 
 bool AppServices::handleProjectDrop(const QList<const QMimeData *> &payloads,

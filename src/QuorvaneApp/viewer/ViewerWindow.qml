@@ -104,6 +104,16 @@ ApplicationWindow {
         viewer: viewer
     }
 
+    // Esc leaves crop mode first, then closes the window, as Ctrl+W does.
+    Shortcut {
+        sequences: [StandardKey.Cancel] // qmllint disable unqualified
+        onActivated: viewer.cropping ? viewer.cancelCrop() : window.close()
+    }
+    Shortcut {
+        sequences: [StandardKey.Close] // qmllint disable unqualified
+        onActivated: window.close()
+    }
+
     // A movie stops when its window closes.
     onClosing: content.pause()
 }

@@ -1,3 +1,6 @@
+// A QGuiApplication runs the tests: keep QTest from treating it as a widgets one.
+#undef QT_WIDGETS_LIB
+
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/app/MenuCommands.h"
 #include "QuorvaneApp/app/StoreFailureText.h"
@@ -12,6 +15,8 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSet>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -60,6 +65,7 @@ TEST_F(MainWindowShellTest, StoreFailureShowsOnlyTheFailureView) {
 
 TEST_F(MainWindowShellTest, FullWindowAndDocking) {
   QuorvaneApplication app(options());
+  app.model().completeOnboarding(); // the first tour holds the commands
   QQmlApplicationEngine engine;
   MainWindowShell shell(app, engine);
   QQuickWindow *window = shell.load();
@@ -175,6 +181,15 @@ TEST_F(MainWindowShellTest, PreviewSheetFollowsThePreviewedItem) {
   EXPECT_TRUE(test::spinUntil([&] { return sheet->property("visible").toBool(); }));
   app.model().setPreviewItemID(std::nullopt);
   EXPECT_TRUE(test::spinUntil([&] { return !sheet->property("visible").toBool(); }));
+
+  // Esc closes it, as it closes any sheet.
+  window->requestActivate();
+  ASSERT_TRUE(test::spinUntil([&] { return QGuiApplication::focusWindow() == window; }, 5000));
+  app.model().setPreviewItemID(QUuid::createUuid());
+  EXPECT_TRUE(test::spinUntil([&] { return sheet->property("opened").toBool(); }));
+  QTest::keyClick(window, Qt::Key_Escape);
+  EXPECT_TRUE(test::spinUntil([&] { return !app.model().previewItemID().has_value(); }, 5000))
+      << "Esc left Quick Look open";
 }
 
 TEST_F(MainWindowShellTest, ViewerOpensOncePerItem) {
@@ -194,6 +209,20 @@ TEST_F(MainWindowShellTest, ViewerOpensOncePerItem) {
   EXPECT_EQ(viewer->minimumSize(), QSize(520, 400));
   shell.openViewer(QUuid::createUuid().toString(QUuid::WithoutBraces));
   EXPECT_EQ(shell.viewers().count(), 2);
+
+  // Esc and Ctrl+W close a viewer, as they close desktop windows.
+  for (const auto &[key, modifiers] :
+       {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers()},
+        std::pair{Qt::Key_W, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+    shell.openViewer(id);
+    QPointer<QWindow> open = shell.viewers().window(*parseUuid(id));
+    ASSERT_NE(open, nullptr);
+    open->requestActivate();
+    ASSERT_TRUE(test::spinUntil([&] { return QGuiApplication::focusWindow() == open; }, 5000));
+    QTest::keyClick(open, key, modifiers);
+    EXPECT_TRUE(test::spinUntil([&] { return open.isNull() || !open->isVisible(); }, 5000))
+        << QKeySequence(key | modifiers).toString().toStdString();
+  }
 }
 
 TEST_F(MainWindowShellTest, SettingsOpenInOneWindow) {
@@ -215,7 +244,10 @@ TEST_F(MainWindowShellTest, SettingsOpenInOneWindow) {
   EXPECT_TRUE(settings->isVisible());
 }
 
-TEST_F(MainWindowShellTest, OnboardingShowsModallyOverTheMainWindowWhileAsked) {
+// The tour over the main window holds its content and commands but not its menu bar, so Quit
+// (menu, Ctrl+Q) always works; the first tour runs to its end, a replayed one closes with Esc or
+// the close button.
+TEST_F(MainWindowShellTest, TheTourHoldsTheWindowButNeverQuit) {
   QuorvaneApplication app(options());
   QQmlApplicationEngine engine;
   MainWindowShell shell(app, engine);
@@ -225,28 +257,67 @@ TEST_F(MainWindowShellTest, OnboardingShowsModallyOverTheMainWindowWhileAsked) {
   QPointer<QQuickWindow> tour = shell.onboardingWindow();
   ASSERT_NE(tour, nullptr);
   EXPECT_TRUE(tour->isVisible());
-  EXPECT_EQ(tour->modality(), Qt::ApplicationModal);
   EXPECT_EQ(tour->transientParent(), main);
   EXPECT_EQ(tour->size(), QSize(560, 480));
-  // Closing it by hand does not end the tour.
-  tour->close();
-  EXPECT_TRUE(tour->isVisible());
 
-  // The last step's button completes it and the window goes.
+  // Held: the content and every command, and the hover preview; not the menu bar.
+  EXPECT_EQ(QGuiApplication::modalWindow(), nullptr) << "a modal tour blocks the menu bar";
+  EXPECT_TRUE(shell.tourShown());
+  auto *content = qobject_cast<QQuickItem *>(findNamed(main, "layoutContent"));
+  ASSERT_NE(content, nullptr);
+  EXPECT_FALSE(content->isEnabled());
+  for (const QString &menu : shell.commands().menus())
+    for (const CommandState &command : shell.commands().commands(menu))
+      EXPECT_FALSE(command.enabled) << command.id.toStdString();
+  EXPECT_TRUE(shell.previewBlocked());
+  QObject *quitAction = nullptr;
+  ASSERT_TRUE(test::spinUntil([&] { return (quitAction = findNamed(main, "command-quit")); }));
+  EXPECT_TRUE(quitAction->property("enabled").toBool());
+
+  // The first tour: closing by hand and Esc do not end it; Quit in the menu works (Ctrl+Q, a
+  // binding of the X11 key scheme, is driven under X in the daily-use session test).
+  QObject::disconnect(&engine, &QQmlEngine::quit, nullptr, nullptr); // the test's process stays
+  QSignalSpy quit(&engine, &QQmlEngine::quit);
+  tour->requestActivate();
+  ASSERT_TRUE(test::spinUntil([&] { return QGuiApplication::focusWindow() == tour; }, 5000));
+  tour->close();
+  QTest::keyClick(tour, Qt::Key_Escape);
+  test::spinFor(100);
+  EXPECT_TRUE(tour->isVisible());
+  EXPECT_TRUE(app.model().showOnboarding());
+  QMetaObject::invokeMethod(quitAction, "trigger");
+  EXPECT_TRUE(test::spinUntil([&] { return quit.count() == 1; }, 5000)) << "Quit in the menu";
+
+  // The last step's button completes it; the window and the hold go.
   QObject *state = findNamed(tour, "onboardingState");
   ASSERT_NE(state, nullptr);
   for (int i = 0; i < 7; ++i)
     QMetaObject::invokeMethod(state, "advance");
   EXPECT_FALSE(app.model().showOnboarding());
-  EXPECT_TRUE(tour.isNull() || !tour->isVisible());
   EXPECT_EQ(shell.onboardingWindow(), nullptr);
+  EXPECT_FALSE(shell.tourShown());
+  EXPECT_TRUE(content->isEnabled());
+  EXPECT_TRUE(shell.commands().command(QStringLiteral("welcomeTour"))->enabled);
 
-  // The Welcome Tour command starts it again from the first step.
-  app.model().setShowOnboarding(true);
-  ASSERT_NE(shell.onboardingWindow(), nullptr);
-  state = findNamed(shell.onboardingWindow(), "onboardingState");
-  ASSERT_NE(state, nullptr);
-  EXPECT_EQ(state->property("step").toInt(), 0);
+  // Replayed from the menu: from the first step, and Esc or the close button ends it.
+  for (const bool byEsc : {true, false}) {
+    app.model().setShowOnboarding(true);
+    QQuickWindow *replay = shell.onboardingWindow();
+    ASSERT_NE(replay, nullptr);
+    state = findNamed(replay, "onboardingState");
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->property("step").toInt(), 0);
+    if (byEsc) {
+      replay->requestActivate();
+      ASSERT_TRUE(test::spinUntil([&] { return QGuiApplication::focusWindow() == replay; }, 5000));
+      QTest::keyClick(replay, Qt::Key_Escape);
+    } else {
+      replay->close();
+    }
+    EXPECT_TRUE(test::spinUntil([&] { return shell.onboardingWindow() == nullptr; }, 5000))
+        << (byEsc ? "Esc" : "the close button");
+    EXPECT_FALSE(app.model().showOnboarding());
+  }
 }
 
 } // namespace

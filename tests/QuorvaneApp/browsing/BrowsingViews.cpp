@@ -3,6 +3,7 @@
 
 #include "QuorvaneApp/app/AppModule.h"
 #include "QuorvaneApp/browsing/ItemListModel.h"
+#include "QuorvaneApp/preview/HoverPreviewController.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
@@ -235,6 +236,46 @@ TEST_F(BrowsingViewsTest, TrashButtonTakesItsOwnClickAndDoubleClickOpens) {
   test::spinFor(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 300);
   EXPECT_EQ(spy.count(), 1);
   EXPECT_TRUE(app.selectedIDs().isEmpty());
+}
+
+// The hover preview of a card goes with the card: when items arrive under the resting pointer
+// and the card shows another item, and when the card is pressed without a drag.
+TEST_F(BrowsingViewsTest, HoverPreviewGoesWithItsCardAndOnAPress) {
+  HoverPreviewController &preview = *app.hoverPreview();
+  preview.setTiming({std::chrono::milliseconds(10), std::chrono::milliseconds(10)});
+  preview.setPointerFunction([](QWindow *) { return std::optional<QPointF>(); });
+  QQuickItem *column = open(1000, 720);
+  ASSERT_TRUE(column);
+  app.setSelection(std::nullopt);
+  test::spinFor(200);
+  QList<QQuickItem *> cards = named("card");
+  ASSERT_FALSE(cards.isEmpty());
+  const QPoint centre =
+      cards.first()->mapToScene(QPointF(cards.first()->width() / 2, 60)).toPoint();
+  const auto hover = [&] {
+    QTest::mouseMove(window.get(), QPoint(2, 2));
+    test::spinFor(50);
+    QTest::mouseMove(window.get(), centre);
+    return test::spinUntil([&] { return preview.shown(); }, 5000);
+  };
+  ASSERT_TRUE(hover());
+  const QString before = preview.title();
+
+  addScreenshot(40, QStringLiteral("Arrived while hovering"), QDateTime::currentDateTime(),
+                std::nullopt);
+  ASSERT_TRUE(test::spinUntil([&] {
+    const QList<QQuickItem *> now = named("card");
+    return !now.isEmpty() && now.first()->property("title").toString() != before;
+  }));
+  EXPECT_TRUE(test::spinUntil([&] { return !preview.shown() || preview.title() != before; }))
+      << "the preview of a card that now shows another item stayed";
+
+  ASSERT_TRUE(hover());
+  QTest::mousePress(window.get(), Qt::LeftButton, {}, centre);
+  EXPECT_FALSE(preview.shown()) << "a press makes way for the click";
+  QTest::mouseRelease(window.get(), Qt::LeftButton, {}, centre);
+  test::spinFor(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+  EXPECT_FALSE(preview.shown());
 }
 
 // Every right-click opens the item's menu, with its submenus, and builds it without warnings.

@@ -223,5 +223,48 @@ TEST_F(HoverPreviewTest, AMovieShowsWithoutAReadAndStopsOnHide) {
   EXPECT_FALSE(preview.shown()) << "a movie without a size shows nothing";
 }
 
+TEST_F(HoverPreviewTest, ACardThatGoesTakesItsPreviewWithIt) {
+  auto r = request("/lib/a.png");
+  r.itemId = QStringLiteral("0A1B");
+  preview.schedule(r);
+  ASSERT_TRUE(waitShown());
+  preview.releaseItem(QStringLiteral("FFFF")); // another card: no effect
+  EXPECT_TRUE(preview.shown());
+  preview.releaseItem(QStringLiteral("0a1b"));
+  EXPECT_FALSE(preview.shown()) << "the card went without a pointer exit";
+  EXPECT_FALSE(preview.scrimShown());
+
+  // Gone while its show was still pending: nothing appears.
+  preview.schedule(r);
+  preview.releaseItem(QStringLiteral("0A1B"));
+  settle();
+  EXPECT_FALSE(preview.shown());
+}
+
+TEST_F(HoverPreviewTest, NothingShowsWhileBlocked) {
+  bool blocked = true;
+  preview.setBlockedFunction([&] { return blocked; });
+  preview.schedule(request("/lib/a.png"));
+  settle();
+  EXPECT_FALSE(preview.shown()) << "not over a dialog, the tour or a recording";
+
+  // Blocked while the delay ran.
+  blocked = false;
+  preview.schedule(request("/lib/a.png"));
+  blocked = true;
+  settle();
+  EXPECT_FALSE(preview.shown());
+
+  // Shown, then a dialog opens.
+  blocked = false;
+  preview.schedule(request("/lib/a.png"));
+  ASSERT_TRUE(waitShown());
+  preview.hideIfBlocked();
+  EXPECT_TRUE(preview.shown());
+  blocked = true;
+  preview.hideIfBlocked();
+  EXPECT_FALSE(preview.shown());
+}
+
 } // namespace
 } // namespace quorvane::test

@@ -1,3 +1,6 @@
+// A QGuiApplication runs the tests: keep QTest from treating it as a widgets one.
+#undef QT_WIDGETS_LIB
+
 // The recording windows drawn offscreen over a scripted engine: the options panel in its
 // states, the region picker with an area and the stop pill, each written as PNGs (light and
 // dark) to <build>/screens/recording for a person to look at.
@@ -18,6 +21,7 @@
 #include <QQuickItem>
 #include <QScreen>
 #include <QSet>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +141,20 @@ TEST_F(RecordingViewsTest, OptionsPanelInItsStates) {
     controller->closeOptions();
     test::spinFor(50);
   }
+}
+
+TEST_F(RecordingViewsTest, EscHidesTheOptionsPanel) {
+  controller->toggle();
+  QQuickWindow *panel = windows->optionsWindow();
+  ASSERT_TRUE(panel);
+  panel->requestActivate();
+  ASSERT_TRUE(test::spinUntil([&] { return QGuiApplication::focusWindow() == panel; }, 5000));
+  QTest::keyClick(panel, Qt::Key_Escape);
+  EXPECT_TRUE(test::spinUntil([&] { return !panel->isVisible(); }, 5000));
+  controller->toggle();
+  EXPECT_EQ(windows->optionsWindow(), panel) << "hidden like its close button does, not gone";
+  EXPECT_TRUE(panel->isVisible());
+  controller->closeOptions();
 }
 
 TEST_F(RecordingViewsTest, UnavailableAndFailedLoad) {
