@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QRegularExpression>
 
 #include <tesseract/baseapi.h>
@@ -257,6 +258,11 @@ QStringList likelyLanguages(const QList<std::pair<QString, double>> &hypotheses)
   return result;
 }
 
+namespace {
+OCROutput recognizeImage(const QImage &image, const QStringList &languages,
+                         const ScreenTextImage::Options &options);
+} // namespace
+
 OCROutput recognize(const QString &filePath, const QStringList &languages) {
   // The import's decoder, so every image the library takes (HEIC and AVIF through libheif
   // included) is read, at full size, under the same allocation limit: a long scrolling capture
@@ -264,16 +270,27 @@ OCROutput recognize(const QString &filePath, const QStringList &languages) {
   const std::optional<QImage> image = ImageSource::decodeScaled(filePath, 0, false);
   if (!image || image->isNull())
     throw OCRError(OCRError::Case::unreadableImage);
-  return recognize(*image, languages);
+  // Pictures are told from text by their grain, which lossy compression gives text too.
+  static const QList<QByteArray> lossless{"png", "bmp", "gif", "tif", "tiff", "ppm", "pgm", "pbm"};
+  ScreenTextImage::Options options;
+  options.findPictures = lossless.contains(QImageReader::imageFormat(filePath));
+  return recognizeImage(*image, languages, options);
 }
 
 OCROutput recognize(const QImage &image, const QStringList &languages) {
+  return recognizeImage(image, languages, {});
+}
+
+namespace {
+
+OCROutput recognizeImage(const QImage &image, const QStringList &languages,
+                         const ScreenTextImage::Options &options) {
   const QByteArray languageCodes = tesseractLanguages(languages).toLatin1();
   tesseract::TessBaseAPI &api = engineFor(languageCodes);
 
   OCROutput output;
   output.engineVersion = engineVersion();
-  const ScreenTextImage::Prepared prepared = ScreenTextImage::prepare(image);
+  const ScreenTextImage::Prepared prepared = ScreenTextImage::prepare(image, options);
   QList<OCRBlock> blocks;
   if (!prepared.lines.isEmpty()) {
     const QImage &gray = prepared.gray;
@@ -326,5 +343,7 @@ OCROutput recognize(const QImage &image, const QStringList &languages) {
   output.detectedLanguages = detectLanguages(output.rawText);
   return output;
 }
+
+} // namespace
 
 } // namespace quorvane::OCREngine

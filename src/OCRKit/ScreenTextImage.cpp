@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <numeric>
 #include <vector>
 
 namespace quorvane::ScreenTextImage {
@@ -328,10 +329,13 @@ void dropSolidBlocks(PIX *ink, int cell) {
 
 // Pictures (photographs, avatars, grainy gradients) are told from text by their grain: drawn
 // text and interface lie on flat colour, so most neighbouring pixels of a cell are equal, even in
-// a cell full of glyph edges; in a photograph or under noise few are. A cell is grainy when fewer
-// than kMostGrain of its neighbouring pairs are within kGrainStep of each other.
+// a cell full of glyph edges, and most of its pixels share one band of greys; in a photograph or
+// under noise neither holds. A cell is grainy when fewer than kMostGrain percent of its
+// neighbouring pairs are within kGrainStep of each other and fewer than kMostSpread percent of its
+// pixels lie in its commonest band of 8 greys.
 constexpr int kGrainStep = 2;
-constexpr int kMostGrain = 30; // percent
+constexpr int kMostGrain = 30;
+constexpr int kMostSpread = 45;
 // A picture is a group of grainy cells at least this many cells across both ways; single grainy
 // cells (the antialiased edges of dense small text) stay text.
 constexpr int kPictureCells = 3;
@@ -339,28 +343,41 @@ constexpr int kPictureCells = 3;
 std::vector<bool> grainyCells(const QImage &gray, int cell, int columns, int rows) {
   const int width = gray.width();
   const int height = gray.height();
-  std::vector<int> equal(static_cast<std::size_t>(columns) * rows, 0);
+  std::vector<bool> grainy(static_cast<std::size_t>(columns) * rows, false);
+  std::vector<int> equal(static_cast<std::size_t>(columns), 0);
   std::vector<int> pairs(equal.size(), 0);
-  for (int y = 0; y < height; ++y) {
-    const uchar *line = gray.constScanLine(y);
-    const uchar *next = y + 1 < height ? gray.constScanLine(y + 1) : nullptr;
-    const std::size_t row = static_cast<std::size_t>(y / cell) * columns;
-    // Pairs across a cell's right or bottom edge count for the cell they start in.
-    for (int x = 0; x < width; ++x) {
-      const std::size_t index = row + static_cast<std::size_t>(x / cell);
-      if (x + 1 < width) {
-        ++pairs[index];
-        equal[index] += std::abs(line[x] - line[x + 1]) <= kGrainStep ? 1 : 0;
-      }
-      if (next) {
-        ++pairs[index];
-        equal[index] += std::abs(line[x] - next[x]) <= kGrainStep ? 1 : 0;
+  std::vector<int> bands(equal.size() * 32, 0);
+  for (int row = 0; row < rows; ++row) {
+    std::fill(equal.begin(), equal.end(), 0);
+    std::fill(pairs.begin(), pairs.end(), 0);
+    std::fill(bands.begin(), bands.end(), 0);
+    for (int y = row * cell; y < std::min(height, (row + 1) * cell); ++y) {
+      const uchar *line = gray.constScanLine(y);
+      const uchar *next = y + 1 < height ? gray.constScanLine(y + 1) : nullptr;
+      // Pairs across a cell's right or bottom edge count for the cell they start in.
+      for (int x = 0; x < width; ++x) {
+        const auto column = static_cast<std::size_t>(x / cell);
+        ++bands[column * 32 + (line[x] >> 3)];
+        if (x + 1 < width) {
+          ++pairs[column];
+          equal[column] += std::abs(line[x] - line[x + 1]) <= kGrainStep ? 1 : 0;
+        }
+        if (next) {
+          ++pairs[column];
+          equal[column] += std::abs(line[x] - next[x]) <= kGrainStep ? 1 : 0;
+        }
       }
     }
+    for (int column = 0; column < columns; ++column) {
+      const auto c = static_cast<std::size_t>(column);
+      const auto first = bands.begin() + static_cast<std::ptrdiff_t>(c * 32);
+      const int commonest = *std::max_element(first, first + 32);
+      const int pixels = std::accumulate(first, first + 32, 0);
+      grainy[static_cast<std::size_t>(row) * columns + c] =
+          pairs[c] > 0 && equal[c] * 100 < pairs[c] * kMostGrain &&
+          commonest * 100 < pixels * kMostSpread;
+    }
   }
-  std::vector<bool> grainy(equal.size(), false);
-  for (std::size_t i = 0; i < equal.size(); ++i)
-    grainy[i] = pairs[i] > 0 && equal[i] * 100 < pairs[i] * kMostGrain;
   return grainy;
 }
 
@@ -404,7 +421,9 @@ std::vector<bool> pictureCells(const std::vector<bool> &grainy, int columns, int
     if (right - left + 1 < kPictureCells || bottom - top + 1 < kPictureCells)
       continue;
     if (boxes)
-      boxes->append(QRect(QPoint(left, top), QPoint(right, bottom)));
+      boxes->append(
+          QRect(QPoint(std::max(0, left - 1), std::max(0, top - 1)),
+                QPoint(std::min(columns - 1, right + 1), std::min(rows - 1, bottom + 1))));
     for (int at : members) {
       const int row = at / columns;
       const int column = at % columns;
@@ -450,7 +469,9 @@ Prepared prepare(const QImage &image, const Options &options) {
   const int rows = (height + cell - 1) / cell;
   QList<QRect> pictureBoxes;
   const std::vector<bool> picture =
-      pictureCells(grainyCells(gray, cell, columns, rows), columns, rows, &pictureBoxes);
+      options.findPictures
+          ? pictureCells(grainyCells(gray, cell, columns, rows), columns, rows, &pictureBoxes)
+          : std::vector<bool>();
   prepared.inverted = normalise(gray, ink.pix, options);
   dropSolidBlocks(ink.pix, options.cell);
   // Pictures are not read: their ink goes, and they turn into plain page so that no line's band

@@ -23,6 +23,9 @@ struct Prepared {
 struct Options {
   int cell = 8;         // the background is decided per cell of this size
   int inkContrast = 40; // a pixel this far from its cell's background is ink
+  // Grainy regions are pictures, left unread. Lossy compression (JPEG) rings around text with
+  // the same grain, so such images are read whole.
+  bool findPictures = true;
 };
 
 Prepared prepare(const QImage &image, const Options &options = {});

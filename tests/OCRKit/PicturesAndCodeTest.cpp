@@ -388,6 +388,7 @@ TEST_F(OCREngineBesideCommand, PicturesAreNotReadAndCodeKeepsItsIdentifiers) {
   struct Case {
     const char *name;
     std::function<Screen()> make;
+    const char *format = "png";
   };
   const Case cases[]{
       {"photo, light", [] { return photoPage(lightPage); }},
@@ -401,6 +402,9 @@ TEST_F(OCREngineBesideCommand, PicturesAreNotReadAndCodeKeepsItsIdentifiers) {
       {"code, dark editor, 14 px", [] { return code(darkEditor, 14, 1); }},
       {"code, dark editor, 16 px at 2x", [] { return code(darkEditor, 16, 2); }},
       {"code, light editor, 15 px at 2x", [] { return code(lightEditor, 15, 2); }},
+      // JPEG rings around text with a grain of its own: the text is still read whole.
+      {"toolbar icons, light, JPEG", [] { return toolbar(lightPage); }, "jpg"},
+      {"code, dark editor, 14 px, JPEG", [] { return code(darkEditor, 14, 1); }, "jpg"},
   };
   std::printf("%-34s %12s %12s   %12s %12s\n", "screen", "junk ours", "recall ours", "junk cmd",
               "recall cmd");
@@ -408,7 +412,8 @@ TEST_F(OCREngineBesideCommand, PicturesAreNotReadAndCodeKeepsItsIdentifiers) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const Screen screen = c.make();
-    const QString path = temp.path(QStringLiteral("screen-%1.png").arg(index++));
+    const QString path =
+        temp.path(QStringLiteral("screen-%1.%2").arg(index++).arg(QLatin1String(c.format)));
     ASSERT_TRUE(screen.image.save(path));
     const OCROutput output = OCREngine::recognize(path, {QStringLiteral("en")});
     QProcess command;
