@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QRadialGradient>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -540,6 +541,47 @@ Screenshot renderCode(QSize physical, double dpr, int pixels, quint32 seed) {
   return shot;
 }
 
+// The same screen with a large photograph over part of it, or with that part left plain: the
+// picture must cost next to nothing, as it is not read.
+Screenshot withPicture(const Screenshot &plain, const QRect &area, bool picture) {
+  Screenshot shot = plain;
+  shot.name += picture ? QStringLiteral("-photo") : QStringLiteral("-blank");
+  shot.kind = picture ? QStringLiteral("photo") : QStringLiteral("blank");
+  shot.group = QStringLiteral("picture");
+  shot.truth.removeIf([&](const TruthLine &line) { return line.rect.intersects(area); });
+  QPainter painter(&shot.image);
+  painter.fillRect(area, plain.image.pixel(area.topLeft() - QPoint(4, 4)));
+  if (picture) {
+    QRandomGenerator random(5);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(area);
+    for (int i = 0; i < 120; ++i) {
+      const QPointF centre(area.x() + random.bounded(area.width()),
+                           area.y() + random.bounded(area.height()));
+      const double radius = 10 + random.bounded(area.width() / 4);
+      QRadialGradient gradient(centre, radius);
+      const QColor colour = QColor::fromHsv(int(random.bounded(360)), int(random.bounded(30, 220)),
+                                            int(random.bounded(30, 250)));
+      gradient.setColorAt(0, colour);
+      gradient.setColorAt(1, QColor(colour.red(), colour.green(), colour.blue(), 0));
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(gradient);
+      painter.drawEllipse(centre, radius, radius * (0.5 + random.bounded(1.0)));
+    }
+    painter.end();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      auto *row = reinterpret_cast<QRgb *>(shot.image.scanLine(y));
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const int d = static_cast<int>(random.bounded(37)) - 18;
+        const QRgb p = row[x];
+        row[x] = qRgb(std::clamp(qRed(p) + d, 0, 255), std::clamp(qGreen(p) + d, 0, 255),
+                      std::clamp(qBlue(p) + d, 0, 255));
+      }
+    }
+  }
+  return shot;
+}
+
 QString normalised(QString text) {
   static const QRegularExpression space(QStringLiteral("\\s+"));
   return text.replace(space, QStringLiteral(" ")).trimmed();
@@ -771,6 +813,13 @@ int main(int argc, char **argv) {
   for (int pixels : {13, 14, 15})
     shots.append(renderCode({1920, 1080}, 1.0, pixels, 40u + pixels));
   shots.append(renderCode({2880, 1800}, 2.0, 13, 61u));
+  // A 1920x1080 page with a 900x600 photograph on its right, beside the same page without it.
+  for (bool dark : {false, true}) {
+    const Screenshot page = render({1920, 1080}, 1.0, dark, 71u + (dark ? 100 : 0));
+    const QRect area(960, 300, 900, 600);
+    shots.append(withPicture(page, area, true));
+    shots.append(withPicture(page, area, false));
+  }
   shots.removeIf([&](const Screenshot &shot) { return !shot.name.contains(only); });
 
   // Warm the engine once, as a long-running worker thread would be.
@@ -863,6 +912,18 @@ int main(int argc, char **argv) {
                   other->second.total.swaps, cliTime > 0 ? ourTime / cliTime : 0.0);
     else
       std::printf(" %9s %9s %6s %8s\n", "-", "-", "-", "-");
+  }
+  const auto photo = oursByKind.find(QStringLiteral("photo"));
+  const auto blank = oursByKind.find(QStringLiteral("blank"));
+  if (photo != oursByKind.end() && blank != oursByKind.end()) {
+    double withPhoto = 0, without = 0;
+    for (double s : photo->second.seconds)
+      withPhoto += s;
+    for (double s : blank->second.seconds)
+      without += s;
+    std::printf(
+        "\nscreen with a 900x600 photo / the same screen without it: %.2fx (%.3f / %.3f s)\n",
+        without > 0 ? withPhoto / without : 0.0, withPhoto, without);
   }
   return 0;
 }

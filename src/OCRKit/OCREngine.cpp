@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QRegularExpression>
 
 #include <tesseract/baseapi.h>
@@ -87,13 +88,48 @@ QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
       words.append({word, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))});
     } while (it->Next(tesseract::RIL_WORD));
   }
+  QList<ScreenTextImage::Word> characters;
+  if (it) {
+    it->Begin();
+    do {
+      std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+      const QString character = utf8 ? QString::fromUtf8(utf8.get()) : QString();
+      int left = 0, top = 0, right = 0, bottom = 0;
+      if (character.trimmed().isEmpty() ||
+          !it->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom))
+        continue;
+      characters.append({character, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))});
+    } while (it->Next(tesseract::RIL_SYMBOL));
+  }
+  const QString monospaced = ScreenTextImage::monospacedText(gray, line, characters);
+  if (!monospaced.isEmpty())
+    return monospaced;
   if (words.size() != tokens.size())
     return text;
+
   for (qsizetype i = 0; i < words.size(); ++i) {
     if (words[i].text != tokens[i] || (i > 0 && words[i].box.left() < words[i - 1].box.left()))
       return text;
   }
   return ScreenTextImage::joinWords(gray, line, words);
+}
+
+// Below this mean confidence (0-100) a line's reading must also look like text to be kept.
+constexpr int kDoubtfulConfidence = 75;
+// Text sets its characters closely: on the screens measured, a line's width per character read was
+// 0.45-0.6 of its height, and 0.7 for headings and names; what the recogniser makes of icons and
+// drawings gives a character or two per shape, 1.0-1.6 of the line's height.
+constexpr double kMostWidthPerCharacter = 0.85;
+
+// A doubtful reading with far fewer characters than the line's ink could hold is not text.
+bool unsupported(const QString &text, const QRect &line, int confidence) {
+  if (confidence >= kDoubtfulConfidence)
+    return false;
+  qsizetype characters = 0;
+  for (const QChar c : text)
+    characters += c.isSpace() ? 0 : 1;
+  return characters == 0 ||
+         line.width() > kMostWidthPerCharacter * line.height() * static_cast<double>(characters);
 }
 
 const QHash<QString, QString> &languageTable() {
@@ -222,6 +258,11 @@ QStringList likelyLanguages(const QList<std::pair<QString, double>> &hypotheses)
   return result;
 }
 
+namespace {
+OCROutput recognizeImage(const QImage &image, const QStringList &languages,
+                         const ScreenTextImage::Options &options);
+} // namespace
+
 OCROutput recognize(const QString &filePath, const QStringList &languages) {
   // The import's decoder, so every image the library takes (HEIC and AVIF through libheif
   // included) is read, at full size, under the same allocation limit: a long scrolling capture
@@ -229,16 +270,27 @@ OCROutput recognize(const QString &filePath, const QStringList &languages) {
   const std::optional<QImage> image = ImageSource::decodeScaled(filePath, 0, false);
   if (!image || image->isNull())
     throw OCRError(OCRError::Case::unreadableImage);
-  return recognize(*image, languages);
+  // Pictures are told from text by their grain, which lossy compression gives text too.
+  static const QList<QByteArray> lossless{"png", "bmp", "gif", "tif", "tiff", "ppm", "pgm", "pbm"};
+  ScreenTextImage::Options options;
+  options.findPictures = lossless.contains(QImageReader::imageFormat(filePath));
+  return recognizeImage(*image, languages, options);
 }
 
 OCROutput recognize(const QImage &image, const QStringList &languages) {
+  return recognizeImage(image, languages, {});
+}
+
+namespace {
+
+OCROutput recognizeImage(const QImage &image, const QStringList &languages,
+                         const ScreenTextImage::Options &options) {
   const QByteArray languageCodes = tesseractLanguages(languages).toLatin1();
   tesseract::TessBaseAPI &api = engineFor(languageCodes);
 
   OCROutput output;
   output.engineVersion = engineVersion();
-  const ScreenTextImage::Prepared prepared = ScreenTextImage::prepare(image);
+  const ScreenTextImage::Prepared prepared = ScreenTextImage::prepare(image, options);
   QList<OCRBlock> blocks;
   if (!prepared.lines.isEmpty()) {
     const QImage &gray = prepared.gray;
@@ -263,6 +315,8 @@ OCROutput recognize(const QImage &image, const QStringList &languages) {
       }
       const QString text = lineText(api, gray, line);
       if (text.isEmpty())
+        continue;
+      if (unsupported(text, line, api.MeanTextConf()))
         continue;
       OCRBlock block;
       block.text = text;
@@ -289,5 +343,7 @@ OCROutput recognize(const QImage &image, const QStringList &languages) {
   output.detectedLanguages = detectLanguages(output.rawText);
   return output;
 }
+
+} // namespace
 
 } // namespace quorvane::OCREngine

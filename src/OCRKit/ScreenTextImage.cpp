@@ -9,6 +9,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <numeric>
 #include <vector>
 
 namespace quorvane::ScreenTextImage {
@@ -325,6 +327,114 @@ void dropSolidBlocks(PIX *ink, int cell) {
     pixSubtract(ink, ink, solid.pix);
 }
 
+// Pictures (photographs, avatars, grainy gradients) are told from text by their grain: drawn
+// text and interface lie on flat colour, so most neighbouring pixels of a cell are equal, even in
+// a cell full of glyph edges, and most of its pixels share one band of greys; in a photograph or
+// under noise neither holds. A cell is grainy when fewer than kMostGrain percent of its
+// neighbouring pairs are within kGrainStep of each other and fewer than kMostSpread percent of its
+// pixels lie in its commonest band of 8 greys.
+constexpr int kGrainStep = 2;
+constexpr int kMostGrain = 30;
+constexpr int kMostSpread = 45;
+// A picture is a group of grainy cells at least this many cells across both ways; single grainy
+// cells (the antialiased edges of dense small text) stay text.
+constexpr int kPictureCells = 3;
+
+std::vector<bool> grainyCells(const QImage &gray, int cell, int columns, int rows) {
+  const int width = gray.width();
+  const int height = gray.height();
+  std::vector<bool> grainy(static_cast<std::size_t>(columns) * rows, false);
+  std::vector<int> equal(static_cast<std::size_t>(columns), 0);
+  std::vector<int> pairs(equal.size(), 0);
+  std::vector<int> bands(equal.size() * 32, 0);
+  for (int row = 0; row < rows; ++row) {
+    std::fill(equal.begin(), equal.end(), 0);
+    std::fill(pairs.begin(), pairs.end(), 0);
+    std::fill(bands.begin(), bands.end(), 0);
+    for (int y = row * cell; y < std::min(height, (row + 1) * cell); ++y) {
+      const uchar *line = gray.constScanLine(y);
+      const uchar *next = y + 1 < height ? gray.constScanLine(y + 1) : nullptr;
+      // Pairs across a cell's right or bottom edge count for the cell they start in.
+      for (int x = 0; x < width; ++x) {
+        const auto column = static_cast<std::size_t>(x / cell);
+        ++bands[column * 32 + (line[x] >> 3)];
+        if (x + 1 < width) {
+          ++pairs[column];
+          equal[column] += std::abs(line[x] - line[x + 1]) <= kGrainStep ? 1 : 0;
+        }
+        if (next) {
+          ++pairs[column];
+          equal[column] += std::abs(line[x] - next[x]) <= kGrainStep ? 1 : 0;
+        }
+      }
+    }
+    for (int column = 0; column < columns; ++column) {
+      const auto c = static_cast<std::size_t>(column);
+      const auto first = bands.begin() + static_cast<std::ptrdiff_t>(c * 32);
+      const int commonest = *std::max_element(first, first + 32);
+      const int pixels = std::accumulate(first, first + 32, 0);
+      grainy[static_cast<std::size_t>(row) * columns + c] =
+          pairs[c] > 0 && equal[c] * 100 < pairs[c] * kMostGrain &&
+          commonest * 100 < pixels * kMostSpread;
+    }
+  }
+  return grainy;
+}
+
+// The cell boxes of the pictures: groups of grainy cells (joined at corners too) whose extent is
+// at least kPictureCells both ways, with a cell of margin for their soft or antialiased rims.
+// Returns, per cell, whether it belongs to a picture.
+std::vector<bool> pictureCells(const std::vector<bool> &grainy, int columns, int rows,
+                               QList<QRect> *boxes) {
+  std::vector<bool> picture(grainy.size(), false);
+  std::vector<int> group(grainy.size(), -1);
+  std::vector<int> stack;
+  std::vector<int> members;
+  int groups = 0;
+  for (int start = 0; start < static_cast<int>(grainy.size()); ++start) {
+    if (!grainy[static_cast<std::size_t>(start)] || group[static_cast<std::size_t>(start)] >= 0)
+      continue;
+    members.clear();
+    stack.assign(1, start);
+    group[static_cast<std::size_t>(start)] = groups;
+    int left = columns, right = -1, top = rows, bottom = -1;
+    while (!stack.empty()) {
+      const int at = stack.back();
+      stack.pop_back();
+      members.push_back(at);
+      const int row = at / columns;
+      const int column = at % columns;
+      left = std::min(left, column);
+      right = std::max(right, column);
+      top = std::min(top, row);
+      bottom = std::max(bottom, row);
+      for (int r = std::max(0, row - 1); r <= std::min(rows - 1, row + 1); ++r)
+        for (int c = std::max(0, column - 1); c <= std::min(columns - 1, column + 1); ++c) {
+          const auto other = static_cast<std::size_t>(r) * columns + c;
+          if (grainy[other] && group[other] < 0) {
+            group[other] = groups;
+            stack.push_back(static_cast<int>(other));
+          }
+        }
+    }
+    ++groups;
+    if (right - left + 1 < kPictureCells || bottom - top + 1 < kPictureCells)
+      continue;
+    if (boxes)
+      boxes->append(
+          QRect(QPoint(std::max(0, left - 1), std::max(0, top - 1)),
+                QPoint(std::min(columns - 1, right + 1), std::min(rows - 1, bottom + 1))));
+    for (int at : members) {
+      const int row = at / columns;
+      const int column = at % columns;
+      for (int r = std::max(0, row - 1); r <= std::min(rows - 1, row + 1); ++r)
+        for (int c = std::max(0, column - 1); c <= std::min(columns - 1, column + 1); ++c)
+          picture[static_cast<std::size_t>(r) * columns + c] = true;
+    }
+  }
+  return picture;
+}
+
 int medianHeight(const Boxes &components) {
   std::vector<int> heights;
   heights.reserve(static_cast<std::size_t>(components.count()));
@@ -354,8 +464,37 @@ Prepared prepare(const QImage &image, const Options &options) {
   Pix ink(pixCreate(width, height, 1));
   if (!ink.pix)
     return prepared;
+  const int cell = std::max(4, options.cell);
+  const int columns = (width + cell - 1) / cell;
+  const int rows = (height + cell - 1) / cell;
+  QList<QRect> pictureBoxes;
+  const std::vector<bool> picture =
+      options.findPictures
+          ? pictureCells(grainyCells(gray, cell, columns, rows), columns, rows, &pictureBoxes)
+          : std::vector<bool>();
   prepared.inverted = normalise(gray, ink.pix, options);
   dropSolidBlocks(ink.pix, options.cell);
+  // Pictures are not read: their ink goes, and they turn into plain page so that no line's band
+  // around it shows the recogniser any of them.
+  for (const QRect &box : pictureBoxes)
+    prepared.pictures.append(
+        QRect(box.x() * cell, box.y() * cell, box.width() * cell, box.height() * cell)
+            .intersected(gray.rect()));
+  if (!pictureBoxes.isEmpty()) {
+    l_uint32 *inkData = pixGetData(ink.pix);
+    const int inkWpl = pixGetWpl(ink.pix);
+    for (int y = 0; y < height; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y / cell) * columns;
+      uchar *line = gray.scanLine(y);
+      l_uint32 *inkLine = inkData + static_cast<std::ptrdiff_t>(y) * inkWpl;
+      for (int x = 0; x < width; ++x) {
+        if (picture[row + static_cast<std::size_t>(x / cell)]) {
+          line[x] = 255;
+          CLEAR_DATA_BIT(inkLine, x);
+        }
+      }
+    }
+  }
 
   const Boxes glyphs(pixConnCompBB(ink.pix, 8));
   const int glyph = medianHeight(glyphs);
@@ -383,17 +522,25 @@ Prepared prepare(const QImage &image, const Options &options) {
   }
   // An underscore lies below the baseline, apart from its letters: a flat stroke just under a
   // line belongs to it, so that the line's box (and what is read of it) holds the underscore.
+  // Lines that meet at an underscore ("def __init__", "self.__entries") are one line.
   const int flat = std::max(2, glyph / 3);
-  const int below = std::max(2, glyph / 3);
+  const int below = std::max(3, (glyph + 1) / 2);
   for (int i = 0; i < glyphs.count(); ++i) {
     const QRect stroke = glyphs.at(i);
-    if (stroke.height() > flat || stroke.width() < 3)
+    if (stroke.height() > flat || stroke.width() < 3 || stroke.width() > glyph * 6)
       continue;
-    for (QRect &line : prepared.lines) {
-      if (stroke.top() > line.bottom() && stroke.top() - line.bottom() <= below &&
-          stroke.left() >= line.left() - half && stroke.right() <= line.right() + half) {
-        line.setBottom(std::max(line.bottom(), stroke.bottom()));
-        break;
+    qsizetype first = -1;
+    for (qsizetype l = 0; l < prepared.lines.size(); ++l) {
+      const QRect &line = prepared.lines[l];
+      if (stroke.top() < line.top() + line.height() / 2 || stroke.top() - line.bottom() > below ||
+          stroke.right() < line.left() - reach || stroke.left() > line.right() + reach)
+        continue;
+      if (first < 0) {
+        first = l;
+        prepared.lines[l] = line.united(stroke);
+      } else {
+        prepared.lines[first] = prepared.lines[first].united(line);
+        prepared.lines.removeAt(l--);
       }
     }
   }
@@ -406,28 +553,228 @@ int inkBelow(const Options &options) {
   return 255 - options.inkContrast * kMostGain;
 }
 
+namespace {
+
+// What each column of a line holds: 0 no ink, 1 ink only in the lowest part (an underscore), 2
+// other ink. Columns outside the image hold nothing.
+class ColumnKinds {
+public:
+  ColumnKinds(const QImage &gray, const QRect &line, int threshold)
+      : area_(line.intersected(gray.rect())),
+        kinds_(static_cast<std::size_t>(std::max(0, area_.width())), 0) {
+    const int low = area_.top() + area_.height() * 7 / 10;
+    for (int y = area_.top(); y <= area_.bottom(); ++y) {
+      const uchar *row = gray.constScanLine(y);
+      for (int x = area_.left(); x <= area_.right(); ++x) {
+        if (row[x] < threshold) {
+          int &kind = kinds_[static_cast<std::size_t>(x - area_.left())];
+          kind = std::max(kind, y >= low ? 1 : 2);
+        }
+      }
+    }
+  }
+  int operator()(int x) const {
+    return x < area_.left() || x > area_.right()
+               ? 0
+               : kinds_[static_cast<std::size_t>(x - area_.left())];
+  }
+  const QRect &area() const { return area_; }
+
+private:
+  QRect area_;
+  std::vector<int> kinds_;
+};
+
+} // namespace
+
+QString monospacedText(const QImage &gray, const QRect &line, const QList<Word> &characters,
+                       const Options &options) {
+  // The characters other than underscores (whose boxes span their run).
+  QList<const Word *> placed;
+  for (const Word &c : characters) {
+    if (c.text.size() != 1)
+      return QString();
+    if (c.text != QLatin1String("_"))
+      placed.append(&c);
+  }
+  if (placed.size() < 6)
+    return QString();
+  const auto middleOf = [](const QRect &box) {
+    return box.left() + std::max(1, box.width()) / 2.0;
+  };
+  // The pitch: most neighbouring characters stand one cell apart.
+  std::vector<double> steps;
+  for (qsizetype i = 1; i < placed.size(); ++i)
+    steps.push_back(middleOf(placed[i]->box) - middleOf(placed[i - 1]->box));
+  auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+  std::nth_element(steps.begin(), middle, steps.end());
+  double pitch = *middle;
+  if (pitch < 3)
+    return QString();
+  // Faint strokes count here (a thin underscore keeps little of its grey).
+  const ColumnKinds kinds(gray, line, 255 - options.inkContrast);
+  // A box much wider than a cell: the box of a character after an underscore often takes in the
+  // underscore, and then ends at its character; else (boxes crowd at the end of a line) it starts
+  // at it.
+  const auto afterUnderscore = [&](const QRect &box) {
+    int low = 0;
+    const int end = box.right() + 1 - static_cast<int>(pitch);
+    for (int x = box.left(); x < end; ++x) {
+      const int kind = kinds(x);
+      if (kind == 2)
+        return false;
+      low += kind;
+    }
+    return low * 2 >= end - box.left();
+  };
+  std::vector<double> centres;
+  for (const Word *c : placed) {
+    const QRect &box = c->box;
+    if (box.width() <= pitch * 1.4)
+      centres.push_back(middleOf(box));
+    else if (afterUnderscore(box))
+      centres.push_back(box.right() + 1 - pitch / 2);
+    else
+      centres.push_back(box.left() + pitch / 2);
+  }
+  for (std::size_t i = 1; i < centres.size(); ++i)
+    if (centres[i] < centres[i - 1] - pitch * 1.5)
+      return QString();
+  // The pitch and origin that put the most characters near the middle of a cell (a few boxes are
+  // well off their character), then fitted to those characters.
+  const auto near = [&](double centre, double origin, double step) {
+    const double at = (centre - origin) / step;
+    return std::abs(at - std::round(at)) <= 0.2;
+  };
+  double origin = centres.front();
+  std::size_t best = 0;
+  const double estimate = pitch;
+  for (double step = estimate * 0.85; step <= estimate * 1.15; step += estimate * 0.01) {
+    for (std::size_t j = 0; j < std::min<std::size_t>(centres.size(), 12); ++j) {
+      std::size_t count = 0;
+      for (double centre : centres)
+        count += near(centre, centres[j], step) ? 1 : 0;
+      if (count > best) {
+        best = count;
+        pitch = step;
+        origin = centres[j];
+      }
+    }
+  }
+  std::vector<int> cells(centres.size());
+  {
+    double sk = 0, sc = 0, skk = 0, skc = 0, n = 0;
+    for (std::size_t i = 0; i < centres.size(); ++i) {
+      if (!near(centres[i], origin, pitch))
+        continue;
+      const double k = std::round((centres[i] - origin) / pitch);
+      sk += k;
+      sc += centres[i];
+      skk += k * k;
+      skc += k * centres[i];
+      n += 1;
+    }
+    const double spread = n * skk - sk * sk;
+    if (spread > 0) {
+      pitch = (n * skc - sk * sc) / spread;
+      origin = (sc - pitch * sk) / n;
+    }
+    if (pitch < 3)
+      return QString();
+    for (std::size_t i = 0; i < centres.size(); ++i)
+      cells[i] = static_cast<int>(std::lround((centres[i] - origin) / pitch));
+  }
+  // Every character in its own cell, close to the cell's centre: else the font is proportional.
+  // The recogniser's boxes crowd together at the end of a line; a few characters off their cell
+  // move on to the next free one.
+  std::size_t off = 0;
+  for (std::size_t i = 0; i < centres.size(); ++i) {
+    const bool crowded = i > 0 && cells[i] <= cells[i - 1];
+    if (crowded || std::abs(centres[i] - (origin + cells[i] * pitch)) > pitch * 0.25)
+      ++off;
+    if (crowded)
+      cells[i] = cells[i - 1] + 1;
+  }
+  if (off * 8 > centres.size())
+    return QString();
+
+  const auto cellLeft = [&](int cell) {
+    return static_cast<int>(std::lround(origin + (cell - 0.5) * pitch));
+  };
+  // 0 empty, 1 an underscore, 2 other ink.
+  const auto inkOf = [&](int cell) {
+    const int from = cellLeft(cell);
+    const int to = cellLeft(cell + 1) - 1;
+    const int margin = std::max(1, static_cast<int>(pitch / 8));
+    int low = 0;
+    bool other = false;
+    for (int x = from; x <= to; ++x) {
+      const int kind = kinds(x);
+      low += kind == 1 ? 1 : 0;
+      // The antialiased edge of a neighbour may reach a column into the cell.
+      other = other || (kind == 2 && x >= from + margin && x <= to - margin);
+    }
+    if (other)
+      return 2;
+    return low * 10 >= (to - from + 1) * 6 ? 1 : 0;
+  };
+  std::map<int, QChar> text;
+  for (qsizetype i = 0; i < placed.size(); ++i)
+    text[cells[static_cast<std::size_t>(i)]] = placed[i]->text.front();
+  // Between words lie empty cells (or underscores): a cell between two characters with ink of its
+  // own that nobody read means the characters are not set on this pitch.
+  for (std::size_t i = 1; i < cells.size(); ++i)
+    for (int cell = cells[i - 1] + 1; cell < cells[i]; ++cell)
+      if (inkOf(cell) == 2)
+        return QString();
+  for (const Word &c : characters) {
+    if (c.text != QLatin1String("_"))
+      continue;
+    // An underscore read: the free cells its box covers that show one, else the nearest cell.
+    const int from = static_cast<int>(std::ceil((c.box.left() - origin) / pitch - 0.3));
+    const int to = static_cast<int>(std::floor((c.box.right() + 1 - origin) / pitch + 0.3));
+    bool shown = false;
+    for (int cell = from; cell <= to; ++cell) {
+      if (!text.count(cell) && inkOf(cell) == 1) {
+        text.emplace(cell, QLatin1Char('_'));
+        shown = true;
+      }
+    }
+    if (!shown)
+      text.try_emplace(
+          static_cast<int>(std::lround((c.box.left() + c.box.width() / 2.0 - origin) / pitch)),
+          QLatin1Char('_'));
+  }
+  int first = text.begin()->first;
+  int last = text.rbegin()->first;
+  // Underscores the recogniser left out at the ends of the line.
+  while (cellLeft(first) > kinds.area().left() && inkOf(first - 1) == 1)
+    text.try_emplace(--first, QLatin1Char('_'));
+  while (cellLeft(last + 1) < kinds.area().right() && inkOf(last + 1) == 1)
+    text.try_emplace(++last, QLatin1Char('_'));
+  QString result;
+  for (int cell = first; cell <= last; ++cell) {
+    const auto at = text.find(cell);
+    if (at != text.end()) {
+      result += at->second;
+      continue;
+    }
+    const int ink = inkOf(cell);
+    if (ink == 1)
+      result += QLatin1Char('_');
+    else if (ink == 0 && !result.endsWith(QLatin1Char(' ')))
+      result += QLatin1Char(' ');
+    // A character the recogniser did not give is left out rather than guessed.
+  }
+  return result.trimmed();
+}
+
 QString joinWords(const QImage &gray, const QRect &line, const QList<Word> &words,
                   const Options &options) {
   if (words.isEmpty())
     return QString();
-  const int threshold = inkBelow(options);
-  const QRect area = line.intersected(gray.rect());
-  // Columns of the line: 0 no ink, 1 ink only in the lowest part (an underscore), 2 other ink.
-  const int low = area.top() + area.height() * 7 / 10;
-  std::vector<int> kinds(static_cast<std::size_t>(std::max(0, area.width())), 0);
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    const uchar *row = gray.constScanLine(y);
-    for (int x = area.left(); x <= area.right(); ++x) {
-      if (row[x] < threshold) {
-        int &kind = kinds[static_cast<std::size_t>(x - area.left())];
-        kind = std::max(kind, y >= low ? 1 : 2);
-      }
-    }
-  }
-  const auto kindAt = [&](int x) {
-    return x < area.left() || x > area.right() ? 0
-                                               : kinds[static_cast<std::size_t>(x - area.left())];
-  };
+  const ColumnKinds kindAt(gray, line, inkBelow(options));
+  const QRect &area = kindAt.area();
   // What lies between two neighbouring words: the widest run of empty columns, and whether the
   // words are held together by underscore-only columns (with at most a pixel or two of space
   // left between the underscore and the letters).

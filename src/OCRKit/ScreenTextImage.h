@@ -17,11 +17,15 @@ struct Prepared {
   QList<QRect> lines;    // text line boxes, top to bottom
   int glyphHeight = 0;   // median glyph height in pixels (0: no text found)
   bool inverted = false; // some ink is lighter than its background (dark or coloured panels)
+  QList<QRect> pictures; // grainy regions (photographs, avatars, noisy gradients), left unread
 };
 
 struct Options {
   int cell = 8;         // the background is decided per cell of this size
   int inkContrast = 40; // a pixel this far from its cell's background is ink
+  // Grainy regions are pictures, left unread. Lossy compression (JPEG) rings around text with
+  // the same grain, so such images are read whole.
+  bool findPictures = true;
 };
 
 Prepared prepare(const QImage &image, const Options &options = {});
@@ -45,5 +49,13 @@ struct Word {
 // is dropped ("db. load" is "db.load").
 QString joinWords(const QImage &gray, const QRect &line, const QList<Word> &words,
                   const Options &options = {});
+
+// The text of a line set in a monospaced font, from its characters as the recogniser placed them:
+// each character stands in a cell of the font's pitch, so the empty cells between them are the
+// spaces, and cells holding only a flat stroke at the bottom are underscores (ones the recogniser
+// missed or read as spaces). Empty when the characters do not keep to one pitch, as in
+// proportional text.
+QString monospacedText(const QImage &gray, const QRect &line, const QList<Word> &characters,
+                       const Options &options = {});
 
 } // namespace quorvane::ScreenTextImage

@@ -87,3 +87,62 @@ TEST(ScreenTextImageGray, SameAsQtsConversion) {
     EXPECT_EQ(differing, 0);
   }
 }
+
+namespace {
+
+QImage page(const QColor &background, const QColor &ink, int pixels, bool mono) {
+  QImage image(640, 360, QImage::Format_RGB32);
+  image.fill(background);
+  QPainter painter(&image);
+  QFont font(mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("Inter"));
+  font.setPixelSize(pixels);
+  painter.setFont(font);
+  painter.setPen(ink);
+  for (int i = 0; i * pixels * 1.3 < 340; ++i)
+    painter.drawText(QPointF(8, 14 + i * pixels * 1.3),
+                     QStringLiteral("self.max_entries = compute_checksum(path) # %1 items, "
+                                    "Mmwq ||| illegible 0O8B")
+                         .arg(i));
+  return image;
+}
+
+} // namespace
+
+// Pictures are told from text by their grain: a grainy block is found as one picture, while
+// dense small text and code are not.
+TEST(ScreenTextImagePictures, GrainyRegionsAreFoundAndTextIsNot) {
+  QImage photo = page(Qt::white, QColor(0x1d, 0x1d, 0x1f), 13, false);
+  const QRect area(380, 80, 220, 160);
+  QRandomGenerator random(9);
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const int grey =
+          std::clamp(90 + (x - area.left()) / 2 + int(random.bounded(41)) - 20, 0, 255);
+      photo.setPixel(x, y, qRgb(grey, grey / 2 + 40, 255 - grey));
+    }
+  const ScreenTextImage::Prepared withPhoto = ScreenTextImage::prepare(photo);
+  ASSERT_EQ(withPhoto.pictures.size(), 1);
+  EXPECT_TRUE(withPhoto.pictures.first().contains(area.adjusted(8, 8, -8, -8)))
+      << withPhoto.pictures.first().x() << "," << withPhoto.pictures.first().y() << " "
+      << withPhoto.pictures.first().width() << "x" << withPhoto.pictures.first().height();
+  for (const QRect &line : withPhoto.lines)
+    EXPECT_FALSE(line.intersects(area.adjusted(8, 8, -8, -8)));
+
+  const struct {
+    const char *name;
+    QImage image;
+  } texts[] = {
+      {"light, 11 px", page(Qt::white, QColor(0x1d, 0x1d, 0x1f), 11, false)},
+      {"dark, 12 px", page(QColor(0x1e, 0x1e, 0x1e), QColor(0xd4, 0xd4, 0xd4), 12, false)},
+      {"dark code, 13 px", page(QColor(0x1e, 0x1e, 0x1e), QColor(0x9c, 0xdc, 0xfe), 13, true)},
+      {"light code, 2x", page(Qt::white, QColor(0xd7, 0x3a, 0x49), 26, true)},
+  };
+  for (const auto &c : texts) {
+    SCOPED_TRACE(c.name);
+    const ScreenTextImage::Prepared prepared = ScreenTextImage::prepare(c.image);
+    for (const QRect &r : prepared.pictures)
+      ADD_FAILURE() << "picture at " << r.x() << "," << r.y() << " " << r.width() << "x"
+                    << r.height();
+    EXPECT_GE(prepared.lines.size(), 8);
+  }
+}
