@@ -118,7 +118,8 @@ TEST_F(AccessibilityTreeSession, ScreenReaderSeesNamedControlsAndTheSelectedCard
   test::spinFor(500);
 
   QProcess dump;
-  dump.start(QStringLiteral("python3"), {QStringLiteral(QUORVANE_DUMP_TREE),
+  // The system's Python: pyatspi is a Debian package of it.
+  dump.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(QUORVANE_DUMP_TREE),
                                          QString::number(QCoreApplication::applicationPid())});
   // The client calls back into this process: keep its event loop turning meanwhile.
   ASSERT_TRUE(test::spinUntil([&] { return dump.state() == QProcess::NotRunning; }, 90000));
