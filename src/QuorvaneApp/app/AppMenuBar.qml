@@ -44,6 +44,20 @@ MenuBar {
             onTriggered: Qt.quit()
         }
     }
+    // F10 opens the first menu, as on other desktops; the arrows then move through the bar.
+    function openFirstMenu() {
+        const first = bar.itemAt(0)
+        if (!first)
+            return
+        bar.forceActiveFocus(Qt.MenuBarFocusReason)
+        first.triggered()
+    }
+    Shortcut {
+        sequence: "F10"
+        context: Qt.WindowShortcut
+        onActivated: bar.openFirstMenu()
+    }
+
     CommandMenu { menuName: "Screenshot" }
     CommandMenu { menuName: "Library" }
     CommandMenu { menuName: "Window Layout" }

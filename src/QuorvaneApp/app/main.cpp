@@ -1,3 +1,4 @@
+#include "QuorvaneApp/app/CommandLine.h"
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
 #include "QuorvaneApp/app/SingleInstance.h"
@@ -5,14 +6,28 @@
 
 #include "Platform/TerminationSignals.h"
 #include "QuorvaneCore/BrandConfig.h"
+#include "QuorvaneCore/BuildInfo.h"
+#include "QuorvaneUI/AppIcon.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QThread>
 
+#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char *argv[]) {
+  // Help and version answer before any window, display or library is touched.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i)
+    arguments << QString::fromLocal8Bit(argv[i]);
+  const quorvane::CommandLine::Result commandLine = quorvane::CommandLine::parse(arguments);
+  if (commandLine.action != quorvane::CommandLine::Action::Run) {
+    std::FILE *stream = commandLine.exitCode() == 0 ? stdout : stderr;
+    std::fputs(commandLine.text.toLocal8Bit().constData(), stream);
+    return commandLine.exitCode();
+  }
+
   // A Wayland client cannot place its own windows, and docking needs that: run through
   // XWayland unless the user chose a platform.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
@@ -26,7 +41,9 @@ int main(int argc, char *argv[]) {
   quorvane::TerminationSignals terminationSignals;
   QApplication::setOrganizationName(quorvane::BrandConfig::productName);
   QApplication::setApplicationName(quorvane::BrandConfig::productName);
+  QApplication::setApplicationVersion(quorvane::BuildInfo::version());
   QApplication::setDesktopFileName(quorvane::BrandConfig::bundleIdentifier);
+  QApplication::setWindowIcon(quorvane::ui::AppIcon::icon());
 
   // A second launch hands over to the running copy instead of opening the store again.
   quorvane::SingleInstance instance;

@@ -45,6 +45,10 @@ Rectangle {
             font: Typography.caption()
             color: Theme.accent
             TapHandler { onTapped: root.actions.selectAll() }
+            KeyControl {
+                name: parent.text
+                onActivated: root.actions.selectAll()
+            }
         }
         Item {
             width: Math.max(0, row.width - x - buttons.width)
@@ -58,6 +62,7 @@ Rectangle {
                 compact: false
             }
             Button {
+                FocusRing {}
                 objectName: "archiveButton"
                 text: "Archive"
                 icon.name: "archivebox"
@@ -65,6 +70,7 @@ Rectangle {
                 onClicked: root.actions.archive()
             }
             Button {
+                FocusRing {}
                 objectName: "stackButton"
                 text: "Stack"
                 enabled: root.actions && root.actions.stackEnabled
@@ -74,6 +80,7 @@ Rectangle {
                 onClicked: if (root.actions.stack()) root.stacked()
             }
             Button {
+                FocusRing {}
                 objectName: "deleteButton"
                 text: root.actions ? root.actions.deleteLabel : ""
                 enabled: root.actions && root.actions.deleteEnabled

@@ -17,6 +17,9 @@ Item {
     property ItemListModel listModel
     property ContextMenuModel menuModel
 
+    // The collection holds the keys: the primary item then shows the focus ring.
+    property bool keyboardFocus: false
+
     signal openItem(string itemId)
 
     readonly property string itemId: item.itemId || ""
@@ -27,6 +30,18 @@ Item {
     implicitWidth: card.implicitWidth
     implicitHeight: card.implicitHeight
     height: card.implicitHeight
+
+    Accessible.role: Accessible.ListItem
+    Accessible.name: card.title + ", " + card.subtitle
+    Accessible.selectable: true
+    Accessible.selected: root.selected
+    Accessible.onPressAction: root.openItem(root.itemId)
+
+    FocusRing {
+        control: card
+        shown: root.keyboardFocus && AppModel !== null && AppModel.primarySelectedID === root.itemId
+        controlRadius: Theme.metrics.cardCornerRadius
+    }
 
     ThumbnailRequest {
         id: thumb

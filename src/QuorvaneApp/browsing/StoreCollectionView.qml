@@ -56,7 +56,12 @@ Item {
     }
 
     // A click in the collection gives it the keys; typing in a field elsewhere keeps them there.
+    // Tab stops once at the collection; the arrows move between its items.
     activeFocusOnTab: true
+    Accessible.role: Accessible.List
+    Accessible.name: "Screenshots"
+    Accessible.focusable: true
+    Accessible.focused: activeFocus
     Keys.onPressed: event => { event.accepted = keyboard.press(event.key, event.modifiers) }
 
     readonly property alias listModel: itemList
@@ -68,6 +73,16 @@ Item {
 
         TapHandler {
             onTapped: root.forceActiveFocus()
+        }
+
+        // With the keys here and nothing chosen, the whole collection shows the focus; with an
+        // item chosen, that item's card does.
+        FocusRing {
+            objectName: "collectionFocusRing"
+            control: body
+            shown: root.activeFocus && !(AppModel && AppModel.primarySelectedID)
+            anchors.margins: 2
+            controlRadius: 6
         }
 
         EmptyStateView {
@@ -151,6 +166,7 @@ Item {
                             item: modelData
                             listModel: itemList // qmllint disable unqualified
                             menuModel: contextMenus // qmllint disable unqualified
+                            keyboardFocus: root.activeFocus // qmllint disable unqualified
                             onOpenItem: id => root.openItem(id)
                         }
                     }
@@ -176,6 +192,7 @@ Item {
                 width: list.width // qmllint disable unqualified
                 listModel: itemList // qmllint disable unqualified
                 menuModel: contextMenus // qmllint disable unqualified
+                keyboardFocus: root.activeFocus // qmllint disable unqualified
                 onClicked: (id, modifiers) => bulk.listClick(id, modifiers)
             }
         }

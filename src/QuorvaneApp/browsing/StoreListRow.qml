@@ -26,11 +26,26 @@ Item {
     property ItemListModel listModel
     property ContextMenuModel menuModel
 
+    // The list holds the keys: the primary item then shows the focus ring.
+    property bool keyboardFocus: false
+
     signal clicked(string itemId, int modifiers)
 
     readonly property bool selected: AppModel ? AppModel.selectedIDs.indexOf(itemId) >= 0 : false // qmllint disable type
 
     implicitHeight: content.implicitHeight + 6 + 4
+
+    Accessible.role: Accessible.ListItem
+    Accessible.name: root.title + ", " + (root.listModel ? root.listModel.elapsed(root.captureDate, root.listModel.now) : "")
+    Accessible.selectable: true
+    Accessible.selected: root.selected
+
+    FocusRing {
+        shown: root.keyboardFocus && AppModel !== null && AppModel.primarySelectedID === root.itemId
+        anchors.topMargin: 0
+        anchors.bottomMargin: 0
+        controlRadius: 6
+    }
 
     Rectangle {
         anchors.fill: parent

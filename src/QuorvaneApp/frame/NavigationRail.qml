@@ -49,6 +49,8 @@ Item {
         Column {
             id: column
             y: 2
+            Accessible.role: Accessible.PageTabList
+            Accessible.name: "Sections"
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 4
 

@@ -96,6 +96,9 @@ Rectangle {
                     width: linkText.implicitWidth
                     height: linkText.implicitHeight
                     onClicked: bar.openQuickLink(index) // qmllint disable unqualified
+                    focusRadius: 4
+                    Accessible.name: modelData.title // qmllint disable unqualified
+                    Accessible.description: help
                     Text {
                         id: linkText
                         text: modelData.title // qmllint disable unqualified
@@ -120,6 +123,11 @@ Rectangle {
             border.width: 1
             border.color: Theme.separator
 
+            FocusRing {
+                shown: searchInput.activeFocus
+                controlRadius: parent.radius
+            }
+
             SymbolIcon {
                 id: glass
                 x: 13
@@ -140,6 +148,17 @@ Rectangle {
                 font: Typography.body()
                 color: Theme.textPrimary
                 selectByMouse: true
+                activeFocusOnTab: true
+                Accessible.role: Accessible.EditableText
+                Accessible.name: qsTr("Search screenshots")
+                Accessible.searchEdit: true
+                Accessible.focusable: true
+                Accessible.focused: activeFocus
+                // Ctrl+F from anywhere in the window.
+                Shortcut {
+                    sequence: "Ctrl+F"
+                    onActivated: searchInput.forceActiveFocus(Qt.ShortcutFocusReason)
+                }
                 text: AppModel ? AppModel.searchText : ""
                 onTextEdited: if (AppModel) AppModel.searchText = text
                 Text {

@@ -110,5 +110,11 @@ Column {
             cursorShape: Qt.PointingHandCursor
             onClicked: WatchStatus.activate()
         }
+        KeyControl {
+            enabled: !WatchStatus.active
+            name: WatchStatus.text
+            controlRadius: 6
+            onActivated: WatchStatus.activate()
+        }
     }
 }

@@ -18,6 +18,7 @@ Column {
         visible: root.details.aiConfigured === true
         spacing: 8
         Button {
+            FocusRing {}
             objectName: "enhanceButton"
             text: root.details.aiButtonTitle || ""
             icon.name: ""

@@ -51,4 +51,10 @@ Item {
         hoverEnabled: true
         onClicked: root.clicked()
     }
+    KeyControl {
+        name: root.title
+        description: root.title + " (" + root.key + ")"
+        controlRadius: 12
+        onActivated: root.clicked()
+    }
 }

@@ -45,7 +45,12 @@ Column {
             textFormat: Text.PlainText
             font: Typography.caption()
             color: Theme.accent
+            KeyControl {
+                name: copyButton.text
+                onActivated: copyArea.clicked(null)
+            }
             MouseArea {
+                id: copyArea
                 anchors.fill: parent
                 onClicked: {
                     if (root.inspector.copyText(root.itemId)) {
@@ -73,6 +78,11 @@ Column {
                 anchors.fill: parent
                 hoverEnabled: true
                 onClicked: root.inspector.reprocess(root.itemId)
+            }
+            KeyControl {
+                name: reprocessButton.text
+                description: qsTr("Run text recognition again")
+                onActivated: root.inspector.reprocess(root.itemId)
             }
         }
     }
@@ -102,6 +112,7 @@ Column {
     }
 
     Button {
+        FocusRing {}
         visible: root.content === "failed"
         text: qsTr("Try Again")
         font: Typography.caption()

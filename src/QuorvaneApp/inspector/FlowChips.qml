@@ -56,6 +56,11 @@ Grid {
                         hoverEnabled: true
                         onClicked: root.remove(chip.modelData) // qmllint disable unqualified
                     }
+                    KeyControl {
+                        name: qsTr("Remove tag %1").arg(chip.modelData)
+                        controlRadius: width / 2
+                        onActivated: root.remove(chip.modelData) // qmllint disable unqualified
+                    }
                 }
             }
         }

@@ -19,6 +19,8 @@ Rectangle {
     implicitWidth: 300
     implicitHeight: 700
     color: Theme.surfaceSecondary
+    Accessible.role: Accessible.Pane
+    Accessible.name: "Inspector"
 
     InspectorDetails {
         id: controller

@@ -21,6 +21,27 @@ ScrollView {
     contentWidth: availableWidth
     ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
+    // A control reached with Tab below or above the fold scrolls into view.
+    function reveal(item) {
+        const flick = root.contentItem
+        let at = item
+        while (at && at !== stack)
+            at = at.parent
+        if (!at || !flick)
+            return
+        const area = item.mapToItem(stack, 0, 0, item.width, item.height)
+        const top = stack.y + area.y - 12
+        const bottom = stack.y + area.y + area.height + 12
+        if (top < flick.contentY)
+            flick.contentY = Math.max(0, top)
+        else if (bottom > flick.contentY + flick.height)
+            flick.contentY = bottom - flick.height
+    }
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() { root.reveal(root.Window.window.activeFocusItem) } // qmllint disable type
+    }
+
     Column {
         id: stack
         x: Theme.metrics.padding

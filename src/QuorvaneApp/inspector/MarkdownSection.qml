@@ -65,7 +65,12 @@ Column {
             textFormat: Text.PlainText
             font: Typography.caption()
             color: Theme.accent
+            KeyControl {
+                name: copyLink.text
+                onActivated: copyMarkdownArea.clicked(null)
+            }
             MouseArea {
+                id: copyMarkdownArea
                 anchors.fill: parent
                 onClicked: {
                     if (root.inspector.copyMarkdown(root.itemId)) {
@@ -88,6 +93,10 @@ Column {
             MouseArea {
                 anchors.fill: parent
                 onClicked: root.inspector.exportMarkdown(root.itemId)
+            }
+            KeyControl {
+                name: exportLink.text
+                onActivated: root.inspector.exportMarkdown(root.itemId)
             }
         }
     }
@@ -118,6 +127,14 @@ Column {
                     anchors.fill: parent
                     onClicked: root.mode = index // qmllint disable unqualified
                 }
+                KeyControl {
+                    name: modelData // qmllint disable unqualified
+                    role: Accessible.RadioButton
+                    checkable: true
+                    checked: root.mode === index // qmllint disable unqualified
+                    controlRadius: 6
+                    onActivated: root.mode = index // qmllint disable unqualified
+                }
             }
         }
     }
@@ -136,12 +153,14 @@ Column {
         visible: root.details.ocrDone === true
         spacing: 6
         Button {
+            FocusRing {}
             objectName: "generateMarkdown"
             text: root.details.generateTitle || ""
             font: Typography.caption()
             onClicked: root.inspector.generateMarkdown(root.itemId, root.mode)
         }
         Button {
+            FocusRing {}
             visible: root.hasMarkdown
             text: qsTr("Edit")
             font: Typography.caption()
@@ -160,6 +179,10 @@ Column {
             MouseArea {
                 anchors.fill: parent
                 onClicked: root.inspector.revertUserMarkdown(root.itemId)
+            }
+            KeyControl {
+                name: qsTr("Revert to Generated")
+                onActivated: root.inspector.revertUserMarkdown(root.itemId)
             }
         }
     }

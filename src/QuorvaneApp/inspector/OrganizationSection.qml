@@ -55,6 +55,12 @@ Column {
                 anchors.fill: parent
                 onClicked: categoryMenu.popup()
             }
+            KeyControl {
+                name: qsTr("Category")
+                description: root.details.hasCategory === true ? root.details.categoryName || "" : qsTr("None")
+                role: Accessible.ComboBox
+                onActivated: categoryMenu.popup()
+            }
             Menu {
                 id: categoryMenu
                 MenuItem {
@@ -113,6 +119,12 @@ Column {
                     anchors.fill: parent
                     onClicked: projectsMenu.popup()
                 }
+                KeyControl {
+                    name: qsTr("Projects")
+                    role: Accessible.ButtonMenu
+                    controlRadius: width / 2
+                    onActivated: projectsMenu.popup()
+                }
                 Menu {
                     id: projectsMenu
                     Instantiator {
@@ -148,6 +160,10 @@ Column {
             color: Theme.card
             border.width: 1
             border.color: Theme.separator
+            FocusRing {
+                shown: tagField.activeFocus
+                controlRadius: parent.radius
+            }
             TextInput {
                 id: tagField
                 objectName: "tagField"
@@ -158,6 +174,11 @@ Column {
                 font: Typography.caption()
                 color: Theme.textPrimary
                 selectByMouse: true
+                activeFocusOnTab: true
+                Accessible.role: Accessible.EditableText
+                Accessible.name: qsTr("Add tag")
+                Accessible.focusable: true
+                Accessible.focused: activeFocus
                 onAccepted: if (root.inspector.submitTag(root.itemId, text)) text = ""
                 Text {
                     anchors.fill: parent
@@ -212,6 +233,11 @@ Column {
                         hoverEnabled: true
                         onClicked: root.inspector.deleteNote(root.itemId, modelData.id) // qmllint disable unqualified
                     }
+                    KeyControl {
+                        name: qsTr("Delete note")
+                        controlRadius: width / 2
+                        onActivated: root.inspector.deleteNote(root.itemId, modelData.id) // qmllint disable unqualified
+                    }
                 }
             }
         }
@@ -223,6 +249,12 @@ Column {
             border.width: 1
             border.color: Theme.separator
             clip: true
+            // The frame clips its text, so the ring is drawn just inside it.
+            FocusRing {
+                shown: noteField.activeFocus
+                anchors.margins: 0
+                controlRadius: parent.radius - gap - border.width
+            }
             TextEdit {
                 id: noteField
                 objectName: "noteField"
@@ -235,6 +267,15 @@ Column {
                 font: Typography.callout()
                 color: Theme.textPrimary
                 selectByMouse: true
+                activeFocusOnTab: true
+                Accessible.role: Accessible.EditableText
+                Accessible.name: qsTr("Add a note")
+                Accessible.multiLine: true
+                Accessible.focusable: true
+                Accessible.focused: activeFocus
+                // Tab leaves the note for the next control; it types no tab character.
+                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                 // An unsent note waits with its item while others are shown.
                 Component.onCompleted: text = root.inspector.noteDraft(root.itemId)
                 onTextChanged: root.inspector.setNoteDraft(root.itemId, text)

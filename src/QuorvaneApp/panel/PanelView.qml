@@ -198,6 +198,11 @@ Rectangle {
                     radius: 8
                     color: Theme.surfaceSecondary
 
+                    FocusRing {
+                        shown: searchInput.activeFocus
+                        controlRadius: parent.radius
+                    }
+
                     SymbolIcon {
                         id: glass
                         x: 9
@@ -218,6 +223,16 @@ Rectangle {
                         font: Typography.body()
                         color: Theme.textPrimary
                         selectByMouse: true
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.EditableText
+                        Accessible.name: "Search screenshots"
+                        Accessible.searchEdit: true
+                        Accessible.focusable: true
+                        Accessible.focused: activeFocus
+                        Shortcut {
+                            sequence: "Ctrl+F"
+                            onActivated: searchInput.forceActiveFocus(Qt.ShortcutFocusReason)
+                        }
                         text: AppModel ? AppModel.searchText : ""
                         onTextEdited: if (AppModel) AppModel.searchText = text
                         Text {

@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Quorvane.UI
 import Quorvane.App
 
-// The mark, the name, the tagline and a note.
+// The mark, the name, the tagline, the version and a note.
 Item {
     id: root
     objectName: "aboutTab"
@@ -34,6 +34,14 @@ Item {
             text: BrandTexts.tagline
             textFormat: Text.PlainText
             font: Typography.body()
+            color: Theme.textSecondary
+        }
+        Text {
+            objectName: "aboutVersion"
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("Version %1").arg(BrandTexts.version)
+            textFormat: Text.PlainText
+            font: Typography.compactCaption()
             color: Theme.textSecondary
         }
         Text {

@@ -16,6 +16,8 @@ Button {
     text: root.compact ? "" : root.shareState.title
     enabled: root.shareState.count > 0
 
+    FocusRing {}
+
     // Drawn in the style's button text colour, like the bar's other buttons.
     contentItem: Row {
         spacing: 6

@@ -12,8 +12,13 @@ PressableIcon {
     property int badge: 0
 
     help: label
+    focusRadius: 16
+    // The rail sits on the dark frame in both appearances.
+    focusRingColor: Theme.paperIvory
     implicitWidth: 64
     implicitHeight: column.implicitHeight + 16
+    Accessible.role: Accessible.PageTab
+    Accessible.selectable: true
     Accessible.selected: active
 
     Rectangle {

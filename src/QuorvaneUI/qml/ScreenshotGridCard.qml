@@ -27,7 +27,7 @@ Item {
     implicitWidth: 220
     implicitHeight: body.implicitHeight
     Accessible.role: Accessible.StaticText
-    Accessible.name: title + ", " + subtitle
+    Accessible.name: root.title + ", " + root.subtitle
 
     CardShadow {
         anchors.fill: parent
@@ -90,16 +90,16 @@ Item {
                 objectName: "titleRow"
                 width: textBlock.innerWidth
                 // A one-line title still takes the height of two lines.
-                height: Math.max(title.height, twoLines.implicitHeight, marks.height)
+                height: Math.max(titleText.height, twoLines.implicitHeight, marks.height)
                 Text {
                     id: twoLines
                     visible: false
                     text: "X\nX"
                     textFormat: Text.PlainText
-                    font: title.font
+                    font: titleText.font
                 }
                 Text {
-                    id: title
+                    id: titleText
                     objectName: "title"
                     width: parent.width - 6 - (marks.width > 0 ? marks.width + 6 : 0)
                     text: root.title

@@ -23,7 +23,7 @@ Item {
     implicitHeight: column.implicitHeight + 40
 
     Accessible.role: Accessible.StaticText
-    Accessible.name: eyebrow + ": " + number + ". " + subtitle
+    Accessible.name: root.eyebrow + ": " + root.number + ". " + root.subtitle
 
     CardShadow {
         anchors.fill: parent
@@ -63,9 +63,9 @@ Item {
         Item {
             // Holds the line at the size the number was fitted to.
             width: parent.width
-            height: Math.ceil(number.contentHeight)
+            height: Math.ceil(numberText.contentHeight)
             Text {
-                id: number
+                id: numberText
                 objectName: "number"
                 width: parent.width
                 text: root.number

@@ -1,0 +1,175 @@
+// The real main window as a screen reader sees it: under a private X and D-Bus session with
+// the accessibility bus, a pyatspi client dumps the window's tree from the outside. The search
+// field and the inspector's fields are text entries, every card is named by its title and
+// time, no button is unnamed, and the grid is a list that reports its selected item.
+
+#include "QuorvaneApp/app/MainWindowShell.h"
+#include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/BuiltViews.h"
+
+#include "EventLoop.h"
+#include "PersistenceKit/ScreenshotRepository.h"
+#include "StartupFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace quorvane::test {
+namespace {
+
+void collectItems(QQuickItem *root, QList<QQuickItem *> &into) {
+  for (QQuickItem *child : root->childItems()) {
+    into.append(child);
+    collectItems(child, into);
+  }
+}
+
+void walk(const QJsonObject &node, const std::function<void(const QJsonObject &)> &visit) {
+  visit(node);
+  for (const QJsonValue child : node.value("children").toArray())
+    walk(child.toObject(), visit);
+}
+
+bool has(const QJsonObject &node, const char *state) {
+  return node.value("states").toArray().contains(QJsonValue(QString::fromLatin1(state)));
+}
+
+QString role(const QJsonObject &node) {
+  return node.value("role").toString();
+}
+QString name(const QJsonObject &node) {
+  return node.value("name").toString();
+}
+bool isTextEntry(const QJsonObject &node) {
+  const QString r = role(node);
+  return (r == "text" || r == "entry" || r == "password text") && has(node, "editable");
+}
+
+class AccessibilityTreeSession : public StartupTest {
+protected:
+  QUuid seed(int index, const QString &title) {
+    QDir().mkpath(temp.path("library/Originals"));
+    QImage image(640, 400, QImage::Format_RGB32);
+    image.fill(QColor(index ? "#DDE7F0" : "#F4F1EA"));
+    const QString file = QStringLiteral("shot%1.png").arg(index);
+    EXPECT_TRUE(image.save(temp.path("library/Originals/") + file));
+    ScreenshotDraft draft;
+    draft.originalFilename = file;
+    draft.managedRelPath = QStringLiteral("Originals/") + file;
+    draft.contentHash = QStringLiteral("hash-%1").arg(index);
+    draft.fileSize = 1000;
+    draft.width = 640;
+    draft.height = 400;
+    draft.fileType = QStringLiteral("png");
+    draft.captureDate = QDateTime::currentDateTimeUtc().addSecs(-120 * (index + 1));
+    draft.sourceAppName = QStringLiteral("Terminal");
+    ScreenshotRepository repo(*app->persistence());
+    const QUuid id = repo.importScreenshot(draft).id;
+    repo.update(id, [&](ScreenshotItem &item) { item.title = title; });
+    return id;
+  }
+
+  std::unique_ptr<QuorvaneApplication> app;
+  std::unique_ptr<QQmlApplicationEngine> engine;
+  std::unique_ptr<MainWindowShell> shell;
+};
+
+TEST_F(AccessibilityTreeSession, ScreenReaderSeesNamedControlsAndTheSelectedCard) {
+  app = std::make_unique<QuorvaneApplication>(options());
+  const QUuid chosen = seed(0, QStringLiteral("Invoice draft"));
+  seed(1, QStringLiteral("Build log"));
+  seed(2, QStringLiteral("Kanban board"));
+  engine = std::make_unique<QQmlApplicationEngine>();
+  shell = std::make_unique<MainWindowShell>(*app, *engine);
+  QQuickWindow *window = shell->load();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(test::spinUntil([&] { return window->isExposed(); }));
+  if (BuiltViews::hasOnboarding && shell->onboardingWindow()) {
+    app->model().completeOnboarding();
+    ASSERT_TRUE(test::spinUntil([&] { return shell->onboardingWindow() == nullptr; }));
+  }
+  app->model().setSelectedIDs({chosen}, chosen);
+
+  // What the cards show: the screen reader must hear the same title and time.
+  QStringList shownCards;
+  ASSERT_TRUE(test::spinUntil([&] {
+    QList<QQuickItem *> all;
+    collectItems(window->contentItem(), all);
+    shownCards.clear();
+    for (QQuickItem *item : all)
+      if (item->objectName() == QLatin1String("card") && item->isVisible())
+        shownCards << item->property("title").toString() + ", " +
+                          item->property("subtitle").toString();
+    return shownCards.size() == 3;
+  }));
+  test::spinFor(500);
+
+  QProcess dump;
+  // The system's Python: pyatspi is a Debian package of it.
+  dump.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(QUORVANE_DUMP_TREE),
+                                         QString::number(QCoreApplication::applicationPid())});
+  // The client calls back into this process: keep its event loop turning meanwhile.
+  ASSERT_TRUE(test::spinUntil([&] { return dump.state() == QProcess::NotRunning; }, 90000));
+  ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+  const QJsonObject tree = QJsonDocument::fromJson(dump.readAllStandardOutput()).object();
+  ASSERT_FALSE(tree.isEmpty());
+
+  QStringList entries, unnamedButtons, listItems, selectedItems;
+  int lists = 0;
+  bool inspectorNamed = false, categoryChooser = false;
+  walk(tree, [&](const QJsonObject &node) {
+    if (isTextEntry(node))
+      entries << name(node);
+    if ((role(node) == "push button" || role(node) == "toggle button") && name(node).isEmpty())
+      unnamedButtons << role(node) + " " + node.value("description").toString();
+    if (role(node) == "combo box" && name(node) == "Category")
+      categoryChooser = true;
+    if (name(node) == "Inspector" && role(node) != "filler")
+      inspectorNamed = true;
+    if (role(node) == "list" && name(node) == "Screenshots") {
+      ++lists;
+      walk(node, [&](const QJsonObject &inner) {
+        if (role(inner) != "list item")
+          return;
+        listItems << name(inner);
+        if (has(inner, "selected"))
+          selectedItems << name(inner);
+      });
+    }
+  });
+  const std::string whole =
+      QJsonDocument(tree).toJson(QJsonDocument::Compact).left(20000).toStdString();
+
+  EXPECT_TRUE(entries.contains("Search screenshots")) << entries.join(" | ").toStdString();
+  EXPECT_TRUE(entries.contains("Add tag")) << entries.join(" | ").toStdString();
+  EXPECT_TRUE(entries.contains("Add a note")) << entries.join(" | ").toStdString();
+  EXPECT_TRUE(categoryChooser);
+  EXPECT_TRUE(inspectorNamed);
+  EXPECT_TRUE(unnamedButtons.isEmpty()) << unnamedButtons.join(" | ").toStdString();
+
+  ASSERT_EQ(lists, 1) << whole;
+  listItems.sort();
+  shownCards.sort();
+  EXPECT_EQ(listItems, shownCards) << listItems.join(" | ").toStdString();
+  for (const QString &card : shownCards)
+    EXPECT_TRUE(card.contains(QStringLiteral("ago")) || card.contains(QStringLiteral("now")))
+        << card.toStdString() << ": no time in the card's name";
+  ASSERT_EQ(selectedItems.size(), 1) << selectedItems.join(" | ").toStdString();
+  EXPECT_TRUE(selectedItems.first().startsWith(QStringLiteral("Invoice draft, ")));
+}
+
+} // namespace
+} // namespace quorvane::test

@@ -1,0 +1,53 @@
+#!/usr/bin/env python3
+"""Prints, as JSON, the accessibility tree that the process with the given id exposes on the
+session's accessibility bus: role, name, description, states and children of every object."""
+import json
+import sys
+import time
+
+import pyatspi
+
+STATES = {
+    "selected": pyatspi.STATE_SELECTED,
+    "selectable": pyatspi.STATE_SELECTABLE,
+    "focusable": pyatspi.STATE_FOCUSABLE,
+    "focused": pyatspi.STATE_FOCUSED,
+    "editable": pyatspi.STATE_EDITABLE,
+    "showing": pyatspi.STATE_SHOWING,
+}
+
+
+def node(accessible, depth):
+    states = accessible.getState()
+    entry = {
+        "role": accessible.getRoleName(),
+        "name": accessible.name or "",
+        "description": accessible.description or "",
+        "states": [key for key, state in STATES.items() if states.contains(state)],
+        "children": [],
+    }
+    if depth < 60:
+        for index in range(accessible.childCount):
+            child = accessible.getChildAtIndex(index)
+            if child is not None:
+                entry["children"].append(node(child, depth + 1))
+    return entry
+
+
+def main():
+    pid = int(sys.argv[1])
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            if app is not None and app.get_process_id() == pid:
+                json.dump(node(app, 0), sys.stdout)
+                return 0
+        time.sleep(0.3)
+    print("no application with process id %d on the accessibility bus" % pid, file=sys.stderr)
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
