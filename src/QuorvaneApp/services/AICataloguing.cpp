@@ -83,7 +83,13 @@ AICataloguing::AICataloguing(PersistenceStack &stack, Options options, QObject *
   }
 }
 
-AICataloguing::~AICataloguing() = default;
+AICataloguing::~AICataloguing() {
+  // Quitting during a call: closing the network session cancels the request, whose answer
+  // would land in a hub that is going away. The item stays "running" in the store and goes
+  // back to its former state at the next start. Blocked signals mark the object as going away.
+  blockSignals(true);
+  session_.reset();
+}
 
 QDateTime AICataloguing::now() const {
   return options_.now ? options_.now() : QDateTime::currentDateTime();
@@ -305,6 +311,8 @@ void AICataloguing::sendNext(const std::shared_ptr<Run> &run) {
   input.categoryNames = run->categoryNames;
 
   run->provider->catalog(input).then(this, [this, run, id](QFuture<CatalogResult> future) {
+    if (signalsBlocked()) // the hub is going away
+      return;
     std::exception_ptr failure;
     std::optional<CatalogResult> result;
     try {

@@ -13,8 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -203,13 +202,10 @@ TEST_F(AppServicesTest, AIRunsCutOffByAQuitGoBackToTheirFormerStateAtStart) {
   const QJsonObject message{{"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}}};
   server.enqueue({200, QJsonDocument(message).toJson(QJsonDocument::Compact), {}});
   server.enqueue({200, {}, {}, true});
-  QNetworkAccessManager session;
-  session.setProxy(QNetworkProxy::NoProxy);
+  // The production provider on the hub's own network session, pointed at the local server.
+  QSettings().setValue(AnthropicProvider::baseUrlSettingKey, server.baseUrl().toString());
   AICataloguing::Options ai;
   ai.keyReader = [] { return QtFuture::makeReadyFuture(std::optional<QString>("sk-test")); };
-  ai.providerFactory = [&](const QString &key, const QString &model) {
-    return std::make_shared<AnthropicProvider>(key, model, &session, server.baseUrl(), 60000);
-  };
   aiOptions = ai;
   hub.reset();
   makeHub();
@@ -243,6 +239,7 @@ TEST_F(AppServicesTest, AIRunsCutOffByAQuitGoBackToTheirFormerStateAtStart) {
   EXPECT_EQ(item(catalogued).aiStatus(), ProcessingStatus::done);
   EXPECT_EQ(item(earlier).aiStatus(), ProcessingStatus::skipped);
   EXPECT_EQ(item(catalogued).title, QStringLiteral("Harbour"));
+  QSettings().remove(AnthropicProvider::baseUrlSettingKey);
 }
 
 TEST_F(AppServicesTest, HubWorksOnAStoreInMemory) {
