@@ -1,5 +1,7 @@
 #include "ImageSource.h"
 
+#include "DecodeBudget.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -399,8 +401,12 @@ std::optional<Header> readHeader(const QString &path) noexcept {
 std::optional<QImage> decodeScaled(const QString &path, int maxPixelSize,
                                    bool applyOrientation) noexcept {
   try {
-    if (looksLikeHeif(path))
+    if (looksLikeHeif(path)) {
+      const auto header = readHeader(path);
+      const DecodeBudget::Lease lease =
+          DecodeBudget::shared().acquire(header ? DecodeBudget::estimateFor(header->size) : 0);
       return decodeHeif(path, maxPixelSize, applyOrientation);
+    }
 
     QImageReader reader(path);
     reader.setAllocationLimit(allocationLimitMiB);
@@ -411,8 +417,15 @@ std::optional<QImage> decodeScaled(const QString &path, int maxPixelSize,
     if (!stored.isValid() || !withinLimit(stored))
       return std::nullopt;
     const QSize target = fitWithin(stored, maxPixelSize);
-    if (target != stored)
+    qint64 estimate = DecodeBudget::estimateFor(stored);
+    if (target != stored) {
       reader.setScaledSize(target);
+      // A reader that scales while decoding (JPEG) never holds the full picture: at most
+      // twice the target on each side.
+      if (reader.supportsOption(QImageIOHandler::ScaledSize))
+        estimate = std::min(estimate, DecodeBudget::estimateFor(target * 2));
+    }
+    const DecodeBudget::Lease lease = DecodeBudget::shared().acquire(estimate);
     QImage image = reader.read();
     if (image.isNull())
       return std::nullopt;
@@ -436,6 +449,8 @@ std::optional<QImage> decodeForThumbnail(const QString &path, int maxPixelSize) 
         const QSize stored = reader.size();
         if (!stored.isValid() || !withinLimit(stored))
           return std::nullopt;
+        const DecodeBudget::Lease lease =
+            DecodeBudget::shared().acquire(DecodeBudget::estimateFor(stored));
         QImage full = reader.read();
         if (full.isNull())
           return std::nullopt;

@@ -6,11 +6,16 @@
 #include "QuorvaneCore/Log.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvane {
 
@@ -18,6 +23,53 @@ namespace {
 // How long a write waits for another connection's lock (a tool inspecting the file) before
 // failing; the application itself uses one connection.
 constexpr int kBusyTimeoutMs = 5000;
+bool writable(const QByteArray &path) {
+  return ::access(path.constData(), W_OK) == 0;
+}
+
+// Whether some process holds a lock on the file (SQLite locks its shared-memory file while a
+// connection uses it). Only for a file this process has no connection to: closing the probe
+// would drop this process's own locks on it.
+bool lockedByAnyone(const QByteArray &path) {
+  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return true; // unknown: assume it is in use
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  const bool locked = ::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+  ::close(fd);
+  return locked;
+}
+
+// SQLite makes the store's journal files with the store's permissions, so a run against a
+// read-only store leaves them read-only, and once the store is writable again every write fails
+// ("attempt to write a readonly database"). They get the store's permissions back; a
+// shared-memory file that cannot be changed is removed when no connection holds it (SQLite
+// rebuilds it from the journal). The journal itself may hold committed changes: it is never
+// removed.
+void repairJournalPermissions(const QString &storePath) {
+  const QByteArray store = QFile::encodeName(storePath);
+  struct stat storeInfo {};
+  if (::stat(store.constData(), &storeInfo) != 0 || !writable(store))
+    return;
+  for (const char *suffix : {"-wal", "-shm"}) {
+    const QByteArray path = store + suffix;
+    if (::access(path.constData(), F_OK) != 0 || writable(path))
+      continue;
+    if (::chmod(path.constData(), storeInfo.st_mode & 0777) == 0 && writable(path)) {
+      qCWarning(logPersistence).noquote()
+          << QStringLiteral("%1 was read-only; it has the store's permissions again")
+                 .arg(QFile::decodeName(path));
+      continue;
+    }
+    if (qstrcmp(suffix, "-shm") == 0 && !lockedByAnyone(path) && ::unlink(path.constData()) == 0)
+      qCWarning(logPersistence).noquote()
+          << QStringLiteral("Removed the read-only %1; SQLite makes it again")
+                 .arg(QFile::decodeName(path));
+  }
+}
+
 } // namespace
 
 PersistenceStack::PersistenceStack(bool inMemory, const std::optional<QString> &storePath,
@@ -55,6 +107,7 @@ void PersistenceStack::open() {
     const QFileInfo info(storePath_);
     if (info.exists() && !info.isFile())
       throw StoreError(StoreError::Kind::openFailed, storePath_);
+    repairJournalPermissions(storePath_);
   }
   db_ = std::make_unique<SqliteDatabase>(inMemory_ ? QStringLiteral(":memory:") : storePath_);
   SqliteDatabase &db = *db_;

@@ -11,6 +11,15 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <cstdio>
+#include <functional>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace quorvane;
 
 namespace {
@@ -187,4 +196,76 @@ TEST_F(PersistenceStackTest, UnopenablePathsFailWithoutCreatingAnything) {
   QDir().mkpath(folderInTheWay);
   EXPECT_THROW(PersistenceStack(false, folderInTheWay), StoreError);
   EXPECT_TRUE(QFileInfo(folderInTheWay).isDir());
+}
+
+namespace {
+
+// Runs `scenario` in a child process as a user whom file permissions stop (root is not
+// stopped by them: a root test drops to "nobody" in the child, in a folder that user owns).
+// The child's exit code: 0 when the scenario returned true.
+int runAsOrdinaryUser(const QString &folder, const std::function<bool()> &scenario) {
+  const struct passwd *nobody = ::getpwnam("nobody");
+  if (::geteuid() == 0) {
+    if (!nobody)
+      return -1;
+    // Every folder on the way must be passable for that user.
+    for (QString path = folder; path != QStringLiteral("/") && !path.isEmpty();
+         path = QFileInfo(path).absolutePath()) {
+      if (path == folder)
+        ::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid);
+      else if (QFileInfo(path).permissions() & QFileDevice::ExeOther)
+        continue;
+      else
+        ::chmod(QFile::encodeName(path).constData(), 0755);
+    }
+  }
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+                             ::setuid(nobody->pw_uid) != 0))
+      ::_exit(3);
+    bool ok = false;
+    try {
+      ok = scenario();
+    } catch (...) {
+    }
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+    return -1;
+  return WEXITSTATUS(status);
+}
+
+} // namespace
+
+TEST_F(PersistenceStackTest, JournalFilesLeftReadOnlyByAReadOnlyStoreAreRepairedAtOpen) {
+  const QString folder = temp.path(QStringLiteral("shared"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString store = folder + QStringLiteral("/Library.store");
+  const QByteArray storeName = QFile::encodeName(store);
+  const int code = runAsOrdinaryUser(folder, [&] {
+    {
+      PersistenceStack(false, store).transaction([]() {});
+    }
+    // The user makes the store read-only; a run reads it and ends.
+    ::chmod(storeName.constData(), 0444);
+    {
+      PersistenceStack readOnly(false, store);
+      try {
+        readOnly.transaction([&] { Records::insert(readOnly.database(), makeItem("ro")); });
+        return false; // the store was not read-only after all
+      } catch (const StoreError &) {
+      }
+    }
+    if (QFileInfo(store + QStringLiteral("-shm")).isWritable())
+      return false; // nothing left behind to repair
+    // The user fixes the permission: the next run writes again.
+    ::chmod(storeName.constData(), 0644);
+    PersistenceStack fixed(false, store);
+    fixed.transaction([&] { Records::insert(fixed.database(), makeItem("after")); });
+    return rowCount(fixed, QStringLiteral("ScreenshotItem")) == 1;
+  });
+  EXPECT_EQ(code, 0) << "1: a write failed after the store was made writable again";
 }

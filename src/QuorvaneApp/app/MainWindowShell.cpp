@@ -76,6 +76,8 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
     refreshAiConfigured();
     connect(&app.model(), &AppModel::selectedIDsChanged, this,
             &MainWindowShell::refreshAiConfigured);
+    connect(&services->ai(), &AICataloguing::configurationChanged, this,
+            &MainWindowShell::refreshAiConfigured);
   }
   watchStatus_ = std::make_unique<WatchStatusModel>(app.importer());
   viewers_ = std::make_unique<ViewerWindows>([this](const QUuid &id) -> QWindow * {

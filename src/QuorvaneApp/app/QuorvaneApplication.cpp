@@ -11,6 +11,7 @@
 
 #include "LibraryKit/LibraryRebuild.h"
 #include "PersistenceKit/ImportStateRepository.h"
+#include "PersistenceKit/LibraryLock.h"
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/SettingsRepository.h"
 #include "QuorvaneCore/BrandConfig.h"
@@ -18,10 +19,12 @@
 #include "QuorvaneCore/Log.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace quorvane {
 
@@ -64,7 +67,32 @@ QuorvaneApplication::QuorvaneApplication(Options options, QObject *parent)
     CrashHandler::install();
 
   if (!options.openStack)
-    options.openStack = [] { return std::make_unique<PersistenceStack>(); };
+    options.openStack = [this, address = options.handOverAddress] {
+      // One process per library: a second copy would report the first one's imports as
+      // failures and fight over the same files.
+      const QString storePath = PersistenceStack::defaultStoreURL();
+      libraryLock_ = std::make_unique<LibraryLock>(storePath);
+      if (libraryLock_->isBusy()) {
+        QElapsedTimer waited;
+        waited.start();
+        while ((libraryHolderAddress_ = libraryLock_->holderAddress()).isEmpty() &&
+               waited.elapsed() < holderAddressWait.count())
+          QThread::msleep(50);
+        libraryLock_.reset();
+        libraryInUse_ = true;
+        throw StoreError(StoreError::Kind::openFailed,
+                         QStringLiteral("%1 is in use by another running copy").arg(storePath));
+      }
+      if (libraryLock_->isHeld())
+        libraryLock_->setAddress(address);
+      if (!libraryLock_->isHeld()) {
+        qCWarning(logPersistence).noquote()
+            << QStringLiteral("Couldn't lock the library at %1: %2")
+                   .arg(libraryLock_->lockPath(), libraryLock_->problem());
+        libraryLock_.reset();
+      }
+      return std::make_unique<PersistenceStack>(false, storePath);
+    };
   if (!options.makeServices)
     options.makeServices = [](PersistenceStack &stack) {
       return std::make_unique<AppServices>(stack);
@@ -143,6 +171,7 @@ QuorvaneApplication::~QuorvaneApplication() {
   importer_.reset();
   services_.reset();
   persistence_.reset();
+  libraryLock_.reset(); // last: nothing refers to the store any more
 }
 
 // A store that is missing or empty while the library still holds originals lost its records, not
@@ -205,10 +234,11 @@ void QuorvaneApplication::rebuildFromOriginalsIfNeeded() {
 }
 
 QString QuorvaneApplication::failureHeadline() const {
-  return StoreFailureText::headline;
+  return libraryInUse_ ? StoreFailureText::inUseHeadline : StoreFailureText::headline;
 }
 QString QuorvaneApplication::failureMessage() const {
-  return StoreFailureText::message(libraryFolder_);
+  return libraryInUse_ ? StoreFailureText::inUseMessage(libraryFolder_)
+                       : StoreFailureText::message(libraryFolder_);
 }
 QString QuorvaneApplication::failureSymbol() const {
   return StoreFailureText::symbol;

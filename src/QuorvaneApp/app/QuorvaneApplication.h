@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@ namespace quorvane {
 
 class AppServices;
 class ImportCoordinator;
+class LibraryLock;
 class PersistenceStack;
 
 // The application object: builds the store, the service hub, the folder-watch coordinator and
@@ -43,7 +45,14 @@ public:
     // Where the store lives, for the failure view; default: the default store's folder.
     QString libraryFolder;
     bool installCrashHandler = true;
+    // Where a later start can reach this process (its single-instance socket), written beside
+    // the library as soon as its lock is taken.
+    QString handOverAddress;
   };
+
+  // How long a start waits for the copy that holds the library to write where it can be
+  // reached (it writes right after taking the lock).
+  static constexpr std::chrono::milliseconds holderAddressWait{3000};
 
   explicit QuorvaneApplication(QObject *parent = nullptr);
   explicit QuorvaneApplication(Options options, QObject *parent = nullptr);
@@ -56,6 +65,13 @@ public:
   ImportCoordinator *importer() const { return importer_.get(); }
 
   bool storeFailed() const { return !persistence_; }
+  // Another running copy holds the library (the default store only): the store was not opened.
+  bool libraryInUse() const { return libraryInUse_; }
+  // The library's lock, when this process holds it; the caller records where it can be
+  // reached so that a later start hands over to it.
+  LibraryLock *libraryLock() const { return libraryLock_.get(); }
+  // Where the copy that holds the library can be reached; empty when it did not say.
+  QString libraryHolderAddress() const { return libraryHolderAddress_; }
   // The status item may be installed only when the store opened.
   bool statusItemAllowed() const { return persistence_ != nullptr; }
   QString libraryFolder() const { return libraryFolder_; }
@@ -81,6 +97,9 @@ public:
 private:
   void rebuildFromOriginalsIfNeeded();
 
+  std::unique_ptr<LibraryLock> libraryLock_;
+  bool libraryInUse_ = false;
+  QString libraryHolderAddress_;
   std::unique_ptr<PersistenceStack> persistence_;
   std::unique_ptr<AppServices> services_;
   std::unique_ptr<ImportCoordinator> importer_;

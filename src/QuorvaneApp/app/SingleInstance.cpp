@@ -36,9 +36,11 @@ SingleInstance::SingleInstance(QString serverName, QObject *parent)
   });
 }
 
-bool SingleInstance::handOver() {
+bool SingleInstance::handOverTo(const QString &serverName) {
+  if (serverName.isEmpty())
+    return false;
   QLocalSocket socket;
-  socket.connectToServer(serverName_);
+  socket.connectToServer(serverName);
   if (!socket.waitForConnected(int(connectTimeout.count())))
     return false;
   socket.write(activateMessage);
@@ -50,14 +52,14 @@ bool SingleInstance::handOver() {
 bool SingleInstance::claim() {
   if (server_.isListening())
     return true;
-  if (handOver())
+  if (handOverTo(serverName_))
     return false;
   // Nobody answered: a socket file left by a crashed run is stale.
   QLocalServer::removeServer(serverName_);
   if (server_.listen(serverName_))
     return true;
   // Someone may have started in between; hand over to them when they answer.
-  return !handOver();
+  return !handOverTo(serverName_);
 }
 
 } // namespace quorvane

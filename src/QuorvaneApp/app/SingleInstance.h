@@ -27,6 +27,12 @@ public:
   bool claim();
 
   bool isPrimary() const { return server_.isListening(); }
+  // The full path of this instance's socket, for a start that looks elsewhere (another temp
+  // folder); empty unless primary.
+  QString address() const { return server_.fullServerName(); }
+  // Asks the instance listening at serverName (a name or a full socket path) to come forward;
+  // false when nobody answered.
+  static bool handOverTo(const QString &serverName);
   QString serverName() const { return serverName_; }
 
 signals:
@@ -34,8 +40,6 @@ signals:
   void activationRequested();
 
 private:
-  bool handOver();
-
   QString serverName_;
   QLocalServer server_;
 };

@@ -26,4 +26,13 @@ QString message(const QString &libraryFolder) {
          folder + QStringLiteral(".");
 }
 
+QString inUseMessage(const QString &libraryFolder) {
+  const QString folder = libraryFolderForDisplay(libraryFolder);
+  return QStringLiteral("Another copy of ") + BrandConfig::productName +
+         QStringLiteral(" is already running on the library in ") + folder +
+         QStringLiteral(" and did not answer. This window leaves the library alone. Quit the "
+                        "other copy (it may run in another session), then launch ") +
+         BrandConfig::productName + QStringLiteral(" again.");
+}
+
 } // namespace quorvane::StoreFailureText

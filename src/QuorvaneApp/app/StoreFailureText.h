@@ -12,4 +12,8 @@ QString libraryFolderForDisplay(const QString &folder);
 // What the failure view says: where the store is, that nothing was changed, what to check.
 QString message(const QString &libraryFolder);
 
+// Another running copy holds the library and did not come forward when asked.
+inline const QString inUseHeadline = QStringLiteral("The library is in use.");
+QString inUseMessage(const QString &libraryFolder);
+
 } // namespace quorvane::StoreFailureText

@@ -7,6 +7,7 @@
 #include "Platform/TerminationSignals.h"
 #include "QuorvaneCore/BrandConfig.h"
 #include "QuorvaneCore/BuildInfo.h"
+#include "QuorvaneCore/Log.h"
 #include "QuorvaneUI/AppIcon.h"
 
 #include <QApplication>
@@ -50,7 +51,25 @@ int main(int argc, char *argv[]) {
   if (!instance.claim())
     return 0;
 
-  quorvane::QuorvaneApplication quorvane;
+  quorvane::QuorvaneApplication::Options options;
+  options.handOverAddress = instance.address();
+  quorvane::QuorvaneApplication quorvane(std::move(options));
+  // The socket above lives in this session's temp folder; the lock is on the library itself. A
+  // start with another temp folder, or after a temp cleaner removed the socket, finds the
+  // running copy through the lock and hands over to it; when that copy does not answer, the
+  // window says that the library is in use.
+  if (quorvane.libraryInUse()) {
+    // The holder's address is this start's own when a cleaner removed the holder's socket and
+    // this start took the same name: that would be talking to itself.
+    const QString holder = quorvane.libraryHolderAddress();
+    if (holder != instance.address() && quorvane::SingleInstance::handOverTo(holder)) {
+      qCInfo(logPersistence) << "The library is open in another running copy; asked it "
+                                "to come forward";
+      return 0;
+    }
+  }
+  QObject::connect(&instance, &quorvane::SingleInstance::activationRequested,
+                   [] { qCInfo(logPersistence) << "Another start handed over to this copy"; });
   QQmlApplicationEngine engine;
   quorvane::MainWindowShell shell(quorvane, engine);
   QObject::connect(&instance, &quorvane::SingleInstance::activationRequested, &shell,

@@ -64,6 +64,9 @@ ContextMenuModel::ContextMenuModel(QObject *parent) : QObject(parent) {
 
 void ContextMenuModel::rewire() {
   aiConfigured_ = false;
+  if (AppServices *services = wiring_.services())
+    wiring_.track(connect(&services->ai(), &AICataloguing::configurationChanged, this,
+                          &ContextMenuModel::refreshAIConfigured));
   refreshAIConfigured();
 }
 

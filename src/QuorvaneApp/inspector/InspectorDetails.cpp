@@ -82,6 +82,9 @@ void InspectorDetails::rewire() {
                           &InspectorDetails::checkAIConfigured));
     wiring_.track(connect(this, &InspectorDetails::itemIdChanged, this,
                           &InspectorDetails::checkAIConfigured));
+    // A key saved in Settings touches no record.
+    wiring_.track(connect(&services->ai(), &AICataloguing::configurationChanged, this,
+                          &InspectorDetails::checkAIConfigured));
     checkAIConfigured();
   }
   refresh();

@@ -83,7 +83,13 @@ AICataloguing::AICataloguing(PersistenceStack &stack, Options options, QObject *
   }
 }
 
-AICataloguing::~AICataloguing() = default;
+AICataloguing::~AICataloguing() {
+  // Quitting during a call: closing the network session cancels the request, whose answer
+  // would land in a hub that is going away. The item stays "running" in the store and goes
+  // back to its former state at the next start. Blocked signals mark the object as going away.
+  blockSignals(true);
+  session_.reset();
+}
 
 QDateTime AICataloguing::now() const {
   return options_.now ? options_.now() : QDateTime::currentDateTime();
@@ -181,6 +187,7 @@ void AICataloguing::saveSettings(const std::function<void(SettingsData &)> &chan
     settings.save(document);
   } catch (const std::exception &) {
   }
+  emit configurationChanged();
 }
 
 bool AICataloguing::eligible(const QUuid &id, const SettingsData::AI &ai) const {
@@ -304,6 +311,8 @@ void AICataloguing::sendNext(const std::shared_ptr<Run> &run) {
   input.categoryNames = run->categoryNames;
 
   run->provider->catalog(input).then(this, [this, run, id](QFuture<CatalogResult> future) {
+    if (signalsBlocked()) // the hub is going away
+      return;
     std::exception_ptr failure;
     std::optional<CatalogResult> result;
     try {
@@ -356,8 +365,39 @@ void AICataloguing::finishRun(const std::shared_ptr<Run> &run, bool saveUsage) {
   run->promise.finish();
 }
 
-void AICataloguing::apply(const CatalogResult &result, const QUuid &itemID,
+CatalogResult AICataloguing::bounded(const CatalogResult &result) {
+  CatalogResult out;
+  out.title = TextUnits::leftCharacters(TextUnits::cleanLine(result.title), titleLimit);
+  out.summary = TextUnits::leftCharacters(TextUnits::cleanLine(result.summary), summaryLimit);
+  out.category = TextUnits::cleanLine(result.category);
+  for (const QString &tag : result.tags) {
+    if (out.tags.size() == tagLimit)
+      break;
+    const QString clean = TextUnits::leftCharacters(TextUnits::cleanLine(tag), tagLengthLimit);
+    if (!clean.isEmpty() && !out.tags.contains(clean))
+      out.tags.append(clean);
+  }
+  return out;
+}
+
+std::int64_t AICataloguing::resetInterrupted() {
+  return stack_.transaction([&] {
+    SqliteDatabase &db = stack_.database();
+    auto reset = db.prepare(
+        QStringLiteral("UPDATE ScreenshotItem SET "
+                       "aiStatusRaw = CASE WHEN EXISTS (SELECT 1 FROM ProcessingJob j WHERE "
+                       "j.screenshotID = ScreenshotItem.id AND j.jobTypeRaw = 'aiCatalog' AND "
+                       "j.statusRaw = 'done') THEN 'done' ELSE 'skipped' END, "
+                       "modifiedDate = ? WHERE aiStatusRaw = 'running'"));
+    reset.bindAll(QDateTime::currentDateTimeUtc());
+    reset.run();
+    return db.changes();
+  });
+}
+
+void AICataloguing::apply(const CatalogResult &answer, const QUuid &itemID,
                           const QString &providerID) {
+  const CatalogResult result = bounded(answer);
   ScreenshotRepository screenshots(stack_);
   OrganizationRepository organization(stack_);
   const QString userProvenance = toString(Provenance::user);
@@ -366,7 +406,7 @@ void AICataloguing::apply(const CatalogResult &result, const QUuid &itemID,
   try {
     item = screenshots.update(itemID, [&](ScreenshotItem &i) {
       if (i.titleProvenanceRaw != userProvenance && !result.title.isEmpty()) {
-        i.title = TextUnits::leftCharacters(result.title, titleLimit);
+        i.title = result.title;
         i.titleProvenanceRaw = cloudProvenance;
       }
       if (i.summaryProvenanceRaw != userProvenance && !result.summary.isEmpty()) {
@@ -388,7 +428,7 @@ void AICataloguing::apply(const CatalogResult &result, const QUuid &itemID,
     } catch (const std::exception &) {
     }
   }
-  for (const QString &tag : result.tags.mid(0, tagLimit)) {
+  for (const QString &tag : result.tags) {
     try {
       organization.tag(itemID, tag);
     } catch (const std::exception &) {

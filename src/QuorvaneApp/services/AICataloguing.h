@@ -42,7 +42,11 @@ public:
   using ProviderFactory =
       std::function<std::shared_ptr<AIProvider>(const QString &apiKey, const QString &model)>;
 
+  // A provider's answer is outside text: it is cleaned (TextUnits::cleanLine) and held to these
+  // lengths, in characters, before anything is stored.
   static constexpr int titleLimit = 80;
+  static constexpr int summaryLimit = 500;
+  static constexpr int tagLengthLimit = 40;
   static constexpr int tagLimit = 5;
   static constexpr std::int64_t jobAttempts = 3;
   static inline const QString offlineProviderSetting = QStringLiteral("mock");
@@ -83,8 +87,19 @@ public:
   // The future finishes when the run is over; it never fails.
   QFuture<void> enhanceWithAI(const QList<QUuid> &itemIDs, bool interactive);
 
-  // Load, change, save; a save error is ignored.
+  // Load, change, save; a save error is ignored. Announces configurationChanged.
   void saveSettings(const std::function<void(SettingsData &)> &change);
+  // The stored key was saved or removed (the Settings window's AI tab calls this).
+  void noteKeyChanged() { emit configurationChanged(); }
+
+  // The result as it may be stored: every field cleaned and cut to its limit, empty and
+  // repeated tags dropped, at most tagLimit tags.
+  static CatalogResult bounded(const CatalogResult &result);
+
+  // Items left "running" by a run that never ended (the app quit or was killed during a call)
+  // go back to what they were: done when a result was applied to them before, else skipped.
+  // Returns how many changed.
+  std::int64_t resetInterrupted();
 
   // Files one result on the item (used by runs; public for the hub's tests).
   void apply(const CatalogResult &result, const QUuid &itemID, const QString &providerID);
@@ -98,6 +113,10 @@ public:
   // The dialog used when no confirmer is given: a modal message box with a "Don't ask again"
   // check box; declines when the application has no widgets.
   static QFuture<Confirmation> askWithDialog(int count, const QString &providerName);
+
+signals:
+  // Whether AI is set up may have changed: ask aiIsConfigured() again.
+  void configurationChanged();
 
 private:
   struct Run;

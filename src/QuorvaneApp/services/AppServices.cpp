@@ -96,6 +96,10 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
     // it: that run comes later and sees the same items and text, so it suggests the same stacks.
     if (self && !self->startupDetectionPending_)
       self->stackDetector_->run();
+    // A drained backlog freed its decoded pictures and recogniser buffers in several threads'
+    // arenas; the allocator keeps such memory until told.
+    if (self)
+      self->releaseFreedHeap();
   };
   ai_ = options.ai ? std::make_unique<AICataloguing>(stack_, std::move(*options.ai))
                    : std::make_unique<AICataloguing>(stack_);
@@ -124,6 +128,10 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
   };
   try {
     JobRepository(stack_).resetInterrupted();
+  } catch (const StoreError &) {
+  }
+  try {
+    ai_->resetInterrupted();
   } catch (const StoreError &) {
   }
   ocr_->kick(false);

@@ -125,6 +125,9 @@ void AISettingsModel::writeKey(const std::optional<QString> &value) {
       keyIsSaved_ = saving;
       if (saving)
         apiKeyDraft_.clear();
+      // The menus and the inspector offer "Enhance with AI" from now on (or no longer).
+      if (AppServices *services = wiring().services())
+        services->ai().noteKeyChanged();
     } else {
       // The draft stays for another try; the keyring's reason shows under the field.
       keyMessage_ = outcome.message.isEmpty()

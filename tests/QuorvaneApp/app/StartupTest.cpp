@@ -4,6 +4,7 @@
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
 
+#include "PersistenceKit/LibraryLock.h"
 #include "PersistenceKit/SettingsRepository.h"
 #include "QuorvaneCore/Error.h"
 #include "StartupFixture.h"
@@ -237,6 +238,40 @@ TEST(CrashHandler, UncaughtExceptionIsLoggedThenAborts) {
         std::thread([] { throw std::runtime_error("disk on fire"); }).join();
       },
       "Uncaught exception: std::runtime_error \u2014 disk on fire");
+}
+
+TEST_F(StartupTest, ALibraryHeldByAnotherCopyIsNotOpenedAndSaysSo) {
+  // The default store, as the program opens it, held by another running copy.
+  const QString store = PersistenceStack::defaultStoreURL();
+  auto other = std::make_unique<LibraryLock>(store);
+  ASSERT_TRUE(other->isHeld());
+  other->setAddress(QStringLiteral("/run/elsewhere/quorvane.sock"));
+
+  auto opts = options();
+  opts.openStack = nullptr; // the program's own way
+  opts.libraryFolder = QFileInfo(store).absolutePath();
+  opts.handOverAddress = QStringLiteral("/run/here/quorvane.sock");
+  {
+    QuorvaneApplication second(opts);
+    EXPECT_TRUE(second.libraryInUse());
+    EXPECT_TRUE(second.storeFailed());
+    EXPECT_EQ(second.services(), nullptr);
+    EXPECT_EQ(second.libraryLock(), nullptr);
+    EXPECT_EQ(second.libraryHolderAddress(), QStringLiteral("/run/elsewhere/quorvane.sock"));
+    EXPECT_EQ(second.failureHeadline(), StoreFailureText::inUseHeadline);
+    EXPECT_TRUE(second.failureMessage().contains(QStringLiteral("already running")));
+  }
+  EXPECT_FALSE(QFileInfo::exists(store)) << "the store was opened";
+
+  // Once the other copy is gone the program holds the library and says where to reach it.
+  other.reset();
+  QuorvaneApplication first(opts);
+  EXPECT_FALSE(first.libraryInUse());
+  ASSERT_NE(first.services(), nullptr);
+  ASSERT_NE(first.libraryLock(), nullptr);
+  EXPECT_TRUE(first.libraryLock()->isHeld());
+  EXPECT_EQ(LibraryLock(store).holderAddress(), QStringLiteral("/run/here/quorvane.sock"));
+  await(first.services()->startupFinished());
 }
 
 } // namespace

@@ -285,6 +285,51 @@ TEST_F(AICataloguingTest, ResultIsAppliedWithinItsLimits) {
   EXPECT_FALSE(provider->inputs[0].categoryNames.isEmpty());
 }
 
+TEST_F(AICataloguingTest, HostileResultsAreCleanedAndBoundedBeforeTheyAreStored) {
+  // The Messages API provider against a local server whose answer carries control, zero-width
+  // and byte-order characters, an embedded NUL and fields far beyond their limits.
+  test::LocalHttpServer server;
+  const QChar nul(QChar::Null);
+  const QJsonObject answer{
+      {"title",
+       QStringLiteral("\uFEFFQuarterly\u200B report") + nul + QStringLiteral(" draft\u0007\n")},
+      {"summary", QString(200000, QLatin1Char('s'))},
+      {"category", QStringLiteral("Receipt\u200B")},
+      {"tags", QJsonArray{QStringLiteral("\u200Dbudget\u200B"), QString(5000, QLatin1Char('x')),
+                          QStringLiteral("fin") + nul + QStringLiteral("ance\u202E"),
+                          QStringLiteral("\u0001\u200B"), QStringLiteral("tax\tyear")}}};
+  const QJsonObject message{
+      {"content",
+       QJsonArray{QJsonObject{{"type", "text"},
+                              {"text", QString::fromUtf8(QJsonDocument(answer).toJson())}}}}};
+  server.enqueue({200, QJsonDocument(message).toJson(QJsonDocument::Compact), {}});
+  QNetworkAccessManager session;
+  session.setProxy(QNetworkProxy::NoProxy);
+  AICataloguing::Options o;
+  o.keyReader = [] { return QtFuture::makeReadyFuture(std::optional<QString>("sk-test-key")); };
+  o.providerFactory = [&](const QString &apiKey, const QString &model) {
+    return std::make_shared<AnthropicProvider>(apiKey, model, &session, server.baseUrl(), 10000);
+  };
+  ai = std::make_unique<AICataloguing>(*store, std::move(o));
+  const QUuid id = addItem();
+  run({id}, false);
+  ASSERT_EQ(server.requests().size(), 1);
+
+  const ScreenshotItem stored = item(id);
+  EXPECT_EQ(stored.title, QStringLiteral("Quarterly report draft"));
+  EXPECT_EQ(stored.summary, QString(AICataloguing::summaryLimit, QLatin1Char('s')));
+  const auto receipt = OrganizationRepository(*store).findCategory("Receipt");
+  ASSERT_TRUE(receipt.has_value());
+  EXPECT_EQ(stored.categoryID, receipt->id);
+  QStringList names;
+  for (const Tag &tag : OrganizationRepository(*store).tags(id))
+    names.append(tag.name);
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"budget", "finance", "tax year",
+                                QString(AICataloguing::tagLengthLimit, QLatin1Char('x'))}))
+      << names.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(AICataloguingTest, ExistingCategoryIsKept) {
   make();
   OrganizationRepository organization(*store);

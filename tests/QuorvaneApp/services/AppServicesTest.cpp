@@ -2,11 +2,18 @@
 
 #include "DamagedPages.h"
 
+#include "../AIKit/LocalHttpServer.h"
+#include "AIKit/AnthropicProvider.h"
+
 #include "LibraryKit/FileSystemError.h"
 #include "PersistenceKit/JobRepository.h"
 #include "PersistenceKit/SettingsRepository.h"
 #include "SearchKit/SearchIndexError.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -185,6 +192,54 @@ TEST_F(AppServicesTest, InterruptedOCRJobsResumeAndFeedMarkdownIndexAndStacks) {
   EXPECT_EQ(item(id).ocrStatus(), ProcessingStatus::done);
   EXPECT_TRUE(item(id).markdownText.value_or(QString()).contains("harbour schedule"));
   EXPECT_EQ(searchIDs(QStringLiteral("harbour")), QList<QUuid>{id});
+}
+
+TEST_F(AppServicesTest, AIRunsCutOffByAQuitGoBackToTheirFormerStateAtStart) {
+  // The Messages API provider against a local server: the first call is answered, the second
+  // never is, and the app quits while it waits.
+  test::LocalHttpServer server;
+  const QString text = R"({"title":"Harbour","summary":"A timetable.","category":"","tags":[]})";
+  const QJsonObject message{{"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}}};
+  server.enqueue({200, QJsonDocument(message).toJson(QJsonDocument::Compact), {}});
+  server.enqueue({200, {}, {}, true});
+  // The production provider on the hub's own network session, pointed at the local server.
+  QSettings().setValue(AnthropicProvider::baseUrlSettingKey, server.baseUrl().toString());
+  AICataloguing::Options ai;
+  ai.keyReader = [] { return QtFuture::makeReadyFuture(std::optional<QString>("sk-test")); };
+  aiOptions = ai;
+  hub.reset();
+  makeHub();
+  SettingsRepository settings(*store);
+  SettingsData data = settings.load();
+  data.ai.enabled = true;
+  data.ai.provider = QStringLiteral("anthropic");
+  settings.save(data);
+
+  const QUuid catalogued = addItem(QStringLiteral("a"));
+  const QUuid earlier = addItem(QStringLiteral("b"));
+  for (const QUuid &id : {catalogued, earlier}) {
+    setOCR(id, {QStringLiteral("Harbour ferry timetable")});
+    hub->screenshots().update(id,
+                              [](ScreenshotItem &i) { i.setOcrStatus(ProcessingStatus::done); });
+  }
+  test::await(hub->enhanceWithAI({catalogued}, false));
+  ASSERT_EQ(item(catalogued).aiStatus(), ProcessingStatus::done);
+  // An item cut off in an earlier session, never catalogued.
+  hub->screenshots().update(earlier,
+                            [](ScreenshotItem &i) { i.setAiStatus(ProcessingStatus::running); });
+
+  hub->enhanceWithAI({catalogued}, false);
+  ASSERT_TRUE(test::spinUntil([&] { return server.requests().size() == 2; }));
+  EXPECT_EQ(item(catalogued).aiStatus(), ProcessingStatus::running);
+  hub.reset(); // quit during the call
+  store.reset();
+
+  store = std::make_unique<PersistenceStack>(false, temp.path("store/Library.store"));
+  makeHub();
+  EXPECT_EQ(item(catalogued).aiStatus(), ProcessingStatus::done);
+  EXPECT_EQ(item(earlier).aiStatus(), ProcessingStatus::skipped);
+  EXPECT_EQ(item(catalogued).title, QStringLiteral("Harbour"));
+  QSettings().remove(AnthropicProvider::baseUrlSettingKey);
 }
 
 TEST_F(AppServicesTest, HubWorksOnAStoreInMemory) {

@@ -1,6 +1,8 @@
 // The AI tab's key field against a real secret service (tests/support/session --keyring), and
 // once more where no session bus can be reached (QUORVANE_KEYCHAIN_EXPECT=none).
+#include "QuorvaneApp/inspector/InspectorDetails.h"
 #include "QuorvaneApp/settings/AISettingsModel.h"
+#include "QuorvaneApp/state/AppModel.h"
 
 #include "HubFixture.h"
 
@@ -66,6 +68,33 @@ TEST_F(SettingsKeySession, SaveAndRemoveTheKey) {
   await(configured);
   EXPECT_FALSE(configured.result());
   EXPECT_TRUE(model->aiEnabled());
+}
+
+TEST_F(SettingsKeySession, SavingTheKeyOffersEnhanceWithAIWithoutARestart) {
+  if (noServiceExpected())
+    GTEST_SKIP() << "no secret service in this run";
+  model->setAiEnabled(true);
+  const QUuid id = addItem(QStringLiteral("Timetable"));
+  setOCR(id, {QStringLiteral("Harbour ferry timetable")});
+  hub->screenshots().update(id, [](ScreenshotItem &i) { i.setOcrStatus(ProcessingStatus::done); });
+  AppModel app;
+  InspectorDetails inspector;
+  inspector.wiring().setAppModel(&app);
+  inspector.wiring().setServices(hub.get());
+  app.setSelectedIDs({id}, id);
+  ASSERT_TRUE(inspector.hasItem());
+  // The inspector's own question to the keyring has its answer once a later one has.
+  await(hub->ai().aiIsConfigured());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(inspector.details().value("aiConfigured").toBool());
+
+  model->setApiKeyDraft(QStringLiteral("sk-session-key"));
+  press();
+  ASSERT_TRUE(model->keyIsSaved()) << model->keyMessage().toStdString();
+  EXPECT_TRUE(spinUntil([&] { return inspector.details().value("aiConfigured").toBool(); }));
+
+  press(); // Remove
+  EXPECT_TRUE(spinUntil([&] { return !inspector.details().value("aiConfigured").toBool(); }));
 }
 
 TEST_F(SettingsKeySession, WithoutASecretServiceTheKeyIsNotShownAsSaved) {
