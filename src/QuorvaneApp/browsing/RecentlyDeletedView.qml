@@ -67,12 +67,22 @@ Item {
         anchors.centerIn: parent
         modal: true
         title: deleted.confirmEmptyTitle
+        width: Math.min(460, root.width - 48)
+        padding: 20
+        topPadding: 12
         Label {
+            objectName: "confirmEmptyText"
+            width: confirmEmpty.availableWidth
             text: "This removes the images, text, and metadata for good. It can't be undone."
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
+            objectName: "confirmEmptyButtons"
+            padding: 12
+            leftPadding: 20
+            rightPadding: 20
+            bottomPadding: 16
             Button {
                 text: "Delete Permanently"
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole // qmllint disable type
