@@ -67,12 +67,12 @@ Item {
         anchors.centerIn: parent
         modal: true
         title: deleted.confirmEmptyTitle
-        width: Math.min(460, root.width - 48)
         padding: 20
         topPadding: 12
         Label {
             objectName: "confirmEmptyText"
-            width: confirmEmpty.availableWidth
+            // Its own width, so the dialog's size follows from its content.
+            width: Math.min(420, root.width - 88)
             text: "This removes the images, text, and metadata for good. It can't be undone."
             textFormat: Text.PlainText
             wrapMode: Text.Wrap

@@ -266,12 +266,12 @@ Item {
         anchors.centerIn: parent
         modal: true
         title: cleanup.confirmTitle
-        width: Math.min(460, root.width - 48)
         padding: 20
         topPadding: 12
         Label {
             objectName: "confirmEmptyTrashText"
-            width: confirm.availableWidth
+            // Its own width, so the dialog's size follows from its content.
+            width: Math.min(420, root.width - 88)
             text: "This removes the images, text, and metadata for good. It can't be undone."
             textFormat: Text.PlainText
             wrapMode: Text.Wrap

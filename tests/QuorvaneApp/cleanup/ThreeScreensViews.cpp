@@ -279,7 +279,10 @@ TEST_F(ThreeScreensViews, StorageTilesAndQuestionFitTheirFrames) {
     QQuickItem *empty = named<QQuickItem>(window, "emptyTrashButton");
     ASSERT_TRUE(empty && empty->isVisible());
     QMetaObject::invokeMethod(empty, "clicked");
-    QObject *dialog = named(window, "confirmEmptyTrash");
+    QObject *dialog = nullptr;
+    for (QQuickItem *view : window->contentItem()->childItems())
+      if (!dialog)
+        dialog = view->findChild<QObject *>(QStringLiteral("confirmEmptyTrash"));
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(test::spinUntil([&] { return dialog->property("opened").toBool(); }));
     EXPECT_EQ(dialog->property("title").toString(), "Permanently delete 1 screenshot?");
