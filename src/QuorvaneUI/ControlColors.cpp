@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QVariant>
 
@@ -130,18 +131,28 @@ bool ControlColorsFollower::eventFilter(QObject *watched, QEvent *event) {
   return QObject::eventFilter(watched, event);
 }
 
+namespace {
+// The window's palette, and its content item's, which every item of the window (the overlay
+// with its popups included) inherits, also in windows made from C++.
+void applyToWindow(QObject *window, const QPalette &palette) {
+  ControlColors::apply(window, palette);
+  if (auto *quick = qobject_cast<QQuickWindow *>(window))
+    ControlColors::apply(quick->contentItem(), palette);
+}
+} // namespace
+
 void ControlColorsFollower::follow(QObject *window) {
   windows_.removeAll(nullptr);
   if (!windows_.contains(window))
     windows_.append(window);
-  ControlColors::apply(window, ControlColors::palette(theme_->dark()));
+  applyToWindow(window, ControlColors::palette(theme_->dark()));
 }
 
 void ControlColorsFollower::applyAll() {
   windows_.removeAll(nullptr);
   const QPalette palette = ControlColors::palette(theme_->dark());
   for (const QPointer<QObject> &window : windows_)
-    ControlColors::apply(window, palette);
+    applyToWindow(window, palette);
 }
 
 } // namespace quorvane::ui

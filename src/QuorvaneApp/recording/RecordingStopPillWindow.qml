@@ -31,11 +31,9 @@ Window {
         visible: window.visible && content.helpWanted && helpText.text !== ""
         width: helpText.implicitWidth + 16
         height: helpText.implicitHeight + 10
-        x: {
-            const area = window.screen ? window.screen.geometry : Qt.rect(0, 0, 1e6, 1e6)
-            return Math.max(area.x, Math.min(window.x + window.width - width,
-                                             area.x + area.width - width))
-        }
+        x: Math.max(window.screen.virtualX,
+                    Math.min(window.x + window.width - width,
+                             window.screen.virtualX + window.screen.width - width))
         y: window.y + window.height + 6
         color: "transparent"
 

@@ -1,3 +1,6 @@
+// The view tests run on a QGuiApplication: keep QTest from treating it as a widgets one.
+#undef QT_WIDGETS_LIB
+
 // The recording windows drawn offscreen over a scripted engine: the options panel in its
 // states, the region picker with an area and the stop pill, each written as PNGs (light and
 // dark) to <build>/screens/recording for a person to look at.
@@ -185,6 +188,8 @@ TEST_F(RecordingViewsTest, StopPillAtTheTopRightAndItsStop) {
     auto *stop = find(pill, QStringLiteral("stopButton"));
     ASSERT_TRUE(stop);
     const QPointF over = stop->mapToScene(QPointF(stop->width() / 2, stop->height() / 2));
+    // The first move enters the window, the next one hovers Stop.
+    QTest::mouseMove(pill, over.toPoint() - QPoint(4, 0));
     QTest::mouseMove(pill, over.toPoint());
     QWindow *help = nullptr;
     for (QWindow *w : QGuiApplication::allWindows())
