@@ -161,6 +161,14 @@ std::optional<QImage> frameAt(const QString &path, double seconds, int maxPixelS
 
 } // namespace
 
+std::optional<QImage> movieFrame(const QString &path, double seconds, int maxPixelSize) noexcept {
+  try {
+    return frameAt(path, seconds, maxPixelSize);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 void generate(const QString &source, const QString &destination, int maxPixelSize) {
   const auto image = ImageSource::decodeForThumbnail(source, maxPixelSize);
   if (!image)

@@ -2,6 +2,7 @@
 
 #include <QPromise>
 #include <QStringDecoder>
+#include <QStringList>
 
 #include <qt6keychain/keychain.h>
 
@@ -20,13 +21,27 @@ template <typename T> QFuture<T> ready(T value) {
 }
 
 Outcome failure(const QString &action, const QKeychain::Job &job) {
-  QString reason = job.errorString();
-  if (job.error() == QKeychain::NoBackendAvailable || reason.isEmpty())
-    reason = QStringLiteral("no secret service (such as GNOME Keyring) is running");
-  return Outcome{false, action + QStringLiteral(": ") + reason + u'.'};
+  return Outcome{
+      false, action + QStringLiteral(": ") +
+                 failureReason(job.error() == QKeychain::NoBackendAvailable, job.errorString()) +
+                 u'.'};
 }
 
 } // namespace
+
+QString failureReason(bool noBackend, const QString &detail) {
+  // Without a keyring the bus answers that nothing provides the secret service: say that
+  // plainly rather than in D-Bus terms.
+  static const QStringList absentService{QStringLiteral("org.freedesktop.secrets"),
+                                         QStringLiteral("ServiceUnknown"),
+                                         QStringLiteral("not provided by any .service files")};
+  bool absent = noBackend || detail.trimmed().isEmpty();
+  for (const QString &marker : absentService)
+    absent = absent || detail.contains(marker, Qt::CaseInsensitive);
+  if (absent)
+    return QStringLiteral("no keyring is running (such as GNOME Keyring or KWallet)");
+  return detail.trimmed();
+}
 
 std::optional<QString> normalizedKey(const QString &key) {
   const QString trimmed = key.trimmed();

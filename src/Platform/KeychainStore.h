@@ -32,6 +32,9 @@ std::optional<QString> normalizedKey(const QString &key);
 // The stored text; nullopt when there is none, the store fails, or it is not valid UTF-8.
 QFuture<std::optional<QString>> get(const QString &account);
 
+// The reason a keyring call failed, for the user.
+QString failureReason(bool noBackend, const QString &detail);
+
 // Stores the key (normalised), replacing a stored one in place so that a failed write leaves
 // the old key. An absent or empty value removes the key; a missing key is no failure.
 QFuture<Outcome> set(const std::optional<QString> &value, const QString &account);

@@ -33,6 +33,19 @@ QString escape(const QString &text) {
 }
 } // namespace
 
+QString fromMatchLine(const QString &snippet) {
+  const qsizetype match = findMarker(snippet, openMarker, 0);
+  if (match < 0)
+    return snippet;
+  qsizetype lineStart = match;
+  while (lineStart > 0 && snippet.at(lineStart - 1) != QLatin1Char('\n') &&
+         snippet.at(lineStart - 1) != QLatin1Char('\r'))
+    --lineStart;
+  if (lineStart == 0)
+    return snippet;
+  return QStringLiteral("\u2026") + snippet.mid(lineStart);
+}
+
 QList<SnippetRun> attributed(const QString &snippet) {
   QList<SnippetRun> runs;
   qsizetype position = 0; // start of the remaining text

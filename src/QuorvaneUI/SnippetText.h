@@ -24,6 +24,11 @@ inline const QString closeMarker = QStringLiteral("\u00BB"); // »
 // left out.
 QList<SnippetRun> attributed(const QString &snippet);
 
+// The snippet from the line that holds the first match on: the lines before it are left out
+// and an ellipsis stands for them, so a view that shows two lines shows the match. A snippet
+// whose first line matches, or that has no match, is returned as it is.
+QString fromMatchLine(const QString &snippet);
+
 // Qt styled text for a Text item: every piece HTML-escaped, highlighted pieces bold in
 // `highlight`. The only markup is what this function writes.
 QString styledText(const QList<SnippetRun> &runs, const QColor &highlight);

@@ -1,6 +1,7 @@
 #include "Theme.h"
 
 #include "ColorHex.h"
+#include "ControlColors.h"
 #include "DesktopAppearance.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,7 @@ Theme *Theme::instance() {
   if (!shared) {
     shared = new Theme(std::make_unique<DesktopAppearance>(), QCoreApplication::instance());
     QQmlEngine::setObjectOwnership(shared, QQmlEngine::CppOwnership);
+    new ControlColorsFollower(shared);
   }
   return shared;
 }

@@ -20,7 +20,8 @@ QString UiRules::tagOverflowText(const QStringList &tags) {
 }
 
 QString UiRules::snippetStyledText(const QString &snippet, const QColor &highlight) {
-  return SnippetText::styledText(SnippetText::attributed(snippet), highlight);
+  return SnippetText::styledText(SnippetText::attributed(SnippetText::fromMatchLine(snippet)),
+                                 highlight);
 }
 
 QString UiRules::statusColorToken(const QString &status) {

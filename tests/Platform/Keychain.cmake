@@ -10,3 +10,10 @@ add_test(NAME PlatformKeychainNoServiceTests
           QUORVANE_KEYCHAIN_EXPECT=none $<TARGET_FILE:PlatformKeychainTests>)
 set_tests_properties(PlatformKeychainNoServiceTests PROPERTIES
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+# And with a session bus on which nothing provides the secret service (no keyring running).
+add_test(NAME PlatformKeychainNoKeyringTests
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/support/session --
+          dbus-run-session --config-file=${CMAKE_CURRENT_SOURCE_DIR}/bus-without-services.conf --
+          env QUORVANE_KEYCHAIN_EXPECT=none $<TARGET_FILE:PlatformKeychainTests>)
+set_tests_properties(PlatformKeychainNoKeyringTests PROPERTIES
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)

@@ -108,6 +108,22 @@ TEST_F(KeychainStoreTest, OtherAccountsAndInvalidTextReadAsAbsent) {
   EXPECT_TRUE(await(KeychainStore::set(std::nullopt, QStringLiteral("binary-account"))));
 }
 
+// Without a keyring the bus answers in D-Bus terms; the user reads that no keyring runs.
+TEST(KeychainStoreText, AMissingKeyringIsSaidPlainly) {
+  const QString plain = QStringLiteral("no keyring is running (such as GNOME Keyring or KWallet)");
+  EXPECT_EQ(KeychainStore::failureReason(
+                false, QStringLiteral("The name org.freedesktop.secrets was not provided by any "
+                                      ".service files")),
+            plain);
+  EXPECT_EQ(KeychainStore::failureReason(
+                false, QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown")),
+            plain);
+  EXPECT_EQ(KeychainStore::failureReason(true, QString()), plain);
+  EXPECT_EQ(KeychainStore::failureReason(false, QString()), plain);
+  EXPECT_EQ(KeychainStore::failureReason(false, QStringLiteral("Access denied ")),
+            QStringLiteral("Access denied"));
+}
+
 class KeychainStoreNoServiceTest : public quorvane::test::QuorvaneTest {
 protected:
   void SetUp() override {
@@ -124,6 +140,8 @@ TEST_F(KeychainStoreNoServiceTest, SavingAndClearingFailWithAMessageAndWriteNoFi
   EXPECT_TRUE(saved.message.startsWith(QStringLiteral("Couldn't save the API key: ")))
       << saved.message.toStdString();
   EXPECT_FALSE(saved.message.contains(secret));
+  EXPECT_FALSE(saved.message.contains(QStringLiteral("org.freedesktop")))
+      << saved.message.toStdString();
 
   const KeychainStore::Outcome cleared =
       await(KeychainStore::set(std::nullopt, KeychainStore::anthropicAccount));

@@ -1,6 +1,7 @@
 // Instantiates the QML components of Quorvane.UI headless and checks the layout rules that
 // are easiest to get wrong.
 #include "QuorvaneUI/Theme.h"
+#include "QuorvaneUI/ThemePalette.h"
 #include "QuorvaneUI/UiModule.h"
 
 #include <QImage>
@@ -302,4 +303,45 @@ TEST_F(QmlComponentsTest, CardRendersInAWindow) {
   const int bottom = static_cast<int>(20 + card->height());
   EXPECT_LT(bottom + 4, grab.height());
   EXPECT_LT(grab.pixelColor(130, bottom + 3).lightness(), 255);
+}
+
+// The stock controls (buttons, text fields, spin boxes, menus) draw with the design system's
+// colours in both appearances, and follow a change of appearance.
+TEST_F(QmlComponentsTest, StockControlsDrawWithTheThemesColours) {
+  QQmlComponent component(engine.get());
+  component.setData(
+      "import QtQuick\nimport QtQuick.Controls\n"
+      "Window { width: 300; height: 200; visible: true\n"
+      "  Column { Button { objectName: \"button\"; text: \"Generate Markdown\" }\n"
+      "    Button { objectName: \"disabledButton\"; text: \"Stack\"; enabled: false }\n"
+      "    TextField { objectName: \"field\"; placeholderText: \"Key\" }\n"
+      "    SpinBox { objectName: \"spin\" } } }",
+      QUrl("qrc:/test/Controls.qml"));
+  ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+  std::unique_ptr<QObject> window(component.create());
+  ASSERT_NE(window, nullptr);
+  const auto colour = [&](const char *name, const char *group, const char *role) {
+    auto *control = window->findChild<QObject *>(QString::fromLatin1(name));
+    EXPECT_NE(control, nullptr) << name;
+    auto *palette = control ? control->property("palette").value<QObject *>() : nullptr;
+    auto *colours = palette ? palette->property(group).value<QObject *>() : nullptr;
+    return colours ? colours->property(role).value<QColor>() : QColor();
+  };
+  for (const bool dark : {true, false}) {
+    Theme::instance()->setMode(dark ? Theme::Dark : Theme::Light);
+    const auto token = [dark](ThemeToken t) { return ThemePalette::resolve(t, dark); };
+    EXPECT_EQ(colour("field", "active", "base"), token(ThemeToken::card)) << dark;
+    EXPECT_EQ(colour("field", "active", "text"), token(ThemeToken::textPrimary)) << dark;
+    EXPECT_EQ(colour("field", "active", "placeholderText"), token(ThemeToken::textSecondary))
+        << dark;
+    EXPECT_EQ(colour("spin", "active", "base"), token(ThemeToken::card)) << dark;
+    EXPECT_EQ(colour("button", "active", "buttonText"), token(ThemeToken::textPrimary)) << dark;
+    EXPECT_EQ(colour("button", "active", "window"), token(ThemeToken::background)) << dark;
+    // A disabled button's text fades from the enabled one.
+    EXPECT_NE(colour("disabledButton", "disabled", "buttonText"),
+              colour("button", "active", "buttonText"))
+        << dark;
+    // A button face stands apart from the window behind it.
+    EXPECT_NE(colour("button", "active", "button"), token(ThemeToken::background)) << dark;
+  }
 }

@@ -56,3 +56,22 @@ TEST(SnippetTextTest, StyledTextEscapesEveryPiece) {
   EXPECT_EQ(html, QString::fromUtf8("&lt;img src=x&gt; &amp; <b><font color=\"#3d4a3e\">&lt;b&gt;"
                                     "bold&lt;/b&gt;</font></b> &quot;q&quot;<br>next"));
 }
+
+// Text recognised from a screen has a line per row: the snippet starts at the line with the
+// match, so the two lines a card shows hold it.
+TEST(SnippetTextTest, StartsAtTheLineThatHoldsTheMatch) {
+  struct Case {
+    const char *snippet;
+    const char *shown;
+  };
+  for (const Case &c : {
+           Case{"first row\nsecond row\nthird «armadillo» row", "…third «armadillo» row"},
+           Case{"…menu\r\nFile Edit\r\n«armadillo» and «armadillo»",
+                "…«armadillo» and «armadillo»"},
+           Case{"the «armadillo» line\nnext", "the «armadillo» line\nnext"},
+           Case{"no match\nhere", "no match\nhere"},
+           Case{"", ""},
+       })
+    EXPECT_EQ(SnippetText::fromMatchLine(QString::fromUtf8(c.snippet)), QString::fromUtf8(c.shown))
+        << c.snippet;
+}

@@ -24,24 +24,28 @@ MenuBar {
 
     Menu {
         title: "Quorvane"
-        MenuItem {
+        KeyedMenuItem {
             objectName: "command-settings"
             text: "Settings\u2026"
+            keyText: CommandKeys.text("settings")
             hoverEnabled: true
             ToolTip.visible: hovered && !enabled
             ToolTip.text: BuiltViews.unavailableHint
             action: Action {
                 enabled: BuiltViews.settings && WindowShell !== null
-                shortcut: "Ctrl+,"
+                shortcut: CommandKeys.sequence("settings")
                 onTriggered: WindowShell.openSettings()
             }
         }
         MenuSeparator {}
-        Action {
-            objectName: "command-quit"
-            text: "Quit"
-            shortcut: StandardKey.Quit // qmllint disable unqualified
-            onTriggered: Qt.quit()
+        KeyedMenuItem {
+            keyText: CommandKeys.text("quit")
+            action: Action {
+                objectName: "command-quit"
+                text: "Quit"
+                shortcut: CommandKeys.sequence("quit")
+                onTriggered: Qt.quit()
+            }
         }
     }
     // F10 opens the first menu, as on other desktops; the arrows then move through the bar.

@@ -17,7 +17,7 @@ Menu {
     }
     Component {
         id: itemComponent
-        MenuItem {
+        KeyedMenuItem {
             property string commandId
             readonly property var commandState: {
                 // Read in the expression: a bare statement is compiled away and the binding
@@ -26,6 +26,7 @@ Menu {
             }
             objectName: "command-" + commandId
             text: commandState.title || ""
+            keyText: commandState.shortcutText || ""
             enabled: commandState.enabled === true
             checkable: commandState.checkable === true
             checked: commandState.checked === true

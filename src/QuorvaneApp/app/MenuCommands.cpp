@@ -1,5 +1,7 @@
 #include "QuorvaneApp/app/MenuCommands.h"
 
+#include "QuorvaneApp/app/CommandKeys.h"
+
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/state/AppModel.h"
@@ -16,13 +18,14 @@ const QString kLibrary = QStringLiteral("Library");
 const QString kLayout = QStringLiteral("Window Layout");
 const QString kView = QStringLiteral("View");
 
-CommandState item(const QString &menu, const QString &id, const QString &title,
-                  const QString &shortcut = {}) {
+// Every command's key comes from the one table.
+CommandState item(const QString &menu, const QString &id, const QString &title) {
   CommandState state;
   state.id = id;
   state.menu = menu;
   state.title = title;
-  state.shortcut = shortcut;
+  state.shortcut = CommandKeys::sequence(id);
+  state.shortcutText = CommandKeys::text(id);
   return state;
 }
 
@@ -94,36 +97,27 @@ QList<CommandState> MenuCommands::all() const {
       services_ && services_->recording() && services_->recording()->isRecording();
 
   QList<CommandState> list;
-  list << item(kScreenshot, QStringLiteral("archive"), QStringLiteral("Archive"),
-               QStringLiteral("Ctrl+E"))
-       << item(kScreenshot, QStringLiteral("toggleFavorite"), QStringLiteral("Toggle Favorite"),
-               QStringLiteral("Ctrl+Shift+L"))
-       << item(kScreenshot, QStringLiteral("quickLook"), QStringLiteral("Quick Look"),
-               QStringLiteral("Ctrl+Y"));
-  CommandState share = item(kScreenshot, QStringLiteral("share"), QStringLiteral("Share\u2026"),
-                            QStringLiteral("Ctrl+Shift+S"));
+  list << item(kScreenshot, QStringLiteral("archive"), QStringLiteral("Archive"))
+       << item(kScreenshot, QStringLiteral("toggleFavorite"), QStringLiteral("Toggle Favorite"))
+       << item(kScreenshot, QStringLiteral("quickLook"), QStringLiteral("Quick Look"));
+  CommandState share = item(kScreenshot, QStringLiteral("share"), QStringLiteral("Share\u2026"));
   share.enabled = hasSelection;
   list << unavailableUnless(BuiltViews::hasSharePicker, share)
-       << item(kScreenshot, QStringLiteral("copyMarkdown"), QStringLiteral("Copy Markdown"),
-               QStringLiteral("Ctrl+Shift+M"));
+       << item(kScreenshot, QStringLiteral("copyMarkdown"), QStringLiteral("Copy Markdown"));
   CommandState enhance =
       item(kScreenshot, QStringLiteral("enhanceWithAI"), QStringLiteral("Enhance with AI"));
   enhance.enabled = services_ && aiConfigured_ && hasSelection;
-  list << enhance
-       << separator(kScreenshot, QStringLiteral("screenshotSeparator"))
-       // The Delete key stands where the other platform has its delete key.
+  list << enhance << separator(kScreenshot, QStringLiteral("screenshotSeparator"))
        << item(kScreenshot, QStringLiteral("moveToRecentlyDeleted"),
-               QStringLiteral("Move to Recently Deleted"), QStringLiteral("Ctrl+Delete"));
+               QStringLiteral("Move to Recently Deleted"));
 
   CommandState record =
       item(kLibrary, QStringLiteral("record"),
-           recording ? QStringLiteral("Stop Recording") : QStringLiteral("Record Screen\u2026"),
-           QStringLiteral("Ctrl+Shift+R"));
+           recording ? QStringLiteral("Stop Recording") : QStringLiteral("Record Screen\u2026"));
   record.enabled = services_ != nullptr;
   record = unavailableUnless(BuiltViews::hasRecording, record);
-  CommandState choose =
-      item(kLibrary, QStringLiteral("chooseScreenshotFolder"),
-           QStringLiteral("Choose Screenshot Folder\u2026"), QStringLiteral("Ctrl+Shift+O"));
+  CommandState choose = item(kLibrary, QStringLiteral("chooseScreenshotFolder"),
+                             QStringLiteral("Choose Screenshot Folder\u2026"));
   choose.enabled = importer_ != nullptr;
   CommandState pause =
       item(kLibrary, QStringLiteral("pauseWatching"), QStringLiteral("Pause Watching"));
@@ -139,15 +133,11 @@ QList<CommandState> MenuCommands::all() const {
        << unavailableUnless(BuiltViews::hasOnboarding, item(kLibrary, QStringLiteral("welcomeTour"),
                                                             QStringLiteral("Welcome Tour\u2026")));
 
-  // Ctrl+Super+arrows tile windows on GNOME and KDE, so the layouts take Alt+Shift+arrows.
-  list << item(kLayout, QStringLiteral("fullWindow"), QStringLiteral("Full Window"),
-               QStringLiteral("Alt+Shift+Up"))
+  list << item(kLayout, QStringLiteral("fullWindow"), QStringLiteral("Full Window"))
        << unavailableUnless(BuiltViews::hasSidePanel, item(kLayout, QStringLiteral("dockLeft"),
-                                                           QStringLiteral("Dock Panel Left"),
-                                                           QStringLiteral("Alt+Shift+Left")))
+                                                           QStringLiteral("Dock Panel Left")))
        << unavailableUnless(BuiltViews::hasSidePanel, item(kLayout, QStringLiteral("dockRight"),
-                                                           QStringLiteral("Dock Panel Right"),
-                                                           QStringLiteral("Alt+Shift+Right")))
+                                                           QStringLiteral("Dock Panel Right")))
        << separator(kLayout, QStringLiteral("layoutSeparator"));
   CommandState keep =
       item(kLayout, QStringLiteral("keepPanelInFront"), QStringLiteral("Keep Panel in Front"));
@@ -159,8 +149,7 @@ QList<CommandState> MenuCommands::all() const {
   CommandState inspector =
       item(kView, QStringLiteral("toggleInspector"),
            model_ && model_->inspectorVisible() ? QStringLiteral("Hide Inspector")
-                                                : QStringLiteral("Show Inspector"),
-           QStringLiteral("Ctrl+Alt+I"));
+                                                : QStringLiteral("Show Inspector"));
   inspector.enabled = model_ && !docked;
   list << inspector;
   if (held_)
@@ -200,6 +189,7 @@ QVariantMap MenuCommands::state(const QString &id) const {
           {QStringLiteral("menu"), found->menu},
           {QStringLiteral("title"), found->title},
           {QStringLiteral("shortcut"), found->shortcut},
+          {QStringLiteral("shortcutText"), found->shortcutText},
           {QStringLiteral("separator"), found->separator},
           {QStringLiteral("enabled"), found->enabled},
           {QStringLiteral("checkable"), found->checkable},

@@ -20,9 +20,10 @@ class ImportCoordinator;
 // What one menu entry shows right now.
 struct CommandState {
   QString id;
-  QString menu;     // "Screenshot", "Library", "Window Layout", "View"
-  QString title;    // empty for a separator
-  QString shortcut; // portable QKeySequence text, empty when none
+  QString menu;         // "Screenshot", "Library", "Window Layout", "View"
+  QString title;        // empty for a separator
+  QString shortcut;     // portable QKeySequence text, empty when none
+  QString shortcutText; // the same as the desktop writes it in menus
   bool separator = false;
   bool enabled = true;
   bool checkable = false;

@@ -59,12 +59,22 @@ QFuture<std::optional<QString>> chooseFolder(const ImportCoordinator::FolderRequ
   return promise->future();
 }
 
+QString exportFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir())
+    return documents;
+  return QDir::homePath();
+}
+
 QFuture<std::optional<QString>> chooseSaveLocation(const QString &suggestedName) {
   auto promise = std::make_shared<QPromise<std::optional<QString>>>();
   promise->start();
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  // A dialog given a folder that does not exist opens in the working folder instead.
+  const QString folder = exportFolder();
   auto *dialog =
       new QFileDialog(nullptr, QStringLiteral("Export"), QDir(folder).filePath(suggestedName));
+  dialog->setDirectory(folder);
+  dialog->selectFile(suggestedName);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
   const QString suffix = QFileInfo(suggestedName).suffix();

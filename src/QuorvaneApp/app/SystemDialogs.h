@@ -17,7 +17,11 @@ QFuture<bool> askRedirect(const ImportCoordinator::RedirectOffer &offer);
 // A folder dialog; resolves to the chosen folder, or none when cancelled.
 QFuture<std::optional<QString>> chooseFolder(const ImportCoordinator::FolderRequest &request);
 
-// A save dialog in the Documents folder with the suggested file name; resolves to the chosen
+// Where exports start: the user's documents folder, or the home folder when there is none,
+// never the process's working folder.
+QString exportFolder();
+
+// A save dialog in the export folder with the suggested file name; resolves to the chosen
 // path, or none when cancelled.
 QFuture<std::optional<QString>> chooseSaveLocation(const QString &suggestedName);
 

@@ -1,5 +1,6 @@
 #include "QuorvaneApp/browsing/BulkActions.h"
 #include "QuorvaneApp/browsing/RecentlyDeletedModel.h"
+#include "QuorvaneApp/services/CountText.h"
 
 #include "QuorvaneApp/browsing/ItemListModel.h"
 #include "QuorvaneApp/services/AppServices.h"
@@ -11,7 +12,7 @@ BulkActions::State BulkActions::stateFor(qsizetype selected) {
   state.countText = selected > 0 ? QStringLiteral("%1 selected").arg(selected)
                                  : QStringLiteral("Click screenshots to select them");
   state.deleteLabel = QStringLiteral("Delete %1").arg(selected);
-  state.confirmTitle = QStringLiteral("Delete %1 screenshots?").arg(selected);
+  state.confirmTitle = QStringLiteral("Delete %1?").arg(CountText::screenshots(selected));
   state.archiveEnabled = selected > 0;
   state.deleteEnabled = selected > 0;
   state.stackEnabled = selected >= 2;

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Quorvane.UI
 import Quorvane.App
 
 // Lines with a lint directive are ones that Qt 6.4's qmllint cannot check:
@@ -38,7 +39,7 @@ Menu {
                 const sub = submenu.createObject(root, { title: entry.label })
                 for (const child of entry.children) {
                     if (entry.key === "share") {
-                        sub.addItem(action.createObject(sub.contentItem, { text: child.name, key: entry.key, argument: child.id }))
+                        sub.addItem(symbolAction.createObject(sub.contentItem, { text: child.name, symbol: child.symbol || "", key: entry.key, argument: child.id }))
                     } else if (entry.key === "setCategory" && child.id === "" ) {
                         sub.addItem(action.createObject(sub.contentItem, { text: child.name, checkable: true, checked: child.checked, key: entry.key, argument: "" }))
                         sub.addItem(separator.createObject(sub.contentItem))
@@ -61,6 +62,38 @@ Menu {
     Component {
         id: submenu
         Menu {}
+    }
+    // A share target: its symbol before its name.
+    Component {
+        id: symbolAction
+        MenuItem {
+            id: symbolEntry
+            objectName: "contextMenuEntry"
+            property string key
+            property string argument
+            property string symbol
+            contentItem: Row {
+                spacing: 8
+                SymbolIcon {
+                    objectName: "contextMenuSymbol"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 16
+                    symbol: symbolEntry.symbol
+                    size: 12
+                    color: symbolEntry.highlighted ? symbolEntry.palette.highlightedText
+                                                   : symbolEntry.palette.windowText
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: symbolEntry.text
+                    textFormat: Text.PlainText
+                    font: symbolEntry.font
+                    color: symbolEntry.highlighted ? symbolEntry.palette.highlightedText
+                                                   : symbolEntry.palette.windowText
+                }
+            }
+            onTriggered: root.menuModel.trigger(root.itemId, key, argument) // qmllint disable unqualified
+        }
     }
     Component {
         id: action

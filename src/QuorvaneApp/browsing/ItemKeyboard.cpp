@@ -1,5 +1,6 @@
 #include "QuorvaneApp/browsing/ItemKeyboard.h"
 
+#include "QuorvaneApp/app/CommandKeys.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
 
@@ -117,7 +118,8 @@ bool ItemKeyboard::press(int key, int modifiers) {
     }
     break;
   case Qt::Key_C:
-    if ((mods & Qt::ControlModifier) && primary && wiring_.services()) {
+    if (CommandKeys::matches(QStringLiteral("copyImage"), key, mods) && primary &&
+        wiring_.services()) {
       wiring_.services()->copyImage(*primary);
       return true;
     }

@@ -1,6 +1,7 @@
 #include "QuorvaneApp/browsing/RecentlyDeletedModel.h"
 
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/services/CountText.h"
 
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "PersistenceKit/SettingsRepository.h"
@@ -73,7 +74,7 @@ QString RecentlyDeletedModel::emptyMessage() const {
 }
 
 QString RecentlyDeletedModel::confirmEmptyTitle() const {
-  return QStringLiteral("Permanently delete %1 screenshots?").arg(items_.size());
+  return QStringLiteral("Permanently delete %1?").arg(CountText::screenshots(items_.size()));
 }
 
 QVariant RecentlyDeletedModel::data(const QModelIndex &index, int role) const {

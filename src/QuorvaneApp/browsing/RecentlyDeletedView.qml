@@ -67,12 +67,22 @@ Item {
         anchors.centerIn: parent
         modal: true
         title: deleted.confirmEmptyTitle
+        padding: 20
+        topPadding: 12
         Label {
+            objectName: "confirmEmptyText"
+            // Its own width, so the dialog's size follows from its content.
+            width: Math.min(420, root.width - 88)
             text: "This removes the images, text, and metadata for good. It can't be undone."
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
+            objectName: "confirmEmptyButtons"
+            padding: 12
+            leftPadding: 20
+            rightPadding: 20
+            bottomPadding: 16
             Button {
                 text: "Delete Permanently"
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole // qmllint disable type

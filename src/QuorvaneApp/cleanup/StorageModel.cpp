@@ -1,6 +1,7 @@
 #include "QuorvaneApp/cleanup/StorageModel.h"
 
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/services/CountText.h"
 #include "QuorvaneApp/state/WhenFinished.h"
 
 #include "PersistenceKit/ScreenshotRepository.h"
@@ -78,7 +79,7 @@ QString StorageModel::moveTinyText(qsizetype count) {
 }
 
 QString StorageModel::confirmTitleFor(qsizetype count) {
-  return QStringLiteral("Permanently delete %1 screenshots?").arg(count);
+  return QStringLiteral("Permanently delete %1?").arg(CountText::screenshots(count));
 }
 
 QVariantList StorageModel::stats() const {

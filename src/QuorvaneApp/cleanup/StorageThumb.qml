@@ -6,6 +6,7 @@ import Quorvane.App
 // A 120 × 84 tile of one item's thumbnail; the placeholder fill shows until it loads.
 Item {
     id: root
+    objectName: "storageThumb"
 
     required property string itemId
     required property string relPath

@@ -165,15 +165,11 @@ Item {
                         required property var modelData
                         required property int index
                         width: parent.width
-                        Flickable {
+                        // Rows that wrap, so no tile is cut at the card's edge.
+                        Flow {
+                            objectName: "groupTiles"
                             width: parent.width
-                            height: 84 + 4 + 16
-                            contentWidth: groupRow.implicitWidth
-                            flickableDirection: Flickable.HorizontalFlick
-                            clip: true
-                            Row {
-                                id: groupRow
-                                spacing: 10
+                            spacing: 10
                                 Repeater {
                                     model: group.modelData.items
                                     Column {
@@ -194,7 +190,6 @@ Item {
                                         }
                                     }
                                 }
-                            }
                         }
                         Button {
                             objectName: "moveGroup"
@@ -219,15 +214,10 @@ Item {
                     font: Typography.compactCaption()
                     color: Theme.textSecondary
                 }
-                Flickable {
+                Flow {
+                    objectName: "tinyTiles"
                     width: parent.width
-                    height: 84 + 4 + 16
-                    contentWidth: tinyRow.implicitWidth
-                    flickableDirection: Flickable.HorizontalFlick
-                    clip: true
-                    Row {
-                        id: tinyRow
-                        spacing: 10
+                    spacing: 10
                         Repeater {
                             model: cleanup.tinyItems
                             Column {
@@ -248,7 +238,6 @@ Item {
                                 }
                             }
                         }
-                    }
                 }
                 Button {
                     objectName: "moveTiny"
@@ -277,26 +266,35 @@ Item {
         anchors.centerIn: parent
         modal: true
         title: cleanup.confirmTitle
+        padding: 20
+        topPadding: 12
         Label {
+            objectName: "confirmEmptyTrashText"
+            // Its own width, so the dialog's size follows from its content.
+            width: Math.min(420, root.width - 88)
             text: "This removes the images, text, and metadata for good. It can't be undone."
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
         }
-        footer: RowLayout {
-            spacing: 8
-            Item { Layout.fillWidth: true }
+        footer: DialogButtonBox {
+            objectName: "confirmEmptyTrashButtons"
+            padding: 12
+            leftPadding: 20
+            rightPadding: 20
+            bottomPadding: 16
             Button {
                 objectName: "cancelEmptyTrash"
                 text: "Cancel"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
                 onClicked: { cleanup.cancelEmptyTrash(); confirm.close() }
             }
             Button {
                 objectName: "deletePermanently"
                 text: "Delete Permanently"
                 palette.buttonText: Theme.destructive
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole // qmllint disable type
                 onClicked: { cleanup.confirmEmptyTrash(); confirm.close() }
             }
-            Item { implicitWidth: 4 }
         }
     }
 }

@@ -195,7 +195,7 @@ Rectangle {
             objectName: "dockPill"
             symbol: "rectangle.righthalf.inset.filled"
             available: BuiltViews.sidePanel
-            help: available ? qsTr("Dock Quorvane to the side of your screen (Alt+Shift+\u2192)")
+            help: available ? CommandKeys.withKey(qsTr("Dock Quorvane to the side of your screen"), "dockRight")
                             : BuiltViews.unavailableHint
             onClicked: bar.dock()
         }
@@ -212,7 +212,7 @@ Rectangle {
             symbol: bar.recordSymbol
             style: "primary"
             available: BuiltViews.recording
-            help: available ? qsTr("Record the screen (Ctrl+Shift+R)") : BuiltViews.unavailableHint
+            help: available ? CommandKeys.withKey(qsTr("Record the screen"), "record") : BuiltViews.unavailableHint
             onClicked: bar.toggleRecording()
         }
     }

@@ -34,7 +34,7 @@ bool TopBarState::isQuickLinkActive(const std::optional<SidebarItem> &selection,
 }
 
 QString TopBarState::newItemsTextFor(int inboxCount) {
-  return inboxCount >= 1 ? QStringLiteral("%1 NEW").arg(inboxCount) : QString();
+  return inboxCount >= 1 ? QStringLiteral("%1 IN INBOX").arg(inboxCount) : QString();
 }
 
 void TopBarState::pressSelectDone(AppModel &model) {

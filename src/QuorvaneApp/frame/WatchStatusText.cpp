@@ -33,8 +33,9 @@ QString helpText(const QStringList &watchedPaths, qint64 sessionImportCount,
 }
 
 QString newCount(qint64 sessionImportCount) {
-  return sessionImportCount >= 1 ? QString::number(sessionImportCount) + QStringLiteral(" new")
-                                 : QString();
+  return sessionImportCount >= 1
+             ? QString::number(sessionImportCount) + QStringLiteral(" new this session")
+             : QString();
 }
 
 QString notImportedHelp(const QStringList &names) {

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import Quorvane.UI
 import Quorvane.App
 
-// One of the inspector's four quick actions: symbol above title; the key appears only in the
-// help text.
+// One of the inspector's four quick actions: symbol above title; the key of its menu command,
+// when it has one, appears only in the help text.
 Item {
     id: root
 
@@ -17,7 +17,7 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: title
     ToolTip.visible: area.containsMouse
-    ToolTip.text: title + " (" + key + ")"
+    ToolTip.text: key !== "" ? title + " (" + key + ")" : title
     ToolTip.delay: 700
 
     Rectangle {

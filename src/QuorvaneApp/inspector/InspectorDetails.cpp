@@ -1,5 +1,6 @@
 #include "QuorvaneApp/inspector/InspectorDetails.h"
 
+#include "QuorvaneApp/app/CommandKeys.h"
 #include "QuorvaneApp/inspector/MarkdownSectionState.h"
 #include "QuorvaneApp/inspector/OCRSectionText.h"
 #include "QuorvaneApp/inspector/TagGrid.h"
@@ -166,8 +167,13 @@ QString InspectorDetails::formatDate(const QDateTime &moment) {
   format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
   const QString joiner =
       locale.language() == QLocale::English ? QStringLiteral(" at ") : QStringLiteral(", ");
+  // Some locales' short time carries seconds (the C locale's "HH:mm:ss"): the shortened
+  // style stops at the minutes.
+  QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+  static const QRegularExpression seconds(QStringLiteral(R"([:.]\s*ss?(?![A-Za-z]))"));
+  timeFormat.remove(seconds);
   return locale.toString(local.date(), format.trimmed()) + joiner +
-         locale.toString(local.time(), QLocale::ShortFormat);
+         locale.toString(local.time(), timeFormat.trimmed());
 }
 
 QString InspectorDetails::formatDimensions(std::int64_t width, std::int64_t height) {
@@ -199,6 +205,9 @@ QVariantMap InspectorDetails::buildDetails(const ScreenshotItem &item) const {
   const bool inbox = item.inboxState() == InboxState::inbox;
   d[QStringLiteral("archiveTitle")] =
       inbox ? QStringLiteral("Archive") : QStringLiteral("To Inbox");
+  // The menu's Archive only archives, so only that title names its key.
+  d[QStringLiteral("archiveKey")] =
+      inbox ? CommandKeys::text(QStringLiteral("archive")) : QString();
   d[QStringLiteral("favoriteTitle")] =
       item.isFavorite ? QStringLiteral("Unfavorite") : QStringLiteral("Favorite");
 

@@ -163,28 +163,28 @@ ScrollView {
                 width: actions.buttonWidth
                 title: root.details.archiveTitle || ""
                 symbol: "archivebox"
-                key: "A"
+                key: root.details.archiveKey || ""
                 onClicked: root.inspector.toggleArchive(root.itemId)
             }
             ActionButton {
                 width: actions.buttonWidth
                 title: root.details.favoriteTitle || ""
                 symbol: "heart"
-                key: "F"
+                key: CommandKeys.text("toggleFavorite")
                 onClicked: root.inspector.toggleFavorite(root.itemId)
             }
             ActionButton {
                 width: actions.buttonWidth
                 title: qsTr("Copy")
                 symbol: "doc.on.doc"
-                key: "Ctrl+C"
+                key: CommandKeys.text("copyImage")
                 onClicked: root.inspector.copyImage(root.itemId)
             }
             ActionButton {
                 width: actions.buttonWidth
                 title: qsTr("Delete")
                 symbol: "trash"
-                key: "\u232B"
+                key: CommandKeys.text("moveToRecentlyDeleted")
                 onClicked: root.inspector.deleteItem(root.itemId)
             }
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Quorvane.UI
 import Quorvane.App
 
@@ -32,35 +33,34 @@ Column {
         onTriggered: root.copied = false
     }
 
-    Row {
+    // A layout rather than widths bound to implicit widths: hidden links take no room and no
+    // width depends on itself.
+    RowLayout {
         width: parent.width
         spacing: 8
         EyebrowText {
             id: heading
             text: qsTr("Markdown")
-            anchors.verticalCenter: parent.verticalCenter
+            Layout.alignment: Qt.AlignVCenter
         }
         Text {
             id: editedBadge
             visible: root.details.userEdited === true
-            width: visible ? implicitWidth : 0
-            anchors.verticalCenter: parent.verticalCenter
+            Layout.alignment: Qt.AlignVCenter
             text: qsTr("Edited by you")
             textFormat: Text.PlainText
             font: Typography.compactCaption()
             color: Theme.accent
         }
         Item {
-            width: Math.max(0, parent.width - heading.width - editedBadge.width - copyLink.width
-                                - exportLink.width - 4 * parent.spacing)
-            height: 1
+            Layout.fillWidth: true
+            implicitHeight: 1
         }
         Text {
             id: copyLink
             objectName: "copyMarkdown"
             visible: root.hasMarkdown
-            width: visible ? implicitWidth : 0
-            anchors.verticalCenter: parent.verticalCenter
+            Layout.alignment: Qt.AlignVCenter
             text: root.copied ? qsTr("Copied") : qsTr("Copy")
             textFormat: Text.PlainText
             font: Typography.caption()
@@ -84,8 +84,7 @@ Column {
         Text {
             id: exportLink
             visible: root.hasMarkdown
-            width: visible ? implicitWidth : 0
-            anchors.verticalCenter: parent.verticalCenter
+            Layout.alignment: Qt.AlignVCenter
             text: qsTr("Export\u2026")
             textFormat: Text.PlainText
             font: Typography.caption()

@@ -1,5 +1,7 @@
 #include "QuorvaneApp/menubar/MenuPanelModel.h"
 
+#include "QuorvaneApp/app/CommandKeys.h"
+
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/browsing/RelativeTime.h"
 #include "QuorvaneApp/services/AppServices.h"
@@ -69,7 +71,7 @@ QString MenuPanelModel::watchLabel(bool paused, bool watching, const QStringList
   if (watching && !watchedPaths.isEmpty()) {
     QString text = QStringLiteral("Watching ") + QFileInfo(watchedPaths.first()).fileName();
     if (sessionImports >= 1)
-      text += QStringLiteral(" · %1 new").arg(sessionImports);
+      text += QStringLiteral(" · %1 new this session").arg(sessionImports);
     return text;
   }
   return QStringLiteral("Not watching a folder yet");
@@ -106,7 +108,11 @@ QString MenuPanelModel::recordTitle() const {
 }
 
 QString MenuPanelModel::recordHint() const {
-  return recording() ? QString() : QStringLiteral("Ctrl+Shift+R");
+  return recording() ? QString() : CommandKeys::text(QStringLiteral("record"));
+}
+
+QString MenuPanelModel::quitHint() {
+  return CommandKeys::text(QStringLiteral("quit"));
 }
 
 QString MenuPanelModel::recordSymbol() const {

@@ -15,7 +15,6 @@
 
 namespace quorvane {
 
-
 // What the tray popover shows: the inbox count, the three newest captures, the watch and record
 // rows, and what each row does. Every action first asks the popover to close. Live while open:
 // it follows store writes, the folder watching and the recording.
@@ -65,7 +64,7 @@ public:
   QString recordSymbol() const;
   static QString openTitle();
   static QString quitTitle();
-  static QString quitHint() { return QStringLiteral("Ctrl+Q"); }
+  static QString quitHint();
   int actionBase() const { return actionBaseFor(int(recent_.size()), hasImporter()); }
 
   // Re-reads the store (the popover does so when it opens and after every write).

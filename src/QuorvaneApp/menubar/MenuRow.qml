@@ -21,7 +21,12 @@ Item {
     implicitWidth: 244
     implicitHeight: content.implicitHeight + 12
     opacity: shown ? 1 : 0
-    transform: Translate { y: row.shown ? 0 : -6 }
+    transform: Translate {
+        id: slide
+        objectName: "rowSlide"
+        y: row.shown ? 0 : -6
+        Behavior on y { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
+    }
 
     Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
     Timer {

@@ -1,5 +1,7 @@
 #include "QuorvaneApp/onboarding/OnboardingState.h"
 
+#include "QuorvaneApp/app/CommandKeys.h"
+
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
@@ -116,8 +118,9 @@ QString OnboardingState::otherFoldersText() const {
 
 QString OnboardingState::finishText() const {
   const QString dock = QStringLiteral(" Dock ") + BrandConfig::productName +
-                       QStringLiteral(" to the side of your screen (Alt+Shift+\u2192) to keep it "
-                                      "beside your work.");
+                       QStringLiteral(" to the side of your screen (") +
+                       CommandKeys::text(QStringLiteral("dockRight")) +
+                       QStringLiteral(") to keep it beside your work.");
   const qint64 count = importCount();
   if (count > 0)
     return QStringLiteral("Your library starts with the %1 screenshots imported so far.")

@@ -57,7 +57,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: Math.min(400, parent.width)
                 text: tour.step === 0
-                      ? root.product + " keeps your Desktop clean and turns every screenshot into searchable, reusable information."
+                      ? root.product + " files your screenshots into one library and turns every screenshot into searchable, reusable information."
                       : tour.finishText
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -151,7 +151,7 @@ Item {
             spacing: 14
             StepHeader {
                 title: "Where new screenshots go"
-                body: "Your desktop's screenshot tool decides where Print Screen captures are saved. " + root.product + " can point that at its folder so screenshots stop piling up on your Desktop — after import, each file is filed into a tidy year/month structure. You can change this back anytime in your screenshot tool's settings."
+                body: "Your desktop's screenshot tool decides where Print Screen captures are saved. " + root.product + " can point that at its folder so screenshots stop piling up in your Pictures folder — after import, each file is filed into a tidy year/month structure. You can change this back anytime in your screenshot tool's settings."
             }
             SymbolLabel {
                 objectName: "redirectDone"

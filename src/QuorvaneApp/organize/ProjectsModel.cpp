@@ -1,6 +1,7 @@
 #include "QuorvaneApp/organize/ProjectsModel.h"
 
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/services/CountText.h"
 #include "QuorvaneApp/state/AppModel.h"
 
 #include "PersistenceKit/OrganizationRepository.h"
@@ -100,8 +101,7 @@ QString ProjectsModel::dragType() {
 }
 
 QString ProjectsModel::subtitle(std::int64_t count, bool archived) {
-  // The word stays plural for every count.
-  return QString::number(count) + QStringLiteral(" screenshots") +
+  return CountText::screenshots(count) +
          (archived ? QStringLiteral(" \u00B7 archived") : QString());
 }
 

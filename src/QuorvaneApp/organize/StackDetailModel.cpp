@@ -2,6 +2,7 @@
 
 #include "QuorvaneApp/organize/ProjectsModel.h"
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/services/CountText.h"
 
 #include "PersistenceKit/RecordMapping.h"
 #include "PersistenceKit/Sqlite.h"
@@ -72,7 +73,7 @@ QString StackDetailModel::combineLabel() const {
 }
 
 QString StackDetailModel::countText() const {
-  return QString::number(memberCount_) + QStringLiteral(" screenshots");
+  return CountText::screenshots(memberCount_);
 }
 
 bool StackDetailModel::commitRename(const QString &typed) {

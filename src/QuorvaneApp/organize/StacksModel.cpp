@@ -1,6 +1,7 @@
 #include "QuorvaneApp/organize/StacksModel.h"
 
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/services/CountText.h"
 
 #include "PersistenceKit/Sqlite.h"
 #include "PersistenceKit/StackRepository.h"
@@ -68,7 +69,7 @@ bool StacksModel::detailShown() const {
 }
 
 QString StacksModel::subtitle(std::int64_t members, bool combined) {
-  return QString::number(members) + QStringLiteral(" screenshots") +
+  return CountText::screenshots(members) +
          (combined ? QStringLiteral(" \u00B7 combined") : QString());
 }
 

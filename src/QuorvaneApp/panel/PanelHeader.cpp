@@ -1,5 +1,7 @@
 #include "QuorvaneApp/panel/PanelHeader.h"
 
+#include "QuorvaneApp/app/CommandKeys.h"
+
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/RecordingController.h"
 #include "QuorvaneApp/state/AppModel.h"
@@ -31,9 +33,10 @@ QString PanelHeader::recordSymbolFor(bool recording) {
 }
 
 QString PanelHeader::recordHelpFor(bool recording) {
-  return recording ? QStringLiteral("Stop the screen recording")
-                   : QStringLiteral("Record the screen (Ctrl+Shift+R) — the recording files "
-                                    "itself here when you stop");
+  return recording
+             ? QStringLiteral("Stop the screen recording")
+             : CommandKeys::withKey(QStringLiteral("Record the screen"), QStringLiteral("record")) +
+                   QStringLiteral(" — the recording files itself here when you stop");
 }
 
 bool PanelHeader::keepInFront() const {
@@ -61,15 +64,17 @@ bool PanelHeader::dockedRight() const {
 }
 
 QString PanelHeader::dockLeftHelp() {
-  return QStringLiteral("Dock to the left edge (Alt+Shift+←)");
+  return CommandKeys::withKey(QStringLiteral("Dock to the left edge"), QStringLiteral("dockLeft"));
 }
 
 QString PanelHeader::dockRightHelp() {
-  return QStringLiteral("Dock to the right edge (Alt+Shift+→)");
+  return CommandKeys::withKey(QStringLiteral("Dock to the right edge"),
+                              QStringLiteral("dockRight"));
 }
 
 QString PanelHeader::expandHelp() {
-  return QStringLiteral("Expand to the full window (Alt+Shift+↑)");
+  return CommandKeys::withKey(QStringLiteral("Expand to the full window"),
+                              QStringLiteral("fullWindow"));
 }
 
 void PanelHeader::toggleRecording() {

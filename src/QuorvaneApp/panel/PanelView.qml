@@ -298,7 +298,12 @@ Rectangle {
                                         text: chip.modelData
                                         textFormat: Text.PlainText
                                         font: Typography.caption()
-                                        color: chip.current ? Theme.accent : Theme.textSecondary
+                                        objectName: "chipLabel"
+                                        // On the dark card the accent reads dimmer than the
+                                        // other chips' text: the current chip takes the text
+                                        // colour there.
+                                        color: chip.current ? (Theme.dark ? Theme.textPrimary : Theme.accent)
+                                                            : Theme.textSecondary
                                     }
                                     Accessible.role: Accessible.RadioButton
                                     Accessible.name: chip.modelData
@@ -411,22 +416,22 @@ Rectangle {
                         ShareToolbarButton {
                             objectName: "panelShareButton"
                             palette.button: Theme.card
-                            palette.buttonText: Theme.textPrimary
                             compact: true
                             Layout.preferredWidth: 36
                         }
-                        Button {
+                        PanelBarButton {
                             objectName: "panelArchiveButton"
+                            symbol: "archivebox"
                             palette.button: Theme.card
-                            palette.buttonText: Theme.textPrimary
                             Layout.fillWidth: true
                             text: "Archive"
                             onClicked: panelList.archive()
                         }
-                        Button {
+                        PanelBarButton {
                             objectName: "panelStackButton"
+                            symbol: "square.stack"
+                            // Only the face: the text keeps the palette's disabled colour.
                             palette.button: Theme.card
-                            palette.buttonText: Theme.textPrimary
                             Layout.fillWidth: true
                             text: "Stack"
                             enabled: panelList.stackEnabled
@@ -435,11 +440,11 @@ Rectangle {
                             ToolTip.delay: 700
                             onClicked: panelList.stack()
                         }
-                        Button {
+                        PanelBarButton {
                             objectName: "panelDeleteButton"
+                            symbol: "trash"
                             Layout.fillWidth: true
                             text: panelList.deleteLabel
-                            highlighted: true
                             palette.button: Theme.destructive
                             palette.buttonText: "white"
                             onClicked: root.confirmDelete()

@@ -19,14 +19,32 @@ Window {
            | Qt.WindowStaysOnTopHint | Qt.WindowTransparentForInput | Qt.WindowDoesNotAcceptFocus
     color: translucent ? "transparent" : "black"
     visible: preview !== null && preview.shown
-    x: preview ? preview.frame.x : 0
-    y: preview ? preview.frame.y : 0
-    width: preview ? Math.max(1, preview.frame.width) : 1
-    height: preview ? Math.max(1, preview.frame.height) : 1
+    // Room around the picture for its drop shadow, which only a compositor can show.
+    readonly property real shadowMargin: translucent ? Math.ceil(shadow.margin) : 0
+    x: (preview ? preview.frame.x : 0) - shadowMargin
+    y: (preview ? preview.frame.y : 0) - shadowMargin
+    width: (preview ? Math.max(1, preview.frame.width) : 1) + 2 * shadowMargin
+    height: (preview ? Math.max(1, preview.frame.height) : 1) + 2 * shadowMargin
+
+    CardShadow {
+        id: shadow
+        objectName: "previewShadow"
+        visible: window.translucent
+        x: window.shadowMargin - margin
+        y: window.shadowMargin - margin
+        width: clip.width + 2 * margin
+        height: clip.height + 2 * margin
+        cornerRadius: clip.radius
+        blurRadius: 28
+        offsetY: 8
+        color: Qt.rgba(0, 0, 0, 0.5)
+    }
 
     Rectangle {
         id: clip
+        objectName: "previewSurface"
         anchors.fill: parent
+        anchors.margins: window.shadowMargin
         radius: window.translucent ? 12 : 0
         color: "black"
         clip: true
@@ -80,7 +98,7 @@ Window {
     }
 
     Rectangle {
-        anchors.fill: parent
+        anchors.fill: clip
         radius: clip.radius
         color: "transparent"
         border.color: Qt.rgba(1, 1, 1, 0.35)

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quorvane.UI
 import Quorvane.App
 
@@ -9,6 +8,26 @@ Rectangle {
 
     required property StopPillModel pill
     signal moveRequested()
+
+    // The help of Stop, shown by the window beside the capsule: the capsule is too small to
+    // hold it. True once the pointer has rested on Stop for `helpDelay` ms.
+    readonly property bool helpWanted: stopArea.containsMouse && helpTimer.elapsed
+    property int helpDelay: 700
+
+    Timer {
+        id: helpTimer
+        property bool elapsed: false
+        interval: root.helpDelay
+        running: stopArea.containsMouse && !elapsed
+        onTriggered: elapsed = true
+    }
+    Connections {
+        target: stopArea
+        function onContainsMouseChanged() {
+            if (!stopArea.containsMouse)
+                helpTimer.elapsed = false
+        }
+    }
 
     implicitWidth: row.implicitWidth + 24
     implicitHeight: row.implicitHeight + 16
@@ -56,9 +75,6 @@ Rectangle {
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Stop")
             Accessible.description: root.pill?.stopHelp ?? ""
-            ToolTip.visible: stopArea.containsMouse
-            ToolTip.text: root.pill?.stopHelp ?? ""
-            ToolTip.delay: 700
             Row {
                 id: stopRow
                 anchors.centerIn: parent

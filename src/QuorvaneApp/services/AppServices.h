@@ -188,7 +188,7 @@ public:
   void copyImage(const QUuid &id);
   void revealInFinder(const QUuid &id);
   QFuture<std::optional<double>> videoDuration(const QUuid &id);
-  static QString formatDuration(double seconds);
+  Q_INVOKABLE static QString formatDuration(double seconds);
   static std::optional<QSizeF> hoverVideoSize(const ScreenshotItem &item);
   static QString shareFilename(const ScreenshotItem &item);
   QList<ShareResolver::Candidate> shareCandidates(const QList<ScreenshotItem> &items) const;

@@ -1,11 +1,13 @@
 #include "QuorvaneApp/settings/AISettingsModel.h"
 
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/services/CountText.h"
 #include "QuorvaneApp/state/WhenFinished.h"
 
 #include "QuorvaneCore/BrandConfig.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace quorvane {
 
@@ -35,7 +37,16 @@ QString AISettingsModel::keyNote() {
 }
 
 QString AISettingsModel::limitText() const {
-  return QStringLiteral("Monthly limit: %1 screenshots").arg(ai_.monthlyLimit);
+  return QStringLiteral("Monthly limit: %1").arg(CountText::screenshots(ai_.monthlyLimit));
+}
+
+int AISettingsModel::stepperMinimum() const {
+  return int(std::clamp<std::int64_t>(ai_.monthlyLimit, 0, minimumLimitValue));
+}
+
+int AISettingsModel::stepperMaximum() const {
+  return int(std::clamp<std::int64_t>(ai_.monthlyLimit, maximumLimitValue,
+                                      std::numeric_limits<int>::max()));
 }
 
 QString AISettingsModel::usageText() const {
@@ -116,11 +127,13 @@ void AISettingsModel::pressKeyButton() {
 
 void AISettingsModel::writeKey(const std::optional<QString> &value) {
   keyPending_ = true;
-  keyMessage_.clear();
+  // The keyring may be asking for its own password meanwhile, in a window of its own.
+  keyMessage_ = waitingText();
   emit keyChanged();
   const bool saving = value.has_value();
   whenFinished(this, keyWriter_(value), [this, saving](const KeychainStore::Outcome &outcome) {
     keyPending_ = false;
+    keyMessage_.clear();
     if (outcome) {
       keyIsSaved_ = saving;
       if (saving)

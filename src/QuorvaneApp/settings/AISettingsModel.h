@@ -30,6 +30,10 @@ class AISettingsModel : public QObject {
   Q_PROPERTY(int minimumLimit READ minimumLimit CONSTANT)
   Q_PROPERTY(int maximumLimit READ maximumLimit CONSTANT)
   Q_PROPERTY(int limitStep READ limitStep CONSTANT)
+  // The stepper's range: the usual one, widened to a stored limit outside it, so the stepper
+  // shows the limit that is in force.
+  Q_PROPERTY(int stepperMinimum READ stepperMinimum NOTIFY valuesChanged)
+  Q_PROPERTY(int stepperMaximum READ stepperMaximum NOTIFY valuesChanged)
   Q_PROPERTY(QString limitText READ limitText NOTIFY valuesChanged)
   Q_PROPERTY(QString usageText READ usageText NOTIFY valuesChanged)
   Q_PROPERTY(QString apiKeyDraft READ apiKeyDraft WRITE setApiKeyDraft NOTIFY keyChanged)
@@ -65,12 +69,15 @@ public:
   int minimumLimit() const { return minimumLimitValue; }
   int maximumLimit() const { return maximumLimitValue; }
   int limitStep() const { return limitStepValue; }
+  int stepperMinimum() const;
+  int stepperMaximum() const;
   QString limitText() const;
   QString usageText() const;
 
   QString apiKeyDraft() const { return apiKeyDraft_; }
   void setApiKeyDraft(const QString &draft);
   bool keyIsSaved() const { return keyIsSaved_; }
+  static QString waitingText() { return QStringLiteral("Waiting for your keyring\u2026"); }
   bool keyPending() const { return keyPending_; }
   QString keyMessage() const { return keyMessage_; }
   QString keyFieldTitle() const;

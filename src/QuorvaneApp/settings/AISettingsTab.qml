@@ -137,8 +137,8 @@ Item {
                 }
                 SpinBox {
                     objectName: "monthlyLimit"
-                    from: ai.minimumLimit
-                    to: ai.maximumLimit
+                    from: ai.stepperMinimum
+                    to: ai.stepperMaximum
                     stepSize: ai.limitStep
                     value: ai.monthlyLimit
                     onValueModified: {

@@ -44,14 +44,5 @@ Item {
             font: Typography.compactCaption()
             color: Theme.textSecondary
         }
-        Text {
-            Layout.fillWidth: true
-            text: "Remaining settings sections (Capture, Organization, OCR, Markdown, Storage, Privacy) arrive with the onboarding and polish phases."
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-            font: Typography.compactCaption()
-            color: Theme.textSecondary
-        }
     }
 }

@@ -48,7 +48,7 @@ Item {
             }
             SettingsSwitch {
                 objectName: "showMenuBarIcon"
-                label: "Show menu bar icon"
+                label: "Show tray icon"
                 enabled: AppPreferences !== null
                 on: AppPreferences ? AppPreferences.showMenuBarIcon : true
                 onUserToggled: checked => {
@@ -57,7 +57,7 @@ Item {
                 }
             }
             SettingsNote {
-                text: "The menu bar icon shows your latest screenshots and lets you pause watching without opening the app."
+                text: "The tray icon shows your latest screenshots and lets you pause watching without opening the app."
             }
         }
 

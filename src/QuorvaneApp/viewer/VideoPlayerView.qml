@@ -6,12 +6,16 @@ import Quorvane.UI
 import Quorvane.App
 
 // A movie with a small control bar: play / pause, position and time. It does not start by
-// itself.
+// itself; until it first plays it shows the movie's first frame.
 Item {
     id: root
     objectName: "videoPlayer"
 
     required property url source
+    // The first frame (an image), or null while it is read.
+    property var poster: null
+    // Set once the movie has played; the video output shows frames from then on.
+    property bool started: false
     readonly property bool playing: player.playbackState === MediaPlayer.PlayingState
 
     // The 6.4 type description lacks qint64, so position and duration are read by name.
@@ -21,12 +25,12 @@ Item {
 
     function pause() { player.pause(); }
 
+    // The same rounding as the cards' duration badge.
     function timeText(ms) {
-        const total = Math.max(0, Math.floor(ms / 1000));
-        const minutes = Math.floor(total / 60);
-        const seconds = total % 60;
-        return minutes + ":" + (seconds < 10 ? "0" : "") + seconds;
+        return AppServices ? AppServices.formatDuration(Math.max(0, ms) / 1000) : "";
     }
+
+    onSourceChanged: started = false
 
     MediaPlayer {
         id: player
@@ -47,6 +51,13 @@ Item {
         anchors.top: parent.top
         anchors.bottom: bar.top
         fillMode: VideoOutput.PreserveAspectFit
+    }
+
+    FittedImage {
+        objectName: "videoPoster"
+        anchors.fill: output
+        visible: !root.started && root.poster !== null
+        image: root.poster
     }
 
     Rectangle {
@@ -72,7 +83,14 @@ Item {
                     size: 14
                     color: Theme.textPrimary
                 }
-                onClicked: root.playing ? player.pause() : player.play()
+                onClicked: {
+                    if (root.playing) {
+                        player.pause()
+                    } else {
+                        root.started = true
+                        player.play()
+                    }
+                }
             }
             Slider {
                 objectName: "positionSlider"
@@ -81,7 +99,10 @@ Item {
                 to: Math.max(1, root.duration)
                 value: root.position
                 enabled: player.seekable
-                onMoved: root.media.position = value
+                onMoved: {
+                    root.started = true
+                    root.media.position = value
+                }
             }
             Text {
                 objectName: "timeLabel"

@@ -5,6 +5,7 @@
 #include "QuorvaneApp/viewer/CropMath.h"
 
 #include "LibraryKit/ImageSource.h"
+#include "LibraryKit/ThumbnailGenerator.h"
 #include "QuorvaneCore/ModelValues.h"
 #include "QuorvaneCore/Uuid.h"
 
@@ -126,6 +127,7 @@ void ViewerModel::loadMedia() {
   title_ = item ? item->title : std::nullopt;
   isVideo_ = item && MediaTypes::isVideo(item->fileType);
   if (!item) {
+    poster_ = QImage();
     videoSource_.clear();
     emit changed();
     return;
@@ -134,10 +136,14 @@ void ViewerModel::loadMedia() {
   if (isVideo_) {
     image_ = QImage();
     imageOf_.reset();
+    poster_ = QImage();
     videoSource_ = path ? QUrl::fromLocalFile(*path) : QUrl();
     emit changed();
+    if (path)
+      loadPoster(*path, token);
     return;
   }
+  poster_ = QImage();
   videoSource_.clear();
   emit changed();
   if (!path)
@@ -159,6 +165,21 @@ void ViewerModel::loadMedia() {
   const QString file = *path;
   watcher->setFuture(
       QtConcurrent::run([file] { return ImageSource::decodeScaled(file, maxPixelSize, true); }));
+}
+
+void ViewerModel::loadPoster(const QString &file, quint64 token) {
+  auto *watcher = new QFutureWatcher<std::optional<QImage>>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, token] {
+    watcher->deleteLater();
+    if (token != loadGeneration_ || watcher->future().resultCount() == 0)
+      return;
+    if (const std::optional<QImage> frame = watcher->future().result()) {
+      poster_ = *frame;
+      emit changed();
+    }
+  });
+  watcher->setFuture(QtConcurrent::run(
+      [file] { return ThumbnailGenerator::movieFrame(file, 0.0, posterPixelSize); }));
 }
 
 void ViewerModel::applyCrop() {

@@ -33,6 +33,8 @@ class ViewerModel : public QObject {
   Q_PROPERTY(bool hasImage READ hasImage NOTIFY changed)
   Q_PROPERTY(QUrl videoSource READ videoSource NOTIFY changed)
   Q_PROPERTY(bool hasVideo READ hasVideo NOTIFY changed)
+  // The movie's first frame, shown until it plays.
+  Q_PROPERTY(QVariant poster READ posterValue NOTIFY changed)
   Q_PROPERTY(bool cropping READ cropping NOTIFY changed)
   Q_PROPERTY(bool saving READ saving NOTIFY changed)
   Q_PROPERTY(bool canCrop READ canCrop NOTIFY changed)
@@ -47,6 +49,7 @@ class ViewerModel : public QObject {
 public:
   // Longest side decoded for the viewer; the allocation limit stops anything larger first.
   static constexpr int maxPixelSize = 32768;
+  static constexpr int posterPixelSize = 4096;
 
   explicit ViewerModel(QObject *parent = nullptr);
 
@@ -66,6 +69,7 @@ public:
   const QImage &image() const { return image_; }
   QVariant imageValue() const { return image_.isNull() ? QVariant() : QVariant(image_); }
   bool hasImage() const { return !image_.isNull(); }
+  QVariant posterValue() const { return poster_.isNull() ? QVariant() : QVariant(poster_); }
   QUrl videoSource() const { return videoSource_; }
   bool hasVideo() const { return isVideo_ && videoSource_.isValid(); }
   bool cropping() const { return cropping_; }
@@ -101,6 +105,7 @@ signals:
 private:
   void rewire();
   void loadMedia();
+  void loadPoster(const QString &file, quint64 token);
 
   AppWiring wiring_;
   std::optional<QUuid> itemID_;
@@ -108,6 +113,7 @@ private:
   std::optional<QString> title_;
   bool hasItem_ = false;
   bool isVideo_ = false;
+  QImage poster_;
   QImage image_;
   std::optional<QUuid> imageOf_; // the item the image belongs to
   QUrl videoSource_;

@@ -18,6 +18,7 @@ Item {
         anchors.fill: parent
         visible: root.viewer.hasVideo
         source: root.viewer.videoSource
+        poster: root.viewer.poster
     }
 
     Item {

@@ -2,6 +2,7 @@
 #undef QT_WIDGETS_LIB
 
 #include "QuorvaneApp/app/MainWindowShell.h"
+#include "QuorvaneApp/app/CommandKeys.h"
 #include "QuorvaneApp/app/MenuCommands.h"
 #include "QuorvaneApp/app/StoreFailureText.h"
 #include "QuorvaneApp/state/BuiltViews.h"
@@ -159,6 +160,29 @@ TEST_F(MainWindowShellTest, QuitEndsTheEventLoop) {
   QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(notQuit); });
   guard.start(10000);
   EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+// The menus show each entry's key, as the table gives it; Settings and Quit too.
+TEST_F(MainWindowShellTest, MenusShowTheirKeys) {
+  QuorvaneApplication app(options());
+  QQmlApplicationEngine engine;
+  MainWindowShell shell(app, engine);
+  QQuickWindow *window = shell.load();
+  ASSERT_NE(window, nullptr);
+  await(app.services()->startupFinished());
+  const auto keyShown = [&](const QString &entry) {
+    QObject *item = nullptr;
+    test::spinUntil([&] { return (item = findNamed(window, entry)); });
+    if (!item)
+      return QStringLiteral("<no %1>").arg(entry);
+    QObject *key = item->findChild<QObject *>(QStringLiteral("menuItemKey"));
+    return key ? key->property("text").toString() : QStringLiteral("<no key>");
+  };
+  EXPECT_EQ(keyShown("command-archive"), CommandKeys::text("archive"));
+  EXPECT_EQ(keyShown("command-archive"), "Ctrl+E");
+  EXPECT_EQ(keyShown("command-dockLeft"), CommandKeys::text("dockLeft"));
+  EXPECT_EQ(keyShown("command-settings"), CommandKeys::text("settings"));
+  EXPECT_EQ(keyShown("command-enhanceWithAI"), QString());
 }
 
 TEST_F(MainWindowShellTest, PreviewSheetFollowsThePreviewedItem) {

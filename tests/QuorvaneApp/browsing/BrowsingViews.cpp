@@ -475,3 +475,109 @@ TEST_F(BrowsingViewsTest, GridKeysTheTextsName) {
   test::spinFor(50);
   EXPECT_EQ(app.previewItemID(), second);
 }
+
+// The inspector's Markdown section lays out its heading row without warnings when it shows,
+// when its links come and go and when it is resized.
+TEST_F(BrowsingViewsTest, MarkdownSectionShowsWithoutWarnings) {
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+          warnings.append(message);
+      });
+  engine = std::make_unique<QQmlEngine>();
+  QQmlComponent component(engine.get());
+  component.setData(R"(
+import QtQuick
+import Quorvane.App
+Item {
+    id: host
+    width: 300; height: 700
+    property bool shown: false
+    QtObject {
+        id: fake
+        property var details: ({ hasMarkdown: host.shown, ocrDone: true, userEdited: host.shown,
+                                 markdown: "# Title\n\nSome text.", markdownCaption: "",
+                                 editorTitle: "Edit Markdown", generateTitle: "Generate Markdown",
+                                 storedMode: 1 })
+        function generateMarkdown(id, mode) {}
+        function copyMarkdown(id) { return true }
+        function exportMarkdown(id) {}
+        function revertUserMarkdown(id) {}
+        function saveUserMarkdown(id, text) {}
+    }
+    MarkdownSection { objectName: "section"; width: parent.width; itemId: "x"; inspector: fake }
+}
+)",
+                    QUrl(QStringLiteral("qrc:/test/MarkdownHost.qml")));
+  ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+  QObject *made = component.create(engine->rootContext());
+  ASSERT_TRUE(made) << component.errorString().toStdString();
+  window = std::make_unique<QQuickWindow>();
+  window->resize(300, 700);
+  auto *host = qobject_cast<QQuickItem *>(made);
+  host->setParentItem(window->contentItem());
+  window->show();
+  test::spinFor(200);
+  for (bool shown : {true, false, true}) {
+    host->setProperty("shown", shown);
+    test::spinFor(100);
+  }
+  for (qreal width : {220.0, 420.0, 300.0}) {
+    host->setWidth(width);
+    test::spinFor(100);
+  }
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+  delete made;
+}
+
+// A popover row slides into place as it fades in, rather than jumping the last 6 points.
+TEST_F(BrowsingViewsTest, PopoverRowSlidesIn) {
+  engine = std::make_unique<QQmlEngine>();
+  QQmlComponent component(engine.get());
+  component.setData("import QtQuick\nimport Quorvane.App\n"
+                    "MenuRow { index: 0; title: \"Record Screen\" }",
+                    QUrl(QStringLiteral("qrc:/test/RowHost.qml")));
+  ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+  std::unique_ptr<QObject> made(component.create(engine->rootContext()));
+  auto *row = qobject_cast<QQuickItem *>(made.get());
+  ASSERT_TRUE(row);
+  window = std::make_unique<QQuickWindow>();
+  window->resize(260, 60);
+  row->setParentItem(window->contentItem());
+  window->show();
+  QObject *slide = row->findChild<QObject *>(QStringLiteral("rowSlide"));
+  ASSERT_TRUE(slide);
+  // Right after it starts showing the row is still above its place, then settles there.
+  ASSERT_TRUE(test::spinUntil([&] {
+    return row->property("shown").toBool() && slide->property("y").toReal() == 0;
+  }, 3000));
+  row->setProperty("shown", false);
+  test::spinFor(300);
+  EXPECT_EQ(slide->property("y").toReal(), -6);
+  row->setProperty("shown", true);
+  EXPECT_LT(slide->property("y").toReal(), 0);
+  EXPECT_TRUE(test::spinUntil([&] { return slide->property("y").toReal() == 0; }, 3000));
+  row->setParentItem(nullptr);
+}
+
+// The viewer's player writes times as the cards' badges do: 12.18 s reads 0:12 on both.
+TEST_F(BrowsingViewsTest, PlayerTimesRoundAsTheCardsDo) {
+  engine = std::make_unique<QQmlEngine>();
+  QQmlComponent component(engine.get(), AppModule::file("viewer/VideoPlayerView.qml"));
+  std::unique_ptr<QObject> player(
+      component.createWithInitialProperties({{"source", QUrl()}}, engine->rootContext()));
+  ASSERT_TRUE(player) << component.errorString().toStdString();
+  for (const double seconds : {12.18, 11.5, 0.4, 59.5, 3725.0}) {
+    QVariant text;
+    ASSERT_TRUE(QMetaObject::invokeMethod(player.get(), "timeText", Q_RETURN_ARG(QVariant, text),
+                                          Q_ARG(QVariant, seconds * 1000)));
+    EXPECT_EQ(text.toString(), AppServices::formatDuration(seconds)) << seconds;
+  }
+  QVariant twelve;
+  QMetaObject::invokeMethod(player.get(), "timeText", Q_RETURN_ARG(QVariant, twelve),
+                            Q_ARG(QVariant, 12180));
+  EXPECT_EQ(twelve.toString(), "0:12");
+}

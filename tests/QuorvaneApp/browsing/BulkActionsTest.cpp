@@ -20,6 +20,7 @@ TEST(BulkActionsRules, BarStateFollowsTheSelectionCount) {
   const auto one = BulkActions::stateFor(1);
   EXPECT_EQ(one.countText, "1 selected");
   EXPECT_EQ(one.deleteLabel, "Delete 1");
+  EXPECT_EQ(one.confirmTitle, "Delete 1 screenshot?");
   EXPECT_TRUE(one.archiveEnabled);
   EXPECT_TRUE(one.deleteEnabled);
   EXPECT_FALSE(one.stackEnabled);

@@ -245,6 +245,66 @@ TEST_F(ThreeScreensViews, StorageStates) {
   }
 }
 
+// Every tile of a long group shows whole inside its card in a narrow column, and the
+// "Permanently delete" question keeps its text and buttons inside its edges.
+TEST_F(ThreeScreensViews, StorageTilesAndQuestionFitTheirFrames) {
+  for (int copy = 0; copy < 8; ++copy)
+    addShot(QStringLiteral("Invoice draft %1").arg(copy), QColor("#3B6EA5"), 1280, 800, 0x0F0F,
+            copy + 1);
+  hub->moveToRecentlyDeleted(
+      {addShot("Old chart", QColor("#B08A2E"), 1280, 800, std::nullopt, 20)});
+  for (const auto &theme : themes) {
+    ui::Theme::instance()->setMode(theme.mode);
+    QQuickWindow *window = openItemInWindow("cleanup/StorageView.qml", 640, 900);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(test::spinUntil([&] {
+      QQuickItem *dups = named<QQuickItem>(window, "duplicatesSection");
+      return dups && dups->isVisible();
+    }));
+    QQuickItem *section = named<QQuickItem>(window, "duplicatesSection");
+    const qreal right = section->mapToScene(QPointF(section->width(), 0)).x();
+    int tiles = 0;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+      if (item->objectName() == "storageThumb" && item->isVisible()) {
+        ++tiles;
+        EXPECT_LE(item->mapToScene(QPointF(item->width(), 0)).x(), right + 0.5);
+      }
+      for (QQuickItem *child : item->childItems())
+        walk(child);
+    };
+    walk(section);
+    EXPECT_EQ(tiles, 8);
+    shoot(window, "cleanup", QStringLiteral("long-group-%1").arg(theme.name));
+
+    QQuickItem *empty = named<QQuickItem>(window, "emptyTrashButton");
+    ASSERT_TRUE(empty && empty->isVisible());
+    QMetaObject::invokeMethod(empty, "clicked");
+    QObject *dialog = nullptr;
+    for (QQuickItem *view : window->contentItem()->childItems())
+      if (!dialog)
+        dialog = view->findChild<QObject *>(QStringLiteral("confirmEmptyTrash"));
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(test::spinUntil([&] { return dialog->property("opened").toBool(); }));
+    EXPECT_EQ(dialog->property("title").toString(), "Permanently delete 1 screenshot?");
+    auto *frame = qobject_cast<QQuickItem *>(dialog->property("contentItem").value<QObject *>());
+    ASSERT_TRUE(frame);
+    auto *popupItem = frame->parentItem();
+    ASSERT_TRUE(popupItem);
+    const QRectF outer(popupItem->mapToScene(QPointF(0, 0)), popupItem->size());
+    for (const char *name : {"confirmEmptyTrashText", "cancelEmptyTrash", "deletePermanently"}) {
+      auto *inner = named<QQuickItem>(window, name);
+      ASSERT_TRUE(inner) << name;
+      const QRectF box(inner->mapToScene(QPointF(0, 0)), inner->size());
+      EXPECT_GE(box.left() - outer.left(), 12) << name;
+      EXPECT_GE(outer.right() - box.right(), 12) << name;
+      EXPECT_GE(outer.bottom() - box.bottom(), 12) << name;
+    }
+    shoot(window, "cleanup", QStringLiteral("empty-question-%1").arg(theme.name));
+    QMetaObject::invokeMethod(dialog, "close");
+    windows.clear();
+  }
+}
+
 TEST_F(ThreeScreensViews, OnboardingSteps) {
   for (const auto &theme : themes) {
     ui::Theme::instance()->setMode(theme.mode);

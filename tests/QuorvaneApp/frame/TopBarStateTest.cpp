@@ -102,8 +102,8 @@ TEST(TopBarStateTest, SwitchesAndRecordWithoutServices) {
 
 TEST(TopBarStateTest, NewItemsText) {
   EXPECT_EQ(TopBarState::newItemsTextFor(0), QString());
-  EXPECT_EQ(TopBarState::newItemsTextFor(1), "1 NEW");
-  EXPECT_EQ(TopBarState::newItemsTextFor(3), "3 NEW");
+  EXPECT_EQ(TopBarState::newItemsTextFor(1), "1 IN INBOX");
+  EXPECT_EQ(TopBarState::newItemsTextFor(3), "3 IN INBOX");
 }
 
 class TopBarStoreTest : public test::HubTest {};
@@ -117,11 +117,11 @@ TEST_F(TopBarStoreTest, NewPillCountsLiveInboxItemsInEverySection) {
   addItem(QStringLiteral("A"));
   addItem(QStringLiteral("B"));
   const QUuid c = addItem(QStringLiteral("C"));
-  ASSERT_TRUE(test::spinUntil([&] { return bar.newItemsText() == "3 NEW"; }));
+  ASSERT_TRUE(test::spinUntil([&] { return bar.newItemsText() == "3 IN INBOX"; }));
   model.setSelection(SidebarItem::project("Garden"));
-  EXPECT_EQ(bar.newItemsText(), "3 NEW");
+  EXPECT_EQ(bar.newItemsText(), "3 IN INBOX");
   hub->moveToRecentlyDeleted({c});
-  ASSERT_TRUE(test::spinUntil([&] { return bar.newItemsText() == "2 NEW"; }));
+  ASSERT_TRUE(test::spinUntil([&] { return bar.newItemsText() == "2 IN INBOX"; }));
 }
 
 } // namespace

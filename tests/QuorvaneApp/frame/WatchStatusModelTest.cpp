@@ -23,7 +23,7 @@ TEST(WatchStatusModel, RowForEachStatus) {
       {"active with imports",
        {MonitoringStatus::active(), folders, 3, 1, QStringLiteral("Imported Shot.png")},
        {true, QStringLiteral("circle.fill"), QStringLiteral("Watching Quorvane, Shots"),
-        QStringLiteral("3 new"),
+        QStringLiteral("3 new this session"),
         QStringLiteral("Watching /home/u/Desktop/Quorvane, /home/u/Pictures/Shots \u00B7 3 "
                        "imported this session \u00B7 1 duplicates skipped \u00B7 Imported "
                        "Shot.png")}},

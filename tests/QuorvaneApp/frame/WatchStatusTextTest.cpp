@@ -11,7 +11,7 @@ TEST(WatchStatusText, ActiveLabelAndHelp) {
   EXPECT_EQ(WatchStatusText::helpText(paths, 0, 0, std::nullopt),
             "Watching /home/u/Desktop/Quorvane, /home/u/Pictures/Shots/");
   EXPECT_EQ(WatchStatusText::newCount(0), "");
-  EXPECT_EQ(WatchStatusText::newCount(3), "3 new");
+  EXPECT_EQ(WatchStatusText::newCount(3), "3 new this session");
   EXPECT_EQ(WatchStatusText::helpText({"/a"}, 3, 1, QStringLiteral("Imported shot.png")),
             QString::fromUtf8("Watching /a \u00B7 3 imported this session \u00B7 1 duplicates "
                               "skipped \u00B7 Imported shot.png"));

@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QPromise>
 #include <QVariantMap>
 
@@ -98,9 +99,12 @@ TEST_F(InspectorDetailsTest, TitleSummaryActionsAndFacts) {
   EXPECT_FALSE(factLabels().contains("Source"));
 
   EXPECT_EQ(detail("archiveTitle").toString(), "Archive");
+  // The button names the menu command's key; the command only archives, so "To Inbox" has none.
+  EXPECT_EQ(detail("archiveKey").toString(), "Ctrl+E");
   inspector.toggleArchive(id());
   settle();
   EXPECT_EQ(detail("archiveTitle").toString(), "To Inbox");
+  EXPECT_EQ(detail("archiveKey").toString(), QString());
   EXPECT_EQ(fact("State"), "Archived");
   inspector.toggleArchive(id());
   settle();
@@ -401,6 +405,22 @@ TEST_F(InspectorDetailsTest, OrganizationCategoryProjectsTagsAndNotes) {
   // The organisation reaches the search index.
   EXPECT_EQ(searchIDs(QStringLiteral("work")), QList<QUuid>{a});
   EXPECT_TRUE(searchIDs(QStringLiteral("first")).isEmpty());
+}
+
+// The Captured and Imported facts: abbreviated date and shortened time (hours and minutes),
+// also in locales whose short time carries seconds.
+TEST(InspectorDetailsFormat, DatesStopAtTheMinutes) {
+  const QLocale previous;
+  const QDateTime moment(QDate(2026, 1, 5), QTime(15, 4, 37));
+  for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                QLocale(QLocale::German, QLocale::Germany)}) {
+    QLocale::setDefault(locale);
+    const QString text = InspectorDetails::formatDate(moment);
+    EXPECT_FALSE(text.contains(QStringLiteral("37"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("04"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("2026"))) << text.toStdString();
+  }
+  QLocale::setDefault(previous);
 }
 
 } // namespace

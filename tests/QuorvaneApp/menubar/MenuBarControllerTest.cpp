@@ -142,7 +142,7 @@ TEST(MenuPanelTexts, TaglineWatchLabelSubtitleAndRowIndices) {
   EXPECT_EQ(MenuPanelModel::watchLabel(false, true, paths, 0),
             QStringLiteral("Watching Screenshots"));
   EXPECT_EQ(MenuPanelModel::watchLabel(false, true, paths, 3),
-            QStringLiteral("Watching Screenshots · 3 new"));
+            QStringLiteral("Watching Screenshots · 3 new this session"));
   EXPECT_EQ(MenuPanelModel::watchLabel(false, false, paths, 3),
             QStringLiteral("Not watching a folder yet"));
   EXPECT_EQ(MenuPanelModel::watchLabel(false, true, {}, 3),

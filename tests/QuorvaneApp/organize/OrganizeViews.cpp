@@ -183,11 +183,28 @@ TEST_F(OrganizeViewsTest, ProjectsAndStacks) {
   test::spinFor(300);
   ASSERT_EQ(named("titleField").size(), 1);
   EXPECT_EQ(named("titleField").first()->property("text").toString(), "Booking flow");
+  // The detail opens at its top: back, delete and the title are in view, and stay there when
+  // the combined text arrives and the header grows.
+  const auto headerInView = [&](const char *when) {
+    QQuickItem *grid = nullptr;
+    for (QQuickItem *candidate : named("grid"))
+      if (candidate->property("contentY").isValid())
+        grid = candidate;
+    ASSERT_TRUE(grid) << when;
+    const qreal top = grid->mapToScene(QPointF(0, 0)).y();
+    for (const char *name : {"backButton", "deleteButton", "titleField"}) {
+      QQuickItem *item = named(name).value(0);
+      ASSERT_TRUE(item) << name << " " << when;
+      EXPECT_GE(item->mapToScene(QPointF(0, 0)).y(), top - 0.5) << name << " " << when;
+    }
+  };
+  headerInView("on opening");
   EXPECT_EQ(texts("memberCount"), QStringList{"3 screenshots"});
   EXPECT_EQ(named("card").size(), 3);
   hub->stacks().setCombinedMarkdown(hub->stacks().fetchAll(false).value(0).id,
                                     "# Booking flow\n\nStep one: choose the dates.\n");
   test::spinFor(300);
   EXPECT_EQ(named("preview").size(), 1);
+  headerInView("after the combined text arrived");
   shoot("stack-detail");
 }

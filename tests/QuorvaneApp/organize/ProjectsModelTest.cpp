@@ -39,7 +39,7 @@ protected:
 } // namespace
 
 TEST(ProjectTexts, SubtitleAndTrimming) {
-  EXPECT_EQ(ProjectsModel::subtitle(1, false), "1 screenshots"); // plural for every count
+  EXPECT_EQ(ProjectsModel::subtitle(1, false), "1 screenshot");
   EXPECT_EQ(ProjectsModel::subtitle(0, true), "0 screenshots \u00B7 archived");
   EXPECT_EQ(ProjectsModel::trimmedName(" \t Kitchen\u00A0remodel \t"), "Kitchen\u00A0remodel");
   EXPECT_EQ(ProjectsModel::trimmedName("\u2003Launch\u3000"), "Launch");
@@ -139,7 +139,7 @@ TEST_F(ProjectsModelTest, ArchiveAndDeleteKeepTheItems) {
   EXPECT_EQ(names(), (QStringList{"One", "Two", "Three"})); // archived stays in its place
   EXPECT_TRUE(row("One").archived);
   EXPECT_EQ(projects.data(projects.index(0), ProjectsModel::SubtitleRole).toString(),
-            "1 screenshots \u00B7 archived");
+            "1 screenshot \u00B7 archived");
   projects.setArchived(uuidString(one.id), false);
   settle();
   EXPECT_FALSE(row("One").archived);

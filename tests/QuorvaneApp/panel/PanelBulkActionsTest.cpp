@@ -85,7 +85,7 @@ TEST_F(PanelBulkActionsTest, ActionsTakeTheSelectionAndEndIt) {
   const QUuid d = addItem(QStringLiteral("delta")), e = addItem(QStringLiteral("epsilon"));
   panel.toggleSelectionMode();
   app.setSelectedIDs({d});
-  EXPECT_EQ(panel.confirmTitle(), "Delete 1 screenshots?"); // the plural stays
+  EXPECT_EQ(panel.confirmTitle(), "Delete 1 screenshot?");
   panel.archive();
   EXPECT_TRUE(archived(d));
   EXPECT_FALSE(archived(e));

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace quorvane;
@@ -156,6 +158,62 @@ TEST_F(PanelViewTest, StackNeedsTwoAndDoneClears) {
   EXPECT_FALSE(app.selectionMode());
   EXPECT_TRUE(app.selectedIDs().isEmpty());
   EXPECT_EQ(one("panelSelectPill")->property("label").toString(), "Select");
+}
+
+// In both appearances the current chip reads at least as clearly as the others, a disabled
+// Stack looks disabled, Delete is drawn in the destructive colour, and the bar's buttons carry
+// their symbols.
+TEST_F(PanelViewTest, ChipsAndBulkBarReadTheirState) {
+  seed();
+  const auto luminance = [](const QColor &c) {
+    const auto channel = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const auto contrast = [&](const QColor &a, const QColor &b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  };
+  for (const Theme::Mode mode : {Theme::Light, Theme::Dark}) {
+    Theme::instance()->setMode(mode);
+    ASSERT_TRUE(open());
+    Theme *theme = Theme::instance();
+    double current = 0, others = 1e9;
+    for (QQuickItem *label : named("chipLabel")) {
+      const bool isCurrent = label->parentItem()->property("current").toBool();
+      const QColor colour = label->property("color").value<QColor>();
+      if (isCurrent)
+        current = contrast(colour, theme->card());
+      else
+        others = std::min(others, contrast(colour, theme->surfaceSecondary()));
+    }
+    EXPECT_GE(current, others) << "mode " << mode;
+
+    click("panelSelectPill");
+    app.setSelectedIDs({ids[0]});
+    test::spinFor(150);
+    ASSERT_TRUE(one("panelStackButton"));
+    EXPECT_FALSE(one("panelStackButton")->isEnabled());
+    QColor stackText, archiveText;
+    for (QQuickItem *label : named("barButtonLabel")) {
+      if (label->property("text").toString() == "Stack")
+        stackText = label->property("color").value<QColor>();
+      if (label->property("text").toString() == "Archive")
+        archiveText = label->property("color").value<QColor>();
+    }
+    ASSERT_TRUE(stackText.isValid() && archiveText.isValid());
+    EXPECT_NE(stackText, archiveText) << "mode " << mode;
+    EXPECT_EQ(named("barButtonSymbol").size(), 3);
+
+    // Delete's face, beside its label, is the destructive colour's red.
+    QQuickItem *del = one("panelDeleteButton");
+    const QPointF inside = del->mapToScene(QPointF(6, del->height() / 2));
+    const QImage grab = window->grabWindow();
+    const QColor face = grab.pixelColor(inside.toPoint() * grab.devicePixelRatio());
+    EXPECT_GT(face.red(), face.green() + 30) << face.name().toStdString();
+    app.clearSelection();
+  }
 }
 
 TEST_F(PanelViewTest, EmptyStates) {

@@ -5,6 +5,7 @@
 // states, the region picker with an area and the stop pill, each written as PNGs (light and
 // dark) to <build>/screens/recording for a person to look at.
 #include "QuorvaneApp/recording/RecordingWindows.h"
+#include "QuorvaneApp/recording/StopPillModel.h"
 #include "QuorvaneApp/services/RecordingController.h"
 
 #include "EventLoop.h"
@@ -192,6 +193,36 @@ TEST_F(RecordingViewsTest, StopPillAtTheTopRightAndItsStop) {
     EXPECT_EQ(pill->x() + pill->width(), area.right() + 1 - RecordingWindows::pillRightInset);
     EXPECT_EQ(pill->y(), area.top() + RecordingWindows::pillTopInset);
     shoot(pill, "pill-" + suffix);
+
+    // Stop's help is a tooltip window of its own beside the pill, not drawn inside the
+    // capsule over the dot and the time.
+    auto *capsule = find(pill, QStringLiteral("stopPill"));
+    capsule->setProperty("helpDelay", 10);
+    auto *stop = find(pill, QStringLiteral("stopButton"));
+    ASSERT_TRUE(stop);
+    const QPointF over = stop->mapToScene(QPointF(stop->width() / 2, stop->height() / 2));
+    // The first move enters the window, the next one hovers Stop.
+    QTest::mouseMove(pill, over.toPoint() - QPoint(4, 0));
+    QTest::mouseMove(pill, over.toPoint());
+    QWindow *help = nullptr;
+    for (QWindow *w : QGuiApplication::allWindows())
+      if (w->objectName() == QStringLiteral("stopHelpWindow"))
+        help = w;
+    ASSERT_TRUE(help);
+    ASSERT_TRUE(test::spinUntil([&] { return help->isVisible(); }, 3000));
+    EXPECT_FALSE(pill->geometry().intersects(help->geometry()))
+        << "pill " << pill->geometry().y() << " help " << help->geometry().y();
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(help->geometry()));
+    auto *helpText = qobject_cast<QQuickWindow *>(help)
+                         ? find(qobject_cast<QQuickWindow *>(help), QStringLiteral("stopHelpText"))
+                         : nullptr;
+    ASSERT_TRUE(helpText);
+    EXPECT_EQ(helpText->property("text").toString(), StopPillModel::stopHelp());
+    for (QQuickItem *inside : pill->contentItem()->findChildren<QQuickItem *>())
+      EXPECT_NE(QString::fromLatin1(inside->metaObject()->className()).left(12),
+                QStringLiteral("QQuickToolTi"));
+    QTest::mouseMove(pill, QPoint(2, 2));
+    EXPECT_TRUE(test::spinUntil([&] { return !help->isVisible(); }, 3000));
 
     QMetaObject::invokeMethod(
         find(pill, QStringLiteral("stopPill"))->property("pill").value<QObject *>(), "stop");

@@ -267,5 +267,47 @@ TEST_F(AISettingsModelTest, NoSecondCallWhileOneIsPending) {
   EXPECT_TRUE(model->keyIsSaved());
 }
 
+// The keyring may ask for its own password in a window of its own: the field says what it
+// waits for meanwhile, and says nothing once it answered.
+TEST_F(AISettingsModelTest, APendingWriteSaysItWaitsForTheKeyring) {
+  auto model = makeModel();
+  model->loadOnce();
+  ASSERT_TRUE(spinUntil([&] { return !model->keyPending(); }));
+  keyring.holdWrites = true;
+  model->setApiKeyDraft(QStringLiteral("sk-one"));
+  model->pressKeyButton();
+  EXPECT_EQ(model->keyMessage(), QStringLiteral("Waiting for your keyring\u2026"));
+  keyring.pending->addResult(KeychainStore::Outcome{true, {}});
+  keyring.pending->finish();
+  ASSERT_TRUE(spinUntil([&] { return !model->keyPending(); }));
+  EXPECT_EQ(model->keyMessage(), QString());
+}
+
+// A stored limit outside the stepper's usual range is the one in force: the stepper's range
+// takes it in, so the stepper, the limit line and the usage line name the same limit.
+TEST_F(AISettingsModelTest, TheStepperShowsAStoredLimitOutsideItsRange) {
+  struct Case {
+    std::int64_t stored;
+    int minimum, maximum;
+  };
+  for (const Case &c :
+       {Case{10, 10, AISettingsModel::maximumLimitValue},
+        Case{300, AISettingsModel::minimumLimitValue, AISettingsModel::maximumLimitValue},
+        Case{9000, AISettingsModel::minimumLimitValue, 9000}}) {
+    setDocument([&](SettingsData &data) {
+      data.ai.monthlyLimit = c.stored;
+      data.ai.usedThisMonth = 12;
+    });
+    auto model = makeModel();
+    model->loadOnce();
+    EXPECT_EQ(model->stepperMinimum(), c.minimum) << c.stored;
+    EXPECT_EQ(model->stepperMaximum(), c.maximum) << c.stored;
+    EXPECT_EQ(model->monthlyLimit(), int(c.stored));
+    EXPECT_EQ(model->usageText(), QStringLiteral("12 of %1").arg(c.stored));
+    // Loading writes nothing back.
+    EXPECT_EQ(document().ai.monthlyLimit, c.stored);
+  }
+}
+
 } // namespace
 } // namespace quorvane::test

@@ -5,6 +5,8 @@
 #include "HubFixture.h"
 
 #include <QPainter>
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QWindow>
 
@@ -143,6 +145,36 @@ TEST_F(ViewerModelTest, WhatCannotBeShownShowsNothingAndCannotBeCropped) {
   EXPECT_TRUE(viewer->hasVideo());
   EXPECT_TRUE(viewer->videoSource().isLocalFile());
   EXPECT_FALSE(viewer->canCrop());
+}
+
+// Before it plays, a movie shows its first frame rather than an empty area.
+TEST_F(ViewerModelTest, AMovieShowsItsFirstFrameBeforePlaying) {
+  const QString made = temp.path("clip.mp4");
+  // Red for the first second, then blue: the poster is the red frame.
+  if (QProcess::execute("ffmpeg", {"-loglevel", "error", "-f", "lavfi", "-i",
+                                   "color=c=red:size=160x120:rate=10:duration=1", "-f", "lavfi",
+                                   "-i", "color=c=blue:size=160x120:rate=10:duration=1",
+                                   "-filter_complex", "[0:v][1:v]concat=n=2:v=1[v]", "-map", "[v]",
+                                   "-pix_fmt", "yuv420p", "-y", made}) != 0)
+    GTEST_SKIP() << "ffmpeg cannot make a movie here";
+  const QUuid movie = addItem(QStringLiteral("clip"), QDateTime(), QStringLiteral("mp4"));
+  QFile::remove(root() + "/" + item(movie).managedRelPath);
+  ASSERT_TRUE(QFile::copy(made, root() + "/" + item(movie).managedRelPath));
+  auto viewer = std::make_unique<ViewerModel>();
+  viewer->wiring().setServices(hub.get());
+  viewer->setItemID(movie);
+  ASSERT_TRUE(viewer->isVideo());
+  ASSERT_TRUE(spinUntil([&] { return viewer->posterValue().isValid(); }, 10000));
+  const QImage poster = viewer->posterValue().value<QImage>();
+  EXPECT_EQ(poster.size(), QSize(160, 120));
+  const QColor centre = poster.pixelColor(80, 60);
+  EXPECT_GT(centre.red(), 200);
+  EXPECT_LT(centre.blue(), 60);
+  EXPECT_FALSE(viewer->hasImage()) << "a movie is never cropped as an image";
+
+  // Another item drops the poster.
+  viewer->setItemID(addItem(QStringLiteral("still")));
+  EXPECT_FALSE(viewer->posterValue().isValid());
 }
 
 TEST_F(ViewerModelTest, AnotherItemsPixelsNeverStayUnderANewTitle) {
