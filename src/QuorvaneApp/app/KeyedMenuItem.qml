@@ -7,7 +7,7 @@ MenuItem {
 
     property string keyText
 
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: title.implicitWidth + (entry.keyText !== "" ? keyLabel.implicitWidth + 28 : 0)
         implicitHeight: Math.max(title.implicitHeight, keyLabel.implicitHeight)
         Text {

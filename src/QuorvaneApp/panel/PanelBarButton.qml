@@ -8,7 +8,7 @@ Button {
 
     property string symbol
 
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: content.implicitWidth
         implicitHeight: content.implicitHeight
         Row {

@@ -31,9 +31,8 @@ Window {
         visible: window.visible && content.helpWanted && helpText.text !== ""
         width: helpText.implicitWidth + 16
         height: helpText.implicitHeight + 10
-        x: Math.max(window.screen.virtualX,
-                    Math.min(window.x + window.width - width,
-                             window.screen.virtualX + window.screen.width - width))
+        // The screen's type is not known to Qt 6.4's qmllint.
+        x: Math.max(window.screen.virtualX, Math.min(window.x + window.width - width, window.screen.virtualX + window.screen.width - width)) // qmllint disable type
         y: window.y + window.height + 6
         color: "transparent"
 

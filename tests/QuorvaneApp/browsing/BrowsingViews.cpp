@@ -551,9 +551,8 @@ TEST_F(BrowsingViewsTest, PopoverRowSlidesIn) {
   QObject *slide = row->findChild<QObject *>(QStringLiteral("rowSlide"));
   ASSERT_TRUE(slide);
   // Right after it starts showing the row is still above its place, then settles there.
-  ASSERT_TRUE(test::spinUntil([&] {
-    return row->property("shown").toBool() && slide->property("y").toReal() == 0;
-  }, 3000));
+  ASSERT_TRUE(test::spinUntil(
+      [&] { return row->property("shown").toBool() && slide->property("y").toReal() == 0; }, 3000));
   row->setProperty("shown", false);
   test::spinFor(300);
   EXPECT_EQ(slide->property("y").toReal(), -6);
