@@ -548,8 +548,14 @@ Screenshot withPicture(const Screenshot &plain, const QRect &area, bool picture)
   shot.name += picture ? QStringLiteral("-photo") : QStringLiteral("-blank");
   shot.kind = picture ? QStringLiteral("photo") : QStringLiteral("blank");
   shot.group = QStringLiteral("picture");
-  shot.truth.removeIf([&](const TruthLine &line) { return line.rect.intersects(area); });
   QPainter painter(&shot.image);
+  // Lines reaching under the picture go whole, so that what is left to read is the truth.
+  for (const TruthLine &line : shot.truth)
+    if (line.rect.intersects(area)) {
+      const QRect ink = line.rect.toAlignedRect().adjusted(-3, -3, 3, 3);
+      painter.fillRect(ink, plain.image.pixel(ink.topLeft() - QPoint(2, 0)));
+    }
+  shot.truth.removeIf([&](const TruthLine &line) { return line.rect.intersects(area); });
   painter.fillRect(area, plain.image.pixel(area.topLeft() - QPoint(4, 4)));
   if (picture) {
     QRandomGenerator random(5);

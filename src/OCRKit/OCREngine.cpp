@@ -98,7 +98,8 @@ QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
       if (character.trimmed().isEmpty() ||
           !it->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom))
         continue;
-      characters.append({character, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))});
+      characters.append({character, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)),
+                         !characters.isEmpty() && it->IsAtBeginningOf(tesseract::RIL_WORD)});
     } while (it->Next(tesseract::RIL_SYMBOL));
   }
   const QString monospaced = ScreenTextImage::monospacedText(gray, line, characters);
@@ -117,9 +118,10 @@ QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
 // Below this mean confidence (0-100) a line's reading must also look like text to be kept.
 constexpr int kDoubtfulConfidence = 75;
 // Text sets its characters closely: on the screens measured, a line's width per character read was
-// 0.45-0.6 of its height, and 0.7 for headings and names; what the recogniser makes of icons and
-// drawings gives a character or two per shape, 1.0-1.6 of the line's height.
-constexpr double kMostWidthPerCharacter = 0.85;
+// 0.45-0.6 of its height, 0.7 for headings and names and up to 0.97 for a short bold header
+// ("Name"); what the recogniser makes of icons and drawings gives a character or two per shape,
+// 1.04-1.6 of the line's height.
+constexpr double kMostWidthPerCharacter = 1.0;
 
 // A doubtful reading with far fewer characters than the line's ink could hold is not text.
 bool unsupported(const QString &text, const QRect &line, int confidence) {

@@ -527,7 +527,9 @@ Prepared prepare(const QImage &image, const Options &options) {
   const int below = std::max(3, (glyph + 1) / 2);
   for (int i = 0; i < glyphs.count(); ++i) {
     const QRect stroke = glyphs.at(i);
-    if (stroke.height() > flat || stroke.width() < 3 || stroke.width() > glyph * 6)
+    // Wide and flat: not the dot of an "i" on the line below.
+    if (stroke.height() > flat || stroke.width() < std::max(3, glyph / 2) ||
+        stroke.width() < stroke.height() * 2 || stroke.width() > glyph * 6)
       continue;
     qsizetype first = -1;
     for (qsizetype l = 0; l < prepared.lines.size(); ++l) {
@@ -723,10 +725,18 @@ QString monospacedText(const QImage &gray, const QRect &line, const QList<Word> 
     text[cells[static_cast<std::size_t>(i)]] = placed[i]->text.front();
   // Between words lie empty cells (or underscores): a cell between two characters with ink of its
   // own that nobody read means the characters are not set on this pitch.
-  for (std::size_t i = 1; i < cells.size(); ++i)
+  // And a space the recogniser read is an empty cell: in proportional text with figures of one
+  // width ("Feb 20, 2026") the spaces are narrower than a cell.
+  for (std::size_t i = 1; i < cells.size(); ++i) {
+    // (Only before a figure: beside points, parentheses and underscores, which stand in wide
+    // cells, the recogniser reads spaces that are not there.)
+    if (placed[static_cast<qsizetype>(i)]->startsWord && cells[i] - cells[i - 1] < 2 &&
+        placed[static_cast<qsizetype>(i)]->text.front().isDigit())
+      return QString();
     for (int cell = cells[i - 1] + 1; cell < cells[i]; ++cell)
       if (inkOf(cell) == 2)
         return QString();
+  }
   for (const Word &c : characters) {
     if (c.text != QLatin1String("_"))
       continue;

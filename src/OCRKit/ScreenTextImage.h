@@ -41,6 +41,7 @@ int inkBelow(const Options &options = {});
 struct Word {
   QString text;
   QRect box;
+  bool startsWord = false; // a character that the recogniser put after a space
 };
 
 // The words of one line joined into its text, with the spaces the ink of the prepared image

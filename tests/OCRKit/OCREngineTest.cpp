@@ -548,3 +548,17 @@ TEST_F(OCREngineRecognition, EveryRecognisingThreadKeepsTesseractOnItsOwnCore) {
     EXPECT_EQ(active, 0);
   }
 }
+
+TEST_F(OCREngineRecognition, DatesAndSizesInATableKeepTheirSpaces) {
+  // Figures of one width make a proportional line look monospaced; its spaces are narrower than
+  // a figure and must stay.
+  const QStringList rows{QStringLiteral("Feb 5, 2026"), QStringLiteral("Feb 20, 2026"),
+                         QStringLiteral("433 KB"), QStringLiteral("Mar 14, 2026 at 9:41 AM")};
+  for (const Theme &theme : {light, dark}) {
+    QList<Line> lines;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+      lines.append({rows[i], 24, 16.0 + i * 26, 12});
+    const OCROutput output = OCREngine::recognize(render({360, 150}, theme, lines), {});
+    EXPECT_EQ(texts(output), rows) << output.rawText.toStdString();
+  }
+}
