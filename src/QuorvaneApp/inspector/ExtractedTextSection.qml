@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Quorvane.UI
 import Quorvane.App
 
@@ -23,24 +24,24 @@ Column {
         onTriggered: root.copied = false
     }
 
-    Row {
+    // A layout rather than widths bound to implicit widths: hidden links take no room.
+    RowLayout {
         width: parent.width
         spacing: 10
         EyebrowText {
             id: heading
             text: qsTr("Extracted text")
-            anchors.verticalCenter: parent.verticalCenter
+            Layout.alignment: Qt.AlignVCenter
         }
         Item {
-            width: parent.width - heading.width - copyButton.width - reprocessButton.width - 30
-            height: 1
+            Layout.fillWidth: true
+            implicitHeight: 1
         }
         Text {
             id: copyButton
             objectName: "copyText"
             visible: root.details.hasOcrResult === true
-            width: visible ? implicitWidth : 0
-            anchors.verticalCenter: parent.verticalCenter
+            Layout.alignment: Qt.AlignVCenter
             text: root.copied ? qsTr("Copied") : qsTr("Copy Text")
             textFormat: Text.PlainText
             font: Typography.caption()
@@ -65,8 +66,7 @@ Column {
             id: reprocessButton
             objectName: "reprocess"
             visible: root.details.offersReprocess === true
-            width: visible ? implicitWidth : 0
-            anchors.verticalCenter: parent.verticalCenter
+            Layout.alignment: Qt.AlignVCenter
             text: qsTr("Reprocess")
             textFormat: Text.PlainText
             font: Typography.caption()
