@@ -1308,7 +1308,9 @@ TEST_F(ImportCoordinatorTest, FirstRunImportStoppedHalfwayIsFinishedAtTheNextSta
     test::spinFor(5);
   }
   // Every file waits a while, the first ones less: a few are through when the session ends.
-  waitMs = [](const QString &path) { return path.contains("-0") ? 20 : 60'000; };
+  waitMs = [](const QString &path) {
+    return path.endsWith("-00.png") || path.endsWith("-01.png") ? 20 : 60'000;
+  };
   ImportCoordinator &c = start();
   auto done = c.importExistingScreenshots(ImportCoordinator::onboardingImportLimit);
   ASSERT_TRUE(test::spinUntil([&] { return alive().size() >= 1; }));
