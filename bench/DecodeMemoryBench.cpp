@@ -7,6 +7,11 @@
 //   bench_decode_memory [--files N] [--width W] [--height H] [--threads T] [--budget MiB]
 //
 // --budget sets the decode budget (a very large one shows the work without a bound).
+//
+// One Release run on the shared 8-core machine (eight 10000 x 6000 pictures, eight threads):
+// with the default 512 MiB budget the peak was 274 MiB resident (+235 over the start, one
+// picture at a time) in 60 s; with no bound (--budget 100000) 1794 MiB (+1755) in 37 s. Both
+// were back at 43-47 MiB when done, before and after malloc_trim.
 
 #include "BenchMemory.h"
 #include "LibraryKit/DecodeBudget.h"
