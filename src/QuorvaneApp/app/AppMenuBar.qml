@@ -50,7 +50,7 @@ MenuBar {
         if (!first)
             return
         bar.forceActiveFocus(Qt.MenuBarFocusReason)
-        first.triggered()
+        first.triggered() // qmllint disable type
     }
     Shortcut {
         sequence: "F10"
