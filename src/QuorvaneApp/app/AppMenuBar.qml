@@ -54,7 +54,7 @@ MenuBar {
         if (!first)
             return
         bar.forceActiveFocus(Qt.MenuBarFocusReason)
-        first.triggered()
+        first.triggered() // qmllint disable type
     }
     Shortcut {
         sequence: "F10"
