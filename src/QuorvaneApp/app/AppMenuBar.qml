@@ -6,6 +6,7 @@ import Quorvane.App
 // - unqualified: delegates and inline components here read their model's roles and this file's
 //   ids by name, as QML allows; Qt 6.4's qmllint cannot see either from inside them (6.5's
 //   ComponentBehavior pragma can).
+// - type: itemAt() returns an Item to qmllint, so the menu bar item's signal is not seen.
 // - deferred-property-id: the bar's content item carries an id its height reads; Qt 6.4's
 //   qmllint warns that this makes the deferred assignment immediate, which is intended here.
 
