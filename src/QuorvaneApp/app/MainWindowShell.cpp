@@ -129,6 +129,13 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
 }
 
 MainWindowShell::~MainWindowShell() {
+  // A window being destroyed still says it hides: nothing here may answer it then.
+  for (QWindow *window :
+       {static_cast<QWindow *>(onboardingWindow_.data()),
+        static_cast<QWindow *>(settingsWindow_.data()), static_cast<QWindow *>(mainWindow_.data()),
+        static_cast<QWindow *>(previewWindow_.data()), static_cast<QWindow *>(scrimWindow_.data())})
+    if (window)
+      window->disconnect(this);
   // The windows' bindings read the objects below; the windows go first.
   delete onboardingWindow_.data();
   delete settingsWindow_.data();

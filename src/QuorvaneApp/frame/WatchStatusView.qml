@@ -62,10 +62,9 @@ Column {
                 visible: WatchStatus.failedCount !== ""
                 text: WatchStatus.failedCount
                 activeFocusOnTab: true
-                implicitWidth: failedText.implicitWidth
-                implicitHeight: failedText.implicitHeight
+                implicitWidth: contentItem.implicitWidth
+                implicitHeight: contentItem.implicitHeight
                 contentItem: Text {
-                    id: failedText
                     text: failedButton.text
                     textFormat: Text.PlainText
                     font: Typography.compactCaption()
@@ -79,7 +78,8 @@ Column {
                     border.color: Theme.accent
                     radius: 3
                 }
-                Accessible.name: WatchStatus.notImportedHelp
+                Accessible.name: WatchStatus.notImportedHelp !== "" ? WatchStatus.notImportedHelp
+                                                                    : qsTr("Files not imported")
                 ToolTip.visible: (hovered || activeFocus) && WatchStatus.notImportedHelp !== ""
                 ToolTip.text: WatchStatus.notImportedHelp
                 ToolTip.delay: 300

@@ -1,4 +1,5 @@
 #include "QuorvaneApp/onboarding/OnboardingState.h"
+#include "QuorvaneApp/app/CommandKeys.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
 #include "QuorvaneApp/state/AppModel.h"
@@ -251,8 +252,9 @@ TEST_F(OnboardingStateTest, TheFirstRunImportSaysWhatItReadsAndWhereTheFilesGo) 
             "Import screenshots already in ~/Desktop/Quorvane and ~/Pictures/Screenshots");
   EXPECT_EQ(state->importExistingNote(),
             "The files are moved into ~/Desktop/Quorvane, filed by year and month.");
-  const QString dock = " Dock Quorvane to the side of your screen (Alt+Shift+\u2192) to keep it "
-                       "beside your work.";
+  const QString dock = " Dock Quorvane to the side of your screen (" +
+                       CommandKeys::text(QStringLiteral("dockRight")) +
+                       ") to keep it beside your work.";
   EXPECT_EQ(state->finishText(), "Your library starts with your next screenshot." + dock);
 
   QSignalSpy finish(state.get(), &OnboardingState::finishTextChanged);
