@@ -21,8 +21,3 @@ if(TARGET QuorvaneApp)
     QUORVANE_DUMP_TREE="${CMAKE_CURRENT_SOURCE_DIR}/accessibility/dump-tree.py")
 endif()
 
-# Focus and first frames under a real window manager are checked against the clock of a machine
-# that is not also running the rest of the suite.
-if(TEST QuorvaneAppKeyboardWalk)
-  set_tests_properties(QuorvaneAppKeyboardWalk PROPERTIES RUN_SERIAL TRUE)
-endif()

@@ -8,9 +8,6 @@ if(TARGET QuorvaneApp)
     LIBS QuorvaneApp
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_QUICK_BACKEND=software;ASAN_OPTIONS=detect_leaks=0"
     WRAPPER ${CMAKE_SOURCE_DIR}/tests/support/session --wm --compositor --)
-  # Real pointer drags with xdotool keep their pace only on a machine not busy with other
-  # tests.
-  set_tests_properties(QuorvaneAppDailyUseSession PROPERTIES RUN_SERIAL TRUE)
   target_include_directories(QuorvaneAppDailyUseSession PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(QuorvaneAppDailyUseSession PRIVATE
     QUORVANE_SCREENS_DIR="${CMAKE_BINARY_DIR}/screens/app")

@@ -11,8 +11,3 @@ if(TARGET QuorvaneApp)
     QUORVANE_SCREENS_DIR="${CMAKE_BINARY_DIR}/screens/app")
 endif()
 
-# Its first frames after each switch are checked against the clock of a machine that is not
-# also running the rest of the suite.
-if(TEST QuorvaneAppNoBlankViewsSession)
-  set_tests_properties(QuorvaneAppNoBlankViewsSession PROPERTIES RUN_SERIAL TRUE)
-endif()

@@ -7,6 +7,7 @@
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/menubar/MenuBarController.h"
 #include "QuorvaneApp/preview/HoverPreviewController.h"
+#include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/WindowLayout.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -32,6 +34,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -55,16 +58,66 @@ bool xdotool(const QStringList &arguments) {
   return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
-// A chain of xdotool commands run while the event loop turns: a drag runs the application's
-// own nested loop, so the test cannot wait on the tool in between.
-bool xdotoolWhileSpinning(const QStringList &arguments) {
-  QProcess tool;
-  tool.start(QStringLiteral("xdotool"), arguments);
-  if (!tool.waitForStarted())
-    return false;
-  spinUntil([&] { return tool.state() == QProcess::NotRunning; }, 30000);
-  return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
+// xdotool commands in phases, each phase started once the application is ready for it. Driven
+// by a timer and the tool's own signals, so it goes on inside a drag's nested loop; a busy
+// machine then slows the drag down instead of outrunning it.
+class PointerScript : public QObject {
+public:
+  struct Phase {
+    std::function<bool()> ready; // empty: at once
+    QStringList commands;
+    QString waitingFor;
+  };
+
+  explicit PointerScript(QList<Phase> phases) : phases_(std::move(phases)) {
+    connect(&tick_, &QTimer::timeout, this, [this] { step(); });
+    connect(&tool_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+      if (status != QProcess::NormalExit || code != 0)
+        fail(QStringLiteral("xdotool failed in phase %1").arg(next_));
+      else
+        ++next_;
+    });
+    waited_.start();
+    tick_.start(20);
+  }
+
+  bool finished() const { return next_ >= phases_.size() || !failure_.isEmpty(); }
+  QString failure() const { return failure_; }
+
+private:
+  void step() {
+    if (finished()) {
+      tick_.stop();
+      return;
+    }
+    if (tool_.state() != QProcess::NotRunning)
+      return;
+    const Phase &phase = phases_[next_];
+    if (started_ == next_)
+      return; // finished signal still to come
+    if (phase.ready && !phase.ready()) {
+      if (waited_.elapsed() > 30000)
+        fail(QStringLiteral("never ready: %1").arg(phase.waitingFor));
+      return;
+    }
+    started_ = next_;
+    waited_.restart();
+    tool_.start(QStringLiteral("xdotool"), phase.commands);
+  }
+
+  void fail(const QString &why) {
+    failure_ = why;
+    tick_.stop();
+  }
+
+  QList<Phase> phases_;
+  qsizetype next_ = 0;
+  qsizetype started_ = -1;
+  QProcess tool_;
+  QTimer tick_;
+  QElapsedTimer waited_;
+  QString failure_;
+};
 
 void clickAt(const QPoint &global) {
   ASSERT_TRUE(xdotool({"mousemove", QString::number(global.x()), QString::number(global.y())}));
@@ -187,28 +240,37 @@ TEST_F(DailyUseSession, ACardDraggedThroughTheRailLandsInAProject) {
   ASSERT_TRUE(rail);
   const QPoint onRail = centreOf(rail);
 
-  const auto at = [](const QPoint &p) {
-    return QStringList{QString::number(p.x()), QString::number(p.y())};
+  const auto moves = [](const QList<QPoint> &steps, const char *pause) {
+    QStringList commands;
+    for (const QPoint &p : steps)
+      commands << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep"
+               << pause;
+    return commands;
   };
-  QStringList chain{"mousemove"};
-  chain << at(from) << "sleep"
-        << "0.4"
-        << "mousedown"
-        << "1"
-        << "sleep"
-        << "0.2";
-  for (const QPoint &step : {from + QPoint(8, 4), from + QPoint(24, 10), from + QPoint(60, 20),
-                             (from + onRail) / 2, onRail, onRail + QPoint(2, 2)})
-    chain << "mousemove" << at(step) << "sleep"
-          << "0.25";
-  chain << "sleep"
-        << "0.6";
-  for (const QPoint &step : {(onRail + onProject) / 2, onProject, onProject + QPoint(3, 2)})
-    chain << "mousemove" << at(step) << "sleep"
-          << "0.3";
-  chain << "mouseup"
-        << "1";
-  ASSERT_TRUE(xdotoolWhileSpinning(chain));
+  // Over a project card, as the drag sees it.
+  const auto overTaxes = [&] {
+    return findItem(window, [](QQuickItem *item) {
+             const auto *projects = item->property("projects").value<QObject *>();
+             return projects &&
+                    projects->property("dropTarget").toString() == QStringLiteral("Taxes");
+           }) != nullptr;
+  };
+  AppServices *services = app->services();
+  ASSERT_TRUE(services);
+  PointerScript script(
+      {{{},
+        moves({from}, "0.4") + QStringList{"mousedown", "1", "sleep", "0.2"} +
+            moves({from + QPoint(8, 4), from + QPoint(24, 10), from + QPoint(60, 20)}, "0.1"),
+        {}},
+       {[&] { return services->dragging(); },
+        moves({(from + onRail) / 2, onRail, onRail + QPoint(2, 2)}, "0.25"),
+        QStringLiteral("the drag to start")},
+       {[&] { return app->model().selectionKind() == int(SidebarItem::Kind::allProjects); },
+        moves({(onRail + onProject) / 2, onProject, onProject + QPoint(3, 2)}, "0.3"),
+        QStringLiteral("the rail to open Projects under the drag")},
+       {overTaxes, QStringList{"mouseup", "1"}, QStringLiteral("the drag over the project")}});
+  ASSERT_TRUE(spinUntil([&] { return script.finished(); }, 120000)) << "the drag never ended";
+  ASSERT_TRUE(script.failure().isEmpty()) << script.failure().toStdString();
 
   EXPECT_EQ(app->model().selectionKind(), int(SidebarItem::Kind::allProjects))
       << "the rail opened Projects under the drag";

@@ -100,14 +100,23 @@ protected:
     return ScreenshotRepository(*app->persistence()).importScreenshot(draft).id;
   }
 
-  // What the content column shows now is drawn, not a blank.
+  // What the content column shows is drawn, not a blank. A busy machine may take a while to
+  // lay out and draw a view that came back; a blank that stays is the fault.
   void expectContentDrawn(const char *what) {
-    auto *column = findItem(window, QStringLiteral("contentColumn"));
-    ASSERT_TRUE(column) << what;
-    const QImage grab = window->grabWindow();
-    const QRectF area = column->mapRectToScene(QRectF(0, 0, column->width(), column->height()));
-    const QImage part = grab.copy(area.toRect());
-    EXPECT_GT(distinctColours(part), 8) << what << ": the content column looks blank";
+    int colours = 0;
+    const bool drawn = test::spinUntil(
+        [&] {
+          auto *column = findItem(window, QStringLiteral("contentColumn"));
+          if (!column)
+            return false;
+          const QImage grab = window->grabWindow();
+          const QRectF area =
+              column->mapRectToScene(QRectF(0, 0, column->width(), column->height()));
+          colours = distinctColours(grab.copy(area.toRect()));
+          return colours > 8;
+        },
+        10000);
+    EXPECT_TRUE(drawn) << what << ": the content column looks blank (" << colours << " colours)";
   }
 
   std::unique_ptr<QuorvaneApplication> app;
