@@ -562,3 +562,41 @@ TEST_F(OCREngineRecognition, DatesAndSizesInATableKeepTheirSpaces) {
     EXPECT_EQ(texts(output), rows) << output.rawText.toStdString();
   }
 }
+
+TEST_F(OCREngineRecognition, LinesReadOnSeveralThreadsGiveTheOneThreadResult) {
+  // A dense page in two columns and both themes: many lines of different widths, so the
+  // threads take lines in an order of their own.
+  const QStringList words{QStringLiteral("release"), QStringLiteral("budget"),
+                          QStringLiteral("meeting"), QStringLiteral("invoice"),
+                          QStringLiteral("server"),  QStringLiteral("2026"),
+                          QStringLiteral("$41.50"),  QStringLiteral("draft")};
+  for (const Theme &theme : {light, dark}) {
+    QList<Line> lines;
+    for (int i = 0; i < 36; ++i) {
+      QStringList sentence;
+      for (int w = 0; w < 3 + (i * 7) % 9; ++w)
+        sentence.append(words[(i + w * 3) % words.size()]);
+      lines.append({sentence.join(QLatin1Char(' ')), i % 2 ? 660.0 : 24.0, 16.0 + (i / 2) * 28.0,
+                    13 + i % 3, i % 5 == 0});
+    }
+    const QImage image = render({1280, 540}, theme, lines);
+    const OCROutput one = OCREngine::recognize(image, {}, 1);
+    ASSERT_GE(one.blocks.size(), 30);
+    for (int threads : {2, 4, 8}) {
+      const OCROutput several = OCREngine::recognize(image, {}, threads);
+      EXPECT_EQ(several.rawText, one.rawText) << threads;
+      EXPECT_EQ(OCRBlock::encodeList(several.blocks), OCRBlock::encodeList(one.blocks)) << threads;
+      EXPECT_EQ(several.meanConfidence, one.meanConfidence) << threads;
+      EXPECT_EQ(several.detectedLanguages, one.detectedLanguages) << threads;
+    }
+  }
+}
+
+TEST_F(OCREngineRecognition, AFailureOnAHelperThreadFailsTheRequest) {
+  // An image whose lines go to helper threads still fails as a whole for an unknown language.
+  QList<Line> lines;
+  for (int i = 0; i < 12; ++i)
+    lines.append({QStringLiteral("Line number %1 of the page").arg(i), 20, 10.0 + i * 24, 14});
+  const QImage image = render({480, 320}, light, lines);
+  EXPECT_THROW(OCREngine::recognize(image, {QStringLiteral("tlh")}, 4), RecognitionError);
+}
