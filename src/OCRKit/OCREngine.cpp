@@ -2,6 +2,7 @@
 
 #include "OCRError.h"
 #include "ScreenTextImage.h"
+#include "SerialOpenMp.h"
 
 #include "LibraryKit/ImageSource.h"
 
@@ -53,6 +54,7 @@ void keepOpenMpOnOneThread() {
   if (set && !done)
     set(0);
   done = true;
+  SerialOpenMp::runInlineOnThisThread();
 }
 
 tesseract::TessBaseAPI &engineFor(const QByteArray &languages) {
