@@ -51,12 +51,21 @@ bool jobWasDeleted(const std::exception &error) {
 
 OCRProcessor::OCRProcessor(LibraryStore library, PersistenceStack &stack, Recognizer recognizer,
                            int workers, QObject *parent)
+    : OCRProcessor(std::move(library), stack,
+                   recognizer ? LineRecognizer(
+                                    [recognizer](const QString &path, const QStringList &languages,
+                                                 int) { return recognizer(path, languages); })
+                              : LineRecognizer(),
+                   workers, parent) {}
+
+OCRProcessor::OCRProcessor(LibraryStore library, PersistenceStack &stack, LineRecognizer recognizer,
+                           int workers, QObject *parent)
     : QObject(parent), library_(std::move(library)), stack_(stack), screenshots_(stack),
       jobs_(stack), settings_(stack), recognizer_(std::move(recognizer)),
       workers_(std::max(workers, 1)) {
   if (!recognizer_)
-    recognizer_ = [](const QString &path, const QStringList &languages) {
-      return OCREngine::recognize(path, languages);
+    recognizer_ = [](const QString &path, const QStringList &languages, int lineThreads) {
+      return OCREngine::recognize(path, languages, lineThreads);
     };
   keptPool_.setMaxThreadCount(1);
   keptPool_.setExpiryTimeout(-1);
@@ -208,8 +217,16 @@ bool OCRProcessor::startNextJob() {
     } catch (const std::exception &) {
     }
 
+    // An image alone in the queue has the cores to itself: its lines are read on several, so
+    // its text is searchable sooner; with more images waiting, each takes one core.
+    bool waiting = true;
+    try {
+      waiting = jobs_.nextPending(JobType::ocr).has_value();
+    } catch (const std::exception &) {
+    }
+    const int lineThreads = inFlight_ == 0 && !waiting ? workers_ : 1;
     const QString path = QDir(library_.rootURL).filePath(item->managedRelPath);
-    const Recognizer recognizer = recognizer_;
+    const LineRecognizer recognizer = recognizer_;
     const QStringList languages = languages_;
     const QUuid itemID = item->id;
     const QString filename = item->originalFilename;
@@ -219,19 +236,21 @@ bool OCRProcessor::startNextJob() {
     const bool kept = !keptBusy_;
     keptBusy_ = true;
     ++inFlight_;
-    QtConcurrent::run(kept ? &keptPool_ : &extraPool_, [recognizer, path, languages]() -> Attempt {
-      try {
-        return Attempt{recognizer(path, languages), QString()};
-      } catch (const Error &error) {
-        return Attempt{std::nullopt, error.message()};
-      } catch (const std::exception &error) {
-        return Attempt{std::nullopt, QString::fromUtf8(error.what())};
-      }
-    }).then(this, [this, running, itemID, filename, kept](const Attempt &attempt) {
-      if (kept)
-        keptBusy_ = false;
-      finishAttempt(running, itemID, filename, attempt);
-    });
+    QtConcurrent::run(kept ? &keptPool_ : &extraPool_,
+                      [recognizer, path, languages, lineThreads]() -> Attempt {
+                        try {
+                          return Attempt{recognizer(path, languages, lineThreads), QString()};
+                        } catch (const Error &error) {
+                          return Attempt{std::nullopt, error.message()};
+                        } catch (const std::exception &error) {
+                          return Attempt{std::nullopt, QString::fromUtf8(error.what())};
+                        }
+                      })
+        .then(this, [this, running, itemID, filename, kept](const Attempt &attempt) {
+          if (kept)
+            keptBusy_ = false;
+          finishAttempt(running, itemID, filename, attempt);
+        });
     return true;
   }
 }

@@ -24,10 +24,16 @@ class OCRProcessor : public QObject {
   Q_PROPERTY(bool isDraining READ isDraining NOTIFY isDrainingChanged)
 public:
   using Recognizer = std::function<OCROutput(const QString &path, const QStringList &languages)>;
+  // Also told on how many threads it may read the image's lines: `workers` when the image is the
+  // only one in the queue, else 1.
+  using LineRecognizer =
+      std::function<OCROutput(const QString &path, const QStringList &languages, int lineThreads)>;
 
   // The recogniser is OCREngine::recognize unless a test gives another; it is called from up to
   // `workers` threads at once.
   OCRProcessor(LibraryStore library, PersistenceStack &stack, Recognizer recognizer = {},
+               int workers = defaultWorkers(), QObject *parent = nullptr);
+  OCRProcessor(LibraryStore library, PersistenceStack &stack, LineRecognizer recognizer,
                int workers = defaultWorkers(), QObject *parent = nullptr);
   ~OCRProcessor() override;
 
@@ -82,7 +88,7 @@ private:
   ScreenshotRepository screenshots_;
   JobRepository jobs_;
   SettingsRepository settings_;
-  Recognizer recognizer_;
+  LineRecognizer recognizer_;
   int workers_;
   // One long-lived thread: its recogniser stays loaded between drains.
   QThreadPool keptPool_;

@@ -2,6 +2,7 @@
 
 #include "OCRError.h"
 #include "ScreenTextImage.h"
+#include "SerialOpenMp.h"
 
 #include "LibraryKit/ImageSource.h"
 
@@ -9,6 +10,9 @@
 #include <QHash>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -18,8 +22,13 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 namespace quorvane::OCREngine {
 
@@ -45,6 +54,7 @@ void keepOpenMpOnOneThread() {
   if (set && !done)
     set(0);
   done = true;
+  SerialOpenMp::runInlineOnThisThread();
 }
 
 tesseract::TessBaseAPI &engineFor(const QByteArray &languages) {
@@ -262,10 +272,10 @@ QStringList likelyLanguages(const QList<std::pair<QString, double>> &hypotheses)
 
 namespace {
 OCROutput recognizeImage(const QImage &image, const QStringList &languages,
-                         const ScreenTextImage::Options &options);
+                         const ScreenTextImage::Options &options, int lineThreads);
 } // namespace
 
-OCROutput recognize(const QString &filePath, const QStringList &languages) {
+OCROutput recognize(const QString &filePath, const QStringList &languages, int lineThreads) {
   // The import's decoder, so every image the library takes (HEIC and AVIF through libheif
   // included) is read, at full size, under the same allocation limit: a long scrolling capture
   // is read, a lying header refused.
@@ -276,60 +286,118 @@ OCROutput recognize(const QString &filePath, const QStringList &languages) {
   static const QList<QByteArray> lossless{"png", "bmp", "gif", "tif", "tiff", "ppm", "pgm", "pbm"};
   ScreenTextImage::Options options;
   options.findPictures = lossless.contains(QImageReader::imageFormat(filePath));
-  return recognizeImage(*image, languages, options);
+  return recognizeImage(*image, languages, options, lineThreads);
 }
 
-OCROutput recognize(const QImage &image, const QStringList &languages) {
-  return recognizeImage(image, languages, {});
+OCROutput recognize(const QImage &image, const QStringList &languages, int lineThreads) {
+  return recognizeImage(image, languages, {}, lineThreads);
 }
 
 namespace {
 
+// The threads that read lines beside a recognising thread. Each keeps its recogniser while it
+// lives; an idle thread ends after a while and frees it.
+QThreadPool &lineHelpers() {
+  static QThreadPool pool;
+  static const bool configured = [] {
+    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    pool.setExpiryTimeout(30000);
+    return true;
+  }();
+  Q_UNUSED(configured);
+  return pool;
+}
+
+// The block of one line, or none when the line holds no text.
+std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray,
+                                 const QRect &line) {
+  // A margin of background around the line, as Tesseract's line model was trained with. The
+  // recogniser's cost grows with the line's width once scaled to the network's height, so
+  // this tight band costs about a third more than the box Tesseract would cut itself; looser
+  // bands, horizontal squeezing or a cheap first reading checked by confidence all lost
+  // characters of small screen text.
+  const int dy = std::max(2, static_cast<int>(std::lround(line.height() * 0.25)));
+  const int dx = std::max(2, static_cast<int>(std::lround(line.height() * 0.5)));
+  const QRect padded = line.adjusted(-dx, -dy, dx, dy).intersected(gray.rect());
+  api.SetRectangle(padded.x(), padded.y(), padded.width(), padded.height());
+  if (api.Recognize(nullptr) != 0) {
+    api.Clear();
+    throw RecognitionError(QStringLiteral("Text recognition failed."));
+  }
+  const QString text = lineText(api, gray, line);
+  if (text.isEmpty() || unsupported(text, line, api.MeanTextConf()))
+    return std::nullopt;
+  const double width = gray.width();
+  const double height = gray.height();
+  OCRBlock block;
+  block.text = text;
+  block.box.x = line.x() / width;
+  block.box.y = 1.0 - (line.y() + line.height()) / height;
+  block.box.width = line.width() / width;
+  block.box.height = line.height() / height;
+  block.confidence = std::clamp(api.MeanTextConf() / 100.0, 0.0, 1.0);
+  return block;
+}
+
+// The lines of one image, shared by the threads that read them: each takes the next line not
+// yet taken, so the threads stay busy however the lines' widths differ.
+struct LineWork {
+  const QByteArray &languages;
+  const QImage &gray;
+  const QList<QRect> &lines;
+  std::vector<std::optional<OCRBlock>> blocks;
+  std::atomic<qsizetype> next{0};
+  std::mutex failureLock;
+  std::exception_ptr failure;
+
+  // Reads lines on the calling thread's recogniser until none is left (or one failed).
+  void read() {
+    try {
+      tesseract::TessBaseAPI &api = engineFor(languages);
+      api.SetImage(gray.constBits(), gray.width(), gray.height(), 1,
+                   static_cast<int>(gray.bytesPerLine()));
+      api.SetSourceResolution(96);
+      for (qsizetype i = next++; i < lines.size(); i = next++)
+        blocks[static_cast<std::size_t>(i)] = readLine(api, gray, lines[i]);
+      api.Clear();
+    } catch (...) {
+      next = lines.size();
+      const std::lock_guard<std::mutex> hold(failureLock);
+      if (!failure)
+        failure = std::current_exception();
+    }
+  }
+};
+
 OCROutput recognizeImage(const QImage &image, const QStringList &languages,
-                         const ScreenTextImage::Options &options) {
+                         const ScreenTextImage::Options &options, int lineThreads) {
   const QByteArray languageCodes = tesseractLanguages(languages).toLatin1();
-  tesseract::TessBaseAPI &api = engineFor(languageCodes);
+  // Starts the caller's recogniser first, so an unknown language fails before any line work.
+  engineFor(languageCodes);
 
   OCROutput output;
   output.engineVersion = engineVersion();
   const ScreenTextImage::Prepared prepared = ScreenTextImage::prepare(image, options);
   QList<OCRBlock> blocks;
   if (!prepared.lines.isEmpty()) {
-    const QImage &gray = prepared.gray;
-    const double width = gray.width();
-    const double height = gray.height();
-    api.SetImage(gray.constBits(), gray.width(), gray.height(), 1,
-                 static_cast<int>(gray.bytesPerLine()));
-    api.SetSourceResolution(96);
-    for (const QRect &line : prepared.lines) {
-      // A margin of background around the line, as Tesseract's line model was trained with. The
-      // recogniser's cost grows with the line's width once scaled to the network's height, so
-      // this tight band costs about a third more than the box Tesseract would cut itself; looser
-      // bands, horizontal squeezing or a cheap first reading checked by confidence all lost
-      // characters of small screen text.
-      const int dy = std::max(2, static_cast<int>(std::lround(line.height() * 0.25)));
-      const int dx = std::max(2, static_cast<int>(std::lround(line.height() * 0.5)));
-      const QRect padded = line.adjusted(-dx, -dy, dx, dy).intersected(gray.rect());
-      api.SetRectangle(padded.x(), padded.y(), padded.width(), padded.height());
-      if (api.Recognize(nullptr) != 0) {
-        api.Clear();
-        throw RecognitionError(QStringLiteral("Text recognition failed."));
-      }
-      const QString text = lineText(api, gray, line);
-      if (text.isEmpty())
-        continue;
-      if (unsupported(text, line, api.MeanTextConf()))
-        continue;
-      OCRBlock block;
-      block.text = text;
-      block.box.x = line.x() / width;
-      block.box.y = 1.0 - (line.y() + line.height()) / height;
-      block.box.width = line.width() / width;
-      block.box.height = line.height() / height;
-      block.confidence = std::clamp(api.MeanTextConf() / 100.0, 0.0, 1.0);
-      blocks.append(block);
-    }
-    api.Clear();
+    LineWork work{languageCodes, prepared.gray, prepared.lines, {}, {}, {}, {}};
+    work.blocks.resize(static_cast<std::size_t>(prepared.lines.size()));
+    // A helper is worth its start only with a few lines of its own to read.
+    const qsizetype helpers =
+        std::min<qsizetype>(std::max(0, lineThreads - 1), prepared.lines.size() / 4);
+    QList<QFuture<void>> running;
+    for (qsizetype i = 0; i < helpers; ++i)
+      running.append(QtConcurrent::run(&lineHelpers(), [&work] { work.read(); }));
+    work.read();
+    for (QFuture<void> &helper : running)
+      helper.waitForFinished();
+    if (work.failure)
+      std::rethrow_exception(work.failure);
+    // In the order the lines were found, whichever thread read them: the same result as one
+    // thread gives.
+    for (std::optional<OCRBlock> &block : work.blocks)
+      if (block)
+        blocks.append(std::move(*block));
   }
 
   sortIntoReadingOrder(blocks);

@@ -30,8 +30,10 @@ const QString &engineVersion();
 // Decodes the file as its pixels are stored (no orientation correction) and recognises it.
 // Throws OCRError(unreadableImage) when the file cannot be decoded, RecognitionError when the
 // recogniser fails (for example an unknown language).
-OCROutput recognize(const QString &filePath, const QStringList &languages);
-OCROutput recognize(const QImage &image, const QStringList &languages);
+// lineThreads > 1 reads the image's lines on up to that many threads (the caller's among them),
+// for a result sooner when the cores are otherwise idle; the result is the same as on one.
+OCROutput recognize(const QString &filePath, const QStringList &languages, int lineThreads = 1);
+OCROutput recognize(const QImage &image, const QStringList &languages, int lineThreads = 1);
 
 // Tesseract language data names for recognition language identifiers: "en", "en-US" and "eng"
 // all give "eng". Throws RecognitionError for an identifier with no installed data.

@@ -730,3 +730,37 @@ TEST_F(OCRProcessorTest, QuittingWhileSeveralAreReadLeavesTheirJobsForTheNextSta
     EXPECT_EQ(job(ids[i]).status(), JobStatus::done);
   }
 }
+
+TEST_F(OCRProcessorTest, AnImageAloneInTheQueueIsReadOnEveryWorkersCore) {
+  // Each call notes the threads it was given for its lines.
+  std::mutex lock;
+  QList<int> given;
+  const auto recorder = [&](const QString &path, const QStringList &languages, int lineThreads) {
+    {
+      const std::lock_guard hold(lock);
+      given.append(lineThreads);
+    }
+    return fake()(path, languages);
+  };
+  const auto make = [&] {
+    auto processor = std::make_unique<OCRProcessor>(LibraryStore(root), *stack,
+                                                    OCRProcessor::LineRecognizer(recorder), 4);
+    processor->onDrainComplete = [this] { ++drains; };
+    return processor;
+  };
+
+  addItem(QStringLiteral("alone.png"));
+  auto processor = make();
+  processor->kick(true);
+  ASSERT_TRUE(drained(1));
+  EXPECT_EQ(given, QList<int>{4});
+
+  // With others waiting, an image keeps to one core (the last may have them all again).
+  given.clear();
+  for (int i = 0; i < 3; ++i)
+    addItem(QStringLiteral("queued-%1.png").arg(i));
+  processor->kick(true);
+  ASSERT_TRUE(drained(2));
+  ASSERT_EQ(given.size(), 3);
+  EXPECT_EQ(given.mid(0, 2), (QList<int>{1, 1}));
+}

@@ -562,3 +562,90 @@ TEST_F(OCREngineRecognition, DatesAndSizesInATableKeepTheirSpaces) {
     EXPECT_EQ(texts(output), rows) << output.rawText.toStdString();
   }
 }
+
+TEST_F(OCREngineRecognition, LinesReadOnSeveralThreadsGiveTheOneThreadResult) {
+  // A dense page in two columns and both themes: many lines of different widths, so the
+  // threads take lines in an order of their own.
+  const QStringList words{QStringLiteral("release"), QStringLiteral("budget"),
+                          QStringLiteral("meeting"), QStringLiteral("invoice"),
+                          QStringLiteral("server"),  QStringLiteral("2026"),
+                          QStringLiteral("$41.50"),  QStringLiteral("draft")};
+  for (const Theme &theme : {light, dark}) {
+    QList<Line> lines;
+    for (int i = 0; i < 36; ++i) {
+      QStringList sentence;
+      for (int w = 0; w < 3 + (i * 7) % 9; ++w)
+        sentence.append(words[(i + w * 3) % words.size()]);
+      lines.append({sentence.join(QLatin1Char(' ')), i % 2 ? 660.0 : 24.0, 16.0 + (i / 2) * 28.0,
+                    13 + i % 3, i % 5 == 0});
+    }
+    const QImage image = render({1280, 540}, theme, lines);
+    const OCROutput one = OCREngine::recognize(image, {}, 1);
+    ASSERT_GE(one.blocks.size(), 30);
+    for (int threads : {2, 4, 8}) {
+      const OCROutput several = OCREngine::recognize(image, {}, threads);
+      EXPECT_EQ(several.rawText, one.rawText) << threads;
+      EXPECT_EQ(OCRBlock::encodeList(several.blocks), OCRBlock::encodeList(one.blocks)) << threads;
+      EXPECT_EQ(several.meanConfidence, one.meanConfidence) << threads;
+      EXPECT_EQ(several.detectedLanguages, one.detectedLanguages) << threads;
+    }
+  }
+}
+
+TEST_F(OCREngineRecognition, AFailureOnAHelperThreadFailsTheRequest) {
+  // An image whose lines go to helper threads still fails as a whole for an unknown language.
+  QList<Line> lines;
+  for (int i = 0; i < 12; ++i)
+    lines.append({QStringLiteral("Line number %1 of the page").arg(i), 20, 10.0 + i * 24, 14});
+  const QImage image = render({480, 320}, light, lines);
+  EXPECT_THROW(OCREngine::recognize(image, {QStringLiteral("tlh")}, 4), RecognitionError);
+}
+
+TEST_F(OCREngineRecognition, ARecognisingThreadRunsOpenMpRegionsItselfAndOthersKeepTeams) {
+  // libgomp ends every team, even one of one thread, with a system call; a recognising thread
+  // runs Tesseract's regions (and their sections, all in order) without one.
+  using Parallel = void (*)(void (*)(void *), void *, unsigned, unsigned);
+  using ParallelSections = void (*)(void (*)(void *), void *, unsigned, unsigned, unsigned);
+  using Next = unsigned (*)();
+  using End = void (*)();
+  using Level = int (*)();
+  const auto parallel = reinterpret_cast<Parallel>(dlsym(RTLD_DEFAULT, "GOMP_parallel"));
+  const auto parallelSections =
+      reinterpret_cast<ParallelSections>(dlsym(RTLD_DEFAULT, "GOMP_parallel_sections"));
+  static Next next;
+  static End end;
+  static Level level;
+  next = reinterpret_cast<Next>(dlsym(RTLD_DEFAULT, "GOMP_sections_next"));
+  end = reinterpret_cast<End>(dlsym(RTLD_DEFAULT, "GOMP_sections_end_nowait"));
+  level = reinterpret_cast<Level>(dlsym(RTLD_DEFAULT, "omp_get_level"));
+  if (!parallel || !parallelSections || !next || !end || !level)
+    GTEST_SKIP() << "Tesseract is built without OpenMP";
+  struct Seen {
+    int level = -1;
+    QList<unsigned> sections;
+  };
+  const auto probe = [&](bool recognise) {
+    Seen seen;
+    std::thread thread([&] {
+      if (recognise)
+        OCREngine::recognize(render({300, 60}, light, {{QStringLiteral("Inline"), 10, 10, 16}}),
+                             {});
+      parallel([](void *data) { static_cast<Seen *>(data)->level = level(); }, &seen, 1, 0);
+      parallelSections(
+          [](void *data) {
+            for (unsigned i = next(); i != 0; i = next())
+              static_cast<Seen *>(data)->sections.append(i);
+            end();
+          },
+          &seen, 1, 3, 0);
+    });
+    thread.join();
+    return seen;
+  };
+  const Seen recognising = probe(true);
+  EXPECT_EQ(recognising.level, 0); // no team
+  EXPECT_EQ(recognising.sections, (QList<unsigned>{1, 2, 3}));
+  const Seen other = probe(false);
+  EXPECT_EQ(other.level, 1); // libgomp's team of one
+  EXPECT_EQ(other.sections, (QList<unsigned>{1, 2, 3}));
+}

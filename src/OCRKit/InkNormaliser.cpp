@@ -1,0 +1,215 @@
+#include "InkNormaliser.h"
+
+#include "LeptonicaHandles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace quorvane::ScreenTextImage {
+
+namespace {
+
+// Ink fainter than this distance from its background is drawn darker, by up to twice, so that the
+// coloured tokens of highlighted code (and their thin strokes such as "_") read as dark as plain
+// text; text of full contrast, as on light screens, is drawn as it is.
+constexpr int kFullInk = 200;
+// Backgrounds at least this light (pages, light panels and bubbles) carry dark ink; their pixels
+// are kept as drawn. Mid greys (coloured bubbles) may carry either, so they turn like dark ones.
+constexpr int kLightBackground = 200;
+
+} // namespace
+
+// Turns the grey image into dark ink on white and marks the ink. A pixel is ink when it is far
+// from its cell's background (the mean grey of the cell's most common level, in steps of 8),
+// whichever way the text is drawn. On a dark or mid-grey background (a dark panel, a coloured
+// chat bubble) each pixel becomes its distance from the background, so light text reads like
+// dark text on a light page; on a light background dark ink stays as drawn. Cells are small
+// enough that a cell holding text lies inside the text's own panel; in a cell across a panel
+// edge the greys of the neighbouring panel are no ink (what is left, a solid block, goes later).
+// A cell covered mostly by the strokes of large bold text takes the background of a plain
+// neighbour, or, with none, of most of its neighbours.
+bool normalise(QImage &gray, PIX *ink, const Options &options) {
+  const int width = gray.width();
+  const int height = gray.height();
+  const int cell = std::max(4, options.cell);
+  const int columns = (width + cell - 1) / cell;
+  const int rows = (height + cell - 1) / cell;
+  const int contrast = options.inkContrast;
+  std::vector<int> levels(static_cast<std::size_t>(columns) * rows);
+  // Cells that are nearly all one grey: plain panel, whose grey is surely a background.
+  std::vector<bool> plain(levels.size());
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      std::array<int, 32> counts{};
+      std::array<int, 32> sums{};
+      for (int y = row * cell; y < std::min(height, (row + 1) * cell); ++y) {
+        const uchar *line = gray.constScanLine(y);
+        for (int x = column * cell; x < std::min(width, (column + 1) * cell); ++x) {
+          ++counts[line[x] >> 3];
+          sums[line[x] >> 3] += line[x];
+        }
+      }
+      const auto mode =
+          static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+      const auto index = static_cast<std::size_t>(row) * columns + column;
+      levels[index] = sums[mode] / std::max(1, counts[mode]);
+      const int total = (std::min(height, (row + 1) * cell) - row * cell) *
+                        (std::min(width, (column + 1) * cell) - column * cell);
+      plain[index] = counts[mode] * 4 >= total * 3;
+    }
+  }
+  // A cell with much text in it (bold or large strokes) may have its ink as its commonest grey:
+  // it takes the grey of a plain neighbour instead, the one that covers most of the cell.
+  std::vector<int> backgrounds = levels;
+  std::vector<bool> settled = plain;
+  std::vector<int> candidates;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const auto index = static_cast<std::size_t>(row) * columns + column;
+      if (plain[index])
+        continue;
+      candidates.clear();
+      for (int r = std::max(0, row - 1); r <= std::min(rows - 1, row + 1); ++r)
+        for (int c = std::max(0, column - 1); c <= std::min(columns - 1, column + 1); ++c) {
+          const auto other = static_cast<std::size_t>(r) * columns + c;
+          if (plain[other] && std::none_of(candidates.begin(), candidates.end(), [&](int level) {
+                return std::abs(level - levels[other]) <= 4;
+              }))
+            candidates.push_back(levels[other]);
+        }
+      if (candidates.empty())
+        continue;
+      settled[index] = true;
+      int best = 0;
+      for (int level : candidates) {
+        int count = 0;
+        for (int y = row * cell; y < std::min(height, (row + 1) * cell); ++y) {
+          const uchar *line = gray.constScanLine(y);
+          for (int x = column * cell; x < std::min(width, (column + 1) * cell); ++x)
+            count += std::abs(line[x] - level) <= 6 ? 1 : 0;
+        }
+        if (count > best) {
+          best = count;
+          backgrounds[index] = level;
+        }
+      }
+    }
+  }
+
+  l_uint32 *inkData = pixGetData(ink);
+  const int inkWpl = pixGetWpl(ink);
+  bool inverted = false;
+  std::vector<int> strongest(levels.size(), 0); // the largest ink distance in each cell
+  std::vector<bool> asIs(levels.size(), false); // light cells, already final
+  std::vector<int> others;
+  std::vector<int> panels;
+  std::vector<std::pair<int, int>> edges;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const auto here = static_cast<std::size_t>(row) * columns + column;
+      int background = backgrounds[here];
+      asIs[here] = background >= kLightBackground;
+      others.clear();
+      panels.clear();
+      int agreeing = 0;
+      for (int dr = -1; dr <= 1; ++dr) {
+        for (int dc = -1; dc <= 1; ++dc) {
+          const int r = row + dr;
+          const int c = column + dc;
+          if ((dr == 0 && dc == 0) || r < 0 || c < 0 || r >= rows || c >= columns)
+            continue;
+          const auto index = static_cast<std::size_t>(r) * columns + c;
+          others.push_back(backgrounds[index]);
+          agreeing += std::abs(backgrounds[index] - background) <= contrast ? 1 : 0;
+          if (plain[index])
+            panels.push_back(levels[index]);
+        }
+      }
+      if (!settled[here] && others.size() >= 5 && agreeing <= 1) {
+        auto middle = others.begin() + static_cast<std::ptrdiff_t>(others.size() / 2);
+        std::nth_element(others.begin(), middle, others.end());
+        background = *middle;
+      }
+      // The panels next to this cell: a grey from this cell's background to theirs (or close to
+      // theirs) is their edge reaching into the cell, not ink.
+      edges.clear();
+      for (int level : panels) {
+        if (std::abs(level - background) <= contrast)
+          continue;
+        const std::pair<int, int> range{std::min(level, background) - contrast / 2,
+                                        std::max(level, background) + contrast / 2};
+        if (std::find(edges.begin(), edges.end(), range) == edges.end())
+          edges.push_back(range);
+      }
+      for (int y = row * cell; y < std::min(height, (row + 1) * cell); ++y) {
+        uchar *line = gray.scanLine(y);
+        l_uint32 *inkLine = inkData + static_cast<std::ptrdiff_t>(y) * inkWpl;
+        for (int x = column * cell; x < std::min(width, (column + 1) * cell); ++x) {
+          const int value = line[x];
+          int distance = std::abs(value - background);
+          if (distance > contrast) {
+            if (std::any_of(edges.begin(), edges.end(), [&](const std::pair<int, int> &range) {
+                  return value >= range.first && value <= range.second;
+                })) {
+              distance = 0;
+            } else {
+              SET_DATA_BIT(inkLine, x);
+              inverted = inverted || value > background;
+            }
+          }
+          if (asIs[here]) {
+            // Dark ink on a light background stays as it was drawn; only light ink turns.
+            if (value > background && distance > contrast)
+              line[x] = static_cast<uchar>(255 - distance);
+          } else {
+            line[x] = static_cast<uchar>(distance);
+            strongest[here] = std::max(strongest[here], distance);
+          }
+        }
+      }
+    }
+  }
+  // Each cell's gain follows the strongest ink around it, so the faint edges of strong strokes
+  // are not darkened; what is not ink (faint rules, shading) keeps its grey.
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      if (asIs[static_cast<std::size_t>(row) * columns + column])
+        continue;
+      int ink = 0;
+      for (int r = std::max(0, row - 1); r <= std::min(rows - 1, row + 1); ++r)
+        for (int c = std::max(0, column - 1); c <= std::min(columns - 1, column + 1); ++c)
+          ink = std::max(ink, strongest[static_cast<std::size_t>(r) * columns + c]);
+      // Gain in 1/256: 256 for full ink (or none), up to kMostGain × 256 for faint ink.
+      const int gain =
+          ink <= contrast ? 256 : std::clamp(kFullInk * 256 / ink, 256, kMostGain * 256);
+      for (int y = row * cell; y < std::min(height, (row + 1) * cell); ++y) {
+        uchar *line = gray.scanLine(y);
+        for (int x = column * cell; x < std::min(width, (column + 1) * cell); ++x)
+          line[x] = static_cast<uchar>(
+              255 - (line[x] > contrast ? std::min(255, line[x] * gain / 256) : line[x]));
+      }
+    }
+  }
+  return inverted;
+}
+
+// Removes solid blocks from the ink: the far side of a panel edge within one cell, filled
+// shapes and pictures. Strokes of text are thin, so even a bold glyph covers little of its box.
+void dropSolidBlocks(PIX *ink, int cell) {
+  const int side = std::max(5, cell / 2);
+  Pix large(pixSelectBySize(ink, side, side, 8, L_SELECT_IF_BOTH, L_SELECT_IF_GTE, nullptr));
+  if (!large.pix)
+    return;
+  Pix solid(pixSelectByAreaFraction(large.pix, 0.85f, 8, L_SELECT_IF_GTE, nullptr));
+  if (solid.pix)
+    pixSubtract(ink, ink, solid.pix);
+}
+
+int inkBelow(const Options &options) {
+  return 255 - options.inkContrast * kMostGain;
+}
+
+} // namespace quorvane::ScreenTextImage

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ScreenTextOptions.h"
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+namespace quorvane::ScreenTextImage {
+
+// One word as the recogniser read it, with its box in image pixels.
+struct Word {
+  QString text;
+  QRect box;
+  bool startsWord = false; // a character that the recogniser put after a space
+};
+
+// The words of one line joined into its text, with the spaces the ink of the prepared image
+// supports: a space read where an underscore joins the words becomes "_", and a space next to a
+// point or an opening parenthesis where the gap is much narrower than the line's other word gaps
+// is dropped ("db. load" is "db.load").
+QString joinWords(const QImage &gray, const QRect &line, const QList<Word> &words,
+                  const Options &options = {});
+
+// The text of a line set in a monospaced font, from its characters as the recogniser placed them:
+// each character stands in a cell of the font's pitch, so the empty cells between them are the
+// spaces, and cells holding only a flat stroke at the bottom are underscores (ones the recogniser
+// missed or read as spaces). Empty when the characters do not keep to one pitch, as in
+// proportional text.
+QString monospacedText(const QImage &gray, const QRect &line, const QList<Word> &characters,
+                       const Options &options = {});
+
+} // namespace quorvane::ScreenTextImage
