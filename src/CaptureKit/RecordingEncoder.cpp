@@ -180,17 +180,17 @@ std::optional<RecorderError> RecordingEncoder::handleAudio(const AVPacket *packe
 }
 
 std::optional<RecorderError> RecordingEncoder::encodeAudioFromFifo(bool flush) {
-  const int frameSize =
-      muxer_.audioEncoder()->frame_size > 0 ? muxer_.audioEncoder()->frame_size : 1024;
+  const AVCodecContext *encoder = muxer_.audioEncoder();
+  const int frameSize = encoder->frame_size > 0 ? encoder->frame_size : 1024;
   while (av_audio_fifo_size(fifo_) >= frameSize ||
          (flush && av_audio_fifo_size(fifo_) > 0 &&
-          (muxer_.audioEncoder()->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME))) {
+          (encoder->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME))) {
     const int n = std::min(frameSize, av_audio_fifo_size(fifo_));
     av_frame_unref(sound_);
     sound_->nb_samples = n;
     sound_->format = AV_SAMPLE_FMT_FLTP;
     sound_->sample_rate = RecordingFormat::audioRate;
-    av_channel_layout_copy(&sound_->ch_layout, &muxer_.audioEncoder()->ch_layout);
+    av_channel_layout_copy(&sound_->ch_layout, &encoder->ch_layout);
     if (av_frame_get_buffer(sound_, 0) < 0)
       return RecorderError(Kind::writerFailed, QStringLiteral("out of memory"));
     av_audio_fifo_read(fifo_, reinterpret_cast<void **>(sound_->data), n);
