@@ -2,12 +2,15 @@
 
 #include "SearchKit/SearchEntry.h"
 #include "SearchKit/SearchIndexError.h"
+#include "SearchKit/SearchIndexFile.h"
+#include "SearchKit/SearchIndexQuery.h"
+#include "SearchKit/SearchIndexWriter.h"
+#include "SearchKit/SearchRankLengths.h"
 
 #include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QThreadPool>
 #include <QUuid>
@@ -15,8 +18,6 @@
 #include <atomic>
 #include <memory>
 #include <optional>
-
-struct sqlite3;
 
 namespace quorvane {
 
@@ -41,7 +42,7 @@ class SearchIndex : public QObject {
   Q_OBJECT
 
 public:
-  static constexpr int schemaVersion = 2;
+  static constexpr int schemaVersion = SearchIndexFile::schemaVersion;
   // A search for one term of at most this many characters ranks the labels first.
   static constexpr int shortPrefixLength = 2;
 
@@ -95,48 +96,18 @@ private:
 
   template <typename F> auto onExecutor(F &&work);
 
-  void open(const QString &path);
-  void connectTo(const QString &path);
-  void requireConnection() const;
+  SearchIndexFile::Hooks fileHooks();
   static QFuture<QList<SearchHit>> noHits();
-  void checkFile();
-  void replaceDamagedFile();
   void setRebuilding(bool rebuilding);
-  void migrate();
-  void loadMisplaced();
-  void loadLengths();
-  void rememberLength(qint64 rowid);
-  void forgetLength(qint64 rowid);
-  void refreshKnowledge();
-  void execute(const char *sql);
-  [[noreturn]] void fail() const;
-
-  void removeRows(const QString &key, qint64 rowid);
-  void insertRow(const SearchEntry &entry, const QString &key, std::optional<qint64> rowid);
-  std::optional<QString> idAtRowid(qint64 rowid);
   QList<SearchHit> runSearch(const QString &text, int limit);
-  QList<SearchHit> twoPassSearch(const char *rankStatement, const char *hitStatement,
-                                 const QString &match, int limit);
-  QList<SearchHit> sortedSearch(const QString &match, int limit);
-  [[noreturn]] void searchFailed() const;
 
   QThreadPool executor_;
-  QString path_;
-  sqlite3 *db_ = nullptr;        // used on the executor thread only
-  mutable bool damaged_ = false; // a statement reported corruption (executor thread only)
+  // Used on the executor thread only.
+  SearchIndexFile file_;
+  SearchRankLengths lengths_;
+  SearchIndexWriter writer_;
+  SearchIndexQuery query_;
   std::atomic<bool> rebuilding_{false};
-  // Rows whose rowid is not the one derived from their id (a clash with another item's row,
-  // or rows written by an older version), by id. nullopt when it could not be read: removal
-  // then falls back to matching screenshot_id across the whole table.
-  std::optional<QHash<QString, QList<qint64>>> misplaced_;
-  QSet<qint64> wantedRows_; // rows whose snippets a search is reading
-  // Each row's length in tokens in fts and in labels, which the rank functions read instead
-  // of FTS5's docsize records; a row missing here is looked up there.
-  QHash<qint64, int> ftsLengths_;
-  QHash<qint64, int> labelLengths_;
-  bool lengthsStale_ = true;
-  bool deferLengths_ = false;
-  qint64 dataVersion_ = -1;
   std::atomic<quint64> searchGeneration_{0};
 };
 

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "CaptureKit/RecorderError.h"
+#include "CaptureKit/ScreenRecorderCaptureOutput.h"
+
+#include <QSize>
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+struct AVPacket;
+struct AVFormatContext;
+struct SwsContext;
+
+namespace quorvane {
+
+class RecordingEncoder;
+
+// The screen grab of one recording: FFmpeg's x11grab of a window (or the root window) at the
+// recording's frame rate, each picture converted to the movie's size and pixel format into a
+// frame the encoder hands out. Runs on the capture thread.
+class ScreenGrabber {
+public:
+  using Settings = ScreenRecorder::CaptureOutput::Settings;
+
+  explicit ScreenGrabber(const Settings &settings);
+  ~ScreenGrabber();
+  ScreenGrabber(const ScreenGrabber &) = delete;
+  ScreenGrabber &operator=(const ScreenGrabber &) = delete;
+
+  // Opens the grab and the converter. Throws RecorderError (captureFailed).
+  void open();
+  // Grabs until stop is set, the grab fails or stalls, or the encoder failed; the failure is
+  // returned.
+  std::optional<RecorderError> captureLoop(const std::atomic<bool> &stop,
+                                           RecordingEncoder &encoder);
+
+private:
+  std::optional<RecorderError> handleVideo(AVPacket *packet, RecordingEncoder &encoder);
+
+  const Settings &s_;
+  AVFormatContext *input_ = nullptr;
+  SwsContext *sws_ = nullptr;
+  AVPacket *packet_ = nullptr;
+  AVPixelFormat grabFormat_ = AV_PIX_FMT_NONE;
+  QSize grabSize_;
+  int64_t firstFramePts_; // device clock, microseconds
+  int64_t lastVideoPts_ = -1;
+};
+
+} // namespace quorvane
