@@ -250,6 +250,19 @@ private:
   QProcess process_;
 };
 
+// The store once the app has made its tables.
+bool openWhenReady(Store &store, const Home &home, const App &app) {
+  QElapsedTimer startup;
+  startup.start();
+  while (seconds(startup) < 60 && app.running()) {
+    if (QFileInfo::exists(home.storePath) && store.openStore(home.storePath))
+      return true;
+    store.close();
+    QThread::msleep(20);
+  }
+  return false;
+}
+
 enum class Way { renamedIn, writtenInPlace };
 
 // Writes the bytes as a tool does; returns when the capture is complete.
@@ -310,12 +323,16 @@ double tesseractSeconds(const QString &image) {
   if (tesseract.isEmpty())
     return -1;
   QProcess process;
+  // One thread, as the app's recognition runs per image; its OpenMP threads spin under load.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+  process.setProcessEnvironment(env);
   process.setStandardOutputFile(QProcess::nullDevice());
   process.setStandardErrorFile(QProcess::nullDevice());
   QElapsedTimer timer;
   timer.start();
   process.start(tesseract, {image, QStringLiteral("stdout")});
-  if (!process.waitForFinished(60000) || process.exitCode() != 0)
+  if (!process.waitForFinished(180000) || process.exitCode() != 0)
     return -1;
   return seconds(timer);
 }
@@ -328,12 +345,8 @@ int runSingles(const QString &program, const QString &cores, int captures) {
     std::fprintf(stderr, "could not start %s\n", qUtf8Printable(program));
     return 1;
   }
-  QElapsedTimer startup;
-  startup.start();
   Store store;
-  while (!QFileInfo::exists(home.storePath) && seconds(startup) < 60)
-    QThread::msleep(20);
-  if (!store.openStore(home.storePath)) {
+  if (!openWhenReady(store, home, app)) {
     std::fprintf(stderr, "no store at %s\n", qUtf8Printable(home.storePath));
     return 1;
   }
@@ -392,14 +405,14 @@ int runSingles(const QString &program, const QString &cores, int captures) {
       std::fflush(stdout);
     }
   }
-  // The plain baseline: the tesseract command on the same kind of page (one core's worth of
-  // threads as it chooses).
+  // The plain baseline: the tesseract command on the same kind of page.
   for (const bool dark : {false, true}) {
     const QString image = root.filePath(dark ? "dark.png" : "light.png");
     densePage(1, dark).save(image, "PNG");
     std::vector<double> runs;
     for (int i = 0; i < 3; ++i)
-      runs.push_back(tesseractSeconds(image));
+      if (const double s = tesseractSeconds(image); s >= 0)
+        runs.push_back(s);
     std::printf("tesseract command, %-15s %10.3f s\n", dark ? "dark" : "light", median(runs));
   }
   app.stop();
@@ -422,11 +435,7 @@ int runBurst(const QString &program, const QString &cores, int files, const QStr
   if (!app.start(program, home, cores))
     return 1;
   Store store;
-  QElapsedTimer startup;
-  startup.start();
-  while (!QFileInfo::exists(home.storePath) && seconds(startup) < 60)
-    QThread::msleep(20);
-  if (!store.openStore(home.storePath))
+  if (!openWhenReady(store, home, app))
     return 1;
   // Watching once a first capture arrives.
   {
