@@ -1,17 +1,21 @@
 #include "FolderWatcher.h"
 
 #include "ScreenshotHeuristics.h"
+#include "StableFileDetector.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHash>
+#include <QSocketNotifier>
 #include <QThread>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <limits>
@@ -84,6 +88,7 @@ public:
   void stop() {
     stopped_ = true;
     watcher_.reset(); // closes the inotify descriptor
+    finishWatch_.reset();
   }
 
 private:
@@ -294,7 +299,71 @@ private:
     if (!ancestor_.isEmpty())
       watcher_->removePath(ancestor_);
     ancestor_.clear();
+    watchFinishedFiles();
     return true;
+  }
+
+  // The directory watch above hears a file when it is created, often still empty. These events
+  // say when a file is complete: its writer closed it, or it was renamed or moved in whole.
+  // Such a file is noted for the stable-file wait, which then needs no polling, and a scan runs,
+  // since a file judged by its contents could not be judged while it was empty.
+  struct FinishWatch {
+    int fd = -1;
+    std::unique_ptr<QSocketNotifier> notifier;
+    ~FinishWatch() {
+      notifier.reset();
+      if (fd >= 0)
+        ::close(fd);
+    }
+  };
+
+  void watchFinishedFiles() {
+    if (!finishWatch_) {
+      const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      if (fd < 0)
+        return; // the directory watch and the polling still work
+      finishWatch_ = std::make_unique<FinishWatch>();
+      finishWatch_->fd = fd;
+      finishWatch_->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+      QObject::connect(finishWatch_->notifier.get(), &QSocketNotifier::activated, this,
+                       [this] { readFinishedFiles(); });
+    }
+    // Adding the path again after the folder was re-created watches the new folder; the old
+    // folder's watch ended with it.
+    ::inotify_add_watch(finishWatch_->fd, QFile::encodeName(dir_).constData(),
+                        IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR);
+  }
+
+  void readFinishedFiles() {
+    if (!finishWatch_)
+      return;
+    alignas(inotify_event) char buffer[16 * 1024];
+    QStringList finished;
+    for (;;) {
+      const ssize_t length = ::read(finishWatch_->fd, buffer, sizeof buffer);
+      if (length <= 0)
+        break;
+      for (ssize_t at = 0; at < length;) {
+        const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+        at += ssize_t(sizeof(inotify_event)) + event->len;
+        if (event->len == 0 || (event->mask & IN_ISDIR) ||
+            !(event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)))
+          continue;
+        const QByteArray raw(event->name);
+        if (raw.startsWith('.'))
+          continue;
+        const QString name = QFile::decodeName(raw);
+        if (QFile::encodeName(name) != raw)
+          continue; // no path names it; the listing reports it
+        finished << QDir(reportDir_).filePath(name);
+      }
+    }
+    if (finished.isEmpty())
+      return;
+    finished.removeDuplicates();
+    for (const QString &path : std::as_const(finished))
+      StableFileDetector::noteFinished(path);
+    scan();
   }
 
   QString nearestExistingAncestor() const {
@@ -324,6 +393,7 @@ private:
   std::optional<QDateTime> pendingCutoff_;
   QHash<QString, Identity> known_;
   std::unique_ptr<QFileSystemWatcher> watcher_;
+  std::unique_ptr<FinishWatch> finishWatch_;
 };
 
 FolderWatcher::FolderWatcher(QString directory, const QSet<QString> &allowedExtensions,

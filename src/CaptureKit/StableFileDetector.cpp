@@ -8,13 +8,17 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <deque>
 #include <mutex>
 #include <optional>
+#include <unordered_set>
 
 namespace quorvane::StableFileDetector {
 
@@ -54,7 +58,46 @@ qint64 toNanoseconds(const statx_timestamp &t) {
 struct Sample {
   quint64 size = 0;
   qint64 modified = 0; // ns since the epoch
+  quint64 device = 0;
+  quint64 inode = 0;
 };
+
+quint64 deviceOf(const struct statx &st) {
+  return (quint64(st.stx_dev_major) << 32) | st.stx_dev_minor;
+}
+
+// Files noted as complete, newest last: a file is taken as it was when noted, so a later write
+// (another size or modification time) puts it back under the polling rule.
+class FinishedNotes {
+public:
+  void add(const Sample &file) {
+    const std::lock_guard lock(mutex_);
+    std::erase_if(notes_, [&](const Sample &note) {
+      return note.device == file.device && note.inode == file.inode;
+    });
+    notes_.push_back(file);
+    while (notes_.size() > capacity)
+      notes_.pop_front();
+  }
+
+  bool contains(const Sample &file) const {
+    const std::lock_guard lock(mutex_);
+    return std::any_of(notes_.crbegin(), notes_.crend(), [&](const Sample &note) {
+      return note.device == file.device && note.inode == file.inode && note.size == file.size &&
+             note.modified == file.modified;
+    });
+  }
+
+private:
+  static constexpr size_t capacity = 512;
+  mutable std::mutex mutex_;
+  std::deque<Sample> notes_;
+};
+
+FinishedNotes &finishedNotes() {
+  static FinishedNotes notes;
+  return notes;
+}
 
 struct Step {
   std::optional<Result> result; // set when the wait is over
@@ -86,12 +129,15 @@ Step sampleOnce(const QByteArray &path, const std::optional<Sample> &last, doubl
   const qint64 modified = (st.stx_mask & STATX_MTIME) ? toNanoseconds(st.stx_mtime) : now;
   const qint64 reference = (st.stx_mask & STATX_BTIME) ? toNanoseconds(st.stx_btime) : modified;
   const double age = double(now - reference) / 1e9;
-  const Sample sample{quint64(st.stx_size), modified};
+  const Sample sample{quint64(st.stx_size), modified, deviceOf(st), st.stx_ino};
 
+  // A file its writer has closed (or that was moved in whole) needs no waiting, as long as it
+  // is still the file as noted.
+  const bool noted = (st.stx_mask & STATX_MTIME) && finishedNotes().contains(sample);
   const bool unchanged =
       last ? last->size == sample.size && last->modified == sample.modified
            : now - modified >= quietNanoseconds && reference <= now && modified <= now;
-  const bool qualifies = unchanged && sample.size != 0 && age >= minimumAge;
+  const bool qualifies = sample.size != 0 && (noted || (unchanged && age >= minimumAge));
   if (qualifies && opensForReading(path))
     return {Result::stable, sample};
   return {std::nullopt, sample};
@@ -116,6 +162,14 @@ QObject *timerAnchor() {
   return anchor;
 }
 
+class Waiter;
+
+// The waits under way; touched only on the timer thread.
+std::unordered_set<Waiter *> &liveWaiters() {
+  static std::unordered_set<Waiter *> waiters;
+  return waiters;
+}
+
 // One call's state; lives on the timer thread and deletes itself when done.
 class Waiter : public QObject {
 public:
@@ -124,10 +178,32 @@ public:
       : path_(std::move(path)), pollInterval_(pollInterval), minimumAge_(minimumAge),
         deadline_(deadline), pool_(pool) {
     promise_.start();
+    pause_.setSingleShot(true);
+    pause_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&pause_, &QTimer::timeout, this, [this] { step(); });
   }
 
   QFuture<Result> future() { return promise_.future(); }
 
+  void begin() {
+    liveWaiters().insert(this);
+    step();
+  }
+
+  // The file with this identity was noted finished: sample it now rather than after the pause.
+  // A wait that has not seen its file yet may be waiting for this one.
+  void wake(quint64 device, quint64 inode) {
+    if (last_ && (last_->device != device || last_->inode != inode))
+      return;
+    if (sampling_) {
+      wakeRequested_ = true;
+    } else if (pause_.isActive()) {
+      pause_.stop();
+      step();
+    }
+  }
+
+private:
   void step() {
     // A caller that cancelled can no longer see a result, so stop early.
     if (promise_.isCanceled() || bootClockNow() >= deadline_) {
@@ -136,19 +212,26 @@ public:
     }
     const qint64 quiet =
         std::chrono::duration_cast<std::chrono::nanoseconds>(pollInterval_).count();
+    sampling_ = true;
+    wakeRequested_ = false;
     QtConcurrent::run(pool_, sampleOnce, path_, last_, minimumAge_, quiet)
         .then(this, [this](const Step &outcome) {
+          sampling_ = false;
           if (outcome.result) {
             finish(*outcome.result);
             return;
           }
           last_ = outcome.last;
-          QTimer::singleShot(pollInterval_, this, [this] { step(); });
+          if (wakeRequested_)
+            step();
+          else
+            pause_.start(pollInterval_);
         });
   }
 
-private:
   void finish(Result result) {
+    liveWaiters().erase(this);
+    pause_.stop();
     promise_.addResult(result);
     promise_.finish();
     deleteLater();
@@ -161,6 +244,9 @@ private:
   QThreadPool *pool_;
   std::optional<Sample> last_;
   QPromise<Result> promise_;
+  QTimer pause_{this};
+  bool sampling_ = false;
+  bool wakeRequested_ = false;
 };
 
 } // namespace
@@ -179,7 +265,7 @@ QFuture<Result> waitUntilStable(const QString &path, std::chrono::milliseconds p
   QObject *anchor = timerAnchor();
   waiter->moveToThread(anchor->thread());
   QMetaObject::invokeMethod(
-      waiter, [waiter] { waiter->step(); }, Qt::QueuedConnection);
+      waiter, [waiter] { waiter->begin(); }, Qt::QueuedConnection);
   return future;
 }
 
@@ -191,6 +277,46 @@ void waitUntilStable(const QString &path, std::chrono::milliseconds pollInterval
         if (done)
           done(result);
       });
+}
+
+void noteFinished(const QString &path) {
+  const int fd =
+      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0)
+    return;
+  struct statx st {};
+  bool complete = ::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &st) == 0 && S_ISREG(st.stx_mode);
+  // The event may be read after a writer opened the file again: it is complete only while no
+  // one has it open for writing, which a read lease tells (and, while held, keeps so for the
+  // look at its size and time). Where leases are not to be had, the closing event is trusted.
+  bool leased = false;
+  if (complete) {
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
+      leased = true;
+    else if (errno == EAGAIN || errno == EBUSY)
+      complete = false;
+  }
+  complete =
+      complete &&
+      ::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_INO, &st) == 0 &&
+      (st.stx_mask & STATX_MTIME) && st.stx_size != 0;
+  if (leased)
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  ::close(fd);
+  if (!complete)
+    return;
+  const Sample file{quint64(st.stx_size), toNanoseconds(st.stx_mtime), deviceOf(st), st.stx_ino};
+  finishedNotes().add(file);
+  QMetaObject::invokeMethod(
+      timerAnchor(),
+      [device = file.device, inode = file.inode] {
+        // A copy: a wake may finish a wait, which leaves the set.
+        const std::vector<Waiter *> waiters(liveWaiters().cbegin(), liveWaiters().cend());
+        for (Waiter *waiter : waiters)
+          if (liveWaiters().count(waiter))
+            waiter->wake(device, inode);
+      },
+      Qt::QueuedConnection);
 }
 
 } // namespace quorvane::StableFileDetector

@@ -37,4 +37,12 @@ void waitUntilStable(const QString &path, std::chrono::milliseconds pollInterval
                      std::chrono::milliseconds timeout, QObject *context,
                      std::function<void(Result)> done);
 
+// Says that the file at `path` is complete as it stands now: its writer closed it, or it was
+// moved in whole. A wait for that file (same device and inode) ends `stable` at its next sample
+// while the file's size and modification time are still the noted ones, without a second sample
+// and whatever its age; a wait that is between samples takes that sample at once. A file changed
+// after the note, or empty, goes by the polling rule. Any thread; the last few hundred notes are
+// kept.
+void noteFinished(const QString &path);
+
 } // namespace quorvane::StableFileDetector

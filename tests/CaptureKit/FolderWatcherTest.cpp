@@ -1,4 +1,5 @@
 #include "CaptureKit/FolderWatcher.h"
+#include "CaptureKit/StableFileDetector.h"
 
 #include "CaptureTestSupport.h"
 #include "TempHome.h"
@@ -6,15 +7,23 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFuture>
+#include <QImage>
+#include <QImageWriter>
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace std::chrono_literals;
 using quorvane::FolderWatcher;
+using quorvane::StableFileDetector::Result;
+using quorvane::StableFileDetector::waitUntilStable;
 using quorvane::test::arrivedMs;
 using quorvane::test::writeFile;
 
@@ -308,3 +317,114 @@ TEST_F(FolderWatcherTest, NameThatIsNotUtf8IsAnnouncedOnce) {
 }
 
 } // namespace
+
+// A capture is complete when its writer closes it or when it is renamed or moved in: the wait
+// for it then ends at once, although the poll interval and the minimum age are far longer than
+// the wait's deadline.
+TEST_F(FolderWatcherTest, FinishedFileEndsTheStableWaitAtOnce) {
+  const QString elsewhere = temp.path("Elsewhere");
+  ASSERT_TRUE(QDir().mkpath(elsewhere));
+  auto watcher = makeWatcher(dir);
+  QHash<QString, QFuture<Result>> waits;
+  QObject::connect(watcher.get(), &FolderWatcher::fileFound, watcher.get(),
+                   [&](const QString &path) {
+                     waits.insert(QFileInfo(path).fileName(), waitUntilStable(path, 60s, 60, 5s));
+                   });
+  watcher->start(std::nullopt);
+  enum class How { writtenInPlace, renamedIn, movedIn };
+  const std::pair<How, QString> cases[] = {
+      {How::writtenInPlace, "Screenshot in place.png"},
+      {How::renamedIn, "Screenshot renamed.png"},
+      {How::movedIn, "Screenshot moved.png"},
+  };
+  for (const auto &[how, name] : cases) {
+    const QString target = file(name);
+    switch (how) {
+    case How::writtenInPlace: {
+      // Reported while still open and empty; complete at the close.
+      QFile capture(target);
+      ASSERT_TRUE(capture.open(QIODevice::WriteOnly));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return waits.contains(name); }, 5000));
+      capture.write(QByteArray(64 * 1024, 'x'));
+      capture.close();
+      break;
+    }
+    case How::renamedIn:
+    case How::movedIn: {
+      const QString staged =
+          how == How::renamedIn ? file(".staged " + name) : QDir(elsewhere).filePath(name);
+      ASSERT_TRUE(writeFile(staged, QByteArray(64 * 1024, 'y')));
+      ASSERT_TRUE(QFile::rename(staged, target));
+      break;
+    }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waits.contains(name); }, 5000)) << name.toStdString();
+    QFuture<Result> wait = waits.value(name);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wait.isFinished(); }, 10000)) << name.toStdString();
+    EXPECT_EQ(wait.result(), Result::stable) << name.toStdString();
+  }
+}
+
+// A file that is still being written is not taken as finished, also when an earlier version of
+// it was: the wait ends only once the writer has stopped, with the whole file there.
+TEST_F(FolderWatcherTest, FileStillBeingWrittenIsNotFinishedEarly) {
+  auto watcher = makeWatcher(dir);
+  QFuture<Result> wait;
+  QObject::connect(watcher.get(), &FolderWatcher::fileFound, watcher.get(),
+                   [&](const QString &path) { wait = waitUntilStable(path, 100ms, 0, 20s); });
+  watcher->start(std::nullopt);
+  const QString path = file("Screenshot growing.png");
+  ASSERT_TRUE(writeFile(path, "first version, closed"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wait.isStarted(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wait.isFinished(); }, 5000));
+
+  QFile growing(path);
+  ASSERT_TRUE(growing.open(QIODevice::Append));
+  // Already changed from the version that was closed when the wait begins.
+  ASSERT_EQ(growing.write(QByteArray(1024, 'z')), 1024);
+  ASSERT_TRUE(growing.flush());
+  std::atomic<bool> done = false;
+  qint64 finalSize = 0;
+  std::thread writer([&] {
+    for (int i = 0; i < 40; ++i) {
+      growing.write(QByteArray(1024, 'z'));
+      growing.flush();
+      std::this_thread::sleep_for(20ms);
+    }
+    finalSize = growing.size();
+    done = true;
+    growing.close();
+  });
+  QFuture<Result> again = waitUntilStable(path, 100ms, 0, 20s);
+  qint64 sizeAtResult = -1;
+  bool writerDoneAtResult = false;
+  QObject context;
+  again.then(&context, [&](Result) {
+    writerDoneAtResult = done;
+    sizeAtResult = QFileInfo(path).size();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sizeAtResult >= 0; }, 20000));
+  writer.join();
+  EXPECT_EQ(again.result(), Result::stable);
+  EXPECT_TRUE(writerDoneAtResult);
+  EXPECT_EQ(sizeAtResult, finalSize);
+}
+
+// A file that is a candidate only by what it holds (a screenshot tool's mark in a PNG) cannot
+// be judged while it is empty: it is reported when its writer closes it.
+TEST_F(FolderWatcherTest, FileJudgedByItsContentsIsReportedWhenClosed) {
+  auto watcher = makeWatcher(dir);
+  watcher->start(std::nullopt);
+  QFile capture(file("IMG_0001.png"));
+  ASSERT_TRUE(capture.open(QIODevice::WriteOnly));
+  settle("Screenshot marker.png"); // listed while empty: not a candidate yet
+  EXPECT_FALSE(found.contains("IMG_0001.png"));
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QImageWriter writer(&capture, "png");
+  writer.setText(QStringLiteral("Software"), QStringLiteral("gnome-screenshot"));
+  ASSERT_TRUE(writer.write(image));
+  capture.close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return found.contains("IMG_0001.png"); }, 5000))
+      << found.join(",").toStdString();
+}
