@@ -243,11 +243,12 @@ private:
   VisibleLibraryFolder visibleFolder_;
   std::shared_ptr<ScreenshotLocationSource> location_;
   std::function<QFuture<std::optional<QString>>(const FolderRequest &)> chooseFolder_;
-  std::unique_ptr<ImportPipeline> pipeline_;
+  // Made in the constructor's body, and declared so that they go in reverse: the watchers
+  // first; the pipeline before the queue, which awaits its imports and sees the unfinished ones
+  // cancelled as the pipeline goes.
   std::unique_ptr<SettingsRepository> settingsRepo_;
-  // Made in the constructor's body; declared so that they go in reverse: the watchers first,
-  // the queue (which the others feed) last.
   std::unique_ptr<ImportQueue> queue_;
+  std::unique_ptr<ImportPipeline> pipeline_;
   std::unique_ptr<ExistingScreenshotImport> existing_;
   std::unique_ptr<ScreenshotRedirect> redirect_;
   std::unique_ptr<FolderWatching> folders_;

@@ -56,7 +56,8 @@ public:
     std::chrono::milliseconds writeDelay = defaultWriteDelay;
   };
 
-  // Loads what the store still queues; nothing is offered until asked.
+  // Loads what the store still queues; nothing is offered until asked. The pipeline goes
+  // before the queue: the imports it cancels as it goes are awaited here.
   ImportQueue(PersistenceStack &stack, SettingsRepository &settings, ImportPipeline &pipeline,
               Options options, QObject *parent = nullptr);
   ~ImportQueue() override;
