@@ -1,7 +1,11 @@
 #pragma once
 
+#include "QuorvaneApp/services/ExistingScreenshotImport.h"
+#include "QuorvaneApp/services/FolderWatching.h"
+#include "QuorvaneApp/services/ImportQueue.h"
 #include "QuorvaneApp/services/ImportRetrySchedule.h"
 #include "QuorvaneApp/services/MonitoringStatus.h"
+#include "QuorvaneApp/services/ScreenshotRedirect.h"
 
 #include "CaptureKit/FolderBookmarks.h"
 #include "LibraryKit/ImportPipeline.h"
@@ -34,8 +38,6 @@
 
 namespace quorvane {
 
-class FolderWatcher;
-
 // Turns folder watching into imports: one watcher per active watched folder plus one for the
 // folder the screenshot tool saves into, every candidate handed to the import pipeline with the
 // frontmost application as its source, outcome counters and a one-line event for the status row,
@@ -51,6 +53,12 @@ class FolderWatcher;
 // A failure is retried by the retry schedule and listed as not imported (with its name) until it
 // succeeds; a file that keeps failing unchanged is given up (logged), and comes back when it
 // changes, at the next start or when the user retries.
+//
+// A façade over its parts: FolderWatching (the watchers), ImportQueue (the candidates' road,
+// the stored queue, the markers and the retries), ScreenshotRedirect (the screenshot tool's
+// folder and the offer) and ExistingScreenshotImport (what the folders already hold). It keeps
+// what the user sees (counts, the last event, the monitoring status, the pause switch) and the
+// folder choices.
 class ImportCoordinator : public QObject {
   Q_OBJECT
   Q_PROPERTY(QStringList watchedPaths READ watchedPaths NOTIFY watchedPathsChanged)
@@ -73,20 +81,16 @@ public:
   static constexpr int onboardingImportLimit = 500;
   // Candidates handed to the pipeline at once; a bound so that a folder of thousands does not
   // hold thousands of waits and timers.
-  static constexpr int maxCandidatesInFlight = 64;
+  static constexpr int maxCandidatesInFlight = ImportQueue::maxCandidatesInFlight;
   // Changes of the import queue and the scan markers are written together, this soon.
-  static constexpr std::chrono::milliseconds defaultQueueWriteDelay{200};
+  static constexpr std::chrono::milliseconds defaultQueueWriteDelay =
+      ImportQueue::defaultWriteDelay;
   // A scan marker stays this far behind the listing it stands for: the file system stamps
   // arrivals with a coarser clock than the one read here.
-  static constexpr std::chrono::milliseconds markerSlack{1'000};
+  static constexpr std::chrono::milliseconds markerSlack = ImportQueue::markerSlack;
 
   // The one-time question whether the screenshot tool should save into the visible folder.
-  struct RedirectOffer {
-    QString messageText;
-    QString informativeText;
-    QString acceptButton;
-    QString declineButton;
-  };
+  using RedirectOffer = ScreenshotRedirect::Offer;
   // A folder question; a cancelled choice is none.
   struct FolderRequest {
     QString initialDirectory;
@@ -119,7 +123,7 @@ public:
   ~ImportCoordinator() override;
 
   // ---- observable state ----
-  QStringList watchedPaths() const { return watchedPaths_; }
+  QStringList watchedPaths() const { return folders_->watchedPaths(); }
   qint64 sessionImportCount() const { return sessionImportCount_; }
   qint64 sessionDuplicateCount() const { return sessionDuplicateCount_; }
   // Files whose import failed and has not succeeded since, and files whose name no path can
@@ -129,16 +133,18 @@ public:
   // Offers every file that is not imported yet once more, given up or not.
   Q_INVOKABLE void retryNotImported();
   // Files in the import queue (found and not yet imported), for tests.
-  QStringList queuedPaths() const { return queue_.keys(); }
+  QStringList queuedPaths() const { return queue_->paths(); }
   std::optional<QString> lastEventDescription() const { return lastEventDescription_; }
   QString lastEventText() const { return lastEventDescription_.value_or(QString()); }
-  bool isWatching() const { return isWatching_; }
+  bool isWatching() const { return folders_->isWatching(); }
   MonitoringStatus monitoringStatus() const { return monitoringStatus_; }
   QString monitoringStatusName() const; // "active", "paused", "noFolder", "folderMissing"
   QString missingFolderName() const { return monitoringStatus_.missingName; }
-  std::optional<QString> screenshotDirectoryPath() const { return screenshotDirectoryPath_; }
+  std::optional<QString> screenshotDirectoryPath() const {
+    return folders_->screenshotDirectoryPath();
+  }
   QString screenshotDirectoryPathText() const {
-    return screenshotDirectoryPath_.value_or(QString());
+    return screenshotDirectoryPath().value_or(QString());
   }
 
   bool isPaused() const { return isPaused_; }
@@ -200,12 +206,14 @@ public:
   static FolderRequest authorizeFolderRequest(const QString &initialDirectory);
 
   // When a file came into being: its birth time, else its modification time.
-  static std::optional<QDateTime> creationTime(const QString &path);
+  static std::optional<QDateTime> creationTime(const QString &path) {
+    return ExistingScreenshotImport::creationTime(path);
+  }
 
   // For tests: the pipeline, the rescan timer's interval and the watchers' folders.
   ImportPipeline &pipeline() { return *pipeline_; }
-  std::chrono::milliseconds rescanInterval() const { return rescanInterval_; }
-  bool rescanTimerActive() const { return rescanTimer_.isActive(); }
+  std::chrono::milliseconds rescanInterval() const { return folders_->rescanInterval(); }
+  bool rescanTimerActive() const { return folders_->rescanTimerActive(); }
   QList<bool> watcherScreenshotsOnly() const;
 
 signals:
@@ -221,94 +229,37 @@ signals:
   void candidateHandled(const QString &path, const quorvane::ImportPipeline::Outcome &outcome);
 
 private:
-  struct Source {
-    std::optional<QUuid> folderID; // none: the screenshot folder
-    bool previous = false;         // the screenshot folder before a change of location
-    QString key() const;
-  };
-  struct Watch;
-  struct ExistingImport;
-  // A file found and not yet imported; kept in the store.
-  struct Queued {
-    QString source; // Source::key(), or existingSourceKey
-    QDateTime found;
-    QString reason; // of the last failure; empty before one
-    bool gaveUp = false;
-  };
-  static inline const QString existingSourceKey = QStringLiteral("existing");
-
   void purgeExpired(const SettingsData &settings);
   void ensureQuorvaneFolderSetup();
-  void offerScreenshotRedirectIfNeeded();
-  void startWatcher(const QString &path, const QSet<QString> &extensions, const QStringList &ignore,
-                    bool screenshotsOnly, const std::optional<QDateTime> &cutoff,
-                    const Source &source);
-  QDateTime screenshotDirectoryCutoff();
-  void candidateFound(const std::shared_ptr<Watch> &watch, const QString &path);
-  void offer(const QString &path, const QString &source);
-  void offerQueued(bool givenUpToo);
-  void pump();
-  static void rescan(Watch &watch);
-  void handleCandidate(const QString &path);
-  void finishCandidate(const QString &path, const ImportPipeline::Outcome &outcome);
-  void scheduleRetry(const QString &path, const ImportPipeline::Outcome &outcome);
-  void folderListed(const Source &source, const QDateTime &at);
-  void loadQueue();
-  void writeQueueSoon();
-  void writeQueueNow();
-  void rememberFormerScreenshotFolder(const QString &folder, const QDateTime &cutoff);
-  std::optional<QDateTime> screenshotFolderCutoff(const QString &folder) const;
+  void reportOutcome(const QString &path, const ImportPipeline::Outcome &outcome, bool existing);
+  void nameNotReadable(const QString &shown);
   bool isInRecentlyDeleted(const QUuid &id) const;
-  QFuture<bool> setSystemScreenshotDestination(const QString &folder);
   void askForFolder(const FolderRequest &request);
   void updateStatus();
   void setLastEvent(const QString &text);
-  void setWatchedPaths(const QStringList &paths);
-  void setWatching(bool watching);
-  void setScreenshotDirectoryPath(const std::optional<QString> &path);
-  std::optional<ImportPipeline::SourceHint> sourceHint() const;
 
   PersistenceStack &stack_;
   QString libraryRoot_;
   VisibleLibraryFolder visibleFolder_;
   std::shared_ptr<ScreenshotLocationSource> location_;
-  std::shared_ptr<FrontmostAppProvider> frontmostApp_;
-  ScreenshotDestination destination_;
-  std::function<QFuture<bool>(const RedirectOffer &)> askRedirect_;
   std::function<QFuture<std::optional<QString>>(const FolderRequest &)> chooseFolder_;
-  std::chrono::milliseconds rescanInterval_;
-  std::unique_ptr<ImportPipeline> pipeline_;
+  // Made in the constructor's body, and declared so that they go in reverse: the watchers
+  // first; the pipeline before the queue, which awaits its imports and sees the unfinished ones
+  // cancelled as the pipeline goes.
   std::unique_ptr<SettingsRepository> settingsRepo_;
-  std::unique_ptr<ImportRetrySchedule> retries_;
+  std::unique_ptr<ImportQueue> queue_;
+  std::unique_ptr<ImportPipeline> pipeline_;
+  std::unique_ptr<ExistingScreenshotImport> existing_;
+  std::unique_ptr<ScreenshotRedirect> redirect_;
+  std::unique_ptr<FolderWatching> folders_;
 
-  QStringList watchedPaths_;
   qint64 sessionImportCount_ = 0;
   qint64 sessionDuplicateCount_ = 0;
   std::optional<QString> lastEventDescription_;
-  bool isWatching_ = false;
   MonitoringStatus monitoringStatus_ = MonitoringStatus::noFolder();
-  std::optional<QString> screenshotDirectoryPath_;
   bool isPaused_ = false;
   QString blockedReason_;
-
-  QList<WatchedFolder> missingFolders_;
-  QList<std::shared_ptr<Watch>> watches_;
-  QList<FolderBookmarks::ResolvedFolder> accessHolds_;
-  QTimer rescanTimer_;
-  std::unique_ptr<ImportStateRepository> importState_;
-  QMap<QString, Queued> queue_; // by path; written to the store
-  bool queueDirty_ = false;
-  QHash<QString, QDateTime> markers_;                  // by source key: not yet written
-  QHash<QString, std::optional<QUuid>> markerFolders_; // source key → folder record
-  QTimer writeTimer_;
-  QStringList runQueue_;        // waiting for the pipeline, in order
-  QSet<QString> inFlight_;      // in the pipeline
   QStringList unreadableNames_; // names no path can name
-  QList<std::shared_ptr<ExistingImport>> existingRuns_;
-  // The screenshot folder before its location changed, with the cut-off it had: a tool that
-  // still runs with its old setting may save there, so it stays watched for the session.
-  std::optional<QString> previousScreenshotFolder_;
-  QDateTime previousScreenshotCutoff_;
   QMetaObject::Connection activationObserver_;
 };
 
