@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace quorvane;
 using Kind = ImportPipeline::Outcome::Kind;
 
@@ -277,7 +279,9 @@ TEST_F(EndToEnd, ThreeHundredScreenshotsInAFewSecondsAreEachImportedOnceAndSearc
       QCoreApplication::processEvents();
   }
   ASSERT_EQ(wordByHash.size(), count);
-  EXPECT_LT(writing.elapsed(), 10000);
+  // How fast the files came is the machine's, not the app's: a figure, not a condition.
+  std::fprintf(stderr, "[ figures  ] %d files written in %lld ms\n", count,
+               qint64(writing.elapsed()));
 
   ASSERT_TRUE(waitOutcomes(Kind::imported, count, 120000))
       << outcomes(Kind::imported) << " imported; " << describeHandled().toStdString();
