@@ -46,6 +46,6 @@ Item {
     }
 
     HoverHandler {
-        onHoveredChanged: if (hovered && AppModel) AppModel.hoverPreview.hideNow() // qmllint disable type
+        onHoveredChanged: if (hovered && HoverPreview) HoverPreview.hideNow() // qmllint disable type
     }
 }

@@ -19,6 +19,8 @@
 
 namespace quorvane {
 
+class AppModel;
+
 // The one hover preview of item cards and rows: resting on a card shows, after a short delay,
 // its full-size file (an image, or a muted looping movie) large above everything, with a dimmed
 // screen behind it where a compositing manager can draw one; leaving hides it a little later.
@@ -67,6 +69,10 @@ public:
 
   explicit HoverPreviewController(QObject *parent = nullptr);
   ~HoverPreviewController() override;
+
+  // The one preview of the windows that show this UI state, made on first use and kept with
+  // the model; it hides whenever a layout is applied. None without a model.
+  static HoverPreviewController *of(AppModel *model);
 
   void setTiming(Timing timing) { timing_ = timing; }
   void setPointerFunction(PointerFunction pointer) { pointer_ = std::move(pointer); }

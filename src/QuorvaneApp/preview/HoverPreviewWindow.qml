@@ -11,7 +11,7 @@ Window {
     id: window
     objectName: "hoverPreviewWindow"
 
-    readonly property HoverPreviewController preview: AppModel ? AppModel.hoverPreview : null
+    readonly property HoverPreviewController preview: HoverPreview
     readonly property bool translucent: preview ? preview.translucent : false
     readonly property bool playing: preview !== null && preview.shown && preview.hasVideo
 

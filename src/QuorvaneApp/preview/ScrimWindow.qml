@@ -8,7 +8,7 @@ Window {
     id: window
     objectName: "hoverScrimWindow"
 
-    readonly property HoverPreviewController preview: AppModel ? AppModel.hoverPreview : null
+    readonly property HoverPreviewController preview: HoverPreview
 
     flags: Qt.Window | Qt.BypassWindowManagerHint | Qt.FramelessWindowHint
            | Qt.WindowStaysOnTopHint | Qt.WindowTransparentForInput | Qt.WindowDoesNotAcceptFocus
