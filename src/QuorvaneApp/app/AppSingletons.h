@@ -4,7 +4,6 @@
 #include "QuorvaneApp/app/MenuCommands.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
 #include "QuorvaneApp/frame/WatchStatusModel.h"
-#include "QuorvaneApp/preview/HoverPreviewController.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/state/AppModel.h"
@@ -126,17 +125,6 @@ struct WatchStatusSingleton {
 public:
   static WatchStatusModel *create(QQmlEngine *, QJSEngine *engine) {
     return appOwned(AppObjects::current().watchStatus.data(), engine);
-  }
-};
-
-struct HoverPreviewSingleton {
-  Q_GADGET
-  QML_FOREIGN(quorvane::HoverPreviewController)
-  QML_NAMED_ELEMENT(HoverPreview)
-  QML_SINGLETON
-public:
-  static HoverPreviewController *create(QQmlEngine *, QJSEngine *engine) {
-    return appOwned(HoverPreviewController::of(AppObjects::current().model.data()), engine);
   }
 };
 

@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QFutureWatcher>
 #include <QGuiApplication>
+#include <QJSEngine>
 #include <QScreen>
 #include <QtConcurrent>
 
@@ -63,6 +64,15 @@ HoverPreviewController *HoverPreviewController::of(AppModel *model) {
     return found;
   auto *preview = new HoverPreviewController(model);
   connect(model, &AppModel::layoutApplying, preview, &HoverPreviewController::hideNow);
+  return preview;
+}
+
+HoverPreviewController *HoverPreviewController::create(QQmlEngine *, QJSEngine *engine) {
+  HoverPreviewController *preview = of(AppObjects::current().model);
+  if (preview) {
+    Q_ASSERT(engine->thread() == preview->thread());
+    QJSEngine::setObjectOwnership(preview, QJSEngine::CppOwnership);
+  }
   return preview;
 }
 

@@ -17,6 +17,9 @@
 #include <functional>
 #include <optional>
 
+class QJSEngine;
+class QQmlEngine;
+
 namespace quorvane {
 
 class AppModel;
@@ -28,7 +31,7 @@ class AppModel;
 class HoverPreviewController : public QObject {
   Q_OBJECT
   QML_ELEMENT
-  QML_UNCREATABLE("The application's model owns the hover preview")
+  QML_SINGLETON
   Q_PROPERTY(bool shown READ shown NOTIFY presentationChanged)
   Q_PROPERTY(QVariant image READ imageValue NOTIFY presentationChanged)
   Q_PROPERTY(QUrl videoSource READ videoSource NOTIFY presentationChanged)
@@ -67,12 +70,15 @@ public:
     std::optional<QSizeF> videoSize; // a movie's pixel size; none for an image
   };
 
-  explicit HoverPreviewController(QObject *parent = nullptr);
+  // No default constructor: QML would make its own singleton instead of calling create().
+  explicit HoverPreviewController(QObject *parent);
   ~HoverPreviewController() override;
 
   // The one preview of the windows that show this UI state, made on first use and kept with
   // the model; it hides whenever a layout is applied. None without a model.
   static HoverPreviewController *of(AppModel *model);
+  // For QML: the preview of the application's model, owned by that model.
+  static HoverPreviewController *create(QQmlEngine *, QJSEngine *engine);
 
   void setTiming(Timing timing) { timing_ = timing; }
   void setPointerFunction(PointerFunction pointer) { pointer_ = std::move(pointer); }
