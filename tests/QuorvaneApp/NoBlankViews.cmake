@@ -1,5 +1,5 @@
 # The real main window under a private X session with a window manager: each rail destination
-# and top-bar control clicked with xdotool shows something or says it is unavailable.
+# and top-bar control clicked with xdotool shows something.
 if(TARGET QuorvaneApp)
   quorvane_test(QuorvaneAppNoBlankViewsSession
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/NoBlankViewsSession.cpp

@@ -30,10 +30,8 @@ MenuBar {
             text: "Settings\u2026"
             keyText: CommandKeys.text("settings")
             hoverEnabled: true
-            ToolTip.visible: hovered && !enabled
-            ToolTip.text: BuiltViews.unavailableHint
             action: Action {
-                enabled: BuiltViews.settings && WindowShell !== null
+                enabled: WindowShell !== null
                 shortcut: CommandKeys.sequence("settings")
                 onTriggered: WindowShell.openSettings()
             }

@@ -31,8 +31,6 @@ Menu {
             checkable: commandState.checkable === true
             checked: commandState.checked === true
             hoverEnabled: true
-            ToolTip.visible: hovered && (commandState.hint || "") !== ""
-            ToolTip.text: commandState.hint || ""
             // The model decides what a check item becomes.
             onTriggered: {
                 MenuCommands.trigger(commandId);

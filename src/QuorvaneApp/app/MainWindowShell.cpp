@@ -10,7 +10,6 @@
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
 #include "QuorvaneApp/state/AppObjects.h"
-#include "QuorvaneApp/state/BuiltViews.h"
 #include "QuorvaneApp/state/SearchDebouncer.h"
 #include "QuorvaneApp/viewer/ViewerWindows.h"
 
@@ -88,7 +87,7 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
   // The hover preview's windows are made when it first shows. The scrim lies under the preview
   // and under a docked window kept in front; none shows while a dialog, the tour or a recording
   // is on screen.
-  HoverPreviewController *preview = app.model().hoverPreview();
+  HoverPreviewController *preview = HoverPreviewController::of(&app.model());
   preview->setBlockedFunction([this] { return previewBlocked(); });
   connect(preview, &HoverPreviewController::presentationChanged, this, [this, preview] {
     if (!preview->shown() || previewWindow_)
@@ -212,8 +211,8 @@ QQuickWindow *MainWindowShell::load() {
     }
     mainWindow_->show();
     // A dialog opened from the keyboard takes the focus: a preview over it goes.
-    connect(mainWindow_.data(), &QQuickWindow::activeFocusItemChanged, app_.model().hoverPreview(),
-            &HoverPreviewController::hideIfBlocked);
+    connect(mainWindow_.data(), &QQuickWindow::activeFocusItemChanged,
+            HoverPreviewController::of(&app_.model()), &HoverPreviewController::hideIfBlocked);
     connect(&app_.model(), &AppModel::showOnboardingChanged, this,
             &MainWindowShell::updateOnboardingWindow);
     updateOnboardingWindow();
@@ -222,8 +221,6 @@ QQuickWindow *MainWindowShell::load() {
 }
 
 void MainWindowShell::openSettings() {
-  if (!BuiltViews::hasSettings)
-    return;
   if (!settingsWindow_)
     settingsWindow_ =
         createWindow(AppModule::file(QStringLiteral("settings/SettingsWindow.qml")), {});
@@ -236,8 +233,7 @@ void MainWindowShell::openSettings() {
 
 void MainWindowShell::updateOnboardingWindow() {
   // Not over the store-failure view: without a library there is nothing to set up.
-  const bool wanted =
-      BuiltViews::hasOnboarding && app_.model().showOnboarding() && mainWindow_ && app_.services();
+  const bool wanted = app_.model().showOnboarding() && mainWindow_ && app_.services();
   if (!wanted) {
     // Each showing starts afresh at the first step.
     if (onboardingWindow_) {
@@ -265,7 +261,7 @@ void MainWindowShell::updateOnboardingWindow() {
   onboardingWindow_->setModality(Qt::NonModal);
   commands_->setHeld(true);
   emit tourShownChanged();
-  app_.model().hoverPreview()->hideNow();
+  HoverPreviewController::of(&app_.model())->hideNow();
   const QRect parent = mainWindow_->geometry();
   onboardingWindow_->setPosition(
       parent.center() - QPoint(onboardingWindow_->width() / 2, onboardingWindow_->height() / 2));
@@ -304,10 +300,6 @@ void MainWindowShell::refreshAiConfigured() {
 }
 
 void MainWindowShell::openViewer(const QString &id) {
-  if (!BuiltViews::hasViewer) {
-    app_.model().setPreviewItemIDText(id);
-    return;
-  }
   viewers_->open(id);
 }
 

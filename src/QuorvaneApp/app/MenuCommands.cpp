@@ -5,7 +5,6 @@
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/state/AppModel.h"
-#include "QuorvaneApp/state/BuiltViews.h"
 
 #include <QVariantMap>
 
@@ -35,15 +34,6 @@ CommandState separator(const QString &menu, const QString &id) {
   state.menu = menu;
   state.separator = true;
   state.enabled = false;
-  return state;
-}
-
-// A command whose view this build lacks: disabled, and saying so.
-CommandState unavailableUnless(bool built, CommandState state) {
-  if (!built) {
-    state.enabled = false;
-    state.hint = BuiltViews::unavailableText;
-  }
   return state;
 }
 
@@ -102,7 +92,7 @@ QList<CommandState> MenuCommands::all() const {
        << item(kScreenshot, QStringLiteral("quickLook"), QStringLiteral("Quick Look"));
   CommandState share = item(kScreenshot, QStringLiteral("share"), QStringLiteral("Share\u2026"));
   share.enabled = hasSelection;
-  list << unavailableUnless(BuiltViews::hasSharePicker, share)
+  list << share
        << item(kScreenshot, QStringLiteral("copyMarkdown"), QStringLiteral("Copy Markdown"));
   CommandState enhance =
       item(kScreenshot, QStringLiteral("enhanceWithAI"), QStringLiteral("Enhance with AI"));
@@ -115,7 +105,6 @@ QList<CommandState> MenuCommands::all() const {
       item(kLibrary, QStringLiteral("record"),
            recording ? QStringLiteral("Stop Recording") : QStringLiteral("Record Screen\u2026"));
   record.enabled = services_ != nullptr;
-  record = unavailableUnless(BuiltViews::hasRecording, record);
   CommandState choose = item(kLibrary, QStringLiteral("chooseScreenshotFolder"),
                              QStringLiteral("Choose Screenshot Folder\u2026"));
   choose.enabled = importer_ != nullptr;
@@ -130,21 +119,18 @@ QList<CommandState> MenuCommands::all() const {
   rescan.visible = importer_ != nullptr;
   list << record << separator(kLibrary, QStringLiteral("librarySeparator1")) << choose << pause
        << rescan << separator(kLibrary, QStringLiteral("librarySeparator2"))
-       << unavailableUnless(BuiltViews::hasOnboarding, item(kLibrary, QStringLiteral("welcomeTour"),
-                                                            QStringLiteral("Welcome Tour\u2026")));
+       << item(kLibrary, QStringLiteral("welcomeTour"), QStringLiteral("Welcome Tour\u2026"));
 
   list << item(kLayout, QStringLiteral("fullWindow"), QStringLiteral("Full Window"))
-       << unavailableUnless(BuiltViews::hasSidePanel, item(kLayout, QStringLiteral("dockLeft"),
-                                                           QStringLiteral("Dock Panel Left")))
-       << unavailableUnless(BuiltViews::hasSidePanel, item(kLayout, QStringLiteral("dockRight"),
-                                                           QStringLiteral("Dock Panel Right")))
+       << item(kLayout, QStringLiteral("dockLeft"), QStringLiteral("Dock Panel Left"))
+       << item(kLayout, QStringLiteral("dockRight"), QStringLiteral("Dock Panel Right"))
        << separator(kLayout, QStringLiteral("layoutSeparator"));
   CommandState keep =
       item(kLayout, QStringLiteral("keepPanelInFront"), QStringLiteral("Keep Panel in Front"));
   keep.checkable = true;
   keep.checked = model_ && model_->keepPanelInFront();
   keep.enabled = docked;
-  list << unavailableUnless(BuiltViews::hasSidePanel, keep);
+  list << keep;
 
   CommandState inspector =
       item(kView, QStringLiteral("toggleInspector"),
@@ -194,8 +180,7 @@ QVariantMap MenuCommands::state(const QString &id) const {
           {QStringLiteral("enabled"), found->enabled},
           {QStringLiteral("checkable"), found->checkable},
           {QStringLiteral("checked"), found->checked},
-          {QStringLiteral("visible"), found->visible},
-          {QStringLiteral("hint"), found->hint}};
+          {QStringLiteral("visible"), found->visible}};
 }
 
 QStringList MenuCommands::shortcutEntries() const {

@@ -29,7 +29,6 @@ struct CommandState {
   bool checkable = false;
   bool checked = false;
   bool visible = true;
-  QString hint; // why a command is unavailable, when it is
 
   bool operator==(const CommandState &) const = default;
 };

@@ -7,9 +7,8 @@ import Quorvane.App
 //   ids by name, as QML allows; Qt 6.4's qmllint cannot see either from inside them (6.5's
 //   ComponentBehavior pragma can).
 
-// The middle column of the full window: shows the view of the current destination. A
-// destination without a screen in this build is never selected (its rail item is disabled);
-// should one be, the Inbox shows.
+// The middle column of the full window: shows the view of the current destination; with none
+// selected, the Inbox.
 Item {
     id: root
 
@@ -18,7 +17,7 @@ Item {
 
     readonly property int kind: {
         const k = AppModel.selectionKind
-        return k !== AppModel.NoSection && BuiltViews.destination(k) ? k : AppModel.Inbox
+        return k !== AppModel.NoSection ? k : AppModel.Inbox
     }
     readonly property string title: AppModel.selectionTitle
 

@@ -46,6 +46,6 @@ Item {
     }
 
     HoverHandler {
-        onHoveredChanged: if (hovered && AppModel) AppModel.hoverPreview.hideNow() // qmllint disable type
+        onHoveredChanged: if (hovered && HoverPreviewController) HoverPreviewController.hideNow() // qmllint disable type
     }
 }

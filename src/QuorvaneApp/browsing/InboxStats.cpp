@@ -82,7 +82,7 @@ void InboxStats::refresh() {
   if (PersistenceStack *store = wiring_.store()) {
     const auto stamp = SectionQuery::storeStamp(*store);
     try {
-      alive_ = SectionQuery::count(*store, SidebarItem(SidebarItem::Kind::timeline));
+      alive_ = SectionQuery::count(*store, SectionQuery::Section::live);
       thisWeek_ = SectionQuery::countCapturedSince(*store, thisWeekCutoff(clock_(), zone_));
       const auto text = SectionQuery::inboxTextCounts(*store);
       inboxTotal_ = text.total;

@@ -239,7 +239,7 @@ bool ItemListModel::updateInPlace(const QList<SectionQuery::ItemRow> &next, bool
 }
 
 QList<SectionQuery::ItemRow> ItemListModel::fetchRows(PersistenceStack &store) const {
-  return SectionQuery::fetchRows(store, section_);
+  return SectionQuery::fetchRows(store, section_.section());
 }
 
 QList<QUuid> ItemListModel::ids() const {

@@ -86,8 +86,8 @@ Item {
     // it sends no pointer exit any more.
     property string previewedId: ""
     function releasePreview() {
-        if (previewedId !== "" && AppModel)
-            AppModel.hoverPreview.releaseItem(previewedId)
+        if (previewedId !== "" && HoverPreviewController)
+            HoverPreviewController.releaseItem(previewedId)
         previewedId = ""
     }
     onItemIdChanged: releasePreview()
@@ -100,11 +100,11 @@ Item {
                 return
             if (hovered) {
                 root.previewedId = root.itemId
-                AppModel.hoverPreview.scheduleItem(root.itemId, root.Window.window,
+                HoverPreviewController.scheduleItem(root.itemId, root.Window.window,
                                                    HoverPreviewController.Centered,
                                                    root.mapToItem(null, 0, 0, root.width, root.height))
             } else {
-                AppModel.hoverPreview.scheduleHideItem(root.itemId)
+                HoverPreviewController.scheduleHideItem(root.itemId)
             }
         }
     }
@@ -120,13 +120,13 @@ Item {
         id: tap
         acceptedButtons: Qt.LeftButton
         // A press acts on the card (select, open, drag): the preview makes way at once.
-        onPressedChanged: if (pressed && AppModel) AppModel.hoverPreview.hideNow()
+        onPressedChanged: if (pressed && HoverPreviewController) HoverPreviewController.hideNow()
         onTapped: (eventPoint, button) => {
             if (trash.visible && trash.contains(trash.mapFromItem(root, eventPoint.position)))
                 return
             if (tapCount >= 2) {
                 singleClick.stop()
-                AppModel.hoverPreview.hideNow()
+                HoverPreviewController.hideNow()
                 root.openItem(root.itemId)
             } else {
                 singleClick.modifiers = point.modifiers
@@ -177,7 +177,7 @@ Item {
         target: null
         onActiveChanged: {
             if (active) {
-                AppModel.hoverPreview.hideNow()
+                HoverPreviewController.hideNow()
                 if (AppServices)
                     AppServices.startDrag(root.itemId)
             }

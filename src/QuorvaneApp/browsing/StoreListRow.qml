@@ -149,8 +149,8 @@ Item {
     // it sends no pointer exit any more.
     property string previewedId: ""
     function releasePreview() {
-        if (previewedId !== "" && AppModel)
-            AppModel.hoverPreview.releaseItem(previewedId)
+        if (previewedId !== "" && HoverPreviewController)
+            HoverPreviewController.releaseItem(previewedId)
         previewedId = ""
     }
     onItemIdChanged: releasePreview()
@@ -162,18 +162,18 @@ Item {
                 return
             if (hovered) {
                 root.previewedId = root.itemId
-                AppModel.hoverPreview.scheduleItem(root.itemId, root.Window.window,
+                HoverPreviewController.scheduleItem(root.itemId, root.Window.window,
                                                    HoverPreviewController.Centered,
                                                    root.mapToItem(null, 0, 0, root.width, root.height))
             } else {
-                AppModel.hoverPreview.scheduleHideItem(root.itemId)
+                HoverPreviewController.scheduleHideItem(root.itemId)
             }
         }
     }
     TapHandler {
         acceptedButtons: Qt.LeftButton
         // A press acts on the card (select, open, drag): the preview makes way at once.
-        onPressedChanged: if (pressed && AppModel) AppModel.hoverPreview.hideNow()
+        onPressedChanged: if (pressed && HoverPreviewController) HoverPreviewController.hideNow()
         onTapped: root.clicked(root.itemId, Number(point.modifiers))
     }
     TapHandler {
@@ -186,7 +186,7 @@ Item {
         target: null
         onActiveChanged: {
             if (active) {
-                AppModel.hoverPreview.hideNow()
+                HoverPreviewController.hideNow()
                 if (AppServices)
                     AppServices.startDrag(root.itemId)
             }

@@ -62,15 +62,14 @@ Item {
                     label: modelData.label // qmllint disable unqualified
                     active: modelData.active // qmllint disable unqualified
                     badge: modelData.badge // qmllint disable unqualified
-                    available: modelData.available // qmllint disable unqualified
-                    help: available ? label : label + " \u2014 " + BuiltViews.unavailableHint
+                    help: label
                     onClicked: rail.activate(index) // qmllint disable unqualified
 
                     // The Projects item opens the projects overview while items are dragged
                     // over it; the drop itself belongs to the project cards there.
                     DropArea {
                         anchors.fill: parent
-                        enabled: modelData.isProjects && modelData.available // qmllint disable unqualified
+                        enabled: modelData.isProjects // qmllint disable unqualified
                         keys: ["com.quorvane.app.screenshot-id"]
                         onEntered: rail.projectsDropHover = true // qmllint disable unqualified
                         onExited: rail.projectsDropHover = false // qmllint disable unqualified

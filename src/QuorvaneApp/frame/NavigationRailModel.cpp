@@ -1,7 +1,5 @@
 #include "QuorvaneApp/frame/NavigationRailModel.h"
 
-#include "QuorvaneApp/state/BuiltViews.h"
-
 #include "QuorvaneApp/frame/UserInitial.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/SectionQuery.h"
@@ -121,7 +119,6 @@ QVariantList NavigationRailModel::entries() const {
         {QStringLiteral("badge"), badgeCount(entry.badge, inboxCount_, stackCount_)},
         {QStringLiteral("active"), isActive(selection, entry.destination)},
         {QStringLiteral("isProjects"), entry.destination.kind() == SidebarItem::Kind::allProjects},
-        {QStringLiteral("available"), BuiltViews::hasDestination(entry.destination.kind())},
     });
   }
   return list;
@@ -136,8 +133,7 @@ void NavigationRailModel::setProjectsDropHover(bool hover) {
     projectsDropHover_ = hover;
     emit projectsDropHoverChanged();
   }
-  if (AppModel *model = wiring_.appModel();
-      hover && model && BuiltViews::hasDestination(SidebarItem::Kind::allProjects))
+  if (AppModel *model = wiring_.appModel(); hover && model)
     model->setSelection(SidebarItem(SidebarItem::Kind::allProjects));
 }
 
@@ -145,9 +141,7 @@ void NavigationRailModel::activate(int index) {
   AppModel *model = wiring_.appModel();
   if (!model || index < 0 || index >= railEntries().size())
     return;
-  // A destination without a screen in this build stays where it is (its item says so).
-  if (BuiltViews::hasDestination(railEntries().at(index).destination.kind()))
-    model->setSelection(railEntries().at(index).destination);
+  model->setSelection(railEntries().at(index).destination);
 }
 
 } // namespace quorvane

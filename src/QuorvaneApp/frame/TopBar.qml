@@ -91,14 +91,11 @@ Rectangle {
                 model: bar.quickLinks
                 delegate: PressableIcon {
                     objectName: "quickLink-" + modelData.title // qmllint disable unqualified
-                    available: modelData.available // qmllint disable unqualified
-                    help: available ? "" : BuiltViews.unavailableHint
                     width: linkText.implicitWidth
                     height: linkText.implicitHeight
                     onClicked: bar.openQuickLink(index) // qmllint disable unqualified
                     focusRadius: 4
                     Accessible.name: modelData.title // qmllint disable unqualified
-                    Accessible.description: help
                     Text {
                         id: linkText
                         text: modelData.title // qmllint disable unqualified
@@ -194,9 +191,7 @@ Rectangle {
         IconPill {
             objectName: "dockPill"
             symbol: "rectangle.righthalf.inset.filled"
-            available: BuiltViews.sidePanel
-            help: available ? CommandKeys.withKey(qsTr("Dock Quorvane to the side of your screen"), "dockRight")
-                            : BuiltViews.unavailableHint
+            help: CommandKeys.withKey(qsTr("Dock Quorvane to the side of your screen"), "dockRight")
             onClicked: bar.dock()
         }
         IconPill {
@@ -211,8 +206,7 @@ Rectangle {
             label: bar.recordLabel
             symbol: bar.recordSymbol
             style: "primary"
-            available: BuiltViews.recording
-            help: available ? CommandKeys.withKey(qsTr("Record the screen"), "record") : BuiltViews.unavailableHint
+            help: CommandKeys.withKey(qsTr("Record the screen"), "record")
             onClicked: bar.toggleRecording()
         }
     }

@@ -1,7 +1,5 @@
 #include "QuorvaneApp/frame/TopBarState.h"
 
-#include "QuorvaneApp/state/BuiltViews.h"
-
 #include "QuorvaneApp/frame/NavigationRailModel.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/SectionQuery.h"
@@ -87,10 +85,9 @@ QVariantList TopBarState::quickLinks() const {
       model ? model->selection() : std::optional<SidebarItem>();
   QVariantList list;
   for (const QuickLink &link : quickLinkTable())
-    list.append(QVariantMap{
-        {QStringLiteral("title"), link.title},
-        {QStringLiteral("active"), isQuickLinkActive(selection, link.destination)},
-        {QStringLiteral("available"), BuiltViews::hasDestination(link.destination.kind())}});
+    list.append(
+        QVariantMap{{QStringLiteral("title"), link.title},
+                    {QStringLiteral("active"), isQuickLinkActive(selection, link.destination)}});
   return list;
 }
 
@@ -114,9 +111,7 @@ void TopBarState::openQuickLink(int index) {
   AppModel *model = wiring_.appModel();
   if (!model || index < 0 || index >= quickLinkTable().size())
     return;
-  const SidebarItem &destination = quickLinkTable().at(index).destination;
-  if (BuiltViews::hasDestination(destination.kind()))
-    model->setSelection(destination);
+  model->setSelection(quickLinkTable().at(index).destination);
 }
 
 void TopBarState::pressSelect() {
@@ -131,7 +126,7 @@ void TopBarState::toggleViewMode() {
 }
 
 void TopBarState::dock() {
-  if (AppModel *model = wiring_.appModel(); model && BuiltViews::hasSidePanel)
+  if (AppModel *model = wiring_.appModel(); model)
     model->apply(WindowLayout::panelRight, true);
 }
 
@@ -141,8 +136,7 @@ void TopBarState::toggleInspector() {
 }
 
 void TopBarState::toggleRecording() {
-  if (AppServices *services = wiring_.services();
-      services && services->recording() && BuiltViews::hasRecording)
+  if (AppServices *services = wiring_.services(); services && services->recording())
     services->recording()->toggle();
 }
 

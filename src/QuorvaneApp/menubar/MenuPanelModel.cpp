@@ -133,11 +133,11 @@ void MenuPanelModel::refresh() {
   if (AppServices *services = wiring_.services()) {
     try {
       PersistenceStack &stack = services->stack();
-      inbox = SectionQuery::count(stack, SidebarItem(SidebarItem::Kind::inbox));
+      inbox = SectionQuery::count(stack, SectionQuery::Section::inbox);
       // Every live item, archived ones too, newest capture first.
       const QDateTime now = QDateTime::currentDateTime();
       for (const SectionQuery::ItemRow &row :
-           SectionQuery::fetchRows(stack, SidebarItem(SidebarItem::Kind::timeline), 3)) {
+           SectionQuery::fetchRows(stack, SectionQuery::Section::live, 3)) {
         QVariantMap map;
         map.insert(QStringLiteral("id"), uuidString(row.id));
         map.insert(QStringLiteral("title"), row.title.value_or(row.originalFilename));

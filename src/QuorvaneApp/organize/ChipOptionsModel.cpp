@@ -6,41 +6,27 @@ ChipOptionsModel::ChipOptionsModel(QObject *parent) : QAbstractListModel(parent)
   wiring_.start();
 }
 
-void ChipOptionsModel::rewire() {
-  if (PersistenceStack *store = wiring_.store())
-    wiring_.track(connect(store, &PersistenceStack::changed, this, &ChipOptionsModel::reload));
-  reload();
-}
-
 void ChipOptionsModel::setGrouping(Grouping grouping) {
   if (grouping_ == grouping)
     return;
   grouping_ = grouping;
-  stamp_.forget();
+  query_.forget();
   emit groupingChanged();
   setSelection(std::nullopt);
   reload();
 }
 
 void ChipOptionsModel::reload() {
-  PersistenceStack *store = wiring_.store();
-  if (!stamp_.needsQuery(store))
-    return; // nothing was written since the last query
-  QList<ChipOptions::Option> options;
-  if (store) {
-    try {
-      options =
-          grouping_ == ByCategory ? ChipOptions::categories(*store) : ChipOptions::sources(*store);
-      stamp_.done(store);
-    } catch (const std::exception &) {
-      // No chips but "All"; the next store change tries again.
-      options.clear();
-    }
-  }
-  if (options == options_)
+  // A failed query leaves no chips but "All".
+  std::optional<QList<ChipOptions::Option>> options =
+      query_.refresh(wiring_.store(), options_, [this](PersistenceStack &store) {
+        return grouping_ == ByCategory ? ChipOptions::categories(store)
+                                       : ChipOptions::sources(store);
+      });
+  if (!options)
     return;
   beginResetModel();
-  options_ = std::move(options);
+  options_ = std::move(*options);
   endResetModel();
   emit optionsChanged();
 }

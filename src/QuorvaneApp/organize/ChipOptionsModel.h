@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QuorvaneApp/organize/ChipOptions.h"
-#include "QuorvaneApp/organize/QueryStamp.h"
+#include "QuorvaneApp/organize/StoreQuery.h"
 #include "QuorvaneApp/state/AppWiring.h"
 
 #include <QAbstractListModel>
@@ -60,14 +60,13 @@ signals:
   void optionsChanged();
 
 private:
-  void rewire();
   void setSelection(std::optional<QString> name);
 
   Grouping grouping_ = ByCategory;
   std::optional<QString> selected_;
   QList<ChipOptions::Option> options_;
-  QueryStamp stamp_;
-  AppWiring wiring_{[this] { rewire(); }};
+  StoreQuery<QList<ChipOptions::Option>> query_;
+  AppWiring wiring_{[this] { query_.follow(wiring_, this); }};
 };
 
 } // namespace quorvane

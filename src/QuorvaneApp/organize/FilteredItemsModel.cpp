@@ -81,7 +81,7 @@ QList<SectionQuery::ItemRow> FilteredItemsModel::fetchRows(PersistenceStack &sto
     break;
   }
   // Every live item: the organising screens read the library whole.
-  return SectionQuery::fetchRows(store, SidebarItem(SidebarItem::Kind::categories));
+  return SectionQuery::fetchRows(store, SectionQuery::Section::live);
 }
 
 } // namespace quorvane

@@ -19,36 +19,24 @@ ProjectsModel::ProjectsModel(QObject *parent) : QAbstractListModel(parent) {
   wiring_.start();
 }
 
-void ProjectsModel::rewire() {
-  if (PersistenceStack *store = wiring_.store())
-    wiring_.track(connect(store, &PersistenceStack::changed, this, &ProjectsModel::reload));
-  reload();
-}
-
 void ProjectsModel::reload() {
-  PersistenceStack *store = wiring_.store();
-  if (!stamp_.needsQuery(store))
-    return; // nothing was written since the last query
-  QList<Row> rows;
-  if (store) {
-    try {
-      SqliteStatement statement = store->database().prepare(
-          QStringLiteral("SELECT p.id, p.name, p.isArchived, COUNT(m.id) FROM Project p"
-                         " LEFT JOIN ProjectMembership m ON m.projectID = p.id"
-                         " GROUP BY p.id ORDER BY p.sortOrder, p.rowid"));
-      while (statement.step())
-        rows.append(Row{statement.get<QUuid>(0), statement.text(1), statement.int64(3),
-                        statement.get<bool>(2)});
-      stamp_.done(store);
-    } catch (const std::exception &) {
-      rows.clear(); // the next store change tries again
-    }
-  }
-  if (rows == rows_)
+  std::optional<QList<Row>> rows =
+      query_.refresh(wiring_.store(), rows_, [](PersistenceStack &store) {
+        QList<Row> rows;
+        SqliteStatement statement = store.database().prepare(
+            QStringLiteral("SELECT p.id, p.name, p.isArchived, COUNT(m.id) FROM Project p"
+                           " LEFT JOIN ProjectMembership m ON m.projectID = p.id"
+                           " GROUP BY p.id ORDER BY p.sortOrder, p.rowid"));
+        while (statement.step())
+          rows.append(Row{statement.get<QUuid>(0), statement.text(1), statement.int64(3),
+                          statement.get<bool>(2)});
+        return rows;
+      });
+  if (!rows)
     return;
-  const bool counted = rows.size() != rows_.size();
+  const bool counted = rows->size() != rows_.size();
   beginResetModel();
-  rows_ = std::move(rows);
+  rows_ = std::move(*rows);
   endResetModel();
   if (counted)
     emit countChanged();

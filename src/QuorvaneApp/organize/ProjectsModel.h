@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorvaneApp/organize/QueryStamp.h"
+#include "QuorvaneApp/organize/StoreQuery.h"
 #include "QuorvaneApp/state/AppWiring.h"
 
 #include <QAbstractListModel>
@@ -75,14 +75,13 @@ signals:
   void errorTextChanged();
 
 private:
-  void rewire();
   void setErrorText(const QString &text);
 
   QList<Row> rows_;
   QString dropTarget_;
   QString errorText_;
-  QueryStamp stamp_;
-  AppWiring wiring_{[this] { rewire(); }};
+  StoreQuery<QList<Row>> query_;
+  AppWiring wiring_{[this] { query_.follow(wiring_, this); }};
 };
 
 } // namespace quorvane

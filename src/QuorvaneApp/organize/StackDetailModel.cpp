@@ -23,9 +23,7 @@ void StackDetailModel::rewire() {
   members_->wiring().setAppModel(wiring_.appModel());
   members_->wiring().setServices(wiring_.services());
   members_->wiring().setStore(wiring_.store());
-  if (PersistenceStack *store = wiring_.store())
-    wiring_.track(connect(store, &PersistenceStack::changed, this, &StackDetailModel::reload));
-  reload();
+  query_.follow(wiring_, this);
 }
 
 std::optional<QUuid> StackDetailModel::id() const {
@@ -36,7 +34,7 @@ void StackDetailModel::setStackId(const QString &id) {
   if (stackId_ == id)
     return;
   stackId_ = id;
-  stamp_.forget();
+  query_.forget();
   members_->setValue(id);
   reload();
   // Announced once the new stack is read, so a title taken on the change is the new one.
@@ -44,27 +42,22 @@ void StackDetailModel::setStackId(const QString &id) {
 }
 
 void StackDetailModel::reload() {
-  PersistenceStack *store = wiring_.store();
-  if (!stamp_.needsQuery(store))
-    return; // nothing was written since the last query
-  std::optional<ScreenshotStack> stack;
-  std::int64_t members = 0;
-  if (store && id()) {
-    try {
-      stack = Records::find<ScreenshotStack>(store->database(), *id());
-      SqliteStatement count = store->database().prepare(
-          QStringLiteral("SELECT COUNT(*) FROM ScreenshotItem WHERE stackID = ?"));
-      count.bindAll(*id());
-      members = count.step() ? count.int64(0) : 0;
-      stamp_.done(store);
-    } catch (const std::exception &) {
-      stack.reset();
-    }
-  }
-  if (stack == stack_ && members == memberCount_)
+  const std::optional<QUuid> stackID = id();
+  std::optional<Shown> shown =
+      query_.refresh(wiring_.store(), shown_, [&stackID](PersistenceStack &store) {
+        Shown read;
+        if (!stackID)
+          return read;
+        read.stack = Records::find<ScreenshotStack>(store.database(), *stackID);
+        SqliteStatement count = store.database().prepare(
+            QStringLiteral("SELECT COUNT(*) FROM ScreenshotItem WHERE stackID = ?"));
+        count.bindAll(*stackID);
+        read.memberCount = count.step() ? count.int64(0) : 0;
+        return read;
+      });
+  if (!shown)
     return;
-  stack_ = std::move(stack);
-  memberCount_ = members;
+  shown_ = std::move(*shown);
   emit stackChanged();
 }
 
@@ -73,18 +66,18 @@ QString StackDetailModel::combineLabel() const {
 }
 
 QString StackDetailModel::countText() const {
-  return CountText::screenshots(memberCount_);
+  return CountText::screenshots(shown_.memberCount);
 }
 
 bool StackDetailModel::commitRename(const QString &typed) {
   const QString title = ProjectsModel::trimmedName(typed);
-  if (title.isEmpty() || !stack_ || title == stack_->title)
+  if (title.isEmpty() || !shown_.stack || title == shown_.stack->title)
     return false;
   AppServices *services = wiring_.services();
   if (!services)
     return false;
   try {
-    services->stacks().rename(stack_->id, title);
+    services->stacks().rename(shown_.stack->id, title);
   } catch (const StoreError &) {
   }
   return true;

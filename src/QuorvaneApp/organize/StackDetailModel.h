@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QuorvaneApp/organize/FilteredItemsModel.h"
-#include "QuorvaneApp/organize/QueryStamp.h"
+#include "QuorvaneApp/organize/StoreQuery.h"
 #include "QuorvaneApp/state/AppWiring.h"
 
 #include "PersistenceKit/ScreenshotStack.h"
@@ -34,11 +34,11 @@ public:
   AppWiring &wiring() { return wiring_; }
   QString stackId() const { return stackId_; }
   void setStackId(const QString &id);
-  bool exists() const { return stack_.has_value(); }
-  QString title() const { return stack_ ? stack_->title : QString(); }
-  bool combined() const { return stack_ && stack_->combinedMarkdown.has_value(); }
+  bool exists() const { return shown_.stack.has_value(); }
+  QString title() const { return shown_.stack ? shown_.stack->title : QString(); }
+  bool combined() const { return shown_.stack && shown_.stack->combinedMarkdown.has_value(); }
   QString combinedText() const {
-    return stack_ ? stack_->combinedMarkdown.value_or(QString()) : QString();
+    return shown_.stack ? shown_.stack->combinedMarkdown.value_or(QString()) : QString();
   }
   QString combineLabel() const;
   QString countText() const;
@@ -61,14 +61,20 @@ signals:
   void stackChanged();
 
 private:
+  // What the screen shows of the stack; no stack when it is not in the store.
+  struct Shown {
+    std::optional<ScreenshotStack> stack;
+    std::int64_t memberCount = 0;
+    bool operator==(const Shown &) const = default;
+  };
+
   void rewire();
   std::optional<QUuid> id() const;
 
   QString stackId_;
-  std::optional<ScreenshotStack> stack_;
-  std::int64_t memberCount_ = 0;
+  Shown shown_;
   FilteredItemsModel *members_;
-  QueryStamp stamp_;
+  StoreQuery<Shown> query_;
   AppWiring wiring_{[this] { rewire(); }};
 };
 

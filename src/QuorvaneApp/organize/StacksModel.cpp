@@ -14,39 +14,27 @@ StacksModel::StacksModel(QObject *parent) : QAbstractListModel(parent) {
   wiring_.start();
 }
 
-void StacksModel::rewire() {
-  if (PersistenceStack *store = wiring_.store())
-    wiring_.track(connect(store, &PersistenceStack::changed, this, &StacksModel::reload));
-  reload();
-}
-
 void StacksModel::reload() {
-  PersistenceStack *store = wiring_.store();
-  if (!stamp_.needsQuery(store))
-    return; // nothing was written since the last query
-  QList<Row> rows;
-  if (store) {
-    try {
-      SqliteStatement statement = store->database().prepare(
-          QStringLiteral("SELECT s.id, s.title, s.state, s.combinedMarkdown IS NOT NULL,"
-                         " (SELECT COUNT(*) FROM ScreenshotItem i WHERE i.stackID = s.id)"
-                         " FROM ScreenshotStack s WHERE s.state != ?"
-                         " ORDER BY s.createdDate DESC, s.rowid DESC"));
-      statement.bindAll(StackRepository::dismissedState);
-      while (statement.step())
-        rows.append(Row{statement.get<QUuid>(0), statement.text(1), statement.text(2),
-                        statement.get<bool>(3), statement.int64(4)});
-      stamp_.done(store);
-    } catch (const std::exception &) {
-      rows.clear(); // the next store change tries again
-    }
-  }
-  if (rows == rows_)
+  std::optional<QList<Row>> rows =
+      query_.refresh(wiring_.store(), rows_, [](PersistenceStack &store) {
+        QList<Row> rows;
+        SqliteStatement statement = store.database().prepare(
+            QStringLiteral("SELECT s.id, s.title, s.state, s.combinedMarkdown IS NOT NULL,"
+                           " (SELECT COUNT(*) FROM ScreenshotItem i WHERE i.stackID = s.id)"
+                           " FROM ScreenshotStack s WHERE s.state != ?"
+                           " ORDER BY s.createdDate DESC, s.rowid DESC"));
+        statement.bindAll(StackRepository::dismissedState);
+        while (statement.step())
+          rows.append(Row{statement.get<QUuid>(0), statement.text(1), statement.text(2),
+                          statement.get<bool>(3), statement.int64(4)});
+        return rows;
+      });
+  if (!rows)
     return;
-  const bool counted = rows.size() != rows_.size();
+  const bool counted = rows->size() != rows_.size();
   const bool shown = detailShown();
   beginResetModel();
-  rows_ = std::move(rows);
+  rows_ = std::move(*rows);
   endResetModel();
   if (counted)
     emit countChanged();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorvaneApp/organize/QueryStamp.h"
+#include "QuorvaneApp/organize/StoreQuery.h"
 #include "QuorvaneApp/state/AppWiring.h"
 
 #include <QAbstractListModel>
@@ -68,12 +68,10 @@ signals:
   void openedChanged();
 
 private:
-  void rewire();
-
   QList<Row> rows_;
   QString openedId_;
-  QueryStamp stamp_;
-  AppWiring wiring_{[this] { rewire(); }};
+  StoreQuery<QList<Row>> query_;
+  AppWiring wiring_{[this] { query_.follow(wiring_, this); }};
 };
 
 } // namespace quorvane

@@ -50,7 +50,7 @@ void PanelListModel::reload() {
   live_.clear();
   if (store) {
     try {
-      live_ = SectionQuery::fetchRows(*store, SidebarItem(SidebarItem::Kind::timeline));
+      live_ = SectionQuery::fetchRows(*store, SectionQuery::Section::live);
       queriedStore_ = store;
       queriedStamp_ = stamp;
     } catch (const std::exception &) {

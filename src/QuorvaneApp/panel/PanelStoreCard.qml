@@ -58,8 +58,8 @@ Item {
     // it sends no pointer exit any more.
     property string previewedId: ""
     function releasePreview() {
-        if (previewedId !== "" && AppModel)
-            AppModel.hoverPreview.releaseItem(previewedId) // qmllint disable type
+        if (previewedId !== "" && HoverPreviewController)
+            HoverPreviewController.releaseItem(previewedId) // qmllint disable type
         previewedId = ""
     }
     onItemIdChanged: releasePreview()
@@ -72,10 +72,10 @@ Item {
             root.previewedId = root.itemId
             const placement = AppModel.layout === AppModel.PanelRight
                     ? HoverPreviewController.BesideLeft : HoverPreviewController.BesideRight
-            AppModel.hoverPreview.scheduleItem(root.itemId, root.Window.window, placement, // qmllint disable type
+            HoverPreviewController.scheduleItem(root.itemId, root.Window.window, placement, // qmllint disable type
                                                root.mapToItem(null, 0, 0, root.width, root.height))
         } else {
-            AppModel.hoverPreview.scheduleHideItem(root.itemId) // qmllint disable type
+            HoverPreviewController.scheduleHideItem(root.itemId) // qmllint disable type
         }
     }
 
@@ -132,8 +132,8 @@ Item {
             if (mouse.button !== Qt.LeftButton)
                 return
             singleClick.stop()
-            if (AppModel)
-                AppModel.hoverPreview.hideNow() // qmllint disable type
+            if (HoverPreviewController)
+                HoverPreviewController.hideNow() // qmllint disable type
             if (WindowShell)
                 WindowShell.openViewer(root.itemId)
         }
@@ -150,8 +150,8 @@ Item {
         target: null
         onActiveChanged: {
             if (active) {
-                if (AppModel)
-                    AppModel.hoverPreview.hideNow() // qmllint disable type
+                if (HoverPreviewController)
+                    HoverPreviewController.hideNow() // qmllint disable type
                 if (AppServices)
                     AppServices.startDrag(root.itemId)
             }

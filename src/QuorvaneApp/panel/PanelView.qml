@@ -391,7 +391,7 @@ Rectangle {
                         ScrollBar.vertical: ScrollBar {
                             policy: ScrollBar.AsNeeded
                         }
-                        onContentYChanged: if (AppModel) AppModel.hoverPreview.hideNow() // qmllint disable type
+                        onContentYChanged: if (HoverPreviewController) HoverPreviewController.hideNow() // qmllint disable type
                         delegate: PanelStoreCard {
                             x: 12
                             width: list.width - 24 // qmllint disable unqualified

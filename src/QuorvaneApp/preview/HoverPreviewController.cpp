@@ -1,6 +1,7 @@
 #include "QuorvaneApp/preview/HoverPreviewController.h"
 
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
 
 #include "LibraryKit/ImageSource.h"
@@ -10,6 +11,7 @@
 #include <QCursor>
 #include <QFutureWatcher>
 #include <QGuiApplication>
+#include <QJSEngine>
 #include <QScreen>
 #include <QtConcurrent>
 
@@ -53,6 +55,26 @@ HoverPreviewController::HoverPreviewController(QObject *parent) : QObject(parent
 }
 
 HoverPreviewController::~HoverPreviewController() = default;
+
+HoverPreviewController *HoverPreviewController::of(AppModel *model) {
+  if (!model)
+    return nullptr;
+  if (auto *found =
+          model->findChild<HoverPreviewController *>(QString(), Qt::FindDirectChildrenOnly))
+    return found;
+  auto *preview = new HoverPreviewController(model);
+  connect(model, &AppModel::layoutApplying, preview, &HoverPreviewController::hideNow);
+  return preview;
+}
+
+HoverPreviewController *HoverPreviewController::create(QQmlEngine *, QJSEngine *engine) {
+  HoverPreviewController *preview = of(AppObjects::current().model);
+  if (preview) {
+    Q_ASSERT(engine->thread() == preview->thread());
+    QJSEngine::setObjectOwnership(preview, QJSEngine::CppOwnership);
+  }
+  return preview;
+}
 
 bool HoverPreviewController::pointerOnCard(const Request &request) const {
   if (request.sourceFrame.isEmpty() || !request.window)

@@ -17,7 +17,12 @@
 #include <functional>
 #include <optional>
 
+class QJSEngine;
+class QQmlEngine;
+
 namespace quorvane {
+
+class AppModel;
 
 // The one hover preview of item cards and rows: resting on a card shows, after a short delay,
 // its full-size file (an image, or a muted looping movie) large above everything, with a dimmed
@@ -26,7 +31,7 @@ namespace quorvane {
 class HoverPreviewController : public QObject {
   Q_OBJECT
   QML_ELEMENT
-  QML_UNCREATABLE("The application's model owns the hover preview")
+  QML_SINGLETON
   Q_PROPERTY(bool shown READ shown NOTIFY presentationChanged)
   Q_PROPERTY(QVariant image READ imageValue NOTIFY presentationChanged)
   Q_PROPERTY(QUrl videoSource READ videoSource NOTIFY presentationChanged)
@@ -65,8 +70,15 @@ public:
     std::optional<QSizeF> videoSize; // a movie's pixel size; none for an image
   };
 
-  explicit HoverPreviewController(QObject *parent = nullptr);
+  // No default constructor: QML would make its own singleton instead of calling create().
+  explicit HoverPreviewController(QObject *parent);
   ~HoverPreviewController() override;
+
+  // The one preview of the windows that show this UI state, made on first use and kept with
+  // the model; it hides whenever a layout is applied. None without a model.
+  static HoverPreviewController *of(AppModel *model);
+  // For QML: the preview of the application's model, owned by that model.
+  static HoverPreviewController *create(QQmlEngine *, QJSEngine *engine);
 
   void setTiming(Timing timing) { timing_ = timing; }
   void setPointerFunction(PointerFunction pointer) { pointer_ = std::move(pointer); }

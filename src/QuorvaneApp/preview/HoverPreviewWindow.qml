@@ -11,20 +11,19 @@ Window {
     id: window
     objectName: "hoverPreviewWindow"
 
-    readonly property HoverPreviewController preview: AppModel ? AppModel.hoverPreview : null
-    readonly property bool translucent: preview ? preview.translucent : false
-    readonly property bool playing: preview !== null && preview.shown && preview.hasVideo
+    readonly property bool translucent: HoverPreviewController ? HoverPreviewController.translucent : false
+    readonly property bool playing: HoverPreviewController !== null && HoverPreviewController.shown && HoverPreviewController.hasVideo
 
     flags: Qt.Window | Qt.BypassWindowManagerHint | Qt.FramelessWindowHint
            | Qt.WindowStaysOnTopHint | Qt.WindowTransparentForInput | Qt.WindowDoesNotAcceptFocus
     color: translucent ? "transparent" : "black"
-    visible: preview !== null && preview.shown
+    visible: HoverPreviewController !== null && HoverPreviewController.shown
     // Room around the picture for its drop shadow, which only a compositor can show.
     readonly property real shadowMargin: translucent ? Math.ceil(shadow.margin) : 0
-    x: (preview ? preview.frame.x : 0) - shadowMargin
-    y: (preview ? preview.frame.y : 0) - shadowMargin
-    width: (preview ? Math.max(1, preview.frame.width) : 1) + 2 * shadowMargin
-    height: (preview ? Math.max(1, preview.frame.height) : 1) + 2 * shadowMargin
+    x: (HoverPreviewController ? HoverPreviewController.frame.x : 0) - shadowMargin
+    y: (HoverPreviewController ? HoverPreviewController.frame.y : 0) - shadowMargin
+    width: (HoverPreviewController ? Math.max(1, HoverPreviewController.frame.width) : 1) + 2 * shadowMargin
+    height: (HoverPreviewController ? Math.max(1, HoverPreviewController.frame.height) : 1) + 2 * shadowMargin
 
     CardShadow {
         id: shadow
@@ -53,13 +52,13 @@ Window {
             objectName: "previewImage"
             anchors.fill: parent
             visible: !window.playing
-            image: window.preview ? window.preview.image : undefined
+            image: HoverPreviewController ? HoverPreviewController.image : undefined
         }
 
         // A movie plays muted (no audio output at all) and loops; it stops with its source.
         MediaPlayer {
             id: player
-            source: window.playing && window.preview ? window.preview.videoSource : ""
+            source: window.playing && HoverPreviewController ? HoverPreviewController.videoSource : ""
             loops: MediaPlayer.Infinite
             videoOutput: videoOutput
             onSourceChanged: if (window.playing) play(); else stop()
@@ -74,7 +73,7 @@ Window {
 
         Rectangle {
             objectName: "previewTitle"
-            visible: window.preview !== null && window.preview.title !== ""
+            visible: HoverPreviewController !== null && HoverPreviewController.title !== ""
             anchors.left: parent.left
             anchors.bottom: parent.bottom
             anchors.margins: 10
@@ -88,7 +87,7 @@ Window {
                 anchors.leftMargin: 10
                 anchors.rightMargin: 10
                 verticalAlignment: Text.AlignVCenter
-                text: window.preview ? window.preview.title : ""
+                text: HoverPreviewController ? HoverPreviewController.title : ""
                 color: "white"
                 elide: Text.ElideRight
                 maximumLineCount: 1

@@ -8,16 +8,15 @@ Window {
     id: window
     objectName: "hoverScrimWindow"
 
-    readonly property HoverPreviewController preview: AppModel ? AppModel.hoverPreview : null
 
     flags: Qt.Window | Qt.BypassWindowManagerHint | Qt.FramelessWindowHint
            | Qt.WindowStaysOnTopHint | Qt.WindowTransparentForInput | Qt.WindowDoesNotAcceptFocus
     color: "transparent"
-    visible: preview !== null && preview.scrimShown
-    x: preview ? preview.scrimFrame.x : 0
-    y: preview ? preview.scrimFrame.y : 0
-    width: preview ? Math.max(1, preview.scrimFrame.width) : 1
-    height: preview ? Math.max(1, preview.scrimFrame.height) : 1
+    visible: HoverPreviewController !== null && HoverPreviewController.scrimShown
+    x: HoverPreviewController ? HoverPreviewController.scrimFrame.x : 0
+    y: HoverPreviewController ? HoverPreviewController.scrimFrame.y : 0
+    width: HoverPreviewController ? Math.max(1, HoverPreviewController.scrimFrame.width) : 1
+    height: HoverPreviewController ? Math.max(1, HoverPreviewController.scrimFrame.height) : 1
 
     Rectangle {
         id: dim
@@ -33,7 +32,7 @@ Window {
     }
 
     Connections {
-        target: window.preview
+        target: HoverPreviewController
         function onScrimFadeIn() { fade.restart(); }
     }
 }

@@ -14,25 +14,26 @@ std::int64_t scalar(PersistenceStack &stack, const QString &sql) {
 }
 } // namespace
 
-QString whereClause(const SidebarItem &section) {
-  switch (section.kind()) {
-  case SidebarItem::Kind::inbox:
+QString whereClause(Section section) {
+  switch (section) {
+  case Section::inbox:
     return kInbox;
-  case SidebarItem::Kind::favorites:
+  case Section::favorites:
     return QStringLiteral("deletedDate IS NULL AND isFavorite = 1");
-  case SidebarItem::Kind::unorganized:
+  case Section::unorganized:
     // Live, in the inbox, no favourite, no category, no project and no tag.
     return kInbox + QStringLiteral(" AND isFavorite = 0 AND categoryID IS NULL"
                                    " AND NOT EXISTS (SELECT 1 FROM ProjectMembership m"
                                    " WHERE m.screenshotID = ScreenshotItem.id)"
                                    " AND NOT EXISTS (SELECT 1 FROM TagAssignment a"
                                    " WHERE a.screenshotID = ScreenshotItem.id)");
-  default:
-    return kLive;
+  case Section::live:
+    break;
   }
+  return kLive;
 }
 
-QList<ScreenshotItem> fetch(PersistenceStack &stack, const SidebarItem &section) {
+QList<ScreenshotItem> fetch(PersistenceStack &stack, Section section) {
   return Records::fetch<ScreenshotItem>(stack.database(),
                                         QStringLiteral("WHERE ") + whereClause(section) +
                                             QStringLiteral(" ORDER BY captureDate DESC"));
@@ -76,8 +77,7 @@ QList<ItemRow> readRows(SqliteStatement &statement, std::int64_t expected) {
 }
 } // namespace
 
-QList<ItemRow> fetchRows(PersistenceStack &stack, const SidebarItem &section,
-                         std::optional<int> limit) {
+QList<ItemRow> fetchRows(PersistenceStack &stack, Section section, std::optional<int> limit) {
   // The count sizes the list once instead of growing it item by item.
   const std::int64_t expected = limit ? std::max(0, *limit) : count(stack, section);
   SqliteStatement statement = stack.database().prepare(
@@ -98,7 +98,7 @@ QList<ItemRow> fetchRowsWhere(PersistenceStack &stack, const QString &condition,
   return readRows(statement, expected);
 }
 
-std::int64_t count(PersistenceStack &stack, const SidebarItem &section) {
+std::int64_t count(PersistenceStack &stack, Section section) {
   return scalar(stack, QStringLiteral("SELECT COUNT(*) FROM ScreenshotItem WHERE ") +
                            whereClause(section));
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "QuorvaneApp/state/SidebarItem.h"
-
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/ScreenshotItem.h"
 
@@ -19,6 +17,14 @@ namespace quorvane {
 // The store query behind each collection section: which live items it lists, newest capture
 // first. Every condition is a constant in the SQL text; nothing from outside is spliced in.
 namespace SectionQuery {
+
+// Which items a section lists. A destination of the rail maps onto one of these.
+enum class Section {
+  live,        // every live item
+  inbox,       // live, in the inbox
+  favorites,   // live favourites
+  unorganized, // in the inbox with no favourite, category, project or tag
+};
 
 // The fields a card or a list row shows (and the search filter reads) of one listed item. The
 // lists read these rather than whole records, which keeps a large library light in memory.
@@ -40,15 +46,14 @@ struct ItemRow {
   bool operator==(const ItemRow &) const = default;
 };
 
-// The WHERE clause of the section (without the keyword). Inbox, Favorites and Unorganized
-// have their own; every other destination lists every live item.
-QString whereClause(const SidebarItem &section);
+// The WHERE clause of the section (without the keyword).
+QString whereClause(Section section);
 
-QList<ScreenshotItem> fetch(PersistenceStack &stack, const SidebarItem &section);
+QList<ScreenshotItem> fetch(PersistenceStack &stack, Section section);
 // The same items in the same order as fetch, as rows; the first `limit` only when given.
-QList<ItemRow> fetchRows(PersistenceStack &stack, const SidebarItem &section,
+QList<ItemRow> fetchRows(PersistenceStack &stack, Section section,
                          std::optional<int> limit = std::nullopt);
-std::int64_t count(PersistenceStack &stack, const SidebarItem &section);
+std::int64_t count(PersistenceStack &stack, Section section);
 // Rows of the items that meet a condition written by the caller as constant SQL with one `?`
 // placeholder, which takes `value`: outside text is only ever bound, never spliced in.
 QList<ItemRow> fetchRowsWhere(PersistenceStack &stack, const QString &condition,

@@ -1,7 +1,6 @@
 #include "QuorvaneApp/state/AppModel.h"
 
 #include "QuorvaneApp/services/PreferenceKeys.h"
-#include "QuorvaneApp/state/BuiltViews.h"
 
 #include "QuorvaneCore/Uuid.h"
 
@@ -11,15 +10,11 @@
 
 namespace quorvane {
 
-AppModel::AppModel(QObject *parent)
-    : QObject(parent), hoverPreview_(new HoverPreviewController(this)) {
+AppModel::AppModel(QObject *parent) : QObject(parent) {
   QSettings defaults;
   showOnboarding_ = !defaults.value(PreferenceKeys::onboardingCompleted, false).toBool();
   layout_ = windowLayoutFromString(defaults.value(PreferenceKeys::windowLayout).toString())
                 .value_or(WindowLayout::full);
-  // A docked layout kept from a build with the side panel opens the full window here.
-  if (!BuiltViews::hasSidePanel)
-    layout_ = WindowLayout::full;
 }
 
 QString AppModel::selectionTitle() const {
@@ -268,7 +263,7 @@ Qt::Edge AppModel::shareEdgeFor(WindowLayout layout) {
 }
 
 void AppModel::apply(WindowLayout layout, bool /*animate*/) {
-  hoverPreview_->hideNow();
+  emit layoutApplying();
   const WindowLayout previous = layout_;
   // Leaving the full window keeps its frame (where the user put it) for the way back.
   if (window_ && windowFramed_ && !isDocked(previous) && isDocked(layout))

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "QuorvaneApp/preview/HoverPreviewController.h"
 #include "QuorvaneApp/state/SidebarItem.h"
 #include "QuorvaneApp/state/WindowLayout.h"
 
@@ -47,7 +46,6 @@ class AppModel : public QObject {
   Q_PROPERTY(quorvane::AppModel::Layout layout READ layoutValue NOTIFY layoutChanged)
   Q_PROPERTY(bool keepPanelInFront READ keepPanelInFront WRITE setKeepPanelInFront NOTIFY
                  keepPanelInFrontChanged)
-  Q_PROPERTY(quorvane::HoverPreviewController *hoverPreview READ hoverPreview CONSTANT)
 
 public:
   // The rail destinations, layouts and view modes as QML compares them; the same values as
@@ -167,8 +165,6 @@ public:
   // Whether the held window is kept above other windows.
   bool windowKeptInFront() const { return keptInFront_; }
 
-  HoverPreviewController *hoverPreview() const { return hoverPreview_; }
-
 signals:
   void selectionChanged();
   void viewModeChanged();
@@ -182,6 +178,8 @@ signals:
   void previewItemIDChanged();
   void selectionModeChanged();
   void layoutChanged();
+  // A layout is about to be applied (the same one too): what floats over the window goes.
+  void layoutApplying();
   void keepPanelInFrontChanged();
 
 private:
@@ -207,7 +205,6 @@ private:
   QPointer<QWindow> window_;
   // The held window was framed for a layout (its first framing follows no other layout).
   bool windowFramed_ = false;
-  HoverPreviewController *hoverPreview_;
 };
 
 static_assert(AppModel::Storage == static_cast<int>(SidebarItem::Kind::storage) &&

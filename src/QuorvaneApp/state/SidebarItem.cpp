@@ -1,6 +1,21 @@
 #include "QuorvaneApp/state/SidebarItem.h"
 
+#include "QuorvaneApp/services/SectionQuery.h"
+
 namespace quorvane {
+
+SectionQuery::Section SidebarItem::section() const {
+  switch (kind_) {
+  case Kind::inbox:
+    return SectionQuery::Section::inbox;
+  case Kind::favorites:
+    return SectionQuery::Section::favorites;
+  case Kind::unorganized:
+    return SectionQuery::Section::unorganized;
+  default:
+    return SectionQuery::Section::live;
+  }
+}
 
 QString SidebarItem::title() const {
   switch (kind_) {

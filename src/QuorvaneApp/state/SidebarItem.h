@@ -5,6 +5,10 @@
 
 namespace quorvane {
 
+namespace SectionQuery {
+enum class Section;
+}
+
 // A destination of the navigation rail. `projects` carries the project's name; names that
 // differ only in letter case are different destinations.
 class SidebarItem {
@@ -30,6 +34,9 @@ public:
   const QString &projectName() const { return projectName_; }
   QString title() const;
   QString symbol() const;
+  // Which items the destination lists: Inbox, Favorites and Unorganized have their own; every
+  // other destination lists every live item.
+  SectionQuery::Section section() const;
 
   bool operator==(const SidebarItem &other) const {
     return kind_ == other.kind_ && (kind_ != Kind::projects || projectName_ == other.projectName_);

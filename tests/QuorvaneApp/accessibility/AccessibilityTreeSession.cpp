@@ -5,7 +5,6 @@
 
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/state/AppModel.h"
-#include "QuorvaneApp/state/BuiltViews.h"
 
 #include "EventLoop.h"
 #include "PersistenceKit/ScreenshotRepository.h"
@@ -97,7 +96,7 @@ TEST_F(AccessibilityTreeSession, ScreenReaderSeesNamedControlsAndTheSelectedCard
   QQuickWindow *window = shell->load();
   ASSERT_TRUE(window);
   ASSERT_TRUE(test::spinUntil([&] { return window->isExposed(); }));
-  if (BuiltViews::hasOnboarding && shell->onboardingWindow()) {
+  if (shell->onboardingWindow()) {
     app->model().completeOnboarding();
     ASSERT_TRUE(test::spinUntil([&] { return shell->onboardingWindow() == nullptr; }));
   }
@@ -119,8 +118,9 @@ TEST_F(AccessibilityTreeSession, ScreenReaderSeesNamedControlsAndTheSelectedCard
 
   QProcess dump;
   // The system's Python: pyatspi is a Debian package of it.
-  dump.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(QUORVANE_DUMP_TREE),
-                                         QString::number(QCoreApplication::applicationPid())});
+  dump.start(
+      QStringLiteral("/usr/bin/python3"),
+      {QStringLiteral(QUORVANE_DUMP_TREE), QString::number(QCoreApplication::applicationPid())});
   // The client calls back into this process: keep its event loop turning meanwhile.
   ASSERT_TRUE(test::spinUntil([&] { return dump.state() == QProcess::NotRunning; }, 90000));
   ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();

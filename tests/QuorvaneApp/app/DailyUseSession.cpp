@@ -293,7 +293,7 @@ TEST_F(DailyUseSession, ThePreviewAndAPanelKeptInFrontStayAboveTheScrim) {
   desk.show();
   ASSERT_TRUE(spinUntil([&] { return desk.isExposed(); }));
   start();
-  HoverPreviewController &preview = *app->model().hoverPreview();
+  HoverPreviewController &preview = *HoverPreviewController::of(&app->model());
   ASSERT_TRUE(preview.translucent());
   preview.setTiming({std::chrono::milliseconds(10), std::chrono::milliseconds(10)});
   app->model().setKeepPanelInFront(true);

@@ -5,7 +5,6 @@
 
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/state/AppModel.h"
-#include "QuorvaneApp/state/BuiltViews.h"
 
 #include "EventLoop.h"
 #include "PersistenceKit/ScreenshotRepository.h"
@@ -101,7 +100,7 @@ protected:
     window = shell->load();
     ASSERT_TRUE(window);
     ASSERT_TRUE(test::spinUntil([&] { return window->isExposed(); }));
-    if (BuiltViews::hasOnboarding && shell->onboardingWindow()) {
+    if (shell->onboardingWindow()) {
       app->model().completeOnboarding();
       ASSERT_TRUE(test::spinUntil([&] { return shell->onboardingWindow() == nullptr; }));
     }

@@ -5,7 +5,6 @@
 #include "QuorvaneApp/app/CommandKeys.h"
 #include "QuorvaneApp/app/MenuCommands.h"
 #include "QuorvaneApp/app/StoreFailureText.h"
-#include "QuorvaneApp/state/BuiltViews.h"
 #include "QuorvaneApp/viewer/ViewerWindows.h"
 
 #include "StartupFixture.h"
@@ -95,14 +94,6 @@ TEST_F(MainWindowShellTest, FullWindowAndDocking) {
   ASSERT_FALSE(image.isNull());
   EXPECT_GT(distinctColours(image), 3);
 
-  if (!BuiltViews::hasSidePanel) {
-    // No side panel in this build: docking is refused and the window stays whole.
-    shell.commands().trigger("dockLeft");
-    test::spinFor(100);
-    EXPECT_NE(findNamed(window, "fullWindow"), nullptr);
-    EXPECT_EQ(app.model().layout(), WindowLayout::full);
-    return;
-  }
   shell.commands().trigger("dockLeft");
   ASSERT_TRUE(test::spinUntil([&] { return findNamed(window, "panelView") != nullptr; }));
   EXPECT_TRUE(test::spinUntil([&] {

@@ -1,7 +1,6 @@
 #include "QuorvaneApp/app/MenuCommands.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/state/AppModel.h"
-#include "QuorvaneApp/state/BuiltViews.h"
 
 #include "HubFixture.h"
 
@@ -118,7 +117,7 @@ TEST_F(MenuCommandsTest, SelectionActionsReachTheItems) {
   const QUuid second = addItem(QStringLiteral("Second"));
   model->setSelectedIDs({first, second, QUuid::createUuid()}, first);
 
-  EXPECT_EQ(state(commands, "share").enabled, BuiltViews::hasSharePicker);
+  EXPECT_TRUE(state(commands, "share").enabled);
   commands.trigger("archive");
   EXPECT_EQ(item(first).inboxState(), InboxState::archived);
   EXPECT_EQ(item(second).inboxState(), InboxState::archived);
@@ -149,38 +148,7 @@ TEST_F(MenuCommandsTest, EnhanceWithAIWaitsForAConfiguredProvider) {
   EXPECT_EQ(sent, QList<QUuid>({id}));
 }
 
-TEST_F(MenuCommandsTest, CommandsWhoseViewIsNotBuiltAreDisabledAndSaySo) {
-  MenuCommands commands(model.get(), hub.get(), nullptr);
-  const QUuid id = addItem(QStringLiteral("One"));
-  model->setSelectedIDs({id}, id);
-  model->setShowOnboarding(false);
-  struct Case {
-    const char *command;
-    bool built;
-  };
-  for (const Case &c :
-       {Case{"share", BuiltViews::hasSharePicker}, Case{"record", BuiltViews::hasRecording},
-        Case{"welcomeTour", BuiltViews::hasOnboarding}, Case{"dockLeft", BuiltViews::hasSidePanel},
-        Case{"dockRight", BuiltViews::hasSidePanel},
-        Case{"keepPanelInFront", BuiltViews::hasSidePanel}}) {
-    SCOPED_TRACE(c.command);
-    if (c.built)
-      continue;
-    EXPECT_FALSE(state(commands, c.command).enabled);
-    EXPECT_EQ(state(commands, c.command).hint, BuiltViews::unavailableText);
-    commands.trigger(c.command);
-    EXPECT_EQ(model->layout(), WindowLayout::full);
-    EXPECT_FALSE(model->showOnboarding());
-    EXPECT_FALSE(hub->recording()->isRecording());
-  }
-  // What is built says nothing of the kind.
-  EXPECT_TRUE(state(commands, "archive").hint.isEmpty());
-  EXPECT_TRUE(state(commands, "fullWindow").enabled);
-}
-
 TEST_F(MenuCommandsTest, LayoutDecidesInspectorAndKeepInFront) {
-  if (!BuiltViews::hasSidePanel)
-    GTEST_SKIP() << "no side panel in this build";
   MenuCommands commands(model.get(), hub.get(), nullptr);
   struct Case {
     const char *command;
@@ -235,17 +203,17 @@ TEST_F(MenuCommandsTest, StoreFailureAndCoordinatorFailure) {
   for (const Case &c : {Case{"store failure", false}, Case{"coordinator failure", true}}) {
     SCOPED_TRACE(c.name);
     MenuCommands commands(model.get(), c.services ? hub.get() : nullptr, nullptr);
-    EXPECT_EQ(state(commands, "record").enabled, c.services && BuiltViews::hasRecording);
+    EXPECT_EQ(state(commands, "record").enabled, c.services);
     EXPECT_EQ(state(commands, "record").title, QStringLiteral("Record Screen\u2026"));
     EXPECT_FALSE(state(commands, "chooseScreenshotFolder").enabled);
     EXPECT_FALSE(commands.entries("Library").contains("pauseWatching"));
     EXPECT_FALSE(commands.entries("Library").contains("rescanWatchedFolders"));
     EXPECT_TRUE(state(commands, "archive").enabled);
-    EXPECT_EQ(state(commands, "welcomeTour").enabled, BuiltViews::hasOnboarding);
+    EXPECT_TRUE(state(commands, "welcomeTour").enabled);
     // What only changes the UI state still works.
     model->setShowOnboarding(false);
     commands.trigger("welcomeTour");
-    EXPECT_EQ(model->showOnboarding(), BuiltViews::hasOnboarding);
+    EXPECT_TRUE(model->showOnboarding());
   }
 }
 

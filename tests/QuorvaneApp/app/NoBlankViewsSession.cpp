@@ -1,11 +1,9 @@
 // The real main window under a private X session with a window manager: every rail
 // destination, every top-bar control and a double click on a card, clicked with xdotool. Each
-// either shows something drawn, or is unavailable (dimmed, says so) and changes nothing; no
-// click opens an empty window, strip or column.
+// shows something drawn; no click opens an empty window, strip or column.
 
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/state/AppModel.h"
-#include "QuorvaneApp/state/BuiltViews.h"
 
 #include "EventLoop.h"
 #include "PersistenceKit/ScreenshotRepository.h"
@@ -125,7 +123,7 @@ protected:
   QQuickWindow *window = nullptr;
 };
 
-TEST_F(NoBlankViewsSession, EveryControlShowsSomethingOrIsUnavailable) {
+TEST_F(NoBlankViewsSession, EveryControlShowsSomething) {
   app = std::make_unique<QuorvaneApplication>(options());
   seedOne();
   engine = std::make_unique<QQmlApplicationEngine>();
@@ -134,15 +132,13 @@ TEST_F(NoBlankViewsSession, EveryControlShowsSomethingOrIsUnavailable) {
   ASSERT_TRUE(window);
   ASSERT_TRUE(test::spinUntil([&] { return window->isExposed(); }));
   // A first start opens the tour over the window; finished, it leaves the window to the user.
-  if (BuiltViews::hasOnboarding) {
-    QQuickWindow *tour = shell->onboardingWindow();
-    ASSERT_TRUE(tour);
-    ASSERT_TRUE(test::spinUntil([&] { return tour->isExposed(); }));
-    EXPECT_GT(distinctColours(tour->grabWindow()), 8) << "an empty onboarding window";
-    app->model().completeOnboarding();
-    ASSERT_TRUE(test::spinUntil([&] { return shell->onboardingWindow() == nullptr; }));
-    test::spinFor(300);
-  }
+  QQuickWindow *tour = shell->onboardingWindow();
+  ASSERT_TRUE(tour);
+  ASSERT_TRUE(test::spinUntil([&] { return tour->isExposed(); }));
+  EXPECT_GT(distinctColours(tour->grabWindow()), 8) << "an empty onboarding window";
+  app->model().completeOnboarding();
+  ASSERT_TRUE(test::spinUntil([&] { return shell->onboardingWindow() == nullptr; }));
+  test::spinFor(300);
   ASSERT_TRUE(test::spinUntil([&] { return findItem(window, QStringLiteral("card")) != nullptr; }));
   test::spinFor(500);
   // The window in both appearances, for a person to look at.
@@ -170,20 +166,15 @@ TEST_F(NoBlankViewsSession, EveryControlShowsSomethingOrIsUnavailable) {
   }
   ASSERT_GE(controls.size(), 14); // ten destinations, three quick links, the bar's buttons
 
-  int unavailable = 0;
   for (const QString &controlName : controls) {
     const QByteArray name = controlName.toUtf8();
     SCOPED_TRACE(name.constData());
     QQuickItem *control = findItem(window, controlName);
     ASSERT_TRUE(control);
-    const bool available = control->property("available").toBool();
-    const QString help = control->property("help").toString();
-    const qreal opacity = control->opacity();
-    const int kindBefore = app->model().selectionKind();
     clickAt(centreOf(control));
     test::spinFor(500);
 
-    if (controlName == QLatin1String("recordPill") && available) {
+    if (controlName == QLatin1String("recordPill")) {
       // Record opens the recording options, drawn, and nothing else.
       QList<QWindow *> opened = shownWindows();
       for (QWindow *old : before)
@@ -196,7 +187,7 @@ TEST_F(NoBlankViewsSession, EveryControlShowsSomethingOrIsUnavailable) {
       panel->close();
       test::spinFor(200);
     }
-    if (controlName == QLatin1String("dockPill") && available) {
+    if (controlName == QLatin1String("dockPill")) {
       // Dock turns the window into the drawn side panel; its expand button brings the full
       // window back where it was.
       ASSERT_TRUE(test::spinUntil([&] { return window->width() == 320; }))
@@ -217,18 +208,7 @@ TEST_F(NoBlankViewsSession, EveryControlShowsSomethingOrIsUnavailable) {
     }
     EXPECT_EQ(shownWindows(), before) << "a click opened a window";
     EXPECT_EQ(window->width(), width) << "the window changed its shape";
-    if (!available) {
-      ++unavailable;
-      EXPECT_EQ(app->model().selectionKind(), kindBefore);
-      EXPECT_EQ(app->model().layout(), WindowLayout::full);
-      EXPECT_TRUE(help.contains(BuiltViews::unavailableText)) << help.toStdString();
-      EXPECT_LT(opacity, 0.5);
-    }
     expectContentDrawn(name.constData());
-  }
-  // Controls whose view this build lacks are counted above.
-  if (!BuiltViews::hasSidePanel || !BuiltViews::hasRecording) {
-    EXPECT_GT(unavailable, 0);
   }
 
   // Back in the Inbox, a double click on a card never opens an empty window.

@@ -241,7 +241,7 @@ TEST_F(BrowsingViewsTest, TrashButtonTakesItsOwnClickAndDoubleClickOpens) {
 // The hover preview of a card goes with the card: when items arrive under the resting pointer
 // and the card shows another item, and when the card is pressed without a drag.
 TEST_F(BrowsingViewsTest, HoverPreviewGoesWithItsCardAndOnAPress) {
-  HoverPreviewController &preview = *app.hoverPreview();
+  HoverPreviewController &preview = *HoverPreviewController::of(&app);
   preview.setTiming({std::chrono::milliseconds(10), std::chrono::milliseconds(10)});
   preview.setPointerFunction([](QWindow *) { return std::optional<QPointF>(); });
   QQuickItem *column = open(1000, 720);

@@ -3,7 +3,6 @@
 #include "QuorvaneApp/frame/NavigationRailModel.h"
 #include "QuorvaneApp/frame/UserInitial.h"
 #include "QuorvaneApp/state/AppModel.h"
-#include "QuorvaneApp/state/BuiltViews.h"
 
 #include "PersistenceKit/StackRepository.h"
 
@@ -79,15 +78,11 @@ TEST(NavigationRailModelTest, TapsSetTheDestinationAndProjectsAlwaysOpensTheOver
   model.setViewMode(ContentViewMode::list);
   NavigationRailModel rail;
   rail.wiring().setAppModel(&model);
-  // A destination without a screen in this build leaves the selection where it was.
-  const auto tapped = [&](SidebarItem destination) {
-    return BuiltViews::hasDestination(destination.kind()) ? destination : *model.selection();
-  };
-  SidebarItem expected = tapped(SidebarItem(K::stacks));
+  SidebarItem expected = SidebarItem(K::stacks);
   rail.activate(7);
   EXPECT_EQ(model.selection(), expected);
   model.setSelection(SidebarItem(K::timeline));
-  expected = tapped(SidebarItem(K::allProjects));
+  expected = SidebarItem(K::allProjects);
   rail.activate(4);
   EXPECT_EQ(model.selection(), expected);
   EXPECT_EQ(model.searchText(), "report");
@@ -95,7 +90,7 @@ TEST(NavigationRailModelTest, TapsSetTheDestinationAndProjectsAlwaysOpensTheOver
 
   // A drag of items entering the Projects item opens the overview; leaving changes nothing.
   model.setSelection(SidebarItem(K::timeline));
-  expected = tapped(SidebarItem(K::allProjects));
+  expected = SidebarItem(K::allProjects);
   rail.setProjectsDropHover(true);
   EXPECT_EQ(model.selection(), expected);
   model.setSelection(SidebarItem(K::timeline));

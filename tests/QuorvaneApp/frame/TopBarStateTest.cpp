@@ -2,7 +2,6 @@
 
 #include "QuorvaneApp/frame/TopBarState.h"
 #include "QuorvaneApp/state/AppModel.h"
-#include "QuorvaneApp/state/BuiltViews.h"
 
 #include <QVariantMap>
 
@@ -95,9 +94,8 @@ TEST(TopBarStateTest, SwitchesAndRecordWithoutServices) {
   EXPECT_EQ(bar.recordLabel(), "Record");
   EXPECT_EQ(bar.recordSymbol(), "record.circle");
 
-  bar.dock(); // only where this build has the side panel
-  EXPECT_EQ(model.layout(),
-            BuiltViews::hasSidePanel ? WindowLayout::panelRight : WindowLayout::full);
+  bar.dock();
+  EXPECT_EQ(model.layout(), WindowLayout::panelRight);
 }
 
 TEST(TopBarStateTest, NewItemsText) {

@@ -548,7 +548,7 @@ TEST_F(PanelCardViewsTest, VideoShowsItsLengthInBadgeAndFacts) {
 TEST_F(PanelCardViewsTest, HoverAsksForThePreviewAwayFromTheDockedEdge) {
   const QUuid id = addItem({.name = "Hovered"});
   openList();
-  HoverPreviewController *preview = model().hoverPreview();
+  HoverPreviewController *preview = HoverPreviewController::of(&model());
   preview->setTiming({std::chrono::milliseconds(10), std::chrono::milliseconds(10)});
   QPoint pointer;
   preview->setPointerFunction([&](QWindow *) { return std::optional<QPointF>(pointer); });

@@ -110,7 +110,7 @@ protected:
   void settle() { spinFor(150); }
 
   QWindow window;
-  HoverPreviewController preview;
+  HoverPreviewController preview{nullptr};
   QRectF card{20, 20, 200, 150};
   QPointF pointer{50, 50};
   std::atomic<int> reads{0};
@@ -197,7 +197,7 @@ TEST_F(HoverPreviewTest, UnreadableFilesShowNothing) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(pngClaimingSize(30000, 30000));
   file.close();
-  HoverPreviewController real;
+  HoverPreviewController real{nullptr};
   real.setTiming({std::chrono::milliseconds(5), std::chrono::milliseconds(5)});
   auto r = request(temp.path("hostile.png"));
   r.sourceFrame = QRectF();

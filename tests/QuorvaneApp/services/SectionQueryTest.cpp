@@ -18,7 +18,7 @@ class SectionQueryTest : public test::BrowsingTest {
 protected:
   QStringList titles(Kind kind) {
     QStringList out;
-    for (const ScreenshotItem &item : SectionQuery::fetch(*store, SidebarItem(kind)))
+    for (const ScreenshotItem &item : SectionQuery::fetch(*store, SidebarItem(kind).section()))
       out << item.title.value_or(QString());
     return out;
   }
@@ -47,7 +47,7 @@ TEST_F(SectionQueryTest, EachSectionListsItsItemsNewestFirst) {
   EXPECT_EQ(titles(Kind::storage), titles(Kind::timeline));
   // Counts come from SQL and agree with the lists.
   for (Kind kind : {Kind::inbox, Kind::favorites, Kind::timeline, Kind::unorganized})
-    EXPECT_EQ(SectionQuery::count(*store, SidebarItem(kind)), titles(kind).size());
+    EXPECT_EQ(SectionQuery::count(*store, SidebarItem(kind).section()), titles(kind).size());
 }
 
 TEST_F(SectionQueryTest, UnorganizedNeedsNoCategoryProjectTagOrFavorite) {
@@ -171,8 +171,9 @@ TEST_F(SectionQueryTest, RowsAreTheSectionsItemsInTheSameOrderWithTheirShownFiel
   StackRepository(*store).createStack("Pair", {stackMember, other}, "manual");
 
   for (Kind kind : {Kind::inbox, Kind::timeline, Kind::favorites, Kind::unorganized}) {
-    const QList<ScreenshotItem> records = SectionQuery::fetch(*store, SidebarItem(kind));
-    const QList<SectionQuery::ItemRow> rows = SectionQuery::fetchRows(*store, SidebarItem(kind));
+    const QList<ScreenshotItem> records = SectionQuery::fetch(*store, SidebarItem(kind).section());
+    const QList<SectionQuery::ItemRow> rows =
+        SectionQuery::fetchRows(*store, SidebarItem(kind).section());
     ASSERT_EQ(rows.size(), records.size()) << int(kind);
     for (qsizetype i = 0; i < rows.size(); ++i) {
       const ScreenshotItem &r = records[i];
@@ -192,7 +193,7 @@ TEST_F(SectionQueryTest, RowsAreTheSectionsItemsInTheSameOrderWithTheirShownFiel
       EXPECT_EQ(rows[i], expected) << int(kind) << " row " << i;
     }
   }
-  EXPECT_EQ(SectionQuery::fetchRows(*store, SidebarItem(Kind::timeline)).size(), 6);
+  EXPECT_EQ(SectionQuery::fetchRows(*store, SectionQuery::Section::live).size(), 6);
 }
 
 TEST_F(SectionQueryTest, ModelQueriesAgainOnlyWhenSomethingWasWritten) {

@@ -1,5 +1,5 @@
 #include "QuorvaneApp/state/AppModel.h"
-#include "QuorvaneApp/state/BuiltViews.h"
+#include "QuorvaneApp/preview/HoverPreviewController.h"
 
 #include "EventLoop.h"
 #include "TempHome.h"
@@ -46,8 +46,8 @@ TEST_F(AppModelTest, FullWindowFrameIsRestoredAfterDocking) {
     EXPECT_EQ(window.geometry(), chosen);
     model.apply(WindowLayout::panelRight, true);
   }
-  // Started docked (a build with the side panel): back to full finds the frame kept before.
-  if (BuiltViews::hasSidePanel) {
+  // Started docked: back to full finds the frame kept before.
+  {
     QWindow again;
     AppModel model;
     model.attach(&again);
@@ -88,9 +88,7 @@ TEST_F(AppModelTest, StartsFromStoredDefaults) {
         Case{"PanelLeft", WindowLayout::full}, Case{"panelLeft", WindowLayout::panelLeft}}) {
     QSettings().setValue("windowLayout", c.stored);
     AppModel model;
-    // A build without the side panel opens a stored docked layout as the full window.
-    EXPECT_EQ(model.layout(), BuiltViews::hasSidePanel ? c.expected : WindowLayout::full)
-        << c.stored;
+    EXPECT_EQ(model.layout(), c.expected) << c.stored;
     EXPECT_FALSE(model.showOnboarding());
   }
 }
@@ -207,7 +205,7 @@ TEST_F(AppModelTest, ApplyStoresLayoutAndSetsWindowLevel) {
   EXPECT_EQ(QSettings().value("windowLayout").toString(), "full");
 
   // A preview on screen goes at once when the layout changes.
-  HoverPreviewController &preview = *model.hoverPreview();
+  HoverPreviewController &preview = *HoverPreviewController::of(&model);
   preview.setTiming({std::chrono::milliseconds(1), std::chrono::milliseconds(1)});
   preview.setReader([](const QString &, int) { return QImage(40, 30, QImage::Format_RGB32); });
   HoverPreviewController::Request request;

@@ -44,7 +44,9 @@ public:
   int presses = 0;
 
 protected:
-  void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(QRect(QPoint(), size()), Qt::white); }
+  void paintEvent(QPaintEvent *) override {
+    QPainter(this).fillRect(QRect(QPoint(), size()), Qt::white);
+  }
   void mousePressEvent(QMouseEvent *) override { ++presses; }
 };
 
@@ -160,7 +162,7 @@ TEST_F(FloatingWindowsSession, ViewerShowsTheImageCropModeAndAMovie) {
 
 TEST_F(FloatingWindowsSession, ClicksPassThroughTheHoverPreview) {
   EXPECT_FALSE(X11Windows::hasCompositingManager()) << "Xvfb with openbox has none";
-  HoverPreviewController &preview = *model.hoverPreview();
+  HoverPreviewController &preview = *HoverPreviewController::of(&model);
   EXPECT_FALSE(preview.translucent()) << "so no scrim: it would black out the screen";
   preview.setTiming({std::chrono::milliseconds(10), std::chrono::milliseconds(10)});
 
