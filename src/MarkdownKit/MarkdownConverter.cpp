@@ -1,5 +1,7 @@
 #include "MarkdownConverter.h"
 
+#include "QuorvaneCore/DateTimeText.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextBoundaryFinder>
@@ -244,19 +246,6 @@ std::optional<QString> numberedContent(const QString &line) {
   return marker + QLatin1Char(' ') + trimmed(line.mid(end));
 }
 
-QString captureDateText(const QDateTime &date, const QLocale &locale, const QTimeZone &zone) {
-  const QDateTime local = date.toTimeZone(zone);
-  // The long date without its weekday ("January 5, 2026"), then the short time.
-  QString format = locale.dateFormat(QLocale::LongFormat);
-  static const QRegularExpression weekday(QStringLiteral(R"(^dddd[,\s]*|[,\s]*dddd)"));
-  format.remove(weekday);
-  const QString day = locale.toString(local.date(), format.trimmed());
-  const QString time = locale.toString(local.time(), QLocale::ShortFormat);
-  if (locale.language() == QLocale::English)
-    return day + QStringLiteral(" at ") + time;
-  return day + QStringLiteral(", ") + time;
-}
-
 QString convert(const QList<OCRBlock> &blocks, MarkdownMode mode,
                 const std::optional<MarkdownMetadata> &metadata, const QLocale &locale,
                 const QTimeZone &zone) {
@@ -286,7 +275,7 @@ QString convert(const QList<OCRBlock> &blocks, MarkdownMode mode,
       lines.append(QStringLiteral("- Source application: ") + *metadata->sourceApp);
     if (metadata->captureDate)
       lines.append(QStringLiteral("- Captured: ") +
-                   captureDateText(*metadata->captureDate, locale, zone));
+                   dateTimeText(*metadata->captureDate, locale, MonthStyle::full, zone));
     if (metadata->category)
       lines.append(QStringLiteral("- Category: ") + *metadata->category);
     if (lines.size() > 2)

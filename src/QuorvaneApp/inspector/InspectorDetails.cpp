@@ -6,11 +6,11 @@
 #include "QuorvaneApp/inspector/TagGrid.h"
 #include "QuorvaneApp/services/AppServices.h"
 
+#include "QuorvaneCore/DateTimeText.h"
 #include "QuorvaneCore/Uuid.h"
 
 #include <QFutureWatcher>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QVariantList>
 
@@ -159,21 +159,7 @@ void InspectorDetails::refresh() {
 
 QString InspectorDetails::formatDate(const QDateTime &moment) {
   // Abbreviated date and short time in the user's locale ("Jan 5, 2026 at 3:04 PM").
-  const QLocale locale;
-  const QDateTime local = moment.toLocalTime();
-  QString format = locale.dateFormat(QLocale::LongFormat);
-  static const QRegularExpression weekday(QStringLiteral(R"(^dddd[,\s]*|[,\s]*dddd)"));
-  format.remove(weekday);
-  format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-  const QString joiner =
-      locale.language() == QLocale::English ? QStringLiteral(" at ") : QStringLiteral(", ");
-  // Some locales' short time carries seconds (the C locale's "HH:mm:ss"): the shortened
-  // style stops at the minutes.
-  QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
-  static const QRegularExpression seconds(QStringLiteral(R"([:.]\s*ss?(?![A-Za-z]))"));
-  timeFormat.remove(seconds);
-  return locale.toString(local.date(), format.trimmed()) + joiner +
-         locale.toString(local.time(), timeFormat.trimmed());
+  return dateTimeText(moment, QLocale(), MonthStyle::abbreviated);
 }
 
 QString InspectorDetails::formatDimensions(std::int64_t width, std::int64_t height) {

@@ -1,0 +1,61 @@
+#include "QuorvaneApp/app/AppTranslations.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLoggingCategory>
+#include <QTranslator>
+
+namespace quorvane {
+
+namespace {
+Q_LOGGING_CATEGORY(logTranslation, "quorvane.translation")
+}
+
+AppTranslations::AppTranslations() = default;
+
+AppTranslations::~AppTranslations() { unload(); }
+
+QStringList AppTranslations::folders() {
+  const QString binary = QCoreApplication::applicationDirPath();
+  return {QStringLiteral(QUORVANE_INSTALLED_TRANSLATIONS),
+          QDir::cleanPath(binary + QStringLiteral("/../share/quorvane/translations")),
+          binary + QStringLiteral("/translations")};
+}
+
+bool AppTranslations::load(const QLocale &locale, const QStringList &folders) {
+  unload();
+  for (const QString &folder : folders) {
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(locale, QStringLiteral("quorvane"), QStringLiteral("_"), folder))
+      continue;
+    loadedFile_ = translator->filePath();
+    QCoreApplication::installTranslator(translator.get());
+    app_ = std::move(translator);
+    break;
+  }
+  if (!app_) {
+    qCInfo(logTranslation) << "No translation for" << locale.name() << "in" << folders;
+    return false;
+  }
+  qCInfo(logTranslation) << "Texts translated from" << loadedFile_;
+  // Qt's own texts only with ours, so a window never mixes two languages.
+  auto qt = std::make_unique<QTranslator>();
+  if (qt->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
+               QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(qt.get());
+    qt_ = std::move(qt);
+  }
+  return true;
+}
+
+void AppTranslations::unload() {
+  for (auto *translator : {&app_, &qt_}) {
+    if (*translator)
+      QCoreApplication::removeTranslator(translator->get());
+    translator->reset();
+  }
+  loadedFile_.clear();
+}
+
+} // namespace quorvane
