@@ -2,6 +2,7 @@
 
 #include "QuorvaneCore/DateTimeText.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextBoundaryFinder>
@@ -270,14 +271,21 @@ QString convert(const QList<OCRBlock> &blocks, MarkdownMode mode,
   if (!body.isEmpty())
     parts.append(body);
   if (metadata) {
-    QStringList lines{QStringLiteral("## Source Metadata"), QString()};
+    QStringList lines{QStringLiteral("## ") +
+                          QCoreApplication::translate("MarkdownConverter", "Source Metadata"),
+                      QString()};
     if (metadata->sourceApp)
-      lines.append(QStringLiteral("- Source application: ") + *metadata->sourceApp);
+      lines.append(QStringLiteral("- ") +
+                   QCoreApplication::translate("MarkdownConverter", "Source application: %1")
+                       .arg(*metadata->sourceApp));
     if (metadata->captureDate)
-      lines.append(QStringLiteral("- Captured: ") +
-                   dateTimeText(*metadata->captureDate, locale, MonthStyle::full, zone));
+      lines.append(QStringLiteral("- ") +
+                   QCoreApplication::translate("MarkdownConverter", "Captured: %1")
+                       .arg(dateTimeText(*metadata->captureDate, locale, MonthStyle::full, zone)));
     if (metadata->category)
-      lines.append(QStringLiteral("- Category: ") + *metadata->category);
+      lines.append(QStringLiteral("- ") +
+                   QCoreApplication::translate("MarkdownConverter", "Category: %1")
+                       .arg(*metadata->category));
     if (lines.size() > 2)
       parts.append(lines.join(QLatin1Char('\n')));
   }

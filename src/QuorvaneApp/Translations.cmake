@@ -16,6 +16,7 @@ list(JOIN translatable "\n" translatable_lines)
 file(WRITE ${template_dir}/sources.lst "${translatable_lines}\n")
 add_custom_command(OUTPUT ${template_dir}/quorvane.ts
   COMMAND Qt6::lupdate -silent -locations none -no-obsolete -source-language en
+          -I ${CMAKE_SOURCE_DIR}/src
           @${template_dir}/sources.lst -ts ${template_dir}/quorvane.ts
   DEPENDS ${translatable} Qt6::lupdate
   COMMENT "Collecting the texts to translate"

@@ -13,7 +13,9 @@ struct Piece {
   QString text;
 };
 
-bool isFieldLetter(QChar c) { return c.unicode() < 128 && c.isLetter(); }
+bool isFieldLetter(QChar c) {
+  return c.unicode() < 128 && c.isLetter();
+}
 
 QList<Piece> split(const QString &format) {
   QList<Piece> pieces;
@@ -104,14 +106,16 @@ void removeField(QList<Piece> &pieces, qsizetype index, bool timeField) {
   } else if (after) {
     trimStart(pieces[index].text, separator);
   }
-  pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
-                              [](const Piece &piece) { return !piece.field && piece.text.isEmpty(); }),
-               pieces.end());
+  pieces.erase(
+      std::remove_if(pieces.begin(), pieces.end(),
+                     [](const Piece &piece) { return !piece.field && piece.text.isEmpty(); }),
+      pieces.end());
 }
 
 QString dateFormat(const QLocale &locale, MonthStyle month) {
   QList<Piece> pieces = split(locale.dateFormat(QLocale::LongFormat));
-  for (qsizetype i = pieces.size() - 1; i >= 0; --i) {
+  // Removing a field can take its separator along: the index is kept within the list.
+  for (qsizetype i = pieces.size() - 1; i >= 0; i = std::min(i, pieces.size()) - 1) {
     Piece &piece = pieces[i];
     if (!piece.field)
       continue;
@@ -125,7 +129,7 @@ QString dateFormat(const QLocale &locale, MonthStyle month) {
 
 QString timeFormat(const QLocale &locale) {
   QList<Piece> pieces = split(locale.timeFormat(QLocale::ShortFormat));
-  for (qsizetype i = pieces.size() - 1; i >= 0; --i) {
+  for (qsizetype i = pieces.size() - 1; i >= 0; i = std::min(i, pieces.size()) - 1) {
     const QChar letter = pieces.at(i).field ? pieces.at(i).text.front() : QChar();
     if (letter == QLatin1Char('s') || letter == QLatin1Char('z') || letter == QLatin1Char('t'))
       removeField(pieces, i, true);
@@ -134,7 +138,7 @@ QString timeFormat(const QLocale &locale) {
 }
 
 // How the locale's long style joins a date and its time; languages that join them with a word
-// use it, the ones written without spaces a space, the others a comma.
+// use it, the ones written without spaces a space, the others their comma.
 QString joiner(const QLocale &locale) {
   switch (locale.language()) {
   case QLocale::English:
@@ -149,6 +153,10 @@ QString joiner(const QLocale &locale) {
   case QLocale::Chinese:
   case QLocale::Korean:
     return QStringLiteral(" ");
+  case QLocale::Arabic:
+  case QLocale::Persian:
+  case QLocale::Urdu:
+    return QStringLiteral("\u060C ");
   default:
     return QStringLiteral(", ");
   }

@@ -23,15 +23,16 @@ public:
   // same folder next to a moved install, the build's folder beside the binary.
   static QStringList folders();
 
-  // Installs the best translation for the locale's languages from the folders; false, and the
-  // English texts, when none is there.
+  // Installs the best translation for the locale's languages from the folders, over the English
+  // plural forms; false, and the English texts, when none is there.
   bool load(const QLocale &locale, const QStringList &folders = AppTranslations::folders());
-  // The file that was loaded, empty for English.
+  // The file of the locale's language that was loaded; empty when none was.
   QString loadedFile() const { return loadedFile_; }
 
 private:
   void unload();
 
+  std::unique_ptr<QTranslator> english_;
   std::unique_ptr<QTranslator> app_;
   std::unique_ptr<QTranslator> qt_;
   QString loadedFile_;
