@@ -2,10 +2,8 @@
 #include "QuorvaneApp/services/CountText.h"
 #include "QuorvaneApp/share/ShareButtonState.h"
 
-#include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -13,23 +11,6 @@
 
 namespace quorvane {
 namespace {
-
-// Every suite of this program reads the English plural forms ("1 screenshot") as the application
-// does, from the build's English file.
-class EnglishPlurals : public ::testing::Environment {
-public:
-  void SetUp() override {
-    if (translator_.load(QStringLiteral("quorvane_en"),
-                         QStringLiteral(QUORVANE_BUILD_TRANSLATIONS)))
-      QCoreApplication::installTranslator(&translator_);
-  }
-  void TearDown() override { QCoreApplication::removeTranslator(&translator_); }
-
-private:
-  QTranslator translator_;
-};
-[[maybe_unused]] ::testing::Environment *const englishPlurals =
-    ::testing::AddGlobalTestEnvironment(new EnglishPlurals);
 
 const QStringList folders{QStringLiteral(QUORVANE_TEST_TRANSLATIONS),
                           QStringLiteral(QUORVANE_BUILD_TRANSLATIONS)};
