@@ -2,43 +2,41 @@
 
 #include "QuorvaneCore/Error.h"
 
+#include <QCoreApplication>
 #include <QNetworkReply>
 
 namespace quorvane {
 
 // What an AI provider reports to the user when a call fails.
 class AIProviderError : public Error {
+  Q_DECLARE_TR_FUNCTIONS(AIProviderError)
+
 public:
   enum class Case { serverError, badResponse, notConfigured, invalidAPIKey, rateLimited, refused };
 
   static AIProviderError serverError(int status) {
-    return AIProviderError(
-        Case::serverError, status, {},
-        QStringLiteral("The AI provider had a problem (HTTP %1). Try again.").arg(status));
+    return AIProviderError(Case::serverError, status, {},
+                           tr("The AI provider had a problem (HTTP %1). Try again.").arg(status));
   }
   static AIProviderError badResponse(const QString &description) {
     return AIProviderError(Case::badResponse, 0, description,
-                           QStringLiteral("Unexpected response from the AI provider: ") +
-                               description);
+                           tr("Unexpected response from the AI provider: %1").arg(description));
   }
   static AIProviderError notConfigured() {
-    return AIProviderError(
-        Case::notConfigured, 0, {},
-        QStringLiteral("AI isn't set up yet \u2014 add an API key in Settings."));
+    return AIProviderError(Case::notConfigured, 0, {},
+                           tr("AI isn't set up yet \u2014 add an API key in Settings."));
   }
   static AIProviderError invalidAPIKey() {
     return AIProviderError(Case::invalidAPIKey, 0, {},
-                           QStringLiteral("The API key was rejected. Check it in Settings."));
+                           tr("The API key was rejected. Check it in Settings."));
   }
   static AIProviderError rateLimited() {
-    return AIProviderError(
-        Case::rateLimited, 0, {},
-        QStringLiteral("The AI provider is rate-limiting requests. Try again shortly."));
+    return AIProviderError(Case::rateLimited, 0, {},
+                           tr("The AI provider is rate-limiting requests. Try again shortly."));
   }
   static AIProviderError refused() {
-    return AIProviderError(
-        Case::refused, 0, {},
-        QStringLiteral("The provider declined to process this screenshot's text."));
+    return AIProviderError(Case::refused, 0, {},
+                           tr("The provider declined to process this screenshot's text."));
   }
 
   Case errorCase() const noexcept { return case_; }

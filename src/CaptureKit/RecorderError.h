@@ -2,12 +2,15 @@
 
 #include "QuorvaneCore/Error.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace quorvane {
 
 // Why a screen recording could not start, run or be saved.
 class RecorderError : public Error {
+  Q_DECLARE_TR_FUNCTIONS(RecorderError)
+
 public:
   enum class Kind {
     notAvailable,     // no X11 display to capture (e.g. Wayland without XWayland)

@@ -8,13 +8,13 @@ LibraryError::LibraryError(Case kind, QString detail)
 QString LibraryError::errorDescription(Case kind, const QString &detail) {
   switch (kind) {
   case Case::unreadableImage:
-    return detail + QStringLiteral(" couldn't be read as an image.");
+    return tr("%1 couldn't be read as an image.").arg(detail);
   case Case::thumbnailWriteFailed:
-    return QStringLiteral("A preview for ") + detail + QStringLiteral(" couldn't be created.");
+    return tr("A preview for %1 couldn't be created.").arg(detail);
   case Case::copyVerificationFailed:
-    return detail + QStringLiteral(" didn't copy into the library intact.");
+    return tr("%1 didn't copy into the library intact.").arg(detail);
   case Case::destinationExists:
-    return detail + QStringLiteral(" already exists in the library.");
+    return tr("%1 already exists in the library.").arg(detail);
   }
   return detail;
 }

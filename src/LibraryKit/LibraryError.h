@@ -2,12 +2,15 @@
 
 #include "QuorvaneCore/Error.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace quorvane {
 
 // Failures of the managed library files; the message becomes the reason of a failed import.
 class LibraryError : public Error {
+  Q_DECLARE_TR_FUNCTIONS(LibraryError)
+
 public:
   enum class Case {
     unreadableImage,

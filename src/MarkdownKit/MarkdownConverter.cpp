@@ -1,5 +1,8 @@
 #include "MarkdownConverter.h"
 
+#include "QuorvaneCore/DateTimeText.h"
+
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextBoundaryFinder>
@@ -244,19 +247,6 @@ std::optional<QString> numberedContent(const QString &line) {
   return marker + QLatin1Char(' ') + trimmed(line.mid(end));
 }
 
-QString captureDateText(const QDateTime &date, const QLocale &locale, const QTimeZone &zone) {
-  const QDateTime local = date.toTimeZone(zone);
-  // The long date without its weekday ("January 5, 2026"), then the short time.
-  QString format = locale.dateFormat(QLocale::LongFormat);
-  static const QRegularExpression weekday(QStringLiteral(R"(^dddd[,\s]*|[,\s]*dddd)"));
-  format.remove(weekday);
-  const QString day = locale.toString(local.date(), format.trimmed());
-  const QString time = locale.toString(local.time(), QLocale::ShortFormat);
-  if (locale.language() == QLocale::English)
-    return day + QStringLiteral(" at ") + time;
-  return day + QStringLiteral(", ") + time;
-}
-
 QString convert(const QList<OCRBlock> &blocks, MarkdownMode mode,
                 const std::optional<MarkdownMetadata> &metadata, const QLocale &locale,
                 const QTimeZone &zone) {
@@ -281,14 +271,21 @@ QString convert(const QList<OCRBlock> &blocks, MarkdownMode mode,
   if (!body.isEmpty())
     parts.append(body);
   if (metadata) {
-    QStringList lines{QStringLiteral("## Source Metadata"), QString()};
+    QStringList lines{QStringLiteral("## ") +
+                          QCoreApplication::translate("MarkdownConverter", "Source Metadata"),
+                      QString()};
     if (metadata->sourceApp)
-      lines.append(QStringLiteral("- Source application: ") + *metadata->sourceApp);
+      lines.append(QStringLiteral("- ") +
+                   QCoreApplication::translate("MarkdownConverter", "Source application: %1")
+                       .arg(*metadata->sourceApp));
     if (metadata->captureDate)
-      lines.append(QStringLiteral("- Captured: ") +
-                   captureDateText(*metadata->captureDate, locale, zone));
+      lines.append(QStringLiteral("- ") +
+                   QCoreApplication::translate("MarkdownConverter", "Captured: %1")
+                       .arg(dateTimeText(*metadata->captureDate, locale, MonthStyle::full, zone)));
     if (metadata->category)
-      lines.append(QStringLiteral("- Category: ") + *metadata->category);
+      lines.append(QStringLiteral("- ") +
+                   QCoreApplication::translate("MarkdownConverter", "Category: %1")
+                       .arg(*metadata->category));
     if (lines.size() > 2)
       parts.append(lines.join(QLatin1Char('\n')));
   }

@@ -42,8 +42,4 @@ QString guessLanguage(const QString &code);
 std::optional<QString> numberedContent(const QString &line);
 const QSet<QString> &bulletMarkers();
 
-// The capture date as AI-ready metadata writes it: long date, short time ("January 5, 2026 at
-// 3:04 PM" in U.S. English).
-QString captureDateText(const QDateTime &date, const QLocale &locale, const QTimeZone &zone);
-
 } // namespace quorvane::MarkdownConverter

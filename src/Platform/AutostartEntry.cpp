@@ -1,5 +1,6 @@
 #include "Platform/AutostartEntry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,8 +53,8 @@ bool isEnabled(const QString &path) {
 Outcome enable(const QString &appName, const QString &program, const QString &path) {
   const QString folder = QFileInfo(path).absolutePath();
   if (!QDir().mkpath(folder))
-    return {false,
-            QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(folder))};
+    return {false, QCoreApplication::translate("AutostartEntry", "Cannot create the folder %1.")
+                       .arg(QDir::toNativeSeparators(folder))};
   QString name = appName;
   name.replace(u'\n', u' ');
   const QByteArray text = QStringLiteral("[Desktop Entry]\n"
@@ -66,7 +67,7 @@ Outcome enable(const QString &appName, const QString &program, const QString &pa
                               .toUtf8();
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-    return {false, QStringLiteral("Cannot write %1: %2")
+    return {false, QCoreApplication::translate("AutostartEntry", "Cannot write %1: %2")
                        .arg(QDir::toNativeSeparators(path), file.errorString())};
   return {true, {}};
 }
@@ -76,7 +77,7 @@ Outcome disable(const QString &path) {
   if (!file.exists() && !QFileInfo(path).isSymLink())
     return {true, {}};
   if (!file.remove())
-    return {false, QStringLiteral("Cannot remove %1: %2")
+    return {false, QCoreApplication::translate("AutostartEntry", "Cannot remove %1: %2")
                        .arg(QDir::toNativeSeparators(path), file.errorString())};
   return {true, {}};
 }

@@ -1,5 +1,6 @@
 #include "Platform/KeychainStore.h"
 
+#include <QCoreApplication>
 #include <QPromise>
 #include <QStringDecoder>
 #include <QStringList>
@@ -39,7 +40,8 @@ QString failureReason(bool noBackend, const QString &detail) {
   for (const QString &marker : absentService)
     absent = absent || detail.contains(marker, Qt::CaseInsensitive);
   if (absent)
-    return QStringLiteral("no keyring is running (such as GNOME Keyring or KWallet)");
+    return QCoreApplication::translate("KeychainStore",
+                                       "no keyring is running (such as GNOME Keyring or KWallet)");
   return detail.trimmed();
 }
 
@@ -86,9 +88,10 @@ QFuture<Outcome> set(const std::optional<QString> &value, const QString &account
     QObject::connect(job, &QKeychain::Job::finished, job, [promise](QKeychain::Job *finished) {
       const bool removed =
           finished->error() == QKeychain::NoError || finished->error() == QKeychain::EntryNotFound;
-      promise->addResult(removed
-                             ? Outcome{true, {}}
-                             : failure(QStringLiteral("Couldn't remove the API key"), *finished));
+      promise->addResult(removed ? Outcome{true, {}}
+                                 : failure(QCoreApplication::translate(
+                                               "KeychainStore", "Couldn't remove the API key"),
+                                           *finished));
       promise->finish();
     });
     job->start();
@@ -108,9 +111,11 @@ QFuture<Outcome> set(const std::optional<QString> &value, const QString &account
   job->setKey(account);
   job->setBinaryData(key->toUtf8());
   QObject::connect(job, &QKeychain::Job::finished, job, [promise](QKeychain::Job *finished) {
-    promise->addResult(finished->error() == QKeychain::NoError
-                           ? Outcome{true, {}}
-                           : failure(QStringLiteral("Couldn't save the API key"), *finished));
+    promise->addResult(
+        finished->error() == QKeychain::NoError
+            ? Outcome{true, {}}
+            : failure(QCoreApplication::translate("KeychainStore", "Couldn't save the API key"),
+                      *finished));
     promise->finish();
   });
   job->start();

@@ -1,5 +1,6 @@
 #include "ScreenshotDestination.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -134,8 +135,8 @@ std::optional<ScreenshotDestination::Tool> ScreenshotDestination::redirectableTo
 QString ScreenshotDestination::toolNames(const QStringList &names) {
   if (names.size() <= 1)
     return names.value(0);
-  return QStringList(names.mid(0, names.size() - 1)).join(QStringLiteral(", ")) +
-         QStringLiteral(" and ") + names.last();
+  return QCoreApplication::translate("ScreenshotDestination", "%1 and %2")
+      .arg(QStringList(names.mid(0, names.size() - 1)).join(QStringLiteral(", ")), names.last());
 }
 
 QString ScreenshotDestination::toolName(Tool tool) {
@@ -144,10 +145,12 @@ QString ScreenshotDestination::toolName(Tool tool) {
 
 std::optional<QString> ScreenshotDestination::redirect(const QString &folder) const {
   if (!QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir())
-    return QStringLiteral("The folder %1 does not exist.").arg(folder);
+    return QCoreApplication::translate("ScreenshotDestination", "The folder %1 does not exist.")
+        .arg(folder);
   const QList<Tool> tools = redirectableTools();
   if (tools.isEmpty())
-    return QStringLiteral("This desktop's screenshot tool has no save-location setting.");
+    return QCoreApplication::translate(
+        "ScreenshotDestination", "This desktop's screenshot tool has no save-location setting.");
   ScreenshotLocation::Environment env = environment();
   const QString clean = QDir::cleanPath(folder);
   for (const Tool tool : tools) {
@@ -161,7 +164,8 @@ std::optional<QString> ScreenshotDestination::redirect(const QString &folder) co
   const QStringList saving = ScreenshotLocation(env).toolsSavingInto(clean);
   for (const Tool tool : tools)
     if (!saving.contains(toolName(tool)))
-      return QStringLiteral("%1 did not keep the new folder.").arg(toolName(tool));
+      return QCoreApplication::translate("ScreenshotDestination", "%1 did not keep the new folder.")
+          .arg(toolName(tool));
   return std::nullopt;
 }
 
@@ -172,7 +176,7 @@ std::optional<QString> ScreenshotDestination::writeSpectacle(const QString &conf
   QFile in(path);
   if (in.exists()) {
     if (!in.open(QIODevice::ReadOnly))
-      return QStringLiteral("Cannot read %1.").arg(path);
+      return QCoreApplication::translate("ScreenshotDestination", "Cannot read %1.").arg(path);
     original = in.readAll();
   }
   const QByteArray value = escapeKConfigValue(QUrl::fromLocalFile(folder).toString());
@@ -183,7 +187,7 @@ std::optional<QString> ScreenshotDestination::writeSpectacle(const QString &conf
   QDir().mkpath(configHome);
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly) || out.write(updated) != updated.size() || !out.commit())
-    return QStringLiteral("Cannot write %1.").arg(path);
+    return QCoreApplication::translate("ScreenshotDestination", "Cannot write %1.").arg(path);
   return std::nullopt;
 }
 
@@ -191,14 +195,14 @@ std::optional<QString> ScreenshotDestination::writeFlameshot(const QString &conf
                                                              const QString &folder) const {
   const QString dir = QDir(configHome).filePath(QStringLiteral("flameshot"));
   if (!QDir().mkpath(dir))
-    return QStringLiteral("Cannot create %1.").arg(dir);
+    return QCoreApplication::translate("ScreenshotDestination", "Cannot create %1.").arg(dir);
   const QString path = QDir(dir).filePath(QStringLiteral("flameshot.ini"));
   QSettings settings(path, QSettings::IniFormat);
   // QSettings keeps top-level keys in "[General]", where Flameshot reads its own.
   settings.setValue(QStringLiteral("savePath"), folder);
   settings.sync();
   if (settings.status() != QSettings::NoError)
-    return QStringLiteral("Cannot write %1.").arg(path);
+    return QCoreApplication::translate("ScreenshotDestination", "Cannot write %1.").arg(path);
   return std::nullopt;
 }
 

@@ -1,25 +1,32 @@
 #include "ProcessingDotStyle.h"
 
+#include <QCoreApplication>
+
 namespace quorvane::ui {
 
 ProcessingDotStyle ProcessingDotStyle::forStatus(ProcessingStatus status) {
   switch (status) {
   case ProcessingStatus::pending:
-    return {ThemeToken::separator, QStringLiteral("Waiting to process")};
+    return {ThemeToken::separator,
+            QCoreApplication::translate("ProcessingDotStyle", "Waiting to process")};
   case ProcessingStatus::running:
-    return {ThemeToken::accentSoft, QStringLiteral("Processing\u2026")};
+    return {ThemeToken::accentSoft,
+            QCoreApplication::translate("ProcessingDotStyle", "Processing\u2026")};
   case ProcessingStatus::done:
-    return {ThemeToken::accent, QStringLiteral("Processed")};
+    return {ThemeToken::accent, QCoreApplication::translate("ProcessingDotStyle", "Processed")};
   case ProcessingStatus::failed:
-    return {ThemeToken::destructive, QStringLiteral("Needs attention")};
+    return {ThemeToken::destructive,
+            QCoreApplication::translate("ProcessingDotStyle", "Needs attention")};
   case ProcessingStatus::skipped:
-    return {ThemeToken::separator, QStringLiteral("Not processed")};
+    return {ThemeToken::separator,
+            QCoreApplication::translate("ProcessingDotStyle", "Not processed")};
   }
   return {ThemeToken::separator, QString()};
 }
 
 QString ProcessingDotStyle::accessibilityLabel(ProcessingStatus status) {
-  return QStringLiteral("Processing status: ") + forStatus(status).helpText;
+  return QCoreApplication::translate("ProcessingDotStyle", "Processing status: %1")
+      .arg(forStatus(status).helpText);
 }
 
 } // namespace quorvane::ui

@@ -4,6 +4,8 @@
 #include "QuorvaneCore/Log.h"
 #include "StacksKit/StackScorer.h"
 
+#include <QCoreApplication>
+
 #include <exception>
 
 namespace quorvane {
@@ -11,8 +13,12 @@ namespace quorvane {
 StackDetector::StackDetector(PersistenceStack &stack) : screenshots_(stack), stacks_(stack) {}
 
 QString StackDetector::title(const std::optional<QString> &firstSourceApp, qsizetype count) {
-  return firstSourceApp.value_or(QStringLiteral("Related")) + QStringLiteral(" session \u00B7 ") +
-         QString::number(count) + QStringLiteral(" screenshots");
+  // A stored title, written in the language of the day it was made.
+  const QString app =
+      firstSourceApp.value_or(QCoreApplication::translate("StackDetector", "Related"));
+  return QCoreApplication::translate("StackDetector", "%1 session \u00B7 %n screenshots", nullptr,
+                                     int(count))
+      .arg(app);
 }
 
 void StackDetector::run() noexcept {

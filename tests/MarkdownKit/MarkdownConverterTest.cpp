@@ -142,6 +142,7 @@ TEST(MarkdownAiReady, TitleBodyAndMetadata) {
   // No metadata: the clean result.
   EXPECT_EQ(convert(page, MarkdownMode::aiReady), clean(page));
   // The capture date follows the time zone it is written in.
-  EXPECT_EQ(captureDateText(captured, us, QTimeZone("America/New_York")),
-            QStringLiteral("January 5, 2026 at 10:04 AM"));
+  EXPECT_TRUE(convert({}, MarkdownMode::aiReady, MarkdownMetadata{{}, {}, captured, {}}, us,
+                      QTimeZone("America/New_York"))
+                  .endsWith(QStringLiteral("January 5, 2026 at 10:04 AM")));
 }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QStandardPaths>
+#include <QTranslator>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,5 +21,10 @@ int main(int argc, char **argv) {
   QCoreApplication::setApplicationName("Quorvane");
   quorvane::test::TempHome processHome; // nothing escapes to the real home, even outside fixtures
   QGuiApplication app(argc, argv);
+  // The English plural forms ("1 screenshot"), as the application loads them.
+  QTranslator englishPlurals;
+  if (englishPlurals.load(QStringLiteral("quorvane_en"),
+                          QStringLiteral(QUORVANE_BUILD_TRANSLATIONS)))
+    QCoreApplication::installTranslator(&englishPlurals);
   return RUN_ALL_TESTS();
 }

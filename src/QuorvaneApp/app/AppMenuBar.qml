@@ -24,10 +24,10 @@ MenuBar {
     }
 
     Menu {
-        title: "Quorvane"
+        title: "Quorvane" // untranslated: the product's name
         KeyedMenuItem {
             objectName: "command-settings"
-            text: "Settings\u2026"
+            text: qsTr("Settings\u2026")
             keyText: CommandKeys.text("settings")
             hoverEnabled: true
             action: Action {
@@ -41,7 +41,7 @@ MenuBar {
             keyText: CommandKeys.text("quit")
             action: Action {
                 objectName: "command-quit"
-                text: "Quit"
+                text: qsTr("Quit")
                 shortcut: CommandKeys.sequence("quit")
                 onTriggered: Qt.quit()
             }
@@ -61,8 +61,8 @@ MenuBar {
         onActivated: bar.openFirstMenu()
     }
 
-    CommandMenu { menuName: "Screenshot" }
-    CommandMenu { menuName: "Library" }
-    CommandMenu { menuName: "Window Layout" }
-    CommandMenu { menuName: "View" }
+    CommandMenu { menuName: "Screenshot"; title: qsTr("Screenshot") }
+    CommandMenu { menuName: "Library"; title: qsTr("Library") }
+    CommandMenu { menuName: "Window Layout"; title: qsTr("Window Layout") }
+    CommandMenu { menuName: "View"; title: qsTr("View") }
 }

@@ -16,7 +16,7 @@ ApplicationWindow {
     minimumWidth: failed ? 0 : docked ? 300 : 940
     minimumHeight: failed ? 0 : docked ? 480 : 560
     visible: true
-    title: "Quorvane"
+    title: "Quorvane" // untranslated: the product's name
     color: "#242724"
 
     menuBar: AppMenuBar {}

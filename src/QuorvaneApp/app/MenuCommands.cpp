@@ -87,46 +87,41 @@ QList<CommandState> MenuCommands::all() const {
       services_ && services_->recording() && services_->recording()->isRecording();
 
   QList<CommandState> list;
-  list << item(kScreenshot, QStringLiteral("archive"), QStringLiteral("Archive"))
-       << item(kScreenshot, QStringLiteral("toggleFavorite"), QStringLiteral("Toggle Favorite"))
-       << item(kScreenshot, QStringLiteral("quickLook"), QStringLiteral("Quick Look"));
-  CommandState share = item(kScreenshot, QStringLiteral("share"), QStringLiteral("Share\u2026"));
+  list << item(kScreenshot, QStringLiteral("archive"), tr("Archive"))
+       << item(kScreenshot, QStringLiteral("toggleFavorite"), tr("Toggle Favorite"))
+       << item(kScreenshot, QStringLiteral("quickLook"), tr("Quick Look"));
+  CommandState share = item(kScreenshot, QStringLiteral("share"), tr("Share\u2026"));
   share.enabled = hasSelection;
-  list << share
-       << item(kScreenshot, QStringLiteral("copyMarkdown"), QStringLiteral("Copy Markdown"));
-  CommandState enhance =
-      item(kScreenshot, QStringLiteral("enhanceWithAI"), QStringLiteral("Enhance with AI"));
+  list << share << item(kScreenshot, QStringLiteral("copyMarkdown"), tr("Copy Markdown"));
+  CommandState enhance = item(kScreenshot, QStringLiteral("enhanceWithAI"), tr("Enhance with AI"));
   enhance.enabled = services_ && aiConfigured_ && hasSelection;
   list << enhance << separator(kScreenshot, QStringLiteral("screenshotSeparator"))
        << item(kScreenshot, QStringLiteral("moveToRecentlyDeleted"),
-               QStringLiteral("Move to Recently Deleted"));
+               tr("Move to Recently Deleted"));
 
-  CommandState record =
-      item(kLibrary, QStringLiteral("record"),
-           recording ? QStringLiteral("Stop Recording") : QStringLiteral("Record Screen\u2026"));
+  CommandState record = item(kLibrary, QStringLiteral("record"),
+                             recording ? tr("Stop Recording") : tr("Record Screen\u2026"));
   record.enabled = services_ != nullptr;
   CommandState choose = item(kLibrary, QStringLiteral("chooseScreenshotFolder"),
-                             QStringLiteral("Choose Screenshot Folder\u2026"));
+                             tr("Choose Screenshot Folder\u2026"));
   choose.enabled = importer_ != nullptr;
-  CommandState pause =
-      item(kLibrary, QStringLiteral("pauseWatching"), QStringLiteral("Pause Watching"));
+  CommandState pause = item(kLibrary, QStringLiteral("pauseWatching"), tr("Pause Watching"));
   pause.checkable = true;
   pause.checked = importer_ && importer_->isPaused();
   pause.visible = importer_ != nullptr;
-  CommandState rescan = item(kLibrary, QStringLiteral("rescanWatchedFolders"),
-                             QStringLiteral("Rescan Watched Folders"));
+  CommandState rescan =
+      item(kLibrary, QStringLiteral("rescanWatchedFolders"), tr("Rescan Watched Folders"));
   rescan.enabled = importer_ && importer_->isWatching();
   rescan.visible = importer_ != nullptr;
   list << record << separator(kLibrary, QStringLiteral("librarySeparator1")) << choose << pause
        << rescan << separator(kLibrary, QStringLiteral("librarySeparator2"))
-       << item(kLibrary, QStringLiteral("welcomeTour"), QStringLiteral("Welcome Tour\u2026"));
+       << item(kLibrary, QStringLiteral("welcomeTour"), tr("Welcome Tour\u2026"));
 
-  list << item(kLayout, QStringLiteral("fullWindow"), QStringLiteral("Full Window"))
-       << item(kLayout, QStringLiteral("dockLeft"), QStringLiteral("Dock Panel Left"))
-       << item(kLayout, QStringLiteral("dockRight"), QStringLiteral("Dock Panel Right"))
+  list << item(kLayout, QStringLiteral("fullWindow"), tr("Full Window"))
+       << item(kLayout, QStringLiteral("dockLeft"), tr("Dock Panel Left"))
+       << item(kLayout, QStringLiteral("dockRight"), tr("Dock Panel Right"))
        << separator(kLayout, QStringLiteral("layoutSeparator"));
-  CommandState keep =
-      item(kLayout, QStringLiteral("keepPanelInFront"), QStringLiteral("Keep Panel in Front"));
+  CommandState keep = item(kLayout, QStringLiteral("keepPanelInFront"), tr("Keep Panel in Front"));
   keep.checkable = true;
   keep.checked = model_ && model_->keepPanelInFront();
   keep.enabled = docked;
@@ -134,8 +129,7 @@ QList<CommandState> MenuCommands::all() const {
 
   CommandState inspector =
       item(kView, QStringLiteral("toggleInspector"),
-           model_ && model_->inspectorVisible() ? QStringLiteral("Hide Inspector")
-                                                : QStringLiteral("Show Inspector"));
+           model_ && model_->inspectorVisible() ? tr("Hide Inspector") : tr("Show Inspector"));
   inspector.enabled = model_ && !docked;
   list << inspector;
   if (held_)

@@ -76,7 +76,7 @@ Popup {
         Button {
             objectName: "previewDone"
             Layout.alignment: Qt.AlignHCenter
-            text: "Done"
+            text: qsTr("Done")
             highlighted: true
             onClicked: AppModel.previewItemID = ""
         }

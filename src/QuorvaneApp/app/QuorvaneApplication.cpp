@@ -81,7 +81,7 @@ QuorvaneApplication::QuorvaneApplication(Options options, QObject *parent)
         libraryLock_.reset();
         libraryInUse_ = true;
         throw StoreError(StoreError::Kind::openFailed,
-                         QStringLiteral("%1 is in use by another running copy").arg(storePath));
+                         tr("%1 is in use by another running copy").arg(storePath));
       }
       if (libraryLock_->isHeld())
         libraryLock_->setAddress(address);
@@ -220,9 +220,7 @@ void QuorvaneApplication::rebuildFromOriginalsIfNeeded() {
             << "The finished rebuild could not be recorded:" << errorText(error);
       }
     }
-    const QString text = count == 1
-                             ? QStringLiteral("Rebuilt the library from 1 original")
-                             : QStringLiteral("Rebuilt the library from %1 originals").arg(count);
+    const QString text = tr("Rebuilt the library from %n originals", nullptr, int(count));
     qCInfo(logPersistence).noquote() << text;
     if (hub) {
       hub->flash(text);
@@ -234,7 +232,7 @@ void QuorvaneApplication::rebuildFromOriginalsIfNeeded() {
 }
 
 QString QuorvaneApplication::failureHeadline() const {
-  return libraryInUse_ ? StoreFailureText::inUseHeadline : StoreFailureText::headline;
+  return libraryInUse_ ? StoreFailureText::inUseHeadline() : StoreFailureText::headline();
 }
 QString QuorvaneApplication::failureMessage() const {
   return libraryInUse_ ? StoreFailureText::inUseMessage(libraryFolder_)

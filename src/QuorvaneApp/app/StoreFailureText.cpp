@@ -3,6 +3,7 @@
 #include "PersistenceKit/PersistenceStack.h"
 #include "QuorvaneCore/BrandConfig.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace quorvane::StoreFailureText {
@@ -18,21 +19,23 @@ QString libraryFolderForDisplay(const QString &folder) {
 
 QString message(const QString &libraryFolder) {
   const QString folder = libraryFolderForDisplay(libraryFolder);
-  return BrandConfig::productName + QStringLiteral(" couldn't open its data store, ") + folder +
-         QLatin1Char('/') + PersistenceStack::storeFileName +
-         QStringLiteral(
-             ". Nothing was changed: the store and your originals are as they were. "
-             "Try relaunching; if this persists, check disk space and permissions for ") +
-         folder + QStringLiteral(".");
+  return QCoreApplication::translate("StoreFailureText",
+                                     "%1 couldn't open its data store, %2. Nothing was changed: "
+                                     "the store and your originals are as they were. Try "
+                                     "relaunching; if this persists, check disk space and "
+                                     "permissions for %3.")
+      .arg(BrandConfig::productName, folder + QLatin1Char('/') + PersistenceStack::storeFileName,
+           folder);
 }
 
 QString inUseMessage(const QString &libraryFolder) {
   const QString folder = libraryFolderForDisplay(libraryFolder);
-  return QStringLiteral("Another copy of ") + BrandConfig::productName +
-         QStringLiteral(" is already running on the library in ") + folder +
-         QStringLiteral(" and did not answer. This window leaves the library alone. Quit the "
-                        "other copy (it may run in another session), then launch ") +
-         BrandConfig::productName + QStringLiteral(" again.");
+  return QCoreApplication::translate("StoreFailureText",
+                                     "Another copy of %1 is already running on the library in %2 "
+                                     "and did not answer. This window leaves the library alone. "
+                                     "Quit the other copy (it may run in another session), then "
+                                     "launch %1 again.")
+      .arg(BrandConfig::productName, folder);
 }
 
 } // namespace quorvane::StoreFailureText

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace quorvane::StoreFailureText {
 
-inline const QString headline = QStringLiteral("The library couldn't open.");
+inline QString headline() {
+  return QCoreApplication::translate("StoreFailureText", "The library couldn't open.");
+}
 inline const QString symbol = QStringLiteral("externaldrive.badge.exclamationmark");
 
 // The folder that holds the library store, with the home folder written as "~".
@@ -13,7 +16,9 @@ QString libraryFolderForDisplay(const QString &folder);
 QString message(const QString &libraryFolder);
 
 // Another running copy holds the library and did not come forward when asked.
-inline const QString inUseHeadline = QStringLiteral("The library is in use.");
+inline QString inUseHeadline() {
+  return QCoreApplication::translate("StoreFailureText", "The library is in use.");
+}
 QString inUseMessage(const QString &libraryFolder);
 
 } // namespace quorvane::StoreFailureText

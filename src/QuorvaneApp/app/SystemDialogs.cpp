@@ -3,6 +3,7 @@
 #include "QuorvaneCore/BrandConfig.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -71,8 +72,8 @@ QFuture<std::optional<QString>> chooseSaveLocation(const QString &suggestedName)
   promise->start();
   // A dialog given a folder that does not exist opens in the working folder instead.
   const QString folder = exportFolder();
-  auto *dialog =
-      new QFileDialog(nullptr, QStringLiteral("Export"), QDir(folder).filePath(suggestedName));
+  auto *dialog = new QFileDialog(nullptr, QCoreApplication::translate("SystemDialogs", "Export"),
+                                 QDir(folder).filePath(suggestedName));
   dialog->setDirectory(folder);
   dialog->selectFile(suggestedName);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -81,7 +82,7 @@ QFuture<std::optional<QString>> chooseSaveLocation(const QString &suggestedName)
   if (!suffix.isEmpty())
     dialog->setDefaultSuffix(suffix);
   if (suffix == QLatin1String("md"))
-    dialog->setNameFilter(QStringLiteral("Markdown (*.md)"));
+    dialog->setNameFilter(QCoreApplication::translate("SystemDialogs", "Markdown (*.md)"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(dialog, &QDialog::finished, dialog, [dialog, promise](int result) {
     const QStringList chosen = dialog->selectedFiles();

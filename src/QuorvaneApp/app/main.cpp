@@ -1,3 +1,4 @@
+#include "QuorvaneApp/app/AppTranslations.h"
 #include "QuorvaneApp/app/CommandLine.h"
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
@@ -45,6 +46,9 @@ int main(int argc, char *argv[]) {
   QApplication::setApplicationVersion(quorvane::BuildInfo::version());
   QApplication::setDesktopFileName(quorvane::BrandConfig::bundleIdentifier);
   QApplication::setWindowIcon(quorvane::ui::AppIcon::icon());
+  // Before any text is made: the user's language when a translation for it is installed.
+  quorvane::AppTranslations translations;
+  translations.load(QLocale());
 
   // A second launch hands over to the running copy instead of opening the store again.
   quorvane::SingleInstance instance;

@@ -40,7 +40,7 @@ Rectangle {
         Text {
             objectName: "selectAll"
             anchors.verticalCenter: parent.verticalCenter
-            text: "Select All"
+            text: qsTr("Select All")
             textFormat: Text.PlainText
             font: Typography.caption()
             color: Theme.accent
@@ -64,7 +64,7 @@ Rectangle {
             Button {
                 FocusRing {}
                 objectName: "archiveButton"
-                text: "Archive"
+                text: qsTr("Archive")
                 icon.name: "archivebox"
                 enabled: root.actions && root.actions.archiveEnabled
                 onClicked: root.actions.archive()
@@ -72,10 +72,10 @@ Rectangle {
             Button {
                 FocusRing {}
                 objectName: "stackButton"
-                text: "Stack"
+                text: qsTr("Stack")
                 enabled: root.actions && root.actions.stackEnabled
                 ToolTip.visible: hovered
-                ToolTip.text: "Group the selected screenshots into a stack"
+                ToolTip.text: qsTr("Group the selected screenshots into a stack")
                 ToolTip.delay: 700
                 onClicked: if (root.actions.stack()) root.stacked()
             }

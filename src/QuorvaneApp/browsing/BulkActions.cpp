@@ -9,10 +9,10 @@ namespace quorvane {
 
 BulkActions::State BulkActions::stateFor(qsizetype selected) {
   State state;
-  state.countText = selected > 0 ? QStringLiteral("%1 selected").arg(selected)
-                                 : QStringLiteral("Click screenshots to select them");
-  state.deleteLabel = QStringLiteral("Delete %1").arg(selected);
-  state.confirmTitle = QStringLiteral("Delete %1?").arg(CountText::screenshots(selected));
+  state.countText =
+      selected > 0 ? tr("%1 selected").arg(selected) : tr("Click screenshots to select them");
+  state.deleteLabel = tr("Delete %1").arg(selected);
+  state.confirmTitle = tr("Delete %1?").arg(CountText::screenshots(selected));
   state.archiveEnabled = selected > 0;
   state.deleteEnabled = selected > 0;
   state.stackEnabled = selected >= 2;
@@ -46,8 +46,7 @@ void BulkActions::setItems(ItemListModel *items) {
 }
 
 QString BulkActions::confirmMessageFor(int days) {
-  return QStringLiteral("They move to Recently Deleted and stay recoverable for %1.")
-      .arg(days == 1 ? QStringLiteral("1 day") : QStringLiteral("%1 days").arg(days));
+  return tr("They move to Recently Deleted and stay recoverable for %n days.", nullptr, days);
 }
 
 QString BulkActions::confirmMessage() const {

@@ -33,21 +33,21 @@ QStringList ContextMenuModel::entryKeys(const Facts &facts) {
 }
 
 QString ContextMenuModel::label(const QString &key) {
-  static const QHash<QString, QString> labels = {
-      {QStringLiteral("archive"), QStringLiteral("Archive")},
-      {QStringLiteral("moveToInbox"), QStringLiteral("Move to Inbox")},
-      {QStringLiteral("favorite"), QStringLiteral("Favorite")},
-      {QStringLiteral("removeFavorite"), QStringLiteral("Remove Favorite")},
-      {QStringLiteral("addToProject"), QStringLiteral("Add to Project")},
-      {QStringLiteral("setCategory"), QStringLiteral("Set Category")},
-      {QStringLiteral("copyImage"), QStringLiteral("Copy Image")},
-      {QStringLiteral("copyText"), QStringLiteral("Copy Text")},
-      {QStringLiteral("copyMarkdown"), QStringLiteral("Copy Markdown")},
-      {QStringLiteral("enhanceWithAI"), QStringLiteral("Enhance with AI")},
-      {QStringLiteral("showInFileManager"), QStringLiteral("Show in File Manager")},
-      {QStringLiteral("share"), ShareMenu::kTitle},
-      {QStringLiteral("removeFromStack"), QStringLiteral("Remove from Stack")},
-      {QStringLiteral("delete"), QStringLiteral("Delete")},
+  const QHash<QString, QString> labels = {
+      {QStringLiteral("archive"), tr("Archive")},
+      {QStringLiteral("moveToInbox"), tr("Move to Inbox")},
+      {QStringLiteral("favorite"), tr("Favorite")},
+      {QStringLiteral("removeFavorite"), tr("Remove Favorite")},
+      {QStringLiteral("addToProject"), tr("Add to Project")},
+      {QStringLiteral("setCategory"), tr("Set Category")},
+      {QStringLiteral("copyImage"), tr("Copy Image")},
+      {QStringLiteral("copyText"), tr("Copy Text")},
+      {QStringLiteral("copyMarkdown"), tr("Copy Markdown")},
+      {QStringLiteral("enhanceWithAI"), tr("Enhance with AI")},
+      {QStringLiteral("showInFileManager"), tr("Show in File Manager")},
+      {QStringLiteral("share"), ShareMenu::kTitle()},
+      {QStringLiteral("removeFromStack"), tr("Remove from Stack")},
+      {QStringLiteral("delete"), tr("Delete")},
   };
   return labels.value(key);
 }
@@ -137,7 +137,7 @@ QVariantList ContextMenuModel::entries(const QString &itemId) {
         entry = ShareMenu::entry(*wiring_.services(), builtTargets_);
       } else if (key == QStringLiteral("setCategory")) {
         QVariantList children{QVariantMap{{QStringLiteral("id"), QString()},
-                                          {QStringLiteral("name"), QStringLiteral("None")},
+                                          {QStringLiteral("name"), tr("None")},
                                           {QStringLiteral("checked"), !categoryID.has_value()}}};
         for (const Category &category : wiring_.services()->organization().fetchCategories(false))
           children.append(QVariantMap{{QStringLiteral("id"), uuidString(category.id)},

@@ -26,9 +26,9 @@ Item {
         kind: "forest"
         width: root.sideBySide ? (root.width - root.gap) / 2 : root.width
         height: root.sideBySide ? root.height : implicitHeight
-        eyebrow: "Screenshots organized"
+        eyebrow: qsTr("Screenshots organized")
         number: stats.libraryNumber
-        subtitle: "Your searchable second brain keeps growing — automatically."
+        subtitle: qsTr("Your searchable second brain keeps growing — automatically.")
         chips: stats.libraryChips
     }
     StatCard {
@@ -39,7 +39,7 @@ Item {
         y: root.sideBySide ? 0 : first.height + root.gap
         width: first.width
         height: root.sideBySide ? root.height : implicitHeight
-        eyebrow: "New to organize"
+        eyebrow: qsTr("New to organize")
         number: stats.inboxNumber
         subtitle: stats.inboxSubtitle
         chips: stats.inboxChips

@@ -26,21 +26,21 @@ int InboxStats::readPercent(std::int64_t read, std::int64_t total) {
 QStringList InboxStats::libraryChipsFor(std::int64_t thisWeek) {
   QStringList chips;
   if (thisWeek >= 1)
-    chips << QStringLiteral("\u25B2 %1 this week").arg(thisWeek);
-  chips << QStringLiteral("Auto-filed");
+    chips << tr("\u25B2 %1 this week").arg(thisWeek);
+  chips << tr("Auto-filed");
   return chips;
 }
 
 QString InboxStats::inboxSubtitleFor(std::int64_t pending) {
   if (pending >= 1)
-    return QStringLiteral("%1 still being read on-device.").arg(pending);
-  return QStringLiteral("All read and ready \u2014 nothing waiting on you.");
+    return tr("%n still being read on-device.", nullptr, int(pending));
+  return tr("All read and ready \u2014 nothing waiting on you.");
 }
 
 QStringList InboxStats::inboxChipsFor(std::int64_t read, std::int64_t total) {
   if (total <= 0)
     return {};
-  return {QStringLiteral("%1% text-read").arg(readPercent(read, total))};
+  return {tr("%1% text-read").arg(readPercent(read, total))};
 }
 
 void InboxStats::rewire() {

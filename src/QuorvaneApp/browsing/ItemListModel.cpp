@@ -385,46 +385,44 @@ QString ItemListModel::elapsed(const QDateTime &captureDate, const QDateTime &no
 QString ItemListModel::emptyHeadline() const {
   const AppModel *model = wiring_.appModel();
   if (model && !model->searchText().isEmpty() && model->searchIndexRebuilding())
-    return QStringLiteral("Search is being rebuilt.");
+    return tr("Search is being rebuilt.");
   if (model && !model->searchText().isEmpty())
-    return model->searchRunning() ? QStringLiteral("Searching\u2026")
-                                  : QStringLiteral("Nothing matches.");
+    return model->searchRunning() ? tr("Searching\u2026") : tr("Nothing matches.");
   switch (section_.kind()) {
   case SidebarItem::Kind::inbox:
-    return QStringLiteral("It's already organized.");
+    return tr("It's already organized.");
   case SidebarItem::Kind::favorites:
-    return QStringLiteral("The ones worth keeping close.");
+    return tr("The ones worth keeping close.");
   case SidebarItem::Kind::unorganized:
-    return QStringLiteral("Nothing slips through.");
+    return tr("Nothing slips through.");
   default:
-    return QStringLiteral("Every screenshot, in time.");
+    return tr("Every screenshot, in time.");
   }
 }
 
 QString ItemListModel::emptyMessage() const {
   const AppModel *model = wiring_.appModel();
   if (model && !model->searchText().isEmpty() && model->searchIndexRebuilding())
-    return QStringLiteral("The search index was damaged and is being rebuilt from your library; "
-                          "results for \u201C") +
-           model->searchText() + QStringLiteral("\u201D appear when it is done.");
+    return tr("The search index was damaged and is being rebuilt from your library; "
+              "results for \u201C%1\u201D appear when it is done.")
+        .arg(model->searchText());
   if (model && model->searchRunning())
-    return QStringLiteral("Looking inside screenshot text, titles, tags, notes, and projects.");
+    return tr("Looking inside screenshot text, titles, tags, notes, and projects.");
   if (model && !model->searchText().isEmpty())
-    return QStringLiteral("No screenshots match \u201C") + model->searchText() +
-           QStringLiteral("\u201D \u2014 search looks inside screenshot text, titles, tags, "
-                          "notes, and projects.");
+    return tr("No screenshots match \u201C%1\u201D \u2014 search looks inside screenshot text, "
+              "titles, tags, notes, and projects.")
+        .arg(model->searchText());
   switch (section_.kind()) {
   case SidebarItem::Kind::inbox:
     // The system screenshot key here is Print Screen.
-    return QStringLiteral("Your library starts with your next screenshot. Press Print Screen "
-                          "\u2014 new screenshots land here on their own.");
+    return tr("Your library starts with your next screenshot. Press Print Screen "
+              "\u2014 new screenshots land here on their own.");
   case SidebarItem::Kind::favorites:
-    return QStringLiteral("Press F or click the heart on any screenshot to keep it here.");
+    return tr("Press F or click the heart on any screenshot to keep it here.");
   case SidebarItem::Kind::unorganized:
-    return QStringLiteral(
-        "Screenshots with no project, category, or tag gather here until you file them.");
+    return tr("Screenshots with no project, category, or tag gather here until you file them.");
   default:
-    return QStringLiteral("Your whole library, grouped by day. Take a screenshot to begin.");
+    return tr("Your whole library, grouped by day. Take a screenshot to begin.");
   }
 }
 

@@ -68,13 +68,12 @@ int RecentlyDeletedModel::daysLeft(const ScreenshotItem &item) const {
 }
 
 QString RecentlyDeletedModel::emptyMessage() const {
-  return QStringLiteral("Deleted screenshots stay recoverable for %1 days before they're "
-                        "removed for good.")
-      .arg(retentionDays_);
+  return tr("Deleted screenshots stay recoverable for %n days before they're removed for good.",
+            nullptr, retentionDays_);
 }
 
 QString RecentlyDeletedModel::confirmEmptyTitle() const {
-  return QStringLiteral("Permanently delete %1?").arg(CountText::screenshots(items_.size()));
+  return tr("Permanently delete %1?").arg(CountText::screenshots(items_.size()));
 }
 
 QVariant RecentlyDeletedModel::data(const QModelIndex &index, int role) const {
@@ -89,7 +88,7 @@ QVariant RecentlyDeletedModel::data(const QModelIndex &index, int role) const {
   case DaysLeftRole:
     return daysLeft(item);
   case DaysLeftTextRole:
-    return QStringLiteral("%1 days left").arg(daysLeft(item));
+    return tr("%n days left", nullptr, daysLeft(item));
   case ThumbnailPathRole:
     return item.thumbnailRelPath.value_or(item.managedRelPath);
   default:

@@ -66,13 +66,13 @@ Item {
         Button {
             id: restore
             anchors.verticalCenter: parent.verticalCenter
-            text: "Restore"
+            text: qsTr("Restore")
             onClicked: root.deletedModel.restore(root.itemId)
         }
         Button {
             id: deleteNow
             anchors.verticalCenter: parent.verticalCenter
-            text: "Delete Now"
+            text: qsTr("Delete Now")
             palette.buttonText: Theme.destructive
             onClicked: confirmDelete.open()
         }
@@ -83,20 +83,20 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        title: "Permanently delete this screenshot?"
+        title: qsTr("Permanently delete this screenshot?")
         Label {
-            text: "The image, its text, and its metadata are removed for good."
+            text: qsTr("The image, its text, and its metadata are removed for good.")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
             Button {
-                text: "Delete Permanently"
+                text: qsTr("Delete Permanently")
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole // qmllint disable type
                 onClicked: { root.deletedModel.deleteNow(root.itemId); confirmDelete.close() }
             }
             Button {
-                text: "Cancel"
+                text: qsTr("Cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
                 onClicked: confirmDelete.close()
             }

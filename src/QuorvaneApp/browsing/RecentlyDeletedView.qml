@@ -24,7 +24,7 @@ Item {
         objectName: "emptyState"
         visible: deleted.count === 0
         anchors.fill: parent
-        headline: "Deleted, not gone."
+        headline: qsTr("Deleted, not gone.")
         message: deleted.emptyMessage
         systemImage: "trash"
     }
@@ -36,9 +36,9 @@ Item {
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: Theme.metrics.padding
-        text: "Empty\u2026"
+        text: qsTr("Empty\u2026")
         ToolTip.visible: hovered
-        ToolTip.text: "Permanently delete everything in Recently Deleted"
+        ToolTip.text: qsTr("Permanently delete everything in Recently Deleted")
         ToolTip.delay: 700
         onClicked: confirmEmpty.open()
     }
@@ -73,7 +73,7 @@ Item {
             objectName: "confirmEmptyText"
             // Its own width, so the dialog's size follows from its content.
             width: Math.min(420, root.width - 88)
-            text: "This removes the images, text, and metadata for good. It can't be undone."
+            text: qsTr("This removes the images, text, and metadata for good. It can't be undone.")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
         }
@@ -84,12 +84,12 @@ Item {
             rightPadding: 20
             bottomPadding: 16
             Button {
-                text: "Delete Permanently"
+                text: qsTr("Delete Permanently")
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole // qmllint disable type
                 onClicked: { deleted.emptyAll(); confirmEmpty.close() }
             }
             Button {
-                text: "Cancel"
+                text: qsTr("Cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
                 onClicked: confirmEmpty.close()
             }

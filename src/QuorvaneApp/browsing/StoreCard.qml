@@ -78,7 +78,7 @@ Item {
         size: 9
         color: Theme.accentSoft
         ToolTip.visible: stackHover.hovered
-        ToolTip.text: "Part of a stack"
+        ToolTip.text: qsTr("Part of a stack")
         HoverHandler { id: stackHover }
     }
 
@@ -161,7 +161,7 @@ Item {
             color: "white"
         }
         ToolTip.visible: trashArea.containsMouse
-        ToolTip.text: "Move to Recently Deleted"
+        ToolTip.text: qsTr("Move to Recently Deleted")
         ToolTip.delay: 700
         MouseArea {
             id: trashArea

@@ -59,7 +59,7 @@ Item {
     // Tab stops once at the collection; the arrows move between its items.
     activeFocusOnTab: true
     Accessible.role: Accessible.List
-    Accessible.name: "Screenshots"
+    Accessible.name: qsTr("Screenshots")
     Accessible.focusable: true
     Accessible.focused: activeFocus
     Keys.onPressed: event => { event.accepted = keyboard.press(event.key, event.modifiers) }
@@ -231,12 +231,12 @@ Item {
         }
         footer: DialogButtonBox {
             Button {
-                text: "Delete"
+                text: qsTr("Delete")
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole // qmllint disable type
                 onClicked: { bulk.deleteSelected(); confirmDelete.close() }
             }
             Button {
-                text: "Cancel"
+                text: qsTr("Cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
                 onClicked: confirmDelete.close()
             }

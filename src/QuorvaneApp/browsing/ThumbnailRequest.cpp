@@ -54,20 +54,20 @@ void ThumbnailRequest::startDuration() {
       emit durationTextChanged();
     }
   };
-  show(QStringLiteral("Video"));
+  show(tr("Video"));
   AppServices *services = wiring_.services();
   if (!wantsDuration_ || !services || !id)
     return;
-  services->videoDuration(*id).then([self = QPointer<ThumbnailRequest>(this),
-                                     generation](const std::optional<double> &seconds) {
-    if (!self || generation != self->durationGeneration_)
-      return;
-    const QString text = seconds ? AppServices::formatDuration(*seconds) : QStringLiteral("Video");
-    if (self->durationText_ != text) {
-      self->durationText_ = text;
-      emit self->durationTextChanged();
-    }
-  });
+  services->videoDuration(*id).then(
+      [self = QPointer<ThumbnailRequest>(this), generation](const std::optional<double> &seconds) {
+        if (!self || generation != self->durationGeneration_)
+          return;
+        const QString text = seconds ? AppServices::formatDuration(*seconds) : tr("Video");
+        if (self->durationText_ != text) {
+          self->durationText_ = text;
+          emit self->durationTextChanged();
+        }
+      });
 }
 
 void ThumbnailRequest::start() {

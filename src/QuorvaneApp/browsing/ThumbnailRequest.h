@@ -52,7 +52,7 @@ private:
   quint64 generation_ = 0; // an answer for an older request is dropped
   bool pending_ = false;
   bool wantsDuration_ = false;
-  QString durationText_ = QStringLiteral("Video");
+  QString durationText_ = tr("Video");
   quint64 durationGeneration_ = 0;
   void startDuration();
   // A new hub answers afresh.

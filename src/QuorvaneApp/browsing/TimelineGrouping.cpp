@@ -1,5 +1,6 @@
 #include "QuorvaneApp/browsing/TimelineGrouping.h"
 
+#include <QCoreApplication>
 #include <QMap>
 
 namespace quorvane {
@@ -35,9 +36,9 @@ TimelineGrouping::group(const QList<QDateTime> &captureDates) const {
 QString TimelineGrouping::dayLabel(const QDate &day) const {
   const QDate current = today();
   if (day == current)
-    return QStringLiteral("Today");
+    return QCoreApplication::translate("TimelineGrouping", "Today");
   if (day == current.addDays(-1))
-    return QStringLiteral("Yesterday");
+    return QCoreApplication::translate("TimelineGrouping", "Yesterday");
   return locale_.toString(day, QLocale::LongFormat);
 }
 

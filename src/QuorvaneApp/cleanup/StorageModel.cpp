@@ -51,13 +51,13 @@ QString StorageModel::bytes(std::int64_t count) {
 QString StorageModel::recommendationTextFor(const StorageReport &report) {
   QStringList parts;
   if (!report.duplicateGroups.isEmpty())
-    parts << QString::number(duplicateCount(report)) + QStringLiteral(" look like duplicates");
+    parts << tr("%n look like duplicates", nullptr, int(duplicateCount(report)));
   if (!report.tinyItems.isEmpty())
-    parts << QString::number(report.tinyItems.size()) + QStringLiteral(" look accidental");
+    parts << tr("%n look accidental", nullptr, int(report.tinyItems.size()));
   if (report.trashCount > 0)
-    parts << QString::number(report.trashCount) + QStringLiteral(" await permanent deletion");
-  return parts.join(QStringLiteral(" · ")) + QStringLiteral(" — up to ") +
-         bytes(report.recoverableBytes()) + QStringLiteral(" recoverable.");
+    parts << tr("%n await permanent deletion", nullptr, int(report.trashCount));
+  return tr("%1 — up to %2 recoverable.")
+      .arg(parts.join(QStringLiteral(" · ")), bytes(report.recoverableBytes()));
 }
 
 StorageModel::Blocks StorageModel::blocksFor(const StorageReport &report) {
@@ -71,15 +71,15 @@ StorageModel::Blocks StorageModel::blocksFor(const StorageReport &report) {
 }
 
 QString StorageModel::moveGroupText(qsizetype groupSize) {
-  return QStringLiteral("Move %1 to Recently Deleted").arg(groupSize - 1);
+  return tr("Move %n to Recently Deleted", nullptr, int(groupSize - 1));
 }
 
 QString StorageModel::moveTinyText(qsizetype count) {
-  return QStringLiteral("Move All %1 to Recently Deleted").arg(count);
+  return tr("Move All %n to Recently Deleted", nullptr, int(count));
 }
 
 QString StorageModel::confirmTitleFor(qsizetype count) {
-  return QStringLiteral("Permanently delete %1?").arg(CountText::screenshots(count));
+  return tr("Permanently delete %1?").arg(CountText::screenshots(count));
 }
 
 QVariantList StorageModel::stats() const {
@@ -93,14 +93,14 @@ QVariantList StorageModel::stats() const {
                        {QStringLiteral("detail"), detail},
                        {QStringLiteral("symbol"), symbol}};
   };
-  return {card(QStringLiteral("Library"), QString::number(r.totalCount), bytes(r.totalBytes),
+  return {card(tr("Library"), QString::number(r.totalCount), bytes(r.totalBytes),
                QStringLiteral("photo.on.rectangle")),
-          card(QStringLiteral("Thumbnails"), bytes(r.thumbnailBytes),
-               QStringLiteral("previews & cache"), QStringLiteral("rectangle.stack")),
-          card(QStringLiteral("Markdown"), QString::number(r.markdownCount),
-               QStringLiteral("converted"), QStringLiteral("text.badge.checkmark")),
-          card(QStringLiteral("Recently Deleted"), QString::number(r.trashCount),
-               bytes(r.trashBytes), QStringLiteral("trash"))};
+          card(tr("Thumbnails"), bytes(r.thumbnailBytes), tr("previews & cache"),
+               QStringLiteral("rectangle.stack")),
+          card(tr("Markdown"), QString::number(r.markdownCount), tr("converted"),
+               QStringLiteral("text.badge.checkmark")),
+          card(tr("Recently Deleted"), QString::number(r.trashCount), bytes(r.trashBytes),
+               QStringLiteral("trash"))};
 }
 
 QString StorageModel::recommendationText() const {
@@ -116,8 +116,7 @@ QVariantList StorageModel::duplicateGroups() const {
     for (qsizetype i = 0; i < group.size(); ++i) {
       QVariantMap t = tile(group[i]);
       t[QStringLiteral("keep")] = i == 0;
-      t[QStringLiteral("label")] =
-          i == 0 ? QStringLiteral("Newest — keep") : QStringLiteral("Duplicate");
+      t[QStringLiteral("label")] = i == 0 ? tr("Newest — keep") : tr("Duplicate");
       tiles << t;
     }
     groups << QVariantMap{{QStringLiteral("items"), tiles},

@@ -134,7 +134,7 @@ Item {
                     Button {
                         objectName: "emptyTrashButton"
                         visible: cleanup.showEmptyTrash
-                        text: "Empty Recently Deleted\u2026"
+                        text: qsTr("Empty Recently Deleted\u2026")
                         onClicked: {
                             cleanup.beginEmptyTrash()
                             confirm.open()
@@ -149,10 +149,10 @@ Item {
                 visible: cleanup.showDuplicates
                 width: parent.width
                 spacing: 10
-                EyebrowText { text: "Similar screenshots" }
+                EyebrowText { text: qsTr("Similar screenshots") }
                 Text {
                     width: parent.width
-                    text: "Each group looks like the same capture. Keep the newest (first) and move the rest to Recently Deleted — recoverable for 30 days."
+                    text: qsTr("Each group looks like the same capture. Keep the newest (first) and move the rest to Recently Deleted — recoverable for 30 days.")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: Typography.compactCaption()
@@ -205,10 +205,10 @@ Item {
                 objectName: "tinySection"
                 visible: cleanup.showTiny
                 width: parent.width
-                EyebrowText { text: "Possibly accidental" }
+                EyebrowText { text: qsTr("Possibly accidental") }
                 Text {
                     width: parent.width
-                    text: "Very small captures — often misfired Print Screen drags. Review before removing."
+                    text: qsTr("Very small captures — often misfired Print Screen drags. Review before removing.")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: Typography.compactCaption()
@@ -252,8 +252,8 @@ Item {
                 visible: cleanup.showTidy
                 width: parent.width
                 height: Math.max(240, implicitHeight)
-                headline: "A tidy library."
-                message: "No duplicates, no accidental captures, nothing waiting in Recently Deleted. There's nothing to clean up."
+                headline: qsTr("A tidy library.")
+                message: qsTr("No duplicates, no accidental captures, nothing waiting in Recently Deleted. There's nothing to clean up.")
                 systemImage: "checkmark.seal"
             }
         }
@@ -272,7 +272,7 @@ Item {
             objectName: "confirmEmptyTrashText"
             // Its own width, so the dialog's size follows from its content.
             width: Math.min(420, root.width - 88)
-            text: "This removes the images, text, and metadata for good. It can't be undone."
+            text: qsTr("This removes the images, text, and metadata for good. It can't be undone.")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
         }
@@ -284,13 +284,13 @@ Item {
             bottomPadding: 16
             Button {
                 objectName: "cancelEmptyTrash"
-                text: "Cancel"
+                text: qsTr("Cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
                 onClicked: { cleanup.cancelEmptyTrash(); confirm.close() }
             }
             Button {
                 objectName: "deletePermanently"
-                text: "Delete Permanently"
+                text: qsTr("Delete Permanently")
                 palette.buttonText: Theme.destructive
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole // qmllint disable type
                 onClicked: { cleanup.confirmEmptyTrash(); confirm.close() }

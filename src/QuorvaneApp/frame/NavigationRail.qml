@@ -50,7 +50,7 @@ Item {
             id: column
             y: 2
             Accessible.role: Accessible.PageTabList
-            Accessible.name: "Sections"
+            Accessible.name: qsTr("Sections")
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 4
 

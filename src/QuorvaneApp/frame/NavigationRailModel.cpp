@@ -34,13 +34,13 @@ const QList<NavigationRailModel::Entry> &NavigationRailModel::railEntries() {
       {SidebarItem(K::inbox), SidebarItem(K::inbox).title(), Badge::inbox},
       {SidebarItem(K::timeline), SidebarItem(K::timeline).title(), Badge::none},
       {SidebarItem(K::favorites), SidebarItem(K::favorites).title(), Badge::none},
-      {SidebarItem(K::unorganized), QStringLiteral("Unsorted"), Badge::none},
-      {SidebarItem(K::allProjects), QStringLiteral("Projects"), Badge::none},
+      {SidebarItem(K::unorganized), tr("Unsorted"), Badge::none},
+      {SidebarItem(K::allProjects), tr("Projects"), Badge::none},
       {SidebarItem(K::categories), SidebarItem(K::categories).title(), Badge::none},
       {SidebarItem(K::sources), SidebarItem(K::sources).title(), Badge::none},
       {SidebarItem(K::stacks), SidebarItem(K::stacks).title(), Badge::suggestedStacks},
-      {SidebarItem(K::storage), QStringLiteral("Storage"), Badge::none},
-      {SidebarItem(K::recentlyDeleted), QStringLiteral("Deleted"), Badge::none},
+      {SidebarItem(K::storage), tr("Storage"), Badge::none},
+      {SidebarItem(K::recentlyDeleted), tr("Deleted"), Badge::none},
   };
   return entries;
 }

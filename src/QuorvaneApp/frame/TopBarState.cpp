@@ -15,15 +15,15 @@ TopBarState::TopBarState(QObject *parent) : QObject(parent) {
 const QList<TopBarState::QuickLink> &TopBarState::quickLinkTable() {
   using K = SidebarItem::Kind;
   static const QList<QuickLink> links = {
-      {QStringLiteral("Inbox"), SidebarItem(K::inbox)},
-      {QStringLiteral("Timeline"), SidebarItem(K::timeline)},
-      {QStringLiteral("Projects"), SidebarItem(K::allProjects)},
+      {tr("Inbox"), SidebarItem(K::inbox)},
+      {tr("Timeline"), SidebarItem(K::timeline)},
+      {tr("Projects"), SidebarItem(K::allProjects)},
   };
   return links;
 }
 
 QString TopBarState::titleFor(const std::optional<SidebarItem> &selection) {
-  return selection ? selection->title() : QStringLiteral("Inbox");
+  return selection ? selection->title() : tr("Inbox");
 }
 
 bool TopBarState::isQuickLinkActive(const std::optional<SidebarItem> &selection,
@@ -32,7 +32,7 @@ bool TopBarState::isQuickLinkActive(const std::optional<SidebarItem> &selection,
 }
 
 QString TopBarState::newItemsTextFor(int inboxCount) {
-  return inboxCount >= 1 ? QStringLiteral("%1 IN INBOX").arg(inboxCount) : QString();
+  return inboxCount >= 1 ? tr("%1 IN INBOX").arg(inboxCount) : QString();
 }
 
 void TopBarState::pressSelectDone(AppModel &model) {

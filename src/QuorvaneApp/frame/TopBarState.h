@@ -51,7 +51,7 @@ public:
   // "3 NEW"; empty when there is nothing new.
   static QString newItemsTextFor(int inboxCount);
   static QString selectLabelFor(bool selectionMode) {
-    return selectionMode ? QStringLiteral("Done") : QStringLiteral("Select");
+    return selectionMode ? tr("Done") : tr("Select");
   }
   // Select enters selection mode with an empty multi-selection (the primary item stays);
   // Done clears the selection and leaves selection mode.
@@ -65,9 +65,7 @@ public:
   QString selectLabel() const;
   QString viewModeSymbol() const;
   bool recording() const;
-  QString recordLabel() const {
-    return recording() ? QStringLiteral("Stop") : QStringLiteral("Record");
-  }
+  QString recordLabel() const { return recording() ? tr("Stop") : tr("Record"); }
   QString recordSymbol() const {
     return recording() ? QStringLiteral("stop.fill") : QStringLiteral("record.circle");
   }

@@ -1,5 +1,6 @@
 #include "QuorvaneApp/frame/WatchStatusText.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace quorvane::WatchStatusText {
@@ -17,16 +18,20 @@ QString watchingLabel(const QStringList &watchedPaths) {
   QStringList names;
   for (const QString &path : watchedPaths)
     names.append(lastComponent(path));
-  return QStringLiteral("Watching ") + names.join(QStringLiteral(", "));
+  return QCoreApplication::translate("WatchStatusText", "Watching %1")
+      .arg(names.join(QStringLiteral(", ")));
 }
 
 QString helpText(const QStringList &watchedPaths, qint64 sessionImportCount,
                  qint64 sessionDuplicateCount, const std::optional<QString> &lastEvent) {
-  QStringList parts{QStringLiteral("Watching ") + watchedPaths.join(QStringLiteral(", "))};
+  QStringList parts{QCoreApplication::translate("WatchStatusText", "Watching %1")
+                        .arg(watchedPaths.join(QStringLiteral(", ")))};
   if (sessionImportCount > 0)
-    parts.append(QString::number(sessionImportCount) + QStringLiteral(" imported this session"));
+    parts.append(QCoreApplication::translate("WatchStatusText", "%n imported this session", nullptr,
+                                             int(sessionImportCount)));
   if (sessionDuplicateCount > 0)
-    parts.append(QString::number(sessionDuplicateCount) + QStringLiteral(" duplicates skipped"));
+    parts.append(QCoreApplication::translate("WatchStatusText", "%n duplicates skipped", nullptr,
+                                             int(sessionDuplicateCount)));
   if (lastEvent)
     parts.append(*lastEvent);
   return parts.join(QStringLiteral(" \u00B7 "));
@@ -34,37 +39,41 @@ QString helpText(const QStringList &watchedPaths, qint64 sessionImportCount,
 
 QString newCount(qint64 sessionImportCount) {
   return sessionImportCount >= 1
-             ? QString::number(sessionImportCount) + QStringLiteral(" new this session")
+             ? QCoreApplication::translate("WatchStatusText", "%n new this session", nullptr,
+                                           int(sessionImportCount))
              : QString();
 }
 
 QString notImportedHelp(const QStringList &names) {
   if (names.isEmpty())
     return {};
-  return QStringLiteral("Not imported: ") + names.join(QStringLiteral(", ")) +
-         QStringLiteral(". Click to try again.");
+  return QCoreApplication::translate("WatchStatusText", "Not imported: %1. Click to try again.")
+      .arg(names.join(QStringLiteral(", ")));
 }
 
 QString failedCount(int failedImportCount) {
-  return failedImportCount >= 1
-             ? QString::number(failedImportCount) + QStringLiteral(" not imported")
-             : QString();
+  return failedImportCount >= 1 ? QCoreApplication::translate("WatchStatusText", "%n not imported",
+                                                              nullptr, failedImportCount)
+                                : QString();
 }
 
 Row row(const MonitoringStatus &status) {
   switch (status.kind) {
   case MonitoringStatus::Kind::paused:
     if (!status.reason.isEmpty())
-      return {QStringLiteral("exclamationmark.triangle"),
-              QStringLiteral("Imports paused: ") + status.reason};
-    return {QStringLiteral("pause.circle"), QStringLiteral("Watching paused")};
+      return {
+          QStringLiteral("exclamationmark.triangle"),
+          QCoreApplication::translate("WatchStatusText", "Imports paused: %1").arg(status.reason)};
+    return {QStringLiteral("pause.circle"),
+            QCoreApplication::translate("WatchStatusText", "Watching paused")};
   case MonitoringStatus::Kind::noFolder:
     return {QStringLiteral("folder.badge.plus"),
-            QStringLiteral("Grant screenshot folder access\u2026")};
+            QCoreApplication::translate("WatchStatusText", "Grant screenshot folder access\u2026")};
   case MonitoringStatus::Kind::folderMissing:
     return {QStringLiteral("exclamationmark.triangle"),
-            QStringLiteral("Screenshot folder \u201C") + status.missingName +
-                QStringLiteral("\u201D is missing \u2014 choose one")};
+            QCoreApplication::translate(
+                "WatchStatusText", "Screenshot folder \u201C%1\u201D is missing \u2014 choose one")
+                .arg(status.missingName)};
   case MonitoringStatus::Kind::active:
     break;
   }

@@ -6,11 +6,11 @@
 #include "QuorvaneApp/inspector/TagGrid.h"
 #include "QuorvaneApp/services/AppServices.h"
 
+#include "QuorvaneCore/DateTimeText.h"
 #include "QuorvaneCore/Uuid.h"
 
 #include <QFutureWatcher>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QVariantList>
 
@@ -159,21 +159,7 @@ void InspectorDetails::refresh() {
 
 QString InspectorDetails::formatDate(const QDateTime &moment) {
   // Abbreviated date and short time in the user's locale ("Jan 5, 2026 at 3:04 PM").
-  const QLocale locale;
-  const QDateTime local = moment.toLocalTime();
-  QString format = locale.dateFormat(QLocale::LongFormat);
-  static const QRegularExpression weekday(QStringLiteral(R"(^dddd[,\s]*|[,\s]*dddd)"));
-  format.remove(weekday);
-  format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-  const QString joiner =
-      locale.language() == QLocale::English ? QStringLiteral(" at ") : QStringLiteral(", ");
-  // Some locales' short time carries seconds (the C locale's "HH:mm:ss"): the shortened
-  // style stops at the minutes.
-  QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
-  static const QRegularExpression seconds(QStringLiteral(R"([:.]\s*ss?(?![A-Za-z]))"));
-  timeFormat.remove(seconds);
-  return locale.toString(local.date(), format.trimmed()) + joiner +
-         locale.toString(local.time(), timeFormat.trimmed());
+  return dateTimeText(moment, QLocale(), MonthStyle::abbreviated);
 }
 
 QString InspectorDetails::formatDimensions(std::int64_t width, std::int64_t height) {
@@ -185,8 +171,7 @@ QString InspectorDetails::formatFileSize(std::int64_t bytes) {
 }
 
 QString InspectorDetails::aiButtonTitle(ProcessingStatus aiStatus) {
-  return aiStatus == ProcessingStatus::done ? QStringLiteral("Re-enhance with AI")
-                                            : QStringLiteral("Enhance with AI");
+  return aiStatus == ProcessingStatus::done ? tr("Re-enhance with AI") : tr("Enhance with AI");
 }
 
 QVariantMap InspectorDetails::buildDetails(const ScreenshotItem &item) const {
@@ -198,31 +183,27 @@ QVariantMap InspectorDetails::buildDetails(const ScreenshotItem &item) const {
   d[QStringLiteral("titleIsCloud")] = item.titleProvenanceRaw == QLatin1String("cloud");
   d[QStringLiteral("hasSummary")] = item.summary.has_value();
   d[QStringLiteral("summary")] = item.summary.value_or(QString());
-  d[QStringLiteral("summaryLabel")] = item.summaryProvenanceRaw == QLatin1String("cloud")
-                                          ? QStringLiteral("AI Summary")
-                                          : QStringLiteral("Summary");
+  d[QStringLiteral("summaryLabel")] =
+      item.summaryProvenanceRaw == QLatin1String("cloud") ? tr("AI Summary") : tr("Summary");
   d[QStringLiteral("thumbnailSource")] = QStringLiteral("image://thumbnail/") + id;
   const bool inbox = item.inboxState() == InboxState::inbox;
-  d[QStringLiteral("archiveTitle")] =
-      inbox ? QStringLiteral("Archive") : QStringLiteral("To Inbox");
+  d[QStringLiteral("archiveTitle")] = inbox ? tr("Archive") : tr("To Inbox");
   // The menu's Archive only archives, so only that title names its key.
   d[QStringLiteral("archiveKey")] =
       inbox ? CommandKeys::text(QStringLiteral("archive")) : QString();
-  d[QStringLiteral("favoriteTitle")] =
-      item.isFavorite ? QStringLiteral("Unfavorite") : QStringLiteral("Favorite");
+  d[QStringLiteral("favoriteTitle")] = item.isFavorite ? tr("Unfavorite") : tr("Favorite");
 
   const QString ocrLabel = OCRSectionText::ocrLabel(item.ocrStatus());
   QVariantList facts;
   if (item.sourceAppName)
-    facts.append(row(QStringLiteral("Source"), *item.sourceAppName));
-  facts.append(row(QStringLiteral("Captured"), formatDate(item.captureDate)));
-  facts.append(row(QStringLiteral("Imported"), formatDate(item.importDate)));
-  facts.append(row(QStringLiteral("Original file"), item.originalFilename));
-  facts.append(row(QStringLiteral("Dimensions"), formatDimensions(item.width, item.height)));
-  facts.append(row(QStringLiteral("File size"), formatFileSize(item.fileSize)));
-  facts.append(
-      row(QStringLiteral("State"), inbox ? QStringLiteral("Inbox") : QStringLiteral("Archived")));
-  facts.append(row(QStringLiteral("Text recognition"), ocrLabel));
+    facts.append(row(tr("Source"), *item.sourceAppName));
+  facts.append(row(tr("Captured"), formatDate(item.captureDate)));
+  facts.append(row(tr("Imported"), formatDate(item.importDate)));
+  facts.append(row(tr("Original file"), item.originalFilename));
+  facts.append(row(tr("Dimensions"), formatDimensions(item.width, item.height)));
+  facts.append(row(tr("File size"), formatFileSize(item.fileSize)));
+  facts.append(row(tr("State"), inbox ? tr("Inbox") : tr("Archived")));
+  facts.append(row(tr("Text recognition"), ocrLabel));
   d[QStringLiteral("facts")] = facts;
   d[QStringLiteral("ocrLabel")] = ocrLabel;
 

@@ -20,7 +20,7 @@ Rectangle {
     implicitHeight: 700
     color: Theme.surfaceSecondary
     Accessible.role: Accessible.Pane
-    Accessible.name: "Inspector"
+    Accessible.name: qsTr("Inspector")
 
     InspectorDetails {
         id: controller

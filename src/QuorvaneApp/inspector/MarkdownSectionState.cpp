@@ -1,17 +1,19 @@
 #include "QuorvaneApp/inspector/MarkdownSectionState.h"
 
+#include <QCoreApplication>
+
 namespace quorvane::MarkdownSectionState {
 
 QString modeLabel(MarkdownMode mode) {
   switch (mode) {
   case MarkdownMode::exact:
-    return QStringLiteral("Exact");
+    return QCoreApplication::translate("MarkdownSectionState", "Exact");
   case MarkdownMode::clean:
-    return QStringLiteral("Clean");
+    return QCoreApplication::translate("MarkdownSectionState", "Clean");
   case MarkdownMode::aiReady:
-    return QStringLiteral("AI-Ready");
+    return QCoreApplication::translate("MarkdownSectionState", "AI-Ready");
   }
-  return QStringLiteral("Clean");
+  return QCoreApplication::translate("MarkdownSectionState", "Clean");
 }
 
 MarkdownMode initialMode(const std::optional<QString> &storedModeRaw, MarkdownMode current) {
@@ -27,15 +29,17 @@ std::optional<QString> caption(bool hasMarkdown, bool userEdited,
   const std::optional<MarkdownMode> mode = fromString<MarkdownMode>(*storedModeRaw);
   if (!mode)
     return std::nullopt;
-  return QStringLiteral("Generated locally \u00B7 %1 mode").arg(modeLabel(*mode));
+  return QCoreApplication::translate("MarkdownSectionState", "Generated locally \u00B7 %1 mode")
+      .arg(modeLabel(*mode));
 }
 
 QString generateTitle(bool hasMarkdown) {
-  return hasMarkdown ? QStringLiteral("Regenerate") : QStringLiteral("Generate Markdown");
+  return hasMarkdown ? QCoreApplication::translate("MarkdownSectionState", "Regenerate")
+                     : QCoreApplication::translate("MarkdownSectionState", "Generate Markdown");
 }
 
 QString editorTitle(const std::optional<QString> &itemTitle) {
-  return itemTitle ? *itemTitle : QStringLiteral("Markdown");
+  return itemTitle ? *itemTitle : QCoreApplication::translate("MarkdownSectionState", "Markdown");
 }
 
 } // namespace quorvane::MarkdownSectionState

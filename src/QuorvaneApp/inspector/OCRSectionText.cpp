@@ -1,5 +1,6 @@
 #include "QuorvaneApp/inspector/OCRSectionText.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <cmath>
@@ -9,17 +10,17 @@ namespace quorvane::OCRSectionText {
 QString ocrLabel(ProcessingStatus status) {
   switch (status) {
   case ProcessingStatus::pending:
-    return QStringLiteral("Waiting");
+    return QCoreApplication::translate("OCRSectionText", "Waiting");
   case ProcessingStatus::running:
-    return QStringLiteral("Reading text\u2026");
+    return QCoreApplication::translate("OCRSectionText", "Reading text\u2026");
   case ProcessingStatus::done:
-    return QStringLiteral("Done");
+    return QCoreApplication::translate("OCRSectionText", "Done");
   case ProcessingStatus::failed:
-    return QStringLiteral("Needs attention");
+    return QCoreApplication::translate("OCRSectionText", "Needs attention");
   case ProcessingStatus::skipped:
-    return QStringLiteral("Off");
+    return QCoreApplication::translate("OCRSectionText", "Off");
   }
-  return QStringLiteral("Waiting");
+  return QCoreApplication::translate("OCRSectionText", "Waiting");
 }
 
 std::optional<QString> shownText(const std::optional<OCRResult> &result) {
@@ -51,19 +52,21 @@ Content content(ProcessingStatus status, const std::optional<OCRResult> &result,
 QString message(Content content) {
   switch (content) {
   case Content::waiting:
-    return QStringLiteral("Waiting to read text \u2014 it happens on-device, automatically.");
+    return QCoreApplication::translate(
+        "OCRSectionText", "Waiting to read text \u2014 it happens on-device, automatically.");
   case Content::reading:
-    return QStringLiteral("Reading text\u2026");
+    return QCoreApplication::translate("OCRSectionText", "Reading text\u2026");
   case Content::text:
     return {};
   case Content::noText:
-    return QStringLiteral("No text was found in this screenshot.");
+    return QCoreApplication::translate("OCRSectionText", "No text was found in this screenshot.");
   case Content::failed:
-    return QStringLiteral("Text recognition didn't finish for this screenshot.");
+    return QCoreApplication::translate("OCRSectionText",
+                                       "Text recognition didn't finish for this screenshot.");
   case Content::off:
-    return QStringLiteral("Text recognition is turned off.");
+    return QCoreApplication::translate("OCRSectionText", "Text recognition is turned off.");
   case Content::recording:
-    return QStringLiteral("Screen recordings have no text to read.");
+    return QCoreApplication::translate("OCRSectionText", "Screen recordings have no text to read.");
   }
   return {};
 }
@@ -80,8 +83,9 @@ int confidencePercent(double meanConfidence) {
 }
 
 QString footer(double meanConfidence, const QList<QString> &detectedLanguages) {
-  QStringList parts{QStringLiteral("On device"),
-                    QStringLiteral("%1% confidence").arg(confidencePercent(meanConfidence))};
+  QStringList parts{QCoreApplication::translate("OCRSectionText", "On device"),
+                    QCoreApplication::translate("OCRSectionText", "%1% confidence")
+                        .arg(confidencePercent(meanConfidence))};
   if (!detectedLanguages.isEmpty())
     parts.append(detectedLanguages.first().toUpper());
   return parts.join(QStringLiteral(" \u00B7 "));

@@ -21,7 +21,7 @@ Rectangle {
     Text {
         id: label
         anchors.centerIn: parent
-        text: "AI"
+        text: qsTr("AI")
         textFormat: Text.PlainText
         font: Typography.compactCaption()
         color: Theme.accent

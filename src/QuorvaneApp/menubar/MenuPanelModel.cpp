@@ -52,7 +52,7 @@ void MenuPanelModel::setImporter(ImportCoordinator *importer) {
 
 QString MenuPanelModel::taglineText(qint64 inboxCount) {
   if (inboxCount > 0)
-    return QStringLiteral("%1 waiting in your Inbox").arg(inboxCount);
+    return tr("%1 waiting in your Inbox").arg(inboxCount);
   return BrandConfig::tagline;
 }
 
@@ -67,14 +67,14 @@ QString MenuPanelModel::recentSubtitle(const std::optional<QString> &sourceApp,
 QString MenuPanelModel::watchLabel(bool paused, bool watching, const QStringList &watchedPaths,
                                    qint64 sessionImports) {
   if (paused)
-    return QStringLiteral("Watching paused");
+    return tr("Watching paused");
   if (watching && !watchedPaths.isEmpty()) {
-    QString text = QStringLiteral("Watching ") + QFileInfo(watchedPaths.first()).fileName();
+    QString text = tr("Watching %1").arg(QFileInfo(watchedPaths.first()).fileName());
     if (sessionImports >= 1)
-      text += QStringLiteral(" · %1 new this session").arg(sessionImports);
+      text += tr(" · %1 new this session").arg(sessionImports);
     return text;
   }
-  return QStringLiteral("Not watching a folder yet");
+  return tr("Not watching a folder yet");
 }
 
 QString MenuPanelModel::productName() {
@@ -82,8 +82,7 @@ QString MenuPanelModel::productName() {
 }
 
 QString MenuPanelModel::watchTitle() const {
-  return importer_ && importer_->isPaused() ? QStringLiteral("Resume Watching")
-                                            : QStringLiteral("Pause Watching");
+  return importer_ && importer_->isPaused() ? tr("Resume Watching") : tr("Pause Watching");
 }
 
 QString MenuPanelModel::watchSubtitle() const {
@@ -104,7 +103,7 @@ bool MenuPanelModel::recording() const {
 }
 
 QString MenuPanelModel::recordTitle() const {
-  return recording() ? QStringLiteral("Stop Recording") : QStringLiteral("Record Screen");
+  return recording() ? tr("Stop Recording") : tr("Record Screen");
 }
 
 QString MenuPanelModel::recordHint() const {
@@ -120,11 +119,11 @@ QString MenuPanelModel::recordSymbol() const {
 }
 
 QString MenuPanelModel::openTitle() {
-  return QStringLiteral("Open ") + BrandConfig::productName;
+  return tr("Open %1").arg(BrandConfig::productName);
 }
 
 QString MenuPanelModel::quitTitle() {
-  return QStringLiteral("Quit ") + BrandConfig::productName;
+  return tr("Quit %1").arg(BrandConfig::productName);
 }
 
 void MenuPanelModel::refresh() {

@@ -33,8 +33,8 @@ OnboardingState::OnboardingState(ImportCoordinator *importer, QObject *parent)
 }
 
 QString OnboardingState::mainButtonTitle() const {
-  return step_ == stepCountValue - 1 ? QStringLiteral("Start Using ") + BrandConfig::productName
-                                     : QStringLiteral("Continue");
+  return step_ == stepCountValue - 1 ? tr("Start Using %1").arg(BrandConfig::productName)
+                                     : tr("Continue");
 }
 
 QString OnboardingState::abbreviatedPath(const QString &path) {
@@ -76,29 +76,25 @@ QString folderList(const QStringList &paths) {
 QString OnboardingState::importExistingText() const {
   const QStringList folders = importer_ ? importer_->watchedPaths() : QStringList();
   if (folders.isEmpty())
-    return QStringLiteral("Import screenshots already in this folder");
-  return QStringLiteral("Import screenshots already in ") + folderList(folders);
+    return tr("Import screenshots already in this folder");
+  return tr("Import screenshots already in %1").arg(folderList(folders));
 }
 
 QString OnboardingState::importExistingNote() const {
   if (!importer_)
     return {};
   if (!importer_->movesOriginalsIntoQuorvaneFolder())
-    return QStringLiteral("The files stay where they are; the library keeps its own copy.");
-  return QStringLiteral("The files are moved into ") +
-         abbreviatedPath(importer_->visibleFolderPath()) +
-         QStringLiteral(", filed by year and month.");
+    return tr("The files stay where they are; the library keeps its own copy.");
+  return tr("The files are moved into %1, filed by year and month.")
+      .arg(abbreviatedPath(importer_->visibleFolderPath()));
 }
 
 QString OnboardingState::destinationText() const {
   const QStringList tools = importer_ ? importer_->toolsSavingIntoQuorvaneFolder() : QStringList();
-  const QString folder =
-      QStringLiteral(" the ") + BrandConfig::productName + QStringLiteral(" folder");
   if (tools.isEmpty())
-    return QStringLiteral("Screenshots save into") + folder;
-  return ScreenshotDestination::toolNames(tools) +
-         (tools.size() == 1 ? QStringLiteral(" saves") : QStringLiteral(" save")) +
-         QStringLiteral(" screenshots into") + folder;
+    return tr("Screenshots save into the %1 folder").arg(BrandConfig::productName);
+  return tr("%1 save screenshots into the %2 folder", nullptr, int(tools.size()))
+      .arg(ScreenshotDestination::toolNames(tools), BrandConfig::productName);
 }
 
 QString OnboardingState::otherFoldersText() const {
@@ -107,26 +103,22 @@ QString OnboardingState::otherFoldersText() const {
   QStringList lines;
   for (const QString &folder : importer_->otherScreenshotFolders()) {
     const QStringList tools = importer_->toolsSavingInto(folder);
-    lines.append(ScreenshotDestination::toolNames(tools) +
-                 (tools.size() == 1 ? QStringLiteral(" still saves into ")
-                                    : QStringLiteral(" still save into ")) +
-                 abbreviatedPath(folder) + QStringLiteral(", which ") + BrandConfig::productName +
-                 QStringLiteral(" keeps watching."));
+    lines.append(tr("%1 still save into %2, which %3 keeps watching.", nullptr, int(tools.size()))
+                     .arg(ScreenshotDestination::toolNames(tools), abbreviatedPath(folder),
+                          BrandConfig::productName));
   }
   return lines.join(u'\n');
 }
 
 QString OnboardingState::finishText() const {
-  const QString dock = QStringLiteral(" Dock ") + BrandConfig::productName +
-                       QStringLiteral(" to the side of your screen (") +
-                       CommandKeys::text(QStringLiteral("dockRight")) +
-                       QStringLiteral(") to keep it beside your work.");
+  const QString dock =
+      tr(" Dock %1 to the side of your screen (%2) to keep it beside your work.")
+          .arg(BrandConfig::productName, CommandKeys::text(QStringLiteral("dockRight")));
   const qint64 count = importCount();
   if (count > 0)
-    return QStringLiteral("Your library starts with the %1 screenshots imported so far.")
-               .arg(count) +
+    return tr("Your library starts with the %n screenshots imported so far.", nullptr, int(count)) +
            dock;
-  return QStringLiteral("Your library starts with your next screenshot.") + dock;
+  return tr("Your library starts with your next screenshot.") + dock;
 }
 
 bool OnboardingState::canRedirect() const {

@@ -46,7 +46,7 @@ Item {
             Text {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: parent.width
-                text: tour.step === 0 ? "Your screenshots, finally organized." : "It's already organized."
+                text: tour.step === 0 ? qsTr("Your screenshots, finally organized.") : qsTr("It's already organized.")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
@@ -57,7 +57,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: Math.min(400, parent.width)
                 text: tour.step === 0
-                      ? root.product + " files your screenshots into one library and turns every screenshot into searchable, reusable information."
+                      ? qsTr("%1 files your screenshots into one library and turns every screenshot into searchable, reusable information.").arg(root.product)
                       : tour.finishText
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -75,8 +75,8 @@ Item {
             width: parent.width
             spacing: 14
             StepHeader {
-                title: "Where your screenshots live"
-                body: root.product + " made a folder on your Desktop and watches it for new screenshots. Nothing is uploaded — watching happens entirely on this computer."
+                title: qsTr("Where your screenshots live")
+                body: qsTr("%1 made a folder on your Desktop and watches it for new screenshots. Nothing is uploaded — watching happens entirely on this computer.").arg(root.product)
             }
             Rectangle {
                 visible: tour.hasImporter
@@ -108,7 +108,7 @@ Item {
             }
             Button {
                 visible: tour.hasImporter
-                text: "Choose a Different Folder\u2026"
+                text: qsTr("Choose a Different Folder\u2026")
                 onClicked: tour.chooseFolder()
             }
             RowLayout {
@@ -150,8 +150,8 @@ Item {
             width: parent.width
             spacing: 14
             StepHeader {
-                title: "Where new screenshots go"
-                body: "Your desktop's screenshot tool decides where Print Screen captures are saved. " + root.product + " can point that at its folder so screenshots stop piling up in your Pictures folder — after import, each file is filed into a tidy year/month structure. You can change this back anytime in your screenshot tool's settings."
+                title: qsTr("Where new screenshots go")
+                body: qsTr("Your desktop's screenshot tool decides where Print Screen captures are saved. %1 can point that at its folder so screenshots stop piling up in your Pictures folder — after import, each file is filed into a tidy year/month structure. You can change this back anytime in your screenshot tool's settings.").arg(root.product)
             }
             SymbolLabel {
                 objectName: "redirectDone"
@@ -174,14 +174,14 @@ Item {
                 objectName: "redirectButton"
                 visible: tour.canRedirect
                 enabled: !tour.redirectPending
-                text: "Save Screenshots into " + root.product
+                text: qsTr("Save Screenshots into %1").arg(root.product)
                 highlighted: true
                 onClicked: tour.redirectScreenshots()
             }
             Text {
                 visible: tour.canRedirect || !tour.destinationIsLibraryFolder
                 Layout.fillWidth: true
-                text: "Or skip to keep your current save location — " + root.product + " still watches and imports either way."
+                text: qsTr("Or skip to keep your current save location — %1 still watches and imports either way.").arg(root.product)
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: Typography.compactCaption()
@@ -196,12 +196,12 @@ Item {
             width: parent.width
             spacing: 14
             StepHeader {
-                title: "Reads your screenshots — on this computer"
-                body: "Every screenshot's text is recognized with Tesseract, on this computer, so you can search for what a screenshot says, copy its text, and turn it into Markdown. Nothing leaves your computer for any of this."
+                title: qsTr("Reads your screenshots — on this computer")
+                body: qsTr("Every screenshot's text is recognized with Tesseract, on this computer, so you can search for what a screenshot says, copy its text, and turn it into Markdown. Nothing leaves your computer for any of this.")
             }
             SymbolLabel {
                 symbol: "lock.laptopcomputer"
-                text: "Text recognition runs locally"
+                text: qsTr("Text recognition runs locally")
             }
         }
 
@@ -212,12 +212,12 @@ Item {
             width: parent.width
             spacing: 14
             StepHeader {
-                title: "Optional: AI titles and organization"
-                body: "With your own API key, " + root.product + " can suggest titles, summaries, categories, and tags. Only a screenshot's recognized text is ever sent — never the image — and it's off until you turn it on in Settings."
+                title: qsTr("Optional: AI titles and organization")
+                body: qsTr("With your own API key, %1 can suggest titles, summaries, categories, and tags. Only a screenshot's recognized text is ever sent — never the image — and it's off until you turn it on in Settings.").arg(root.product)
             }
             SymbolLabel {
                 symbol: "sparkles"
-                text: "Off by default · your key · text only"
+                text: qsTr("Off by default · your key · text only")
             }
         }
 
@@ -229,14 +229,14 @@ Item {
             width: parent.width
             spacing: 14
             StepHeader {
-                title: "Try it now"
-                body: "Press Print Screen and capture any part of your screen. When your screenshot tool has saved it, the screenshot lands here automatically."
+                title: qsTr("Try it now")
+                body: qsTr("Press Print Screen and capture any part of your screen. When your screenshot tool has saved it, the screenshot lands here automatically.")
             }
             SymbolLabel {
                 objectName: "captured"
                 visible: tour.captureDetected
                 symbol: "checkmark.circle.fill"
-                text: "Captured — it's in your Inbox"
+                text: qsTr("Captured — it's in your Inbox")
                 color: Theme.accent
                 font: Typography.title()
             }
@@ -251,7 +251,7 @@ Item {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "Waiting for a screenshot\u2026"
+                    text: qsTr("Waiting for a screenshot\u2026")
                     textFormat: Text.PlainText
                     font: Typography.body()
                     color: Theme.textSecondary
@@ -278,7 +278,7 @@ Item {
                 objectName: "backButton"
                 visible: tour.step >= 1
                 flat: true
-                text: "Back"
+                text: qsTr("Back")
                 palette.buttonText: Theme.textSecondary
                 onClicked: tour.back()
             }

@@ -13,7 +13,7 @@ Window {
 
     property bool dismissible: false
 
-    title: "Welcome to " + BrandTexts.productName
+    title: qsTr("Welcome to %1").arg(BrandTexts.productName)
     flags: Qt.Dialog
     width: 560
     height: 480

@@ -26,7 +26,7 @@ Rectangle {
             spacing: 6
             FilterChip {
                 objectName: "allChip"
-                name: "All"
+                name: qsTr("All")
                 count: root.chips.allCount
                 on: root.chips.allOn
                 onTapped: root.chips.chooseAll()

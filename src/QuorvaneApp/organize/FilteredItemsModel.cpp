@@ -47,9 +47,9 @@ void FilteredItemsModel::setActive(bool active) {
 }
 
 QString FilteredItemsModel::projectHint() const {
-  return QStringLiteral("Drag screenshots onto \u201C") + value_ +
-         QStringLiteral("\u201D in the Projects overview, or add them from a screenshot's "
-                        "right-click menu.");
+  return tr("Drag screenshots onto \u201C%1\u201D in the Projects overview, or add them from a "
+            "screenshot's right-click menu.")
+      .arg(value_);
 }
 
 void FilteredItemsModel::changed() {

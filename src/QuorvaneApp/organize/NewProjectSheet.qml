@@ -34,7 +34,7 @@ Dialog {
     ColumnLayout {
         spacing: 14
         Text {
-            text: "New Project"
+            text: qsTr("New Project")
             textFormat: Text.PlainText
             font: Typography.title()
             color: Theme.textPrimary
@@ -43,7 +43,7 @@ Dialog {
             id: field
             objectName: "projectName"
             Layout.preferredWidth: 280
-            placeholderText: "Project name"
+            placeholderText: qsTr("Project name")
             color: Theme.textPrimary
             placeholderTextColor: Theme.textSecondary
             background: Rectangle {
@@ -60,7 +60,7 @@ Dialog {
             Item { Layout.fillWidth: true }
             Pill {
                 objectName: "cancel"
-                label: "Cancel"
+                label: qsTr("Cancel")
                 style: "neutral"
                 onClicked: {
                     field.text = ""
@@ -69,7 +69,7 @@ Dialog {
             }
             Pill {
                 objectName: "create"
-                label: "Create"
+                label: qsTr("Create")
                 style: "primary"
                 available: !root.projects.isBlank(field.text)
                 onClicked: root.submit()

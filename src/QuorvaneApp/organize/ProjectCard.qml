@@ -126,11 +126,11 @@ Item {
         Menu {
             id: menu
             MenuItem {
-                text: root.archived ? "Unarchive" : "Archive"
+                text: root.archived ? qsTr("Unarchive") : qsTr("Archive")
                 onTriggered: root.projects.setArchived(root.projectId, !root.archived)
             }
             MenuItem {
-                text: "Delete"
+                text: qsTr("Delete")
                 onTriggered: root.projects.remove(root.projectId)
             }
         }

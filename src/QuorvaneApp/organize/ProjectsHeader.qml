@@ -27,7 +27,7 @@ Item {
                 anchors.right: newPill.left
                 anchors.rightMargin: 8
                 elide: Text.ElideRight
-                text: "Drag a screenshot onto a project to file it."
+                text: qsTr("Drag a screenshot onto a project to file it.")
                 textFormat: Text.PlainText
                 font: Typography.caption()
                 color: Theme.textSecondary
@@ -36,7 +36,7 @@ Item {
                 id: newPill
                 objectName: "newProject"
                 anchors.right: parent.right
-                label: "New Project"
+                label: qsTr("New Project")
                 symbol: "plus"
                 style: "primary"
                 onClicked: header.list.newProjectRequested()

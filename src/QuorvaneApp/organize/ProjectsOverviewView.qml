@@ -25,14 +25,14 @@ Item {
         EmptyStateView {
             width: parent.width
             height: implicitHeight
-            headline: "Context is everything."
-            message: "Projects collect screenshots around what you're working on \u2014 a client, a remodel, a launch."
+            headline: qsTr("Context is everything.")
+            message: qsTr("Projects collect screenshots around what you're working on \u2014 a client, a remodel, a launch.")
             systemImage: "folder"
         }
         Pill {
             objectName: "newProjectPill"
             anchors.horizontalCenter: parent.horizontalCenter
-            label: "New Project"
+            label: qsTr("New Project")
             symbol: "plus"
             style: "primary"
             onClicked: sheet.open()

@@ -23,7 +23,7 @@ ColumnLayout {
         spacing: 10
         Text {
             objectName: "backButton"
-            text: Symbols.glyph("chevron.left") + " Stacks"
+            text: Symbols.glyph("chevron.left") + " " + qsTr("Stacks")
             textFormat: Text.PlainText
             font: Typography.caption()
             color: Theme.accent
@@ -36,7 +36,7 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         Text {
             objectName: "deleteButton"
-            text: "Delete Stack"
+            text: qsTr("Delete Stack")
             textFormat: Text.PlainText
             font: Typography.caption()
             color: Theme.destructive
@@ -56,7 +56,7 @@ ColumnLayout {
         border.width: titleField.activeFocus ? 1.5 : 1
         border.color: titleField.activeFocus ? Theme.accent : Theme.separator
         ToolTip.visible: titleHover.hovered
-        ToolTip.text: "Click to rename this stack"
+        ToolTip.text: qsTr("Click to rename this stack")
         ToolTip.delay: 700
         HoverHandler { id: titleHover }
         TextField {
@@ -67,7 +67,7 @@ ColumnLayout {
             anchors.verticalCenter: parent.verticalCenter
             anchors.leftMargin: 10
             anchors.rightMargin: 8
-            placeholderText: "Stack title"
+            placeholderText: qsTr("Stack title")
             font: Typography.title()
             color: Theme.textPrimary
             background: null
@@ -104,14 +104,14 @@ ColumnLayout {
         Pill {
             objectName: "copy"
             visible: (head.detail?.combined ?? false)
-            label: "Copy"
+            label: qsTr("Copy")
             style: "neutral"
             onClicked: head.detail?.copy()
         }
         Pill {
             objectName: "export"
             visible: (head.detail?.combined ?? false)
-            label: "Export\u2026"
+            label: qsTr("Export\u2026")
             style: "neutral"
             onClicked: head.detail?.exportMarkdown()
         }
@@ -120,7 +120,7 @@ ColumnLayout {
     Text {
         Layout.fillWidth: true
         wrapMode: Text.Wrap
-        text: "Pages are merged in order with overlapping scroll regions removed. Every original screenshot stays untouched."
+        text: qsTr("Pages are merged in order with overlapping scroll regions removed. Every original screenshot stays untouched.")
         textFormat: Text.PlainText
         font: Typography.compactCaption()
         color: Theme.textSecondary

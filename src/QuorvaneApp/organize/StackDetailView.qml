@@ -40,9 +40,9 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        title: "Delete this stack?"
+        title: qsTr("Delete this stack?")
         Label {
-            text: "The screenshots stay in your library \u2014 only the grouping is removed."
+            text: qsTr("The screenshots stay in your library \u2014 only the grouping is removed.")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
         }
@@ -53,7 +53,7 @@ Item {
             width: parent ? parent.width : implicitWidth
             Pill {
                 objectName: "confirmDeleteStack"
-                label: "Delete Stack"
+                label: qsTr("Delete Stack")
                 style: "destructive"
                 onClicked: {
                     detail.dissolve()
@@ -62,7 +62,7 @@ Item {
                 }
             }
             Pill {
-                label: "Cancel"
+                label: qsTr("Cancel")
                 style: "neutral"
                 onClicked: confirmDelete.close()
             }

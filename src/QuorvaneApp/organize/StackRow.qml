@@ -67,14 +67,14 @@ Item {
             Pill {
                 objectName: "accept"
                 visible: root.suggested
-                label: "Accept"
+                label: qsTr("Accept")
                 style: "primary"
                 onClicked: root.stacks.accept(root.stackId)
             }
             Pill {
                 objectName: "dismiss"
                 visible: root.suggested
-                label: "Dismiss"
+                label: qsTr("Dismiss")
                 style: "neutral"
                 onClicked: root.stacks.dismiss(root.stackId)
             }

@@ -17,8 +17,8 @@ Item {
         objectName: "emptyStacks"
         visible: stackList.count === 0
         anchors.fill: parent
-        headline: "Related screenshots, together."
-        message: "When several captures belong to one session \u2014 a long conversation, a research pass \u2014 they're suggested here as a stack. Or select screenshots and choose Stack from the selection bar."
+        headline: qsTr("Related screenshots, together.")
+        message: qsTr("When several captures belong to one session \u2014 a long conversation, a research pass \u2014 they're suggested here as a stack. Or select screenshots and choose Stack from the selection bar.")
         systemImage: "square.stack"
     }
 

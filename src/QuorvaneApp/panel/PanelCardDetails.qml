@@ -59,13 +59,13 @@ Column {
         visible: root.d.loaded === true
         width: root.innerWidth
         spacing: 14
-        PanelCardFact { label: "Captured"; value: root.d.captured || "" }
-        PanelCardFact { label: "Size"; value: root.d.size || "" }
-        PanelCardFact { label: "Pixels"; value: root.d.pixels || "" }
+        PanelCardFact { label: qsTr("Captured"); value: root.d.captured || "" }
+        PanelCardFact { label: qsTr("Size"); value: root.d.size || "" }
+        PanelCardFact { label: qsTr("Pixels"); value: root.d.pixels || "" }
         PanelCardFact {
             objectName: "durationFact"
             visible: root.durationText !== null
-            label: "Duration"
+            label: qsTr("Duration")
             value: root.durationText !== null ? root.durationText : ""
         }
     }
@@ -87,7 +87,7 @@ Column {
             EyebrowText {
                 id: textLabel
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Text"
+                text: qsTr("Text")
             }
             PanelTextButton {
                 id: textCopy
@@ -151,7 +151,7 @@ Column {
             EyebrowText {
                 id: markdownLabel
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Markdown"
+                text: qsTr("Markdown")
             }
             Row {
                 id: markdownButtons
@@ -167,7 +167,7 @@ Column {
                 }
                 PanelTextButton {
                     objectName: "exportMarkdown"
-                    text: "Export…"
+                    text: qsTr("Export…")
                     color: Theme.textSecondary
                     onClicked: root.model.exportMarkdown()
                 }
@@ -186,7 +186,7 @@ Column {
         Button {
             objectName: "generateMarkdown"
             visible: root.markdownSection.generate === true
-            text: "Generate Markdown"
+            text: qsTr("Generate Markdown")
             font: Typography.compactCaption()
             onClicked: root.model.generateMarkdown()
         }

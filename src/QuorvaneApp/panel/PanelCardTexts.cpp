@@ -42,20 +42,20 @@ PanelCardTexts::TextSection PanelCardTexts::textSection(ProcessingStatus status,
                                                         bool isVideo) {
   switch (status) {
   case ProcessingStatus::running:
-    return {false, QStringLiteral("Reading text…")};
+    return {false, tr("Reading text…")};
   case ProcessingStatus::done:
     if (ocrText)
       return {true, {}};
-    return {false, QStringLiteral("No text found in this screenshot.")};
+    return {false, tr("No text found in this screenshot.")};
   case ProcessingStatus::failed:
-    return {false, QStringLiteral("Couldn't read the text from this screenshot.")};
+    return {false, tr("Couldn't read the text from this screenshot.")};
   case ProcessingStatus::skipped:
-    return {false, isVideo ? QStringLiteral("Screen recordings don't have extracted text.")
-                           : QStringLiteral("Text recognition is turned off.")};
+    return {false, isVideo ? tr("Screen recordings don't have extracted text.")
+                           : tr("Text recognition is turned off.")};
   case ProcessingStatus::pending:
     break;
   }
-  return {false, QStringLiteral("Waiting to read the text — it happens automatically.")};
+  return {false, tr("Waiting to read the text — it happens automatically.")};
 }
 
 PanelCardTexts::MarkdownSection PanelCardTexts::markdownSection(ProcessingStatus status,
@@ -63,9 +63,9 @@ PanelCardTexts::MarkdownSection PanelCardTexts::markdownSection(ProcessingStatus
   MarkdownSection section;
   section.copyAndExport = hasMarkdown;
   if (status != ProcessingStatus::done)
-    section.statusLine = QStringLiteral("Available once the text has been read.");
+    section.statusLine = tr("Available once the text has been read.");
   else if (hasMarkdown)
-    section.statusLine = QStringLiteral("Ready — copy the Markdown or export it as a .md file.");
+    section.statusLine = tr("Ready — copy the Markdown or export it as a .md file.");
   else
     section.generate = true;
   return section;
@@ -74,29 +74,28 @@ PanelCardTexts::MarkdownSection PanelCardTexts::markdownSection(ProcessingStatus
 QString PanelCardTexts::statusPipHelp(ProcessingStatus status) {
   switch (status) {
   case ProcessingStatus::running:
-    return QStringLiteral("Reading text…");
+    return tr("Reading text…");
   case ProcessingStatus::failed:
-    return QStringLiteral("Couldn't read the text");
+    return tr("Couldn't read the text");
   default:
     return {}; // no pip
   }
 }
 
 QString PanelCardTexts::chevronHelp(bool expanded) {
-  return expanded ? QStringLiteral("Collapse")
-                  : QStringLiteral("Expand for text, Markdown, and actions");
+  return expanded ? tr("Collapse") : tr("Expand for text, Markdown, and actions");
 }
 
 QString PanelCardTexts::chevronLabel(bool expanded) {
-  return expanded ? QStringLiteral("Collapse") : QStringLiteral("Expand");
+  return expanded ? tr("Collapse") : tr("Expand");
 }
 
 QString PanelCardTexts::favoriteHelp(bool isFavorite) {
-  return isFavorite ? QStringLiteral("Remove favorite") : QStringLiteral("Favorite");
+  return isFavorite ? tr("Remove favorite") : tr("Favorite");
 }
 
 QString PanelCardTexts::copyLabel(bool copied) {
-  return copied ? QStringLiteral("Copied") : QStringLiteral("Copy");
+  return copied ? tr("Copied") : tr("Copy");
 }
 
 QVariantMap PanelCardTexts::lookFor(const QString &item, bool isFavorite, bool hovering,

@@ -33,10 +33,9 @@ QString PanelHeader::recordSymbolFor(bool recording) {
 }
 
 QString PanelHeader::recordHelpFor(bool recording) {
-  return recording
-             ? QStringLiteral("Stop the screen recording")
-             : CommandKeys::withKey(QStringLiteral("Record the screen"), QStringLiteral("record")) +
-                   QStringLiteral(" — the recording files itself here when you stop");
+  return recording ? tr("Stop the screen recording")
+                   : CommandKeys::withKey(tr("Record the screen"), QStringLiteral("record")) +
+                         tr(" — the recording files itself here when you stop");
 }
 
 bool PanelHeader::keepInFront() const {
@@ -49,8 +48,8 @@ QString PanelHeader::pinSymbolFor(bool keepInFront) {
 }
 
 QString PanelHeader::pinHelpFor(bool keepInFront) {
-  return keepInFront ? QStringLiteral("Panel stays in front of other apps — click to unpin")
-                     : QStringLiteral("Keep the panel in front of other apps");
+  return keepInFront ? tr("Panel stays in front of other apps — click to unpin")
+                     : tr("Keep the panel in front of other apps");
 }
 
 bool PanelHeader::dockedLeft() const {
@@ -64,17 +63,15 @@ bool PanelHeader::dockedRight() const {
 }
 
 QString PanelHeader::dockLeftHelp() {
-  return CommandKeys::withKey(QStringLiteral("Dock to the left edge"), QStringLiteral("dockLeft"));
+  return CommandKeys::withKey(tr("Dock to the left edge"), QStringLiteral("dockLeft"));
 }
 
 QString PanelHeader::dockRightHelp() {
-  return CommandKeys::withKey(QStringLiteral("Dock to the right edge"),
-                              QStringLiteral("dockRight"));
+  return CommandKeys::withKey(tr("Dock to the right edge"), QStringLiteral("dockRight"));
 }
 
 QString PanelHeader::expandHelp() {
-  return CommandKeys::withKey(QStringLiteral("Expand to the full window"),
-                              QStringLiteral("fullWindow"));
+  return CommandKeys::withKey(tr("Expand to the full window"), QStringLiteral("fullWindow"));
 }
 
 void PanelHeader::toggleRecording() {

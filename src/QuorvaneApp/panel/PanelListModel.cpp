@@ -99,13 +99,13 @@ void PanelListModel::setFilter(Filter filter) {
 QString PanelListModel::filterName(Filter filter) {
   switch (filter) {
   case Inbox:
-    return QStringLiteral("Inbox");
+    return tr("Inbox");
   case Favorites:
-    return QStringLiteral("Favorites");
+    return tr("Favorites");
   case All:
     break;
   }
-  return QStringLiteral("All");
+  return tr("All");
 }
 
 std::optional<PanelListModel::Filter> PanelListModel::filterFromName(const QString &name) {
@@ -120,8 +120,8 @@ QStringList PanelListModel::filterNames() {
 }
 
 QString PanelListModel::heroCaption() const {
-  return inboxCount_ > 0 ? QStringLiteral("Ready to file, favorite, or stack.")
-                         : QStringLiteral("All organized — nothing waiting.");
+  return inboxCount_ > 0 ? tr("Ready to file, favorite, or stack.")
+                         : tr("All organized — nothing waiting.");
 }
 
 int PanelListModel::selectedCount() const {
@@ -130,7 +130,7 @@ int PanelListModel::selectedCount() const {
 }
 
 QString PanelListModel::selectedText() const {
-  return QStringLiteral("%1 selected").arg(selectedCount());
+  return tr("%1 selected").arg(selectedCount());
 }
 
 bool PanelListModel::selectionMode() const {
@@ -151,16 +151,15 @@ QString PanelListModel::confirmMessage() const {
 }
 
 QString PanelListModel::emptyHeadline() const {
-  return QStringLiteral("It's already organized.");
+  return tr("It's already organized.");
 }
 
 QString PanelListModel::emptyMessage() const {
   const AppModel *model = wiring_.appModel();
   if (model && !model->searchText().isEmpty())
-    return QStringLiteral("No screenshots match “%1”.").arg(model->searchText());
-  return QStringLiteral(
-      "Your library starts with your next screenshot. Press Print Screen — it appears here "
-      "on its own.");
+    return tr("No screenshots match “%1”.").arg(model->searchText());
+  return tr("Your library starts with your next screenshot. Press Print Screen — it appears here "
+            "on its own.");
 }
 
 QList<QUuid> PanelListModel::ids() const {

@@ -236,7 +236,7 @@ Item {
                         symbol: "heart.fill"
                         size: 9
                         color: Theme.accentSoft
-                        Accessible.name: "Favorite"
+                        Accessible.name: qsTr("Favorite")
                     }
                     Item {
                         objectName: "statusPip"
@@ -392,7 +392,7 @@ Item {
             objectName: "deleteButton"
             symbol: "trash"
             tint: "white"
-            help: "Move to Recently Deleted"
+            help: qsTr("Move to Recently Deleted")
             onClicked: card.moveToRecentlyDeleted()
         }
     }
@@ -400,7 +400,7 @@ Item {
     // The card's own help, while no control of it shows its own.
     ToolTip.visible: hover.hovered && !chevronHover.hovered && !pipHover.hovered
                      && !corner.hoveredButton
-    ToolTip.text: "Click for details — drag to copy into another app"
+    ToolTip.text: qsTr("Click for details — drag to copy into another app")
     ToolTip.delay: 1200
 
     Loader {

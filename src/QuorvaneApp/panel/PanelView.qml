@@ -72,7 +72,7 @@ Rectangle {
                         Accessible.ignored: true
                     }
                     Text {
-                        text: "Quorvane"
+                        text: qsTr("Quorvane")
                         textFormat: Text.PlainText
                         font: Typography.wordmark(15)
                         color: Theme.textPrimary
@@ -142,7 +142,7 @@ Rectangle {
                     Layout.bottomMargin: 10
                     Layout.preferredHeight: hero.implicitHeight + 26
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: "New in inbox: " + panelList.inboxCount
+                    Accessible.name: qsTr("New in inbox: %1").arg(panelList.inboxCount)
 
                     Rectangle {
                         anchors.fill: parent
@@ -161,7 +161,7 @@ Rectangle {
                         width: parent.width - 32
                         spacing: 2
                         Text {
-                            text: "New in inbox"
+                            text: qsTr("New in inbox")
                             textFormat: Text.PlainText
                             font: Typography.tracked(Typography.eyebrow(), 1.4, true)
                             color: Theme.paperIvory
@@ -225,7 +225,7 @@ Rectangle {
                         selectByMouse: true
                         activeFocusOnTab: true
                         Accessible.role: Accessible.EditableText
-                        Accessible.name: "Search screenshots"
+                        Accessible.name: qsTr("Search screenshots")
                         Accessible.searchEdit: true
                         Accessible.focusable: true
                         Accessible.focused: activeFocus
@@ -240,7 +240,7 @@ Rectangle {
                             verticalAlignment: Text.AlignVCenter
                             visible: searchInput.text.length === 0
                             text: AppModel && AppModel.searchIndexRebuilding
-                                  ? "Search is being rebuilt\u2026" : "Search screenshots"
+                                  ? qsTr("Search is being rebuilt\u2026") : qsTr("Search screenshots")
                             textFormat: Text.PlainText
                             font: Typography.body()
                             color: Theme.textSecondary
@@ -317,9 +317,9 @@ Rectangle {
                     }
                     Pill {
                         objectName: "panelSelectPill"
-                        label: panelList.selectionMode ? "Done" : "Select"
+                        label: panelList.selectionMode ? qsTr("Done") : qsTr("Select")
                         style: "neutral"
-                        help: "Select multiple screenshots to delete or archive together"
+                        help: qsTr("Select multiple screenshots to delete or archive together")
                         onClicked: panelList.toggleSelectionMode()
                     }
                 }
@@ -345,7 +345,7 @@ Rectangle {
                     }
                     Text {
                         objectName: "selectAll"
-                        text: "Select All"
+                        text: qsTr("Select All")
                         textFormat: Text.PlainText
                         font: Typography.compactCaption()
                         color: Theme.accent
@@ -424,7 +424,7 @@ Rectangle {
                             symbol: "archivebox"
                             palette.button: Theme.card
                             Layout.fillWidth: true
-                            text: "Archive"
+                            text: qsTr("Archive")
                             onClicked: panelList.archive()
                         }
                         PanelBarButton {
@@ -433,10 +433,10 @@ Rectangle {
                             // Only the face: the text keeps the palette's disabled colour.
                             palette.button: Theme.card
                             Layout.fillWidth: true
-                            text: "Stack"
+                            text: qsTr("Stack")
                             enabled: panelList.stackEnabled
                             ToolTip.visible: hovered
-                            ToolTip.text: "Group the selected screenshots into a stack"
+                            ToolTip.text: qsTr("Group the selected screenshots into a stack")
                             ToolTip.delay: 700
                             onClicked: panelList.stack()
                         }
@@ -489,7 +489,7 @@ Rectangle {
         footer: DialogButtonBox {
             Button {
                 objectName: "panelConfirmDeleteButton"
-                text: "Delete"
+                text: qsTr("Delete")
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole // qmllint disable type
                 onClicked: {
                     panelList.deleteSelected()
@@ -497,7 +497,7 @@ Rectangle {
                 }
             }
             Button {
-                text: "Cancel"
+                text: qsTr("Cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
                 onClicked: confirmDialog.close()
             }

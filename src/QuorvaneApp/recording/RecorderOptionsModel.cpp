@@ -24,11 +24,11 @@ RecorderOptionsModel::RecorderOptionsModel(RecordingController &controller, QObj
     : QObject(parent), controller_(controller) {}
 
 QString RecorderOptionsModel::tagline() {
-  return QStringLiteral("Native capture \u2014 files itself into ") + BrandConfig::productName;
+  return tr("Native capture \u2014 files itself into %1").arg(BrandConfig::productName);
 }
 
 QStringList RecorderOptionsModel::modeTitles() {
-  return {QStringLiteral("Entire Screen"), QStringLiteral("Window"), QStringLiteral("Portion")};
+  return {tr("Entire Screen"), tr("Window"), tr("Portion")};
 }
 
 void RecorderOptionsModel::reload() {
@@ -98,8 +98,7 @@ RecorderOptionsModel::recordableWindows(const QList<ScreenRecorder::Window> &all
 }
 
 QString RecorderOptionsModel::windowName(const ScreenRecorder::Window &window) {
-  const QString app =
-      window.applicationName.isEmpty() ? QStringLiteral("App") : window.applicationName;
+  const QString app = window.applicationName.isEmpty() ? tr("App") : window.applicationName;
   if (window.title.isEmpty())
     return app;
   return app + QStringLiteral(" \u2014 ") + window.title;
@@ -112,7 +111,7 @@ QString RecorderOptionsModel::displayName(const ScreenRecorder::Display &display
     if (!screen->name().isEmpty())
       return screen->name();
   }
-  return QStringLiteral("Display %1").arg(display.displayID);
+  return tr("Display %1").arg(display.displayID);
 }
 
 void RecorderOptionsModel::chooseMode(Mode mode) {
@@ -146,7 +145,7 @@ void RecorderOptionsModel::setDisplayIndex(int index) {
 }
 
 QStringList RecorderOptionsModel::windowNames() const {
-  QStringList names{chooseWindowEntry};
+  QStringList names{chooseWindowEntry()};
   for (const ScreenRecorder::Window &window : windows_)
     names.append(windowName(window));
   return names;
@@ -196,14 +195,14 @@ std::optional<ScreenRecorder::Window> RecorderOptionsModel::selectedWindow() con
 
 QString RecorderOptionsModel::regionText() const {
   if (!pickedRegion_)
-    return QStringLiteral("No area selected yet.");
-  return QStringLiteral("Area selected \u2014 %1 \u00d7 %2")
+    return tr("No area selected yet.");
+  return tr("Area selected \u2014 %1 \u00d7 %2")
       .arg(qint64(std::trunc(pickedRegion_->width())))
       .arg(qint64(std::trunc(pickedRegion_->height())));
 }
 
 QString RecorderOptionsModel::regionButtonText() const {
-  return pickedRegion_ ? QStringLiteral("Change\u2026") : QStringLiteral("Select Area\u2026");
+  return pickedRegion_ ? tr("Change\u2026") : tr("Select Area\u2026");
 }
 
 bool RecorderOptionsModel::readyToStart() const {
@@ -222,9 +221,8 @@ bool RecorderOptionsModel::readyToStart() const {
 
 QString RecorderOptionsModel::startHelp() const {
   if (readyToStart())
-    return QStringLiteral("Begins recording immediately");
-  return mode_ == SingleWindow ? QStringLiteral("Choose a window first")
-                               : QStringLiteral("Select an area first");
+    return tr("Begins recording immediately");
+  return mode_ == SingleWindow ? tr("Choose a window first") : tr("Select an area first");
 }
 
 void RecorderOptionsModel::chooseRegion() {

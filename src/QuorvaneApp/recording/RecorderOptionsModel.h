@@ -48,7 +48,7 @@ public:
 
   using Content = RecordingEngine::ShareableContent;
 
-  static inline const QString chooseWindowEntry = QStringLiteral("Choose a window\u2026");
+  static QString chooseWindowEntry() { return tr("Choose a window\u2026"); }
 
   RecorderOptionsModel(RecordingController &controller, QObject *parent = nullptr);
 

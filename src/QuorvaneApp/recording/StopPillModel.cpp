@@ -23,7 +23,7 @@ QString StopPillModel::elapsed() const {
 }
 
 QString StopPillModel::stopHelp() {
-  return QStringLiteral("Stop recording \u2014 it files itself into ") + BrandConfig::productName;
+  return tr("Stop recording \u2014 it files itself into %1").arg(BrandConfig::productName);
 }
 
 QString StopPillModel::elapsedText(const std::optional<QDateTime> &startedAt,

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QPromise>
@@ -47,7 +48,7 @@ FailureEffect describeFailure(const std::exception_ptr &failure) {
     return {QString::fromUtf8(error.what()), false};
   } catch (...) {
   }
-  return {QStringLiteral("The AI request failed."), false};
+  return {QCoreApplication::translate("quorvane::AICataloguing", "The AI request failed."), false};
 }
 
 } // namespace
@@ -145,20 +146,19 @@ QString AICataloguing::monthKey(const QDate &date) {
 }
 
 QString AICataloguing::limitMessage(std::int64_t monthlyLimit) {
-  return QStringLiteral("Monthly AI limit reached (%1). Raise it in Settings.").arg(monthlyLimit);
+  return tr("Monthly AI limit reached (%1). Raise it in Settings.").arg(monthlyLimit);
 }
 
 QString AICataloguing::confirmationMessage(int count, const QString &providerName) {
   if (count == 1)
-    return QStringLiteral("Send this screenshot's text to %1?").arg(providerName);
-  return QStringLiteral("Send text from %1 screenshots to %2?").arg(count).arg(providerName);
+    return tr("Send this screenshot's text to %1?").arg(providerName);
+  return tr("Send text from %n screenshots to %1?", nullptr, count).arg(providerName);
 }
 
 QString AICataloguing::confirmationInformativeText(const QString &providerName) {
-  return QStringLiteral("Only the recognized text is sent \u2014 never the image itself. ") +
-         providerName +
-         QStringLiteral(" processes it under your own API key to suggest a title, summary, "
-                        "category, and tags.");
+  return tr("Only the recognized text is sent \u2014 never the image itself. %1 processes it "
+            "under your own API key to suggest a title, summary, category, and tags.")
+      .arg(providerName);
 }
 
 QFuture<AICataloguing::Confirmation> AICataloguing::askWithDialog(int count,
@@ -169,10 +169,10 @@ QFuture<AICataloguing::Confirmation> AICataloguing::askWithDialog(int count,
   box.setIcon(QMessageBox::Question);
   box.setText(confirmationMessage(count, providerName));
   box.setInformativeText(confirmationInformativeText(providerName));
-  QPushButton *send = box.addButton(QStringLiteral("Send Text"), QMessageBox::AcceptRole);
-  box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  QPushButton *send = box.addButton(tr("Send Text"), QMessageBox::AcceptRole);
+  box.addButton(tr("Cancel"), QMessageBox::RejectRole);
   box.setDefaultButton(send);
-  auto *dontAsk = new QCheckBox(QStringLiteral("Don't ask again"));
+  auto *dontAsk = new QCheckBox(tr("Don't ask again"));
   box.setCheckBox(dontAsk);
   box.exec();
   const bool sent = box.clickedButton() == send;
@@ -327,9 +327,9 @@ void AICataloguing::sendNext(const std::shared_ptr<Run> &run) {
       apply(*result, id, run->provider->id());
       ++run->usage;
     } else {
-      const FailureEffect effect =
-          failure ? describeFailure(failure)
-                  : FailureEffect{QStringLiteral("The AI request was cancelled."), true};
+      const FailureEffect effect = failure
+                                       ? describeFailure(failure)
+                                       : FailureEffect{tr("The AI request was cancelled."), true};
       try {
         ScreenshotRepository(stack_).update(
             id, [](ScreenshotItem &i) { i.setAiStatus(ProcessingStatus::failed); });

@@ -1,10 +1,11 @@
 #include "QuorvaneApp/services/CountText.h"
 
+#include <QCoreApplication>
+
 namespace quorvane::CountText {
 
 QString screenshots(std::int64_t count) {
-  return QString::number(count) +
-         (count == 1 ? QStringLiteral(" screenshot") : QStringLiteral(" screenshots"));
+  return QCoreApplication::translate("CountText", "%n screenshots", nullptr, int(count));
 }
 
 } // namespace quorvane::CountText

@@ -10,6 +10,7 @@
 #include "QuorvaneCore/Uuid.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -140,7 +141,8 @@ void AppServices::revealInFinder(const QUuid &id) {
     return;
   const std::optional<QString> path = managedPath(found.first().managedRelPath);
   if (!path || !desktopShare_->showInFileManager({QUrl::fromLocalFile(*path)}))
-    flash(QStringLiteral("No file manager could show the screenshot."));
+    flash(QCoreApplication::translate("quorvane::AppServices",
+                                      "No file manager could show the screenshot."));
 }
 
 QFuture<std::optional<double>> AppServices::videoDuration(const QUuid &id) {

@@ -8,13 +8,13 @@
 #include "OCRKit/OCRBlock.h"
 #include "PersistenceKit/SettingsRepository.h"
 #include "PersistenceKit/StackMarkdown.h"
+#include "QuorvaneCore/DateTimeText.h"
 #include "QuorvaneCore/Uuid.h"
 #include "StacksKit/OverlapMerger.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace quorvane {
@@ -54,17 +54,8 @@ QString AppServices::stackExportFilename(const ScreenshotStack &stack) {
 
 QString AppServices::manualStackTitle(const QDateTime &earliestCapture) {
   // Abbreviated date and short time in the user's locale ("Jan 5, 2026 at 3:04 PM").
-  const QLocale locale;
-  const QDateTime local = earliestCapture.toLocalTime();
-  QString format = locale.dateFormat(QLocale::LongFormat);
-  static const QRegularExpression weekday(QStringLiteral(R"(^dddd[,\s]*|[,\s]*dddd)"));
-  format.remove(weekday);
-  format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-  const QString day = locale.toString(local.date(), format.trimmed());
-  const QString time = locale.toString(local.time(), QLocale::ShortFormat);
-  const QString joiner =
-      locale.language() == QLocale::English ? QStringLiteral(" at ") : QStringLiteral(", ");
-  return QStringLiteral("Stack \u00B7 ") + day + joiner + time;
+  return tr("Stack \u00B7 %1")
+      .arg(dateTimeText(earliestCapture, QLocale(), MonthStyle::abbreviated));
 }
 
 void AppServices::autoGenerateMarkdownIfEnabled(const QUuid &id) {

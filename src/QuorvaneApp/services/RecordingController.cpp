@@ -4,6 +4,7 @@
 #include "Platform/DisplayList.h"
 #include "QuorvaneCore/Error.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QScreen>
@@ -23,11 +24,12 @@ template <typename T> std::optional<QString> failureOf(QFuture<T> future) {
   try {
     future.waitForFinished();
     if (future.isCanceled())
-      return QStringLiteral("The operation was cancelled.");
+      return QCoreApplication::translate("quorvane::RecordingController",
+                                         "The operation was cancelled.");
   } catch (const std::exception &error) {
     return errorText(error);
   } catch (...) {
-    return QStringLiteral("Unknown error.");
+    return QCoreApplication::translate("quorvane::RecordingController", "Unknown error.");
   }
   return std::nullopt;
 }
@@ -99,7 +101,7 @@ void RecordingController::startRecording(const RecordingEngine::Target &target, 
           if (surfaces_)
             surfaces_->hideStopPill();
           setState(Idle);
-          alert(startFailedText, *failure);
+          alert(startFailedText(), *failure);
           return;
         }
         setState(Recording);
@@ -116,7 +118,7 @@ void RecordingController::stopRecording() {
       return; // the engine ended the recording by itself meanwhile and that was handled
     if (const std::optional<QString> failure = failureOf(stopped)) {
       // The pill stays while the warning is open.
-      alert(saveFailedText, *failure).then(this, [this] { finishStop(false); });
+      alert(saveFailedText(), *failure).then(this, [this] { finishStop(false); });
       return;
     }
     finishStop(true);
@@ -138,8 +140,8 @@ void RecordingController::endedByItself(const RecorderError &error,
     return;
   QString detail = error.message();
   if (savedFile)
-    detail += QStringLiteral("\n\nWhat was recorded until then is filed into the library.");
-  alert(endedText, detail);
+    detail += tr("\n\nWhat was recorded until then is filed into the library.");
+  alert(endedText(), detail);
   finishStop(savedFile.has_value());
 }
 

@@ -25,9 +25,9 @@ public:
   enum State { Idle, Starting, Recording, Stopping };
   Q_ENUM(State)
 
-  static inline const QString startFailedText = QStringLiteral("The recording couldn't start.");
-  static inline const QString saveFailedText = QStringLiteral("The recording couldn't be saved.");
-  static inline const QString endedText = QStringLiteral("The recording stopped by itself.");
+  static QString startFailedText() { return tr("The recording couldn't start."); }
+  static QString saveFailedText() { return tr("The recording couldn't be saved."); }
+  static QString endedText() { return tr("The recording stopped by itself."); }
 
   struct Options {
     std::unique_ptr<RecordingEngine> engine; // default: the real screen recorder

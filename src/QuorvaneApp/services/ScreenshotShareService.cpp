@@ -64,16 +64,14 @@ QRectF ScreenshotShareService::anchorRect(const QSizeF &content, const QRectF &r
 
 QList<ScreenshotShareService::TargetInfo>
 ScreenshotShareService::targetsFor(const QList<ShareResolver::Candidate> &candidates) {
-  QList<TargetInfo> targets{
-      {Target::copy, QStringLiteral("Copy"), QStringLiteral("doc.on.doc")},
-      {Target::email, QStringLiteral("Email\u2026"), QStringLiteral("envelope")}};
+  QList<TargetInfo> targets{{Target::copy, tr("Copy"), QStringLiteral("doc.on.doc")},
+                            {Target::email, tr("Email\u2026"), QStringLiteral("envelope")}};
   if (candidates.size() == 1)
-    targets.append({Target::openWith, QStringLiteral("Open With\u2026"),
-                    QStringLiteral("arrow.up.forward.app")});
-  targets.append({Target::showInFileManager, QStringLiteral("Show in File Manager"),
-                  QStringLiteral("folder")});
-  targets.append({Target::saveCopies, QStringLiteral("Save Copies To\u2026"),
-                  QStringLiteral("square.and.arrow.down")});
+    targets.append(
+        {Target::openWith, tr("Open With\u2026"), QStringLiteral("arrow.up.forward.app")});
+  targets.append({Target::showInFileManager, tr("Show in File Manager"), QStringLiteral("folder")});
+  targets.append(
+      {Target::saveCopies, tr("Save Copies To\u2026"), QStringLiteral("square.and.arrow.down")});
   return targets;
 }
 
@@ -116,7 +114,7 @@ void ScreenshotShareService::report(const QString &message) {
 bool ScreenshotShareService::reportIfEmpty(int availableCount, int total) {
   if (availableCount > 0)
     return false;
-  report(total <= 1 ? kNotFoundOne : kNotFoundMany);
+  report(total <= 1 ? kNotFoundOne() : kNotFoundMany());
   return true;
 }
 
@@ -145,11 +143,11 @@ bool ScreenshotShareService::presentPicker(const QList<ShareResolver::Candidate>
   if (reportIfEmpty(static_cast<int>(menu.candidates.size()), static_cast<int>(candidates.size())))
     return false;
   if (!window) {
-    report(kNoServices);
+    report(kNoServices());
     return false;
   }
   if (menu.missing > 0 && onMessage)
-    onMessage(kPartlyMissing);
+    onMessage(kPartlyMissing());
   Picker picker;
   picker.targets = menu.services;
   picker.candidates = menu.candidates;
@@ -183,7 +181,7 @@ QFuture<bool> ScreenshotShareService::perform(Target target,
                                               int partialMissing,
                                               const QString &destinationFolder) {
   if (partialMissing > 0 && onMessage)
-    onMessage(kPartlyMissing);
+    onMessage(kPartlyMissing());
   QList<ShareResolver::Candidate> prepared;
   for (const auto &c : candidates)
     prepared.append(checked(c));
@@ -224,7 +222,7 @@ QFuture<bool> ScreenshotShareService::perform(Target target,
               if (reportIfEmpty(static_cast<int>(staged.urls.size()), total))
                 return QtFuture::makeReadyFuture(false);
               if (staged.missing > 0 && partialMissing == 0 && onMessage)
-                onMessage(kPartlyMissing);
+                onMessage(kPartlyMissing());
               const QString title = targetTitle(target);
               qCInfo(logShare, "Share via %s — %lld file(s)", qUtf8Printable(title),
                      static_cast<long long>(staged.urls.size()));
@@ -240,7 +238,7 @@ QFuture<bool> ScreenshotShareService::perform(Target target,
               return delivered.then(this, [this, title](bool done) {
                 if (!done) {
                   qCWarning(logShare, "Share failed: %s", qUtf8Printable(title));
-                  report(kFailed);
+                  report(kFailed());
                   return false;
                 }
                 qCInfo(logShare, "Share completed: %s", qUtf8Printable(title));

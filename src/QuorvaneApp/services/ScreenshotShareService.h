@@ -44,15 +44,13 @@ public:
     Qt::Edge edge = Qt::TopEdge;
   };
 
-  static inline const QString kNotFoundOne = QStringLiteral("This screenshot could not be found.");
-  static inline const QString kNotFoundMany =
-      QStringLiteral("None of the selected screenshots could be found.");
-  static inline const QString kPartlyMissing =
-      QStringLiteral("Some selected screenshots couldn't be found and were left out.");
-  static inline const QString kNoServices =
-      QStringLiteral("No sharing services are currently available.");
-  static inline const QString kFailed =
-      QStringLiteral("Sharing didn\u2019t finish. Please try again.");
+  static QString kNotFoundOne() { return tr("This screenshot could not be found."); }
+  static QString kNotFoundMany() { return tr("None of the selected screenshots could be found."); }
+  static QString kPartlyMissing() {
+    return tr("Some selected screenshots couldn't be found and were left out.");
+  }
+  static QString kNoServices() { return tr("No sharing services are currently available."); }
+  static QString kFailed() { return tr("Sharing didn\u2019t finish. Please try again."); }
 
   // libraryRoot: files inside it are never handed to another application.
   ScreenshotShareService(QString libraryRoot, std::unique_ptr<DesktopShare> desktop = nullptr,

@@ -26,18 +26,18 @@ void AISettingsModel::setKeyStore(KeyReader reader, KeyWriter writer) {
 }
 
 QString AISettingsModel::enableNote() {
-  return QStringLiteral("Off by default — ") + BrandConfig::productName +
-         QStringLiteral(" is fully local without it. When enabled, only a screenshot's recognized "
-                        "text is sent to the provider, never the image. Processing uses your own "
-                        "API key.");
+  return tr("Off by default — %1 is fully local without it. When enabled, only a screenshot's "
+            "recognized text is sent to the provider, never the image. Processing uses your own "
+            "API key.")
+      .arg(BrandConfig::productName);
 }
 
 QString AISettingsModel::keyNote() {
-  return QStringLiteral("Stored in your desktop's keyring — never in files or logs.");
+  return tr("Stored in your desktop's keyring — never in files or logs.");
 }
 
 QString AISettingsModel::limitText() const {
-  return QStringLiteral("Monthly limit: %1").arg(CountText::screenshots(ai_.monthlyLimit));
+  return tr("Monthly limit: %1").arg(CountText::screenshots(ai_.monthlyLimit));
 }
 
 int AISettingsModel::stepperMinimum() const {
@@ -50,16 +50,15 @@ int AISettingsModel::stepperMaximum() const {
 }
 
 QString AISettingsModel::usageText() const {
-  return QStringLiteral("%1 of %2").arg(ai_.usedThisMonth).arg(ai_.monthlyLimit);
+  return tr("%1 of %2").arg(ai_.usedThisMonth).arg(ai_.monthlyLimit);
 }
 
 QString AISettingsModel::keyFieldTitle() const {
-  return keyIsSaved_ ? QStringLiteral("API key saved in your desktop's keyring")
-                     : QStringLiteral("Anthropic API key");
+  return keyIsSaved_ ? tr("API key saved in your desktop's keyring") : tr("Anthropic API key");
 }
 
 QString AISettingsModel::keyButtonTitle() const {
-  return keyButtonRemoves() ? QStringLiteral("Remove") : QStringLiteral("Save");
+  return keyButtonRemoves() ? tr("Remove") : tr("Save");
 }
 
 void AISettingsModel::setApiKeyDraft(const QString &draft) {
@@ -144,7 +143,7 @@ void AISettingsModel::writeKey(const std::optional<QString> &value) {
     } else {
       // The draft stays for another try; the keyring's reason shows under the field.
       keyMessage_ = outcome.message.isEmpty()
-                        ? QStringLiteral("Your desktop's keyring did not take the change.")
+                        ? tr("Your desktop's keyring did not take the change.")
                         : outcome.message;
     }
     emit keyChanged();

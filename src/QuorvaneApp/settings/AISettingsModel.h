@@ -77,7 +77,7 @@ public:
   QString apiKeyDraft() const { return apiKeyDraft_; }
   void setApiKeyDraft(const QString &draft);
   bool keyIsSaved() const { return keyIsSaved_; }
-  static QString waitingText() { return QStringLiteral("Waiting for your keyring\u2026"); }
+  static QString waitingText() { return tr("Waiting for your keyring\u2026"); }
   bool keyPending() const { return keyPending_; }
   QString keyMessage() const { return keyMessage_; }
   QString keyFieldTitle() const;

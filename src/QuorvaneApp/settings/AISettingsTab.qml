@@ -33,7 +33,7 @@ Item {
         SettingsSection {
             SettingsSwitch {
                 objectName: "enableAI"
-                label: "Enable AI features"
+                label: qsTr("Enable AI features")
                 on: ai.aiEnabled
                 onUserToggled: checked => ai.setAiEnabled(checked)
             }
@@ -41,13 +41,13 @@ Item {
         }
 
         SettingsSection {
-            header: "Provider"
+            header: qsTr("Provider")
             enabled: ai.aiEnabled
             RowLayout {
                 Layout.fillWidth: true
                 Text {
                     Layout.fillWidth: true
-                    text: "Provider"
+                    text: qsTr("Provider")
                     textFormat: Text.PlainText
                     font: Typography.body()
                     color: Theme.textPrimary
@@ -62,7 +62,7 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 Text {
-                    text: "Model"
+                    text: qsTr("Model")
                     textFormat: Text.PlainText
                     font: Typography.body()
                     color: Theme.textPrimary
@@ -112,17 +112,17 @@ Item {
         }
 
         SettingsSection {
-            header: "Processing"
+            header: qsTr("Processing")
             enabled: ai.aiEnabled
             SettingsSwitch {
                 objectName: "processAutomatically"
-                label: "Process new screenshots automatically"
+                label: qsTr("Process new screenshots automatically")
                 on: ai.processAutomatically
                 onUserToggled: checked => ai.setProcessAutomatically(checked)
             }
             SettingsSwitch {
                 objectName: "confirmBeforeSending"
-                label: "Confirm before sending text"
+                label: qsTr("Confirm before sending text")
                 on: ai.confirmBeforeSending
                 onUserToggled: checked => ai.setConfirmBeforeSending(checked)
             }
@@ -151,7 +151,7 @@ Item {
                 Layout.fillWidth: true
                 Text {
                     Layout.fillWidth: true
-                    text: "Used this month"
+                    text: qsTr("Used this month")
                     textFormat: Text.PlainText
                     font: Typography.body()
                     color: Theme.textPrimary

@@ -32,7 +32,7 @@ Item {
         SettingsSection {
             SettingsSwitch {
                 objectName: "launchAtLogin"
-                label: "Launch at login"
+                label: qsTr("Launch at login")
                 on: general.launchAtLogin
                 onUserToggled: checked => general.setLaunchAtLogin(checked)
             }
@@ -48,7 +48,7 @@ Item {
             }
             SettingsSwitch {
                 objectName: "showMenuBarIcon"
-                label: "Show tray icon"
+                label: qsTr("Show tray icon")
                 enabled: AppPreferences !== null
                 on: AppPreferences ? AppPreferences.showMenuBarIcon : true
                 onUserToggled: checked => {
@@ -57,14 +57,14 @@ Item {
                 }
             }
             SettingsNote {
-                text: "The tray icon shows your latest screenshots and lets you pause watching without opening the app."
+                text: qsTr("The tray icon shows your latest screenshots and lets you pause watching without opening the app.")
             }
         }
 
         // Watched folders that were moved, renamed or deleted: not watched until chosen again.
         SettingsSection {
             objectName: "missingFolders"
-            header: "Missing folders"
+            header: qsTr("Missing folders")
             visible: missingRepeater.count > 0
             Repeater {
                 id: missingRepeater
@@ -88,13 +88,13 @@ Item {
                         color: Theme.textPrimary
                     }
                     Button {
-                        text: "Choose Again\u2026"
+                        text: qsTr("Choose Again\u2026")
                         onClicked: general.chooseMissingFolderAgain(missingRow.index) // qmllint disable unqualified
                     }
                 }
             }
             SettingsNote {
-                text: "These folders were moved, renamed or deleted, so they are not watched. Choose where each one is now."
+                text: qsTr("These folders were moved, renamed or deleted, so they are not watched. Choose where each one is now.")
             }
         }
     }

@@ -20,9 +20,9 @@ Item {
         background: Rectangle { color: Theme.surfaceSecondary }
         Repeater {
             model: [
-                { title: "General", symbol: "gearshape" },
-                { title: "AI", symbol: "sparkles" },
-                { title: "About", symbol: "info.circle" }
+                { title: qsTr("General"), symbol: "gearshape" },
+                { title: qsTr("AI"), symbol: "sparkles" },
+                { title: qsTr("About"), symbol: "info.circle" }
             ]
             TabButton {
                 id: tab

@@ -7,7 +7,7 @@ import Quorvane.App
 Window {
     id: window
     objectName: "settingsWindow"
-    title: "Settings"
+    title: qsTr("Settings")
     width: 520
     minimumWidth: 520
     maximumWidth: 520

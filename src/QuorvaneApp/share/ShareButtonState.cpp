@@ -17,13 +17,12 @@ void ShareButtonState::rewire() {
 
 QString ShareButtonState::helpTextFor(int count) {
   if (count <= 0)
-    return QStringLiteral("Select screenshots to share");
-  return QStringLiteral("Share %1 screenshot%2").arg(count).arg(count == 1 ? "" : "s");
+    return tr("Select screenshots to share");
+  return tr("Share %n screenshots", nullptr, count);
 }
 
 QString ShareButtonState::accessibleValueFor(int count) {
-  return count > 0 ? QStringLiteral("%1 selected").arg(count)
-                   : QStringLiteral("No screenshots selected");
+  return count > 0 ? tr("%1 selected").arg(count) : tr("No screenshots selected");
 }
 
 int ShareButtonState::count() const {

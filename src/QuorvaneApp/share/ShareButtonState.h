@@ -31,8 +31,8 @@ public:
   int count() const;
   QString helpText() const { return helpTextFor(count()); }
   QString accessibleValue() const { return accessibleValueFor(count()); }
-  QString title() const { return QStringLiteral("Share"); }
-  QString accessibleHint() const { return QStringLiteral("Opens the share menu"); }
+  QString title() const { return tr("Share"); }
+  QString accessibleHint() const { return tr("Opens the share menu"); }
 
   // Opens the picker for the selection at the button's frame (window content coordinates);
   // nothing without services or a selection.

@@ -3,6 +3,7 @@
 #include "QuorvaneApp/app/SystemDialogs.h"
 #include "QuorvaneApp/services/AppServices.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
 #include <QVariantList>
@@ -11,7 +12,7 @@ namespace quorvane {
 
 QVariantMap ShareMenu::entry(AppServices &services, const QList<QUuid> &targets) {
   QVariantMap entry{{QStringLiteral("key"), QStringLiteral("share")},
-                    {QStringLiteral("label"), kTitle}};
+                    {QStringLiteral("label"), kTitle()}};
   ScreenshotShareService *sharing = services.sharing();
   const auto menu = sharing
                         ? sharing->menuServices(services.shareCandidates(services.items(targets)))
@@ -62,8 +63,9 @@ ShareMenu::FolderChooser ShareMenu::systemFolderChooser() {
   return []() -> QFuture<std::optional<QString>> {
     if (!SystemDialogs::available())
       return QtFuture::makeReadyFuture(std::optional<QString>());
-    return SystemDialogs::chooseFolder(
-        {QDir::homePath(), QStringLiteral("Save Copies To"), QStringLiteral("Save")});
+    return SystemDialogs::chooseFolder({QDir::homePath(),
+                                        QCoreApplication::translate("ShareMenu", "Save Copies To"),
+                                        QCoreApplication::translate("ShareMenu", "Save")});
   };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QList>
 #include <QString>
@@ -19,7 +20,7 @@ class ShareMenu {
 public:
   using FolderChooser = std::function<QFuture<std::optional<QString>>()>;
 
-  static inline const QString kTitle = QStringLiteral("Share");
+  static QString kTitle() { return QCoreApplication::translate("ShareMenu", "Share"); }
 
   // {key "share", label "Share", children [{id, name, symbol}]}; with nothing shareable the
   // entry carries enabled false and no children, and nothing is reported.

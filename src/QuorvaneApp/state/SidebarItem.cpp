@@ -2,6 +2,8 @@
 
 #include "QuorvaneApp/services/SectionQuery.h"
 
+#include <QCoreApplication>
+
 namespace quorvane {
 
 SectionQuery::Section SidebarItem::section() const {
@@ -20,27 +22,27 @@ SectionQuery::Section SidebarItem::section() const {
 QString SidebarItem::title() const {
   switch (kind_) {
   case Kind::inbox:
-    return QStringLiteral("Inbox");
+    return QCoreApplication::translate("SidebarItem", "Inbox");
   case Kind::timeline:
-    return QStringLiteral("Timeline");
+    return QCoreApplication::translate("SidebarItem", "Timeline");
   case Kind::favorites:
-    return QStringLiteral("Favorites");
+    return QCoreApplication::translate("SidebarItem", "Favorites");
   case Kind::unorganized:
-    return QStringLiteral("Unorganized");
+    return QCoreApplication::translate("SidebarItem", "Unorganized");
   case Kind::recentlyDeleted:
-    return QStringLiteral("Recently Deleted");
+    return QCoreApplication::translate("SidebarItem", "Recently Deleted");
   case Kind::projects:
     return projectName_;
   case Kind::allProjects:
-    return QStringLiteral("Projects");
+    return QCoreApplication::translate("SidebarItem", "Projects");
   case Kind::categories:
-    return QStringLiteral("Categories");
+    return QCoreApplication::translate("SidebarItem", "Categories");
   case Kind::sources:
-    return QStringLiteral("Sources");
+    return QCoreApplication::translate("SidebarItem", "Sources");
   case Kind::stacks:
-    return QStringLiteral("Stacks");
+    return QCoreApplication::translate("SidebarItem", "Stacks");
   case Kind::storage:
-    return QStringLiteral("Storage & Cleanup");
+    return QCoreApplication::translate("SidebarItem", "Storage & Cleanup");
   }
   return {};
 }
@@ -74,7 +76,8 @@ QString SidebarItem::symbol() const {
 }
 
 QString contentViewModeTitle(ContentViewMode mode) {
-  return mode == ContentViewMode::grid ? QStringLiteral("Grid") : QStringLiteral("List");
+  return mode == ContentViewMode::grid ? QCoreApplication::translate("SidebarItem", "Grid")
+                                       : QCoreApplication::translate("SidebarItem", "List");
 }
 
 } // namespace quorvane

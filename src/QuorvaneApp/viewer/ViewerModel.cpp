@@ -44,7 +44,7 @@ QString ViewerModel::shownIDText() const {
 }
 
 QString ViewerModel::title() const {
-  return title_.value_or(QStringLiteral("Screenshot"));
+  return title_.value_or(tr("Screenshot"));
 }
 
 bool ViewerModel::canApply() const {
@@ -63,11 +63,11 @@ QRectF ViewerModel::displayRect() const {
 }
 
 QString ViewerModel::cropHelp() {
-  return QStringLiteral("Drag over the image to select the area to keep");
+  return tr("Drag over the image to select the area to keep");
 }
 
 QString ViewerModel::dragHint() {
-  return QStringLiteral("Drag to select the area to keep");
+  return tr("Drag to select the area to keep");
 }
 
 void ViewerModel::startCrop() {

@@ -55,13 +55,13 @@ ApplicationWindow {
             Button {
                 objectName: "cancelCropButton"
                 visible: viewer.cropping && !viewer.saving
-                text: "Cancel"
+                text: qsTr("Cancel")
                 onClicked: viewer.cancelCrop()
             }
             Button {
                 objectName: "applyCropButton"
                 visible: viewer.cropping && !viewer.saving
-                text: "Apply Crop"
+                text: qsTr("Apply Crop")
                 highlighted: true
                 enabled: viewer.canApply
                 palette.button: enabled ? Theme.accent : Theme.surfaceSecondary
@@ -72,7 +72,7 @@ ApplicationWindow {
                 id: cropButton
                 objectName: "cropButton"
                 visible: !viewer.cropping && !viewer.saving && !viewer.isVideo
-                text: "Crop"
+                text: qsTr("Crop")
                 contentItem: Row {
                     spacing: 6
                     SymbolIcon {

@@ -94,7 +94,7 @@ Item {
                 Text {
                     id: twoLines
                     visible: false
-                    text: "X\nX"
+                    text: "X\nX" // untranslated: measures two lines, never shown
                     textFormat: Text.PlainText
                     font: titleText.font
                 }
@@ -122,7 +122,7 @@ Item {
                         symbol: "heart.fill"
                         size: 9
                         color: Theme.accentSoft
-                        Accessible.name: "Favorite"
+                        Accessible.name: qsTr("Favorite")
                     }
                     Item {
                         visible: root.status !== ""

@@ -12,7 +12,7 @@ Rectangle {
     radius: height / 2
     color: Theme.withOpacity("black", 0.62)
     Accessible.role: Accessible.StaticText
-    Accessible.name: "Screen recording, " + text
+    Accessible.name: qsTr("Screen recording, %1").arg(text)
 
     Row {
         id: row

@@ -258,7 +258,7 @@ TEST_F(StartupTest, ALibraryHeldByAnotherCopyIsNotOpenedAndSaysSo) {
     EXPECT_EQ(second.services(), nullptr);
     EXPECT_EQ(second.libraryLock(), nullptr);
     EXPECT_EQ(second.libraryHolderAddress(), QStringLiteral("/run/elsewhere/quorvane.sock"));
-    EXPECT_EQ(second.failureHeadline(), StoreFailureText::inUseHeadline);
+    EXPECT_EQ(second.failureHeadline(), StoreFailureText::inUseHeadline());
     EXPECT_TRUE(second.failureMessage().contains(QStringLiteral("already running")));
   }
   EXPECT_FALSE(QFileInfo::exists(store)) << "the store was opened";

@@ -97,7 +97,7 @@ TEST_F(RecorderOptionsModelTest, PreselectsAndTellsWhetherItCanStart) {
   EXPECT_EQ(model->loadState(), RecorderOptionsModel::Loaded);
   EXPECT_EQ(model->displayIndex(), 0);
   EXPECT_FALSE(model->showsScreenPicker());
-  EXPECT_EQ(model->windowNames(), (QStringList{RecorderOptionsModel::chooseWindowEntry,
+  EXPECT_EQ(model->windowNames(), (QStringList{RecorderOptionsModel::chooseWindowEntry(),
                                                QStringLiteral("gedit \u2014 Front"),
                                                QStringLiteral("xterm \u2014 Back")}));
   EXPECT_EQ(model->windowIndex(), 1);

@@ -89,7 +89,7 @@ TEST_F(RecordingControllerTest, FailedStartHidesThePillAndWarnsOnce) {
   EXPECT_FALSE(controller->isRecording());
   EXPECT_EQ(controller->state(), RecordingController::Idle);
   ASSERT_EQ(surfaces.alerts.size(), 1);
-  EXPECT_EQ(surfaces.alerts[0].first, RecordingController::startFailedText);
+  EXPECT_EQ(surfaces.alerts[0].first, RecordingController::startFailedText());
   EXPECT_EQ(surfaces.alerts[0].second,
             RecorderError::messageFor(RecorderError::Kind::displayNotFound, {}));
   EXPECT_EQ(finished, 0);
@@ -122,7 +122,7 @@ TEST_F(RecordingControllerTest, StopEndsOnceAndReportsTheOutcome) {
     if (c.fails) {
       // The warning is up while the pill still shows; both end when it is dismissed.
       ASSERT_EQ(surfaces.alerts.size(), 1);
-      EXPECT_EQ(surfaces.alerts[0].first, RecordingController::saveFailedText);
+      EXPECT_EQ(surfaces.alerts[0].first, RecordingController::saveFailedText());
       EXPECT_TRUE(surfaces.pillShown);
       EXPECT_TRUE(controller->isRecording());
       surfaces.dismiss();
@@ -171,7 +171,7 @@ TEST_F(RecordingControllerTest, EngineEndingByItselfLeavesRecordingAndFilesWhatW
     EXPECT_EQ(controller->state(), RecordingController::Idle);
     EXPECT_FALSE(surfaces.pillShown);
     ASSERT_EQ(surfaces.alerts.size(), 1);
-    EXPECT_EQ(surfaces.alerts[0].first, RecordingController::endedText);
+    EXPECT_EQ(surfaces.alerts[0].first, RecordingController::endedText());
     EXPECT_EQ(finished, saved ? 1 : 0);
     // A later stop has nothing to end.
     controller->stopRecording();

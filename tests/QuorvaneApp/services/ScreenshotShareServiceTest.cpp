@@ -135,14 +135,14 @@ TEST_F(ShareServiceTest, NothingToShareIsReported) {
   const auto gone2 = item("gone2", false);
   removeFiles(gone2);
   EXPECT_FALSE(service->presentPicker({gone, gone2}, &window, {}, Qt::TopEdge));
-  EXPECT_EQ(messages,
-            (QStringList{ScreenshotShareService::kNotFoundOne, ScreenshotShareService::kNotFoundOne,
-                         ScreenshotShareService::kNotFoundMany}));
+  EXPECT_EQ(messages, (QStringList{ScreenshotShareService::kNotFoundOne(),
+                                   ScreenshotShareService::kNotFoundOne(),
+                                   ScreenshotShareService::kNotFoundMany()}));
   EXPECT_FALSE(service->currentPicker());
 
   messages.clear();
   EXPECT_FALSE(service->presentPicker({item("x", false)}, nullptr, {}, Qt::TopEdge));
-  EXPECT_EQ(messages, QStringList{ScreenshotShareService::kNoServices});
+  EXPECT_EQ(messages, QStringList{ScreenshotShareService::kNoServices()});
   // The menu path reports nothing.
   messages.clear();
   const auto menu = service->menuServices({gone});
@@ -157,7 +157,7 @@ TEST_F(ShareServiceTest, PartialSelectionStagesOnlyWhenChosen) {
   const auto c = item("Gamma", false);
   removeFiles(c);
   ASSERT_TRUE(service->presentPicker({a, b, c}, &window, {}, Qt::BottomEdge));
-  EXPECT_EQ(messages, QStringList{ScreenshotShareService::kPartlyMissing});
+  EXPECT_EQ(messages, QStringList{ScreenshotShareService::kPartlyMissing()});
   ASSERT_TRUE(service->currentPicker());
   EXPECT_EQ(service->currentPicker()->candidates.size(), 2);
   EXPECT_EQ(service->currentPicker()->anchor, QRectF(399, 38, 2, 2));
@@ -203,7 +203,7 @@ TEST_F(ShareServiceTest, ManagedFileIsNeverHandedOutWhenStagingFails) {
   blocked.onMessage = [&](const QString &m) { got << m; };
   EXPECT_FALSE(wait(blocked.perform(Target::email, {item("Lonely", false)}, 0)));
   EXPECT_TRUE(rec->mailed.isEmpty());
-  EXPECT_EQ(got, QStringList{ScreenshotShareService::kNotFoundOne});
+  EXPECT_EQ(got, QStringList{ScreenshotShareService::kNotFoundOne()});
 }
 
 TEST_F(ShareServiceTest, TargetsReceiveTheStagedFiles) {
@@ -212,7 +212,7 @@ TEST_F(ShareServiceTest, TargetsReceiveTheStagedFiles) {
   EXPECT_TRUE(wait(service->perform(Target::email, {a, b}, 1)));
   EXPECT_EQ(recorder->mailed.size(), 2);
   expectOutsideLibrary(recorder->mailed);
-  EXPECT_EQ(messages, QStringList{ScreenshotShareService::kPartlyMissing});
+  EXPECT_EQ(messages, QStringList{ScreenshotShareService::kPartlyMissing()});
 
   EXPECT_TRUE(wait(service->perform(Target::showInFileManager, {a}, 0)));
   expectOutsideLibrary(recorder->shown);
@@ -237,7 +237,7 @@ TEST_F(ShareServiceTest, CancelIsSilentAndFailureIsReported) {
 
   recorder->succeed = false;
   EXPECT_FALSE(wait(service->perform(Target::email, {item("B", false)}, 0)));
-  EXPECT_EQ(messages, QStringList{ScreenshotShareService::kFailed});
+  EXPECT_EQ(messages, QStringList{ScreenshotShareService::kFailed()});
 }
 
 TEST_F(ShareServiceTest, StagingLeftByAnEarlierRunIsEmptiedAtStart) {
@@ -304,7 +304,7 @@ TEST_F(ShareServiceTest, TheWindowNeverWaitsForTheDesktop) {
 
     desktop->release = true;
     EXPECT_EQ(wait(future), c.taken);
-    EXPECT_EQ(said, c.taken ? QStringList() : QStringList{ScreenshotShareService::kFailed});
+    EXPECT_EQ(said, c.taken ? QStringList() : QStringList{ScreenshotShareService::kFailed()});
   }
 
   // The clipboard stays on the main thread.

@@ -152,7 +152,7 @@ TEST_F(ShareModelsTest, ShareMenuTargetsShareStagedCopies) {
   ASSERT_TRUE(spinUntil([&] { return !desktop->shown.isEmpty(); }, 10000));
   ASSERT_EQ(desktop->shown.size(), 1);
   EXPECT_FALSE(desktop->shown.first().toLocalFile().startsWith(root()));
-  EXPECT_EQ(hub->transientMessageText(), ScreenshotShareService::kPartlyMissing);
+  EXPECT_EQ(hub->transientMessageText(), ScreenshotShareService::kPartlyMissing());
 
   // Save Copies To… asks for the folder; a cancelled question copies nothing.
   const QString folder = temp.path("Chosen");

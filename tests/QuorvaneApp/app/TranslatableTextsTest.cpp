@@ -1,0 +1,143 @@
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Properties whose text a user reads or a screen reader speaks.
+const QRegularExpression &shownProperty() {
+  static const QRegularExpression pattern(
+      QStringLiteral(R"((?:^|[{;])\s*(?:(?:readonly\s+)?property\s+string\s+)?)"
+                     R"((text|title|placeholderText|Accessible\.name|Accessible\.description|)"
+                     R"(ToolTip\.text|label|help|body|headline|message|header|description|)"
+                     R"(eyebrow|subtitle)\s*:\s*)"));
+  return pattern;
+}
+
+bool hasLetter(const QString &literal) {
+  // Escapes such as \u2026 are not words.
+  QString text = literal;
+  text.remove(QRegularExpression(QStringLiteral(R"(\\u[0-9A-Fa-f]{4}|\\.)")));
+  return text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")));
+}
+
+// The string literals of a property's expression that reach the screen untranslated: not in
+// qsTr(), not a key handed to a function or an index, not compared with.
+QStringList untranslated(const QString &expression) {
+  QStringList found;
+  static const QRegularExpression callBefore(QStringLiteral(R"([A-Za-z_][\w.]*\s*$)"));
+  // Whether each open parenthesis is a call's (its arguments are keys or already translated)
+  // or only groups.
+  QList<bool> calls;
+  static const QRegularExpression compareBefore(QStringLiteral(R"((===|!==|==|!=)\s*$)"));
+  static const QRegularExpression compareAfter(QStringLiteral(R"(^\s*(===|!==|==|!=))"));
+  int depth = 0;
+  for (qsizetype i = 0; i < expression.size(); ++i) {
+    const QChar c = expression.at(i);
+    if (c == QLatin1Char('/') && expression.mid(i, 2) == QStringLiteral("//"))
+      break;
+    // The expression ends with its statement, or with its member of a JavaScript object.
+    if (c == QLatin1Char(';') || c == QLatin1Char('}') || (c == QLatin1Char(',') && depth == 0))
+      break;
+    if (c == QLatin1Char('(')) {
+      ++depth;
+      calls.append(callBefore.match(expression.left(i)).hasMatch());
+    } else if (c == QLatin1Char(')') && depth > 0) {
+      --depth;
+      calls.removeLast();
+    }
+    if (c != QLatin1Char('"') && c != QLatin1Char('\'') && c != QLatin1Char('`'))
+      continue;
+    qsizetype end = i + 1;
+    while (end < expression.size() && expression.at(end) != c)
+      end += expression.at(end) == QLatin1Char('\\') ? 2 : 1;
+    const QString literal = expression.mid(i + 1, end - i - 1);
+    const QString before = expression.left(i);
+    const QString after = expression.mid(end + 1);
+    i = end;
+    if (!hasLetter(literal))
+      continue;
+    if (calls.contains(true) || before.trimmed().endsWith(QLatin1Char('[')) ||
+        compareBefore.match(before).hasMatch() || compareAfter.match(after).hasMatch())
+      continue;
+    found.append(literal);
+  }
+  return found;
+}
+
+// Every property line of a QML text with the lines that continue its expression ("? …", ": …").
+QStringList findings(const QString &file, const QString &source) {
+  QStringList out;
+  const QStringList lines = source.split(QLatin1Char('\n'));
+  for (qsizetype n = 0; n < lines.size(); ++n) {
+    const QString &line = lines.at(n);
+    // A text that is never shown (a measuring string) says so.
+    if (line.contains(QStringLiteral("// untranslated:")))
+      continue;
+    auto matches = shownProperty().globalMatch(line);
+    while (matches.hasNext()) {
+      const auto match = matches.next();
+      QString expression = line.mid(match.capturedEnd());
+      for (qsizetype next = n + 1; next < lines.size(); ++next) {
+        const QString continued = lines.at(next).trimmed();
+        if (!continued.startsWith(QLatin1Char('?')) && !continued.startsWith(QLatin1Char(':')) &&
+            !continued.startsWith(QLatin1Char('+')))
+          break;
+        expression += QLatin1Char(' ') + continued;
+      }
+      for (const QString &literal : untranslated(expression))
+        out.append(file + QLatin1Char(':') + QString::number(n + 1) + QStringLiteral(": \"") +
+                   literal + QLatin1Char('"'));
+    }
+  }
+  return out;
+}
+
+TEST(TranslatableTexts, TheCheckFindsUntranslatedTexts) {
+  struct Case {
+    const char *qml;
+    int expected;
+  };
+  const Case cases[] = {
+      {"text: \"Delete\"", 1},
+      {"Button { text: qsTr(\"Delete\"); ToolTip.text: \"Remove it\" }", 1},
+      {"Accessible.name: \"Card, \" + title", 1},
+      {"placeholderText: busy\n    ? \"Rebuilding\\u2026\" : qsTr(\"Search\")", 1},
+      {"property string title: \"Untitled\"", 1},
+      {"text: qsTr(\"Delete %1\").arg(name)", 0},
+      {"text: Symbols.glyph(\"chevron.left\") + \" \" + qsTr(\"Stacks\")", 0},
+      {"text: kind === \"video\" ? qsTr(\"Video\") : qsTr(\"Image\")", 0},
+      {"text: model[\"title\"]", 0},
+      {"help: CommandKeys.withKey(qsTr(\"Record\"), \"record\")", 0},
+      {"text: (done ? \"Done\" : qsTr(\"Open\"))", 1},
+      {"text: \"\\u2014\"", 0},
+      {"objectName: \"deleteButton\"", 0},
+      {"model: [{ title: \"General\", symbol: \"gearshape\" }]", 1},
+      {"text: \"X\\nX\" // untranslated: measures two lines", 0},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(findings(QStringLiteral("case.qml"), QString::fromUtf8(c.qml)).size(), c.expected)
+        << c.qml;
+}
+
+// Every QML file's shown texts go through qsTr, so a translation reaches all of them.
+TEST(TranslatableTexts, EveryShownQmlTextIsTranslatable) {
+  QStringList all;
+  int files = 0;
+  QDirIterator it(QStringLiteral(QUORVANE_SOURCE_DIR "/src"), {QStringLiteral("*.qml")},
+                  QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    ++files;
+    all += findings(path.mid(sizeof(QUORVANE_SOURCE_DIR)), QString::fromUtf8(file.readAll()));
+  }
+  EXPECT_GT(files, 50);
+  EXPECT_TRUE(all.isEmpty()) << all.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace

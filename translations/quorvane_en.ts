@@ -1,0 +1,107 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<!-- English plural forms only: every other text is its own source. -->
+<context>
+    <name>CountText</name>
+    <message numerus="yes">
+        <source>%n screenshots</source>
+        <translation>
+            <numerusform>%n screenshot</numerusform>
+            <numerusform>%n screenshots</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>RelativeTime</name>
+    <message numerus="yes">
+        <source>%n minutes</source>
+        <translation>
+            <numerusform>%n minute</numerusform>
+            <numerusform>%n minutes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n hours</source>
+        <translation>
+            <numerusform>%n hour</numerusform>
+            <numerusform>%n hours</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n days</source>
+        <translation>
+            <numerusform>%n day</numerusform>
+            <numerusform>%n days</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n weeks</source>
+        <translation>
+            <numerusform>%n week</numerusform>
+            <numerusform>%n weeks</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n months</source>
+        <translation>
+            <numerusform>%n month</numerusform>
+            <numerusform>%n months</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n years</source>
+        <translation>
+            <numerusform>%n year</numerusform>
+            <numerusform>%n years</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>quorvane::BulkActions</name>
+    <message numerus="yes">
+        <source>They move to Recently Deleted and stay recoverable for %n days.</source>
+        <translation>
+            <numerusform>They move to Recently Deleted and stay recoverable for %n day.</numerusform>
+            <numerusform>They move to Recently Deleted and stay recoverable for %n days.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>quorvane::OnboardingState</name>
+    <message numerus="yes">
+        <source>%1 save screenshots into the %2 folder</source>
+        <translation>
+            <numerusform>%1 saves screenshots into the %2 folder</numerusform>
+            <numerusform>%1 save screenshots into the %2 folder</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 still save into %2, which %3 keeps watching.</source>
+        <translation>
+            <numerusform>%1 still saves into %2, which %3 keeps watching.</numerusform>
+            <numerusform>%1 still save into %2, which %3 keeps watching.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>quorvane::QuorvaneApplication</name>
+    <message numerus="yes">
+        <source>Rebuilt the library from %n originals</source>
+        <translation>
+            <numerusform>Rebuilt the library from %n original</numerusform>
+            <numerusform>Rebuilt the library from %n originals</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>quorvane::ShareButtonState</name>
+    <message numerus="yes">
+        <source>Share %n screenshots</source>
+        <translation>
+            <numerusform>Share %n screenshot</numerusform>
+            <numerusform>Share %n screenshots</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>
