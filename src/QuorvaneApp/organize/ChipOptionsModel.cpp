@@ -69,8 +69,7 @@ QHash<int, QByteArray> ChipOptionsModel::roleNames() const {
 }
 
 QString ChipOptionsModel::emptyHeadline() const {
-  return grouping_ == ByCategory ? QStringLiteral("What each screenshot is.")
-                                 : QStringLiteral("Where it came from.");
+  return grouping_ == ByCategory ? tr("What each screenshot is.") : tr("Where it came from.");
 }
 
 QString ChipOptionsModel::emptyMessage() const {

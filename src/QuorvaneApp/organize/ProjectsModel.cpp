@@ -126,10 +126,8 @@ bool ProjectsModel::create(const QString &typed) {
   }
   // A project that does not exist is not opened as if it had been created.
   if (!project) {
-    setErrorText(services ? QStringLiteral("Couldn't create the project \u201C") + name +
-                                QStringLiteral("\u201D.")
-                          : QStringLiteral("Projects can't be created while the library "
-                                           "isn't open."));
+    setErrorText(services ? tr("Couldn't create the project \u201C%1\u201D.").arg(name)
+                          : tr("Projects can't be created while the library isn't open."));
     return false;
   }
   setErrorText({});

@@ -62,7 +62,7 @@ void StackDetailModel::reload() {
 }
 
 QString StackDetailModel::combineLabel() const {
-  return combined() ? QStringLiteral("Recombine") : QStringLiteral("Combine into Markdown");
+  return combined() ? tr("Recombine") : tr("Combine into Markdown");
 }
 
 QString StackDetailModel::countText() const {

@@ -87,7 +87,7 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
 
   existing_ = std::make_unique<ExistingScreenshotImport>(*folders_, *queue_);
   connect(existing_.get(), &ExistingScreenshotImport::runFinished, this,
-          [this] { setLastEvent(QStringLiteral("Imported existing screenshots")); });
+          [this] { setLastEvent(tr("Imported existing screenshots")); });
 
   const SettingsData settings = settingsRepo_->load();
   isPaused_ = settings.capture.monitoringPaused;
@@ -256,18 +256,18 @@ void ImportCoordinator::reportOutcome(const QString &path, const ImportPipeline:
       break;
     ++sessionDuplicateCount_;
     emit countsChanged();
-    setLastEvent(QStringLiteral("Skipped duplicate ") + name);
+    setLastEvent(tr("Skipped duplicate %1").arg(name));
     qCInfo(logCapture).noquote() << "Duplicate:" << name;
     // The new capture would otherwise seem lost: its content sits in Recently Deleted.
     if (onMessage && isInRecentlyDeleted(outcome.id))
-      onMessage(inRecentlyDeletedMessage);
+      onMessage(inRecentlyDeletedMessage());
     break;
   case Kind::skipped:
     qCInfo(logCapture).noquote() << QStringLiteral("Skipped %1: %2").arg(name, outcome.reason);
     break;
   case Kind::failed:
     if (!existing)
-      setLastEvent(QStringLiteral("Import problem: ") + outcome.reason);
+      setLastEvent(tr("Import problem: %1").arg(outcome.reason));
     break;
   }
 }
@@ -350,19 +350,18 @@ void ImportCoordinator::setLastEvent(const QString &text) {
 ImportCoordinator::FolderRequest
 ImportCoordinator::chooseFolderRequest(const QString &initialDirectory) {
   return {initialDirectory,
-          QStringLiteral("Choose the folder where your screenshot tool saves your screenshots. ") +
-              productName() +
-              QStringLiteral(" watches it and imports new screenshots automatically."),
-          QStringLiteral("Watch This Folder")};
+          tr("Choose the folder where your screenshot tool saves your screenshots. %1 watches it "
+             "and imports new screenshots automatically.")
+              .arg(productName()),
+          tr("Watch This Folder")};
 }
 
 ImportCoordinator::FolderRequest
 ImportCoordinator::authorizeFolderRequest(const QString &initialDirectory) {
   return {initialDirectory,
-          QStringLiteral("Give ") + productName() +
-              QStringLiteral(
-                  " access to your screenshot folder so new screenshots import automatically."),
-          QStringLiteral("Grant Access")};
+          tr("Give %1 access to your screenshot folder so new screenshots import automatically.")
+              .arg(productName()),
+          tr("Grant Access")};
 }
 
 void ImportCoordinator::chooseFolderInteractively() {
@@ -394,7 +393,7 @@ void ImportCoordinator::addWatchedFolder(const QString &path) {
                                        [&cutoff](WatchedFolder &f) { f.lastScanDate = cutoff; });
   } catch (const std::exception &error) {
     qCWarning(logCapture).noquote() << "Failed to add watched folder:" << error.what();
-    setLastEvent(QStringLiteral("Couldn't watch that folder"));
+    setLastEvent(tr("Couldn't watch that folder"));
     return;
   }
   restartWatching();
@@ -429,7 +428,7 @@ void ImportCoordinator::chooseMissingFolderAgain(int index) {
           });
         } catch (const std::exception &error) {
           qCWarning(logCapture).noquote() << "Failed to watch the chosen folder:" << error.what();
-          setLastEvent(QStringLiteral("Couldn't watch that folder"));
+          setLastEvent(tr("Couldn't watch that folder"));
           return;
         }
         restartWatching();

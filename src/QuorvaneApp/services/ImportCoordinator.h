@@ -161,8 +161,9 @@ public:
   std::function<void(const QUuid &)> onImported;
   // A text for the user about a watched import (shown as the transient message).
   std::function<void(const QString &)> onMessage;
-  static inline const QString inRecentlyDeletedMessage =
-      QStringLiteral("This screenshot is already in Recently Deleted.");
+  static QString inRecentlyDeletedMessage() {
+    return tr("This screenshot is already in Recently Deleted.");
+  }
 
   // ---- operations ----
   Q_INVOKABLE void rescanNow();

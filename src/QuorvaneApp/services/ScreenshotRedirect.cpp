@@ -21,13 +21,12 @@ ScreenshotRedirect::ScreenshotRedirect(std::shared_ptr<ScreenshotLocationSource>
 ScreenshotRedirect::Offer ScreenshotRedirect::offerText(const QString &toolName,
                                                         const QString &currentFolder) {
   const QString &product = BrandConfig::productName;
-  return {QStringLiteral("Save screenshots into your ") + product + QStringLiteral(" folder?"),
-          toolName + QStringLiteral(" currently saves screenshots to ") + currentFolder +
-              QStringLiteral(". ") + product + QStringLiteral(" can move that to the ") + product +
-              QStringLiteral(" folder on your Desktop, so screenshots stay in one organized "
-                             "place. You can change this back anytime in ") +
-              toolName + QStringLiteral("'s settings."),
-          QStringLiteral("Save Them in ") + product, QStringLiteral("Not Now")};
+  return {tr("Save screenshots into your %1 folder?").arg(product),
+          tr("%1 currently saves screenshots to %2. %3 can move that to the %3 folder on your "
+             "Desktop, so screenshots stay in one organized place. You can change this back "
+             "anytime in %1's settings.")
+              .arg(toolName, currentFolder, product),
+          tr("Save Them in %1").arg(product), tr("Not Now")};
 }
 
 bool ScreenshotRedirect::savesIntoVisibleFolder() const {
@@ -100,10 +99,10 @@ QFuture<bool> ScreenshotRedirect::redirect(const QString &folder) {
       .then(this, [this, folder](const std::optional<QString> &failure) {
         if (failure) {
           qCWarning(logCapture).noquote() << "Screenshot destination not changed:" << *failure;
-          emit event(QStringLiteral("Couldn't change where screenshots are saved: ") + *failure);
+          emit event(tr("Couldn't change where screenshots are saved: %1").arg(*failure));
           return false;
         }
-        emit event(QStringLiteral("Screenshots now save into ") + BrandConfig::productName);
+        emit event(tr("Screenshots now save into %1").arg(BrandConfig::productName));
         qCInfo(logCapture).noquote() << "Screenshot destination set to" << folder;
         return true;
       });

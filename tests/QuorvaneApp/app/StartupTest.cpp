@@ -154,8 +154,8 @@ TEST_F(StartupTest, NormalStartWiresImportsAndRecordings) {
 
   // The coordinator's messages reach the window's message banner.
   ASSERT_TRUE(app.importer()->onMessage);
-  app.importer()->onMessage(ImportCoordinator::inRecentlyDeletedMessage);
-  EXPECT_EQ(app.services()->transientMessage(), ImportCoordinator::inRecentlyDeletedMessage);
+  app.importer()->onMessage(ImportCoordinator::inRecentlyDeletedMessage());
+  EXPECT_EQ(app.services()->transientMessage(), ImportCoordinator::inRecentlyDeletedMessage());
 }
 
 // Export… asks the desktop's save dialog where to write the Markdown, and writes it there.
