@@ -110,8 +110,8 @@ protected:
     start();
   }
 
-  bool waitHandled(qsizetype count) {
-    return test::spinUntil([&] { return handled.size() >= count; });
+  bool waitHandled(qsizetype count, int timeoutMs = 30000) {
+    return test::spinUntil([&] { return handled.size() >= count; }, timeoutMs);
   }
 
   SettingsData settings() { return SettingsRepository(*store).load(); }
@@ -1004,7 +1004,8 @@ TEST_F(ImportCoordinatorTest, ABurstIsImportedOnceEachInTheOrderFound) {
   ImportCoordinator &c = start();
   for (const QString &name : std::as_const(names))
     ASSERT_TRUE(QFile::rename(staging + "/" + name, visible() + "/" + name));
-  ASSERT_TRUE(waitHandled(kFiles));
+  // Eighty real imports: under the sanitizers on a busy machine that alone takes about 40 s.
+  ASSERT_TRUE(waitHandled(kFiles, 240000)) << handled.size() << " of " << kFiles << " handled";
   c.rescanNow();
   test::spinFor(300);
 
