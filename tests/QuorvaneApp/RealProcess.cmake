@@ -19,7 +19,7 @@ if(TARGET quorvane)
     DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
   gtest_discover_tests(QuorvaneAppRealProcessTests
     TEST_FILTER "*ThreeHundred*:*Killed*-*FirstRun*"
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600 PROCESSORS 3
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900 PROCESSORS 3
     DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
   # The first-run tour driven with keys (xdotool) on a private X display with openbox.
   add_test(NAME KilledProcess.KilledDuringTheFirstRunImportFinishesAtTheNextStart
@@ -27,5 +27,5 @@ if(TARGET quorvane)
                    $<TARGET_FILE:QuorvaneAppRealProcessTests>
                    --gtest_filter=KilledProcess.KilledDuringTheFirstRunImportFinishesAtTheNextStart)
   set_tests_properties(KilledProcess.KilledDuringTheFirstRunImportFinishesAtTheNextStart
-    PROPERTIES TIMEOUT 600 PROCESSORS 3)
+    PROPERTIES TIMEOUT 900 PROCESSORS 3)
 endif()

@@ -662,6 +662,25 @@ protected:
     return hashes;
   }
 
+  // Waits until the store holds `count` items; false once a whole minute passes without a new
+  // one (a stall, not a busy machine) or the program ended.
+  bool waitForItems(qsizetype count) {
+    qsizetype seen = -1;
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    return waitUntil(
+               [&] {
+                 const qsizetype now = storedHashes().size();
+                 if (now != seen) {
+                   seen = now;
+                   sinceProgress.restart();
+                 }
+                 return now == count || sinceProgress.elapsed() > 60000;
+               },
+               3600000) &&
+           seen == count;
+  }
+
   // Files under Originals and Thumbnails that no item records, and items whose files are gone.
   QStringList strayOrMissing() {
     OutsideView db(storePath());
@@ -779,8 +798,7 @@ TEST_F(KilledProcess, KilledDuringARebuildFromOriginalsFinishesAtTheNextStart) {
   launch();
   if (HasFatalFailure())
     return;
-  ASSERT_TRUE(waitUntil([&] { return storedHashes().size() == count; }, 300000))
-      << storedHashes().size() << " of " << count;
+  ASSERT_TRUE(waitForItems(count)) << storedHashes().size() << " of " << count;
   quit();
   if (HasFatalFailure())
     return;
@@ -837,8 +855,7 @@ TEST_F(KilledProcess, KilledDuringTheFirstRunImportFinishesAtTheNextStart) {
   launch();
   if (HasFatalFailure())
     return;
-  ASSERT_TRUE(waitUntil([&] { return storedHashes().size() == count; }, 300000))
-      << storedHashes().size() << " of " << count;
+  ASSERT_TRUE(waitForItems(count)) << storedHashes().size() << " of " << count;
   quit();
   if (HasFatalFailure())
     return;
