@@ -1412,7 +1412,9 @@ TEST_F(ImportCoordinatorTest, FileWrittenSlowlyInPlaceIsImportedAfterItsLastWrit
   ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 1; }, 20000))
       << handled.size() << " attempts";
   EXPECT_EQ(written, png.size());
-  EXPECT_LT(lastWrite.elapsed(), 5000);
+  // Every retry step is under 1.2 s here: far longer means the last write was missed, not that
+  // the machine is busy (8 s were seen under load).
+  EXPECT_LT(lastWrite.elapsed(), 15000);
   EXPECT_GT(handled.size(), 2) << "the file never failed half-written; nothing was shown";
   EXPECT_EQ(alive().first().contentHash, FileHasher::sha256(png));
   EXPECT_EQ(c.failedImportCount(), 0);
