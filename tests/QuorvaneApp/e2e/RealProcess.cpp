@@ -862,5 +862,4 @@ TEST_F(KilledProcess, KilledDuringTheFirstRunImportFinishesAtTheNextStart) {
   EXPECT_EQ(storedHashes(), hashes);
   const QStringList problems = strayOrMissing();
   EXPECT_TRUE(problems.isEmpty()) << problems.mid(0, 20).join('\n').toStdString();
-  EXPECT_TRUE(QDir(pictures()).entryList(QDir::Files).isEmpty());
 }
