@@ -1,7 +1,11 @@
 // Start-up with a large library: time from launching a process to the main window's first drawn
 // frame, and resident memory once the app has settled, with N items in the store; beside it the
 // resident memory of an empty Qt Quick window on the same display, drawn by the same renderer.
-//   bench_app [--items N] [--runs R] [--idle SECONDS] [--home DIR]
+//   bench_app [--items N] [--runs R] [--idle SECONDS] [--home DIR] [--ocr-backlog]
+// With --ocr-backlog the N items are small pictures of one line of text (320 x 120, on disk)
+// whose text is still to be recognised: the first start drains that backlog, and its resident
+// memory is read once it is idle after the drain, beside that of later starts on the drained
+// library.
 // With --home the private folders are made (and kept) under DIR, and seeded only when DIR holds
 // no store yet, so a profiler can run `bench_app --run-app` on the same library afterwards.
 // The program seeds a private HOME, then runs itself as the app (what main() does, plus a line
@@ -18,11 +22,15 @@
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "QuorvaneCore/BrandConfig.h"
 
+#include "PersistenceKit/JobRepository.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFutureWatcher>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -116,6 +124,76 @@ bool seed(const QString &dataHome, int items) {
   return rc == SQLITE_OK;
 }
 
+// N items whose originals are 320 x 120 pictures of one line of text, each with a pending OCR
+// job, as a large import leaves them before recognition.
+bool seedOcrBacklog(const QString &dataHome, int items) {
+  const QString folder = dataHome + QLatin1Char('/') + BrandConfig::productName;
+  const QString originals = folder + QStringLiteral("/Originals/2026/12");
+  if (!QDir().mkpath(originals))
+    return false;
+  PersistenceStack stack(false, folder + QLatin1Char('/') + PersistenceStack::storeFileName);
+  ScreenshotRepository screenshots(stack);
+  JobRepository jobs(stack);
+  const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-30);
+  QImage image(320, 120, QImage::Format_RGB32);
+  QFont font;
+  font.setPixelSize(22);
+  constexpr int perTransaction = 1000;
+  for (int first = 0; first < items; first += perTransaction) {
+    bool written = true;
+    stack.transaction([&] {
+      for (int i = first; i < qMin(items, first + perTransaction); ++i) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(image.rect().adjusted(12, 0, -12, 0), Qt::AlignVCenter,
+                         QStringLiteral("Invoice %1 paid").arg(100000 + i));
+        painter.end();
+        const QString relative = QStringLiteral("Originals/2026/12/text-%1.png").arg(i);
+        const QString path = folder + QLatin1Char('/') + relative;
+        if (!image.save(path, "PNG")) {
+          written = false;
+          return;
+        }
+        ScreenshotDraft draft;
+        draft.originalFilename = QStringLiteral("Screenshot %1.png").arg(i);
+        draft.managedRelPath = relative;
+        draft.contentHash = QStringLiteral("backlog-%1").arg(i);
+        draft.fileSize = QFileInfo(path).size();
+        draft.width = image.width();
+        draft.height = image.height();
+        draft.fileType = QStringLiteral("png");
+        draft.captureDate = start.addSecs(qint64(i) * 60);
+        jobs.enqueue(screenshots.importScreenshot(draft).id, JobType::ocr, 3);
+      }
+    });
+    if (!written)
+      return false;
+  }
+  return true;
+}
+
+// Items whose text is still to be recognised, read from the store; -1 when unreadable.
+int ocrBacklog(const QString &storePath) {
+  sqlite3 *db = nullptr;
+  int count = -1;
+  if (sqlite3_open_v2(storePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_busy_timeout(db, 2000);
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT count(*) FROM ScreenshotItem WHERE ocrStatusRaw IN "
+                           "('pending', 'running')",
+                           -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+      count = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return count;
+}
+
 double residentMB(qint64 pid) {
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));
   if (!status.open(QIODevice::ReadOnly))
@@ -130,13 +208,27 @@ struct Launch {
   double seconds = -1; // to the first frame; -1: never drawn
   double rssMB = -1;
   double settledSeconds = -1; // to the end of the start-up work (the app only)
+  double drainedSeconds = -1; // to the end of the OCR backlog (when waited for)
+  double peakMB = -1;         // VmHWM when read
   QByteArray graphics;        // the renderer that drew the first frame
 };
 
+double peakMB(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly))
+    return -1;
+  for (const QByteArray &line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:"))
+      return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+  return -1;
+}
+
 // Runs this program as MODE (--run-app, --run-empty) and reads its memory idleSeconds after its
-// start-up work has settled (the empty window: after its first frame).
+// start-up work has settled (the empty window: after its first frame) and, with a store path,
+// after that store's OCR backlog has drained.
 Launch launch(const QString &self, const QProcessEnvironment &env, int idleSeconds,
-              const QString &mode = QStringLiteral("--run-app")) {
+              const QString &mode = QStringLiteral("--run-app"),
+              const QString &drainStore = QString()) {
   QProcess app;
   app.setProcessEnvironment(env);
   app.setProcessChannelMode(QProcess::SeparateChannels);
@@ -167,9 +259,23 @@ Launch launch(const QString &self, const QProcessEnvironment &env, int idleSecon
     if (result.settledSeconds < 0)
       result.seconds = -1;
   }
+  if (result.seconds >= 0 && !drainStore.isEmpty()) {
+    int left = -1;
+    while (timer.elapsed() < 4 * 3600 * 1000 && app.state() == QProcess::Running &&
+           (left = ocrBacklog(drainStore)) != 0) {
+      app.waitForFinished(2000);
+      std::fprintf(stderr, "\r%d left to recognise at %.0f s, %.0f MB resident   ", left,
+                   timer.elapsed() / 1000.0, residentMB(app.processId()));
+    }
+    std::fprintf(stderr, "\n");
+    result.drainedSeconds = left == 0 ? double(timer.nsecsElapsed()) / 1e9 : -1;
+    if (left != 0)
+      result.seconds = -1;
+  }
   if (result.seconds >= 0) {
     QThread::sleep(idleSeconds);
     result.rssMB = residentMB(app.processId());
+    result.peakMB = peakMB(app.processId());
   }
   app.terminate();
   if (!app.waitForFinished(10000)) {
@@ -194,12 +300,17 @@ int main(int argc, char **argv) {
   if (argc > 1 && QByteArray(argv[1]) == "--run-empty")
     return runEmptyWindow(argc, argv);
 
-  QCoreApplication bench(argc, argv);
+  // A GUI application: the backlog's pictures are drawn with text.
+  QGuiApplication bench(argc, argv);
   int items = 100000;
   int runs = 3;
   int idle = 8;
   QString keptHome;
+  bool ocrBacklogRun = false;
   const QStringList arguments = bench.arguments();
+  for (int i = 1; i < arguments.size(); ++i)
+    if (arguments[i] == QLatin1String("--ocr-backlog"))
+      ocrBacklogRun = true;
   for (int i = 1; i + 1 < arguments.size(); ++i) {
     if (arguments[i] == QLatin1String("--items"))
       items = arguments[i + 1].toInt();
@@ -242,7 +353,8 @@ int main(int argc, char **argv) {
   const bool seeded = QFileInfo::exists(env.value(QStringLiteral("XDG_DATA_HOME")) +
                                         QLatin1Char('/') + BrandConfig::productName +
                                         QLatin1Char('/') + PersistenceStack::storeFileName);
-  if (!seeded && !seed(env.value(QStringLiteral("XDG_DATA_HOME")), items)) {
+  const QString dataHome = env.value(QStringLiteral("XDG_DATA_HOME"));
+  if (!seeded && !(ocrBacklogRun ? seedOcrBacklog(dataHome, items) : seed(dataHome, items))) {
     std::fprintf(stderr, "could not seed the store\n");
     return 1;
   }
@@ -250,10 +362,19 @@ int main(int argc, char **argv) {
               items, seeding.elapsed() / 1000.0, qgetenv("QT_QPA_PLATFORM").constData(), idle);
 
   const QString self = QCoreApplication::applicationFilePath();
-  // The first launch builds the search index and the watched folder; not counted.
-  const Launch first = launch(self, env, idle);
+  // The first launch builds the search index and the watched folder (and drains the OCR
+  // backlog); not counted in the medians.
+  const Launch first =
+      launch(self, env, idle, QStringLiteral("--run-app"),
+             ocrBacklogRun ? dataHome + QLatin1Char('/') + BrandConfig::productName +
+                                 QLatin1Char('/') + PersistenceStack::storeFileName
+                           : QString());
   std::printf("%-34s %10.3f s %10.1f MB (settled after %.1f s)\n", "first start (builds the index)",
               first.seconds, first.rssMB, first.settledSeconds);
+  if (ocrBacklogRun)
+    std::printf("OCR backlog of %d drained after %.1f s; idle RSS %.1f MB %d s later, peak %.1f "
+                "MB\n",
+                items, first.drainedSeconds, first.rssMB, idle, first.peakMB);
   std::vector<double> seconds, rss, settled;
   for (int i = 0; i < runs; ++i) {
     const Launch l = launch(self, env, idle);

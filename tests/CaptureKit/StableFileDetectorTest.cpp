@@ -11,7 +11,10 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -19,6 +22,41 @@ using quorvane::StableFileDetector::Result;
 using quorvane::StableFileDetector::waitUntilStable;
 using quorvane::test::setModified;
 using quorvane::test::writeFile;
+
+namespace {
+
+// Appends to an open file every 2 ms on its own thread until `until` says stop, and keeps the
+// longest pause between two writes: a busy machine can hold the thread back for a whole sample
+// interval, and then the file really was still.
+class Appender {
+public:
+  Appender(QFile &file, std::function<bool()> until)
+      : thread_([this, &file, until = std::move(until)] {
+          auto last = std::chrono::steady_clock::now();
+          while (!until()) {
+            file.write("more");
+            file.flush();
+            const auto now = std::chrono::steady_clock::now();
+            longestPause_ = std::max(longestPause_, now - last);
+            last = now;
+            std::this_thread::sleep_for(2ms);
+          }
+        }) {}
+  // Waits for the thread; true when it never paused as long as `interval`.
+  bool keptPace(std::chrono::milliseconds interval) {
+    thread_.join();
+    return longestPause_ < interval;
+  }
+
+private:
+  std::chrono::steady_clock::duration longestPause_{};
+  std::thread thread_;
+};
+
+// Tries that the machine's load made meaningless are made again, up to this many.
+constexpr int paceTries = 10;
+
+} // namespace
 
 namespace {
 
@@ -67,30 +105,33 @@ TEST_F(StableFileDetectorTest, SamplesNeededDependOnHowLongTheFileHasBeenStill) 
 // An old file that is written to again (appended, or copied over with its times kept) moves its
 // modification time with each write, so the one-sample rule cannot pass it while it grows.
 TEST_F(StableFileDetectorTest, OldFileStillBeingWrittenIsStableOnlyAfterWritesStop) {
-  const QString path = temp.path("appended.mov");
-  ASSERT_TRUE(writeFile(path, "start"));
-  ASSERT_TRUE(setModified(path, 3600));
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::Append));
-  QElapsedTimer clock;
-  clock.start();
-  std::atomic<qint64> stoppedAt = -1;
-  std::thread writer([&] {
-    while (clock.elapsed() < 400) {
-      file.write("more");
-      file.flush();
-      std::this_thread::sleep_for(2ms);
-    }
-    stoppedAt = clock.elapsed();
-  });
-  // Started while the writer is under way: the first sample sees a fresh time.
-  while (QFileInfo(path).size() <= 5)
-    std::this_thread::sleep_for(1ms);
-  const Result result = waitUntilStable(path, 100ms, 0, 30s).result();
-  const qint64 settledAt = clock.elapsed();
-  writer.join();
-  EXPECT_EQ(result, Result::stable);
-  EXPECT_GE(settledAt, stoppedAt.load());
+  for (int attempt = 0; attempt < paceTries; ++attempt) {
+    const QString path = temp.path(QStringLiteral("appended-%1.mov").arg(attempt));
+    ASSERT_TRUE(writeFile(path, "start"));
+    ASSERT_TRUE(setModified(path, 3600));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> stoppedAt = -1;
+    Appender writer(file, [&] {
+      if (clock.elapsed() < 400)
+        return false;
+      stoppedAt = clock.elapsed();
+      return true;
+    });
+    // Started while the writer is under way: the first sample sees a fresh time.
+    while (QFileInfo(path).size() <= 5)
+      std::this_thread::sleep_for(1ms);
+    const Result result = waitUntilStable(path, 100ms, 0, 30s).result();
+    const qint64 settledAt = clock.elapsed();
+    if (!writer.keptPace(100ms))
+      continue;
+    EXPECT_EQ(result, Result::stable);
+    EXPECT_GE(settledAt, stoppedAt.load());
+    return;
+  }
+  FAIL() << "the writer was held back in every try";
 }
 
 // Files that never qualify run into the deadline; which of the rules holds them back differs.
@@ -115,22 +156,21 @@ TEST_F(StableFileDetectorTest, FilesThatNeverQualifyTimeOut) {
 }
 
 TEST_F(StableFileDetectorTest, GrowingFileTimesOut) {
-  const QString path = temp.path("growing.mov");
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  std::atomic<bool> done = false;
-  std::thread writer([&] {
-    while (!done) {
-      file.write("more");
-      file.flush();
-      std::this_thread::sleep_for(2ms);
-    }
-  });
-  // Samples 100 ms apart always see a new size (the writer adds every 2 ms).
-  const Result result = waitUntilStable(path, 100ms, 0, 600ms).result();
-  done = true;
-  writer.join();
-  EXPECT_EQ(result, Result::timedOut);
+  for (int attempt = 0; attempt < paceTries; ++attempt) {
+    const QString path = temp.path(QStringLiteral("growing-%1.mov").arg(attempt));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    std::atomic<bool> done = false;
+    Appender writer(file, [&] { return done.load(); });
+    // Samples 100 ms apart always see a new size (the writer adds every 2 ms).
+    const Result result = waitUntilStable(path, 100ms, 0, 600ms).result();
+    done = true;
+    if (!writer.keptPace(100ms))
+      continue;
+    EXPECT_EQ(result, Result::timedOut);
+    return;
+  }
+  FAIL() << "the writer was held back in every try";
 }
 
 TEST_F(StableFileDetectorTest, FileRemovedAfterFirstSampleVanishes) {

@@ -14,11 +14,18 @@ if(TARGET quorvane)
   # Each case starts the program at least once under the sanitizers; the load case imports
   # and reads 300 screenshots.
   gtest_discover_tests(QuorvaneAppRealProcessTests
-    TEST_FILTER "-*ThreeHundred*:*Killed*"
+    TEST_FILTER "-*ThreeHundred*:*Killed*:*FirstRun*"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 PROCESSORS 2
     DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
   gtest_discover_tests(QuorvaneAppRealProcessTests
-    TEST_FILTER "*ThreeHundred*:*Killed*"
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600 PROCESSORS 3
+    TEST_FILTER "*ThreeHundred*:*Killed*-*FirstRun*"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900 PROCESSORS 3
     DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
+  # The first-run tour driven with keys (xdotool) on a private X display with openbox.
+  add_test(NAME KilledProcess.KilledDuringTheFirstRunImportFinishesAtTheNextStart
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/support/session --wm --
+                   $<TARGET_FILE:QuorvaneAppRealProcessTests>
+                   --gtest_filter=KilledProcess.KilledDuringTheFirstRunImportFinishesAtTheNextStart)
+  set_tests_properties(KilledProcess.KilledDuringTheFirstRunImportFinishesAtTheNextStart
+    PROPERTIES TIMEOUT 900 PROCESSORS 3)
 endif()

@@ -129,7 +129,14 @@ protected:
     env.insert("XDG_RUNTIME_DIR", runtimeDir());
     // A desktop without a screenshot tool of its own: screenshots land in ~/Pictures.
     env.insert("XDG_CURRENT_DESKTOP", "XFCE");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (onDisplay) {
+      // The session's X display (tests/support/session), drawn in software like its other tests.
+      env.insert("DISPLAY", qEnvironmentVariable("DISPLAY"));
+      env.insert("QT_QPA_PLATFORM", "xcb");
+      env.insert("QT_QUICK_BACKEND", "software");
+    } else {
+      env.insert("QT_QPA_PLATFORM", "offscreen");
+    }
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
     env.insert("QT_LOGGING_RULES", "qt.qpa.*=false;com.quorvane.app.*.info=true");
     return env;
@@ -252,6 +259,7 @@ protected:
   }
 
   std::unique_ptr<QProcess> app;
+  bool onDisplay = false; // on the session's X display instead of offscreen
   qint64 maxSampledRssKiB = 0;
   QList<qint64> rssSamples; // about five a second while waiting
   qint64 startMs = 0;
@@ -654,6 +662,25 @@ protected:
     return hashes;
   }
 
+  // Waits until the store holds `count` items; false once a whole minute passes without a new
+  // one (a stall, not a busy machine) or the program ended.
+  bool waitForItems(qsizetype count) {
+    qsizetype seen = -1;
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    return waitUntil(
+               [&] {
+                 const qsizetype now = storedHashes().size();
+                 if (now != seen) {
+                   seen = now;
+                   sinceProgress.restart();
+                 }
+                 return now == count || sinceProgress.elapsed() > 60000;
+               },
+               3600000) &&
+           seen == count;
+  }
+
   // Files under Originals and Thumbnails that no item records, and items whose files are gone.
   QStringList strayOrMissing() {
     OutsideView db(storePath());
@@ -771,8 +798,64 @@ TEST_F(KilledProcess, KilledDuringARebuildFromOriginalsFinishesAtTheNextStart) {
   launch();
   if (HasFatalFailure())
     return;
-  ASSERT_TRUE(waitUntil([&] { return storedHashes().size() == count; }, 300000))
-      << storedHashes().size() << " of " << count;
+  ASSERT_TRUE(waitForItems(count)) << storedHashes().size() << " of " << count;
+  quit();
+  if (HasFatalFailure())
+    return;
+  EXPECT_EQ(storedHashes(), hashes);
+  const QStringList problems = strayOrMissing();
+  EXPECT_TRUE(problems.isEmpty()) << problems.mid(0, 20).join('\n').toStdString();
+}
+
+// A new user's first-run tour, on a real X display and driven with keys the way a person does:
+// the screenshot folder already holds 480 screenshots, "import existing" is switched on in the
+// tour's folder step, and the program is killed with SIGKILL at a random moment of that import.
+// After one clean start every screenshot is an item with its hash, and no copy in the library
+// lacks its item.
+TEST_F(KilledProcess, KilledDuringTheFirstRunImportFinishesAtTheNextStart) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty())
+    GTEST_SKIP() << "needs an X session with a window manager and xdotool";
+  onDisplay = true;
+  constexpr int count = 480;
+  QSet<QString> hashes;
+  // Taken the day before, so only the tour's import brings them in.
+  const QDateTime taken(QDate(2026, 12, 13), QTime(8, 0));
+  for (int i = 0; i < count; ++i) {
+    const QByteArray bytes = tinyPng(quint32(900000 + i));
+    hashes.insert(sha256(bytes));
+    const QString name =
+        taken.addSecs(i).toString(QStringLiteral("'Screenshot from 'yyyy-MM-dd hh-mm-ss'.png'"));
+    ASSERT_TRUE(writeFile(pictures() + "/" + name, bytes));
+  }
+  ASSERT_EQ(hashes.size(), count);
+  const quint32 seed = QRandomGenerator::global()->generate();
+  SCOPED_TRACE("random seed " + std::to_string(seed));
+  const int killAfter = 1 + int(QRandomGenerator(seed).bounded(count / 2));
+
+  launch();
+  if (HasFatalFailure())
+    return;
+  // The tour's window, in front: Return leaves the welcome step; in the folder step the second
+  // control in the tab order is the "import existing" switch; Return goes on and starts it.
+  QProcess find;
+  find.start("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Welcome to "});
+  ASSERT_TRUE(find.waitForFinished(60000) && find.exitCode() == 0) << "no tour window";
+  const QString window = QString::fromUtf8(find.readAllStandardOutput()).split('\n').first();
+  ASSERT_EQ(QProcess::execute("xdotool", {"windowactivate", "--sync", window}), 0);
+  ASSERT_EQ(QProcess::execute("xdotool",
+                              {"key", "--delay", "150", "Return", "Tab", "Tab", "space", "Return"}),
+            0);
+  ASSERT_TRUE(waitUntil([&] { return storedHashes().size() >= killAfter; }, 120000))
+      << "the tour's import did not start";
+  killNow();
+  const qsizetype whenKilled = storedHashes().size();
+  std::fprintf(stderr, "[ figures  ] %lld of %d items when killed\n", qint64(whenKilled), count);
+  ASSERT_LT(whenKilled, count) << "the import was through before the kill; nothing to check";
+
+  launch();
+  if (HasFatalFailure())
+    return;
+  ASSERT_TRUE(waitForItems(count)) << storedHashes().size() << " of " << count;
   quit();
   if (HasFatalFailure())
     return;

@@ -110,8 +110,8 @@ protected:
     start();
   }
 
-  bool waitHandled(qsizetype count) {
-    return test::spinUntil([&] { return handled.size() >= count; });
+  bool waitHandled(qsizetype count, int timeoutMs = 30000) {
+    return test::spinUntil([&] { return handled.size() >= count; }, timeoutMs);
   }
 
   SettingsData settings() { return SettingsRepository(*store).load(); }
@@ -1004,7 +1004,8 @@ TEST_F(ImportCoordinatorTest, ABurstIsImportedOnceEachInTheOrderFound) {
   ImportCoordinator &c = start();
   for (const QString &name : std::as_const(names))
     ASSERT_TRUE(QFile::rename(staging + "/" + name, visible() + "/" + name));
-  ASSERT_TRUE(waitHandled(kFiles));
+  // Eighty real imports: under the sanitizers on a busy machine that alone takes about 40 s.
+  ASSERT_TRUE(waitHandled(kFiles, 240000)) << handled.size() << " of " << kFiles << " handled";
   c.rescanNow();
   test::spinFor(300);
 
@@ -1411,7 +1412,9 @@ TEST_F(ImportCoordinatorTest, FileWrittenSlowlyInPlaceIsImportedAfterItsLastWrit
   ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 1; }, 20000))
       << handled.size() << " attempts";
   EXPECT_EQ(written, png.size());
-  EXPECT_LT(lastWrite.elapsed(), 5000);
+  // Every retry step is under 1.2 s here: far longer means the last write was missed, not that
+  // the machine is busy (8 s were seen under load).
+  EXPECT_LT(lastWrite.elapsed(), 15000);
   EXPECT_GT(handled.size(), 2) << "the file never failed half-written; nothing was shown";
   EXPECT_EQ(alive().first().contentHash, FileHasher::sha256(png));
   EXPECT_EQ(c.failedImportCount(), 0);
