@@ -2,7 +2,7 @@
 
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/CountText.h"
-#include "QuorvaneApp/state/WhenFinished.h"
+#include "QuorvaneApp/services/WhenFinished.h"
 
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "PersistenceKit/StoreError.h"

@@ -3,9 +3,9 @@
 #include "QuorvaneApp/app/CommandKeys.h"
 
 #include "QuorvaneApp/services/ImportCoordinator.h"
+#include "QuorvaneApp/services/WhenFinished.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
-#include "QuorvaneApp/state/WhenFinished.h"
 
 #include "QuorvaneCore/BrandConfig.h"
 

@@ -1,6 +1,7 @@
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "CaptureKit/PipelineStableWait.h"
 #include "QuorvaneApp/services/ImportPaths.h"
+#include "QuorvaneApp/services/WhenFinished.h"
 #include "QuorvaneApp/services/WriteAccess.h"
 
 #include "CaptureKit/FolderBookmarks.h"
@@ -375,7 +376,7 @@ void ImportCoordinator::authorizeScreenshotFolder() {
 void ImportCoordinator::askForFolder(const FolderRequest &request) {
   if (!chooseFolder_)
     return;
-  chooseFolder_(request).then(this, [this](const std::optional<QString> &chosen) {
+  whenFinished(this, chooseFolder_(request), [this](const std::optional<QString> &chosen) {
     if (chosen && !chosen->isEmpty())
       addWatchedFolder(*chosen);
   });
@@ -397,7 +398,7 @@ void ImportCoordinator::addWatchedFolder(const QString &path) {
     return;
   }
   restartWatching();
-  setLastEvent(QStringLiteral("Watching ") + lastComponent(path));
+  setLastEvent(tr("Watching %1").arg(lastComponent(path)));
 }
 
 QStringList ImportCoordinator::missingFolderPaths() const {
@@ -416,8 +417,10 @@ void ImportCoordinator::chooseMissingFolderAgain(int index) {
   QDir start(QFileInfo(folder.displayPath).absolutePath());
   while (!start.exists() && start.cdUp()) {
   }
-  chooseFolder_(chooseFolderRequest(start.exists() ? start.absolutePath() : QDir::homePath()))
-      .then(this, [this, id = folder.id](const std::optional<QString> &chosen) {
+  whenFinished(
+      this,
+      chooseFolder_(chooseFolderRequest(start.exists() ? start.absolutePath() : QDir::homePath())),
+      [this, id = folder.id](const std::optional<QString> &chosen) {
         if (!chosen || chosen->isEmpty())
           return;
         try {

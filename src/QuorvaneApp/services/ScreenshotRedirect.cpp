@@ -1,12 +1,16 @@
 #include "QuorvaneApp/services/ScreenshotRedirect.h"
 #include "QuorvaneApp/services/ImportPaths.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
+#include "QuorvaneApp/services/WhenFinished.h"
 
 #include "QuorvaneCore/BrandConfig.h"
 #include "QuorvaneCore/Log.h"
 
+#include <QPromise>
 #include <QSettings>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
 
 namespace quorvane {
 
@@ -79,7 +83,7 @@ void ScreenshotRedirect::offerIfDue() {
   QMetaObject::invokeMethod(
       this,
       [this, offer] {
-        ask_(offer).then(this, [this](bool accepted) {
+        whenFinished(this, ask_(offer), [this](bool accepted) {
           if (accepted)
             redirect(visibleRoot_);
         });
@@ -95,17 +99,24 @@ QFuture<bool> ScreenshotRedirect::redirectToVisibleFolder() {
 QFuture<bool> ScreenshotRedirect::redirect(const QString &folder) {
   // The tool's settings file is written and read back off the main thread.
   const ScreenshotDestination destination = destination_;
-  return QtConcurrent::run([destination, folder] { return destination.redirect(folder); })
-      .then(this, [this, folder](const std::optional<QString> &failure) {
+  // The answer comes back only while this object lives: a quit meanwhile cancels it.
+  auto promise = std::make_shared<QPromise<bool>>();
+  promise->start();
+  QFuture<bool> answer = promise->future();
+  whenFinished(
+      this, QtConcurrent::run([destination, folder] { return destination.redirect(folder); }),
+      [this, folder, promise](const std::optional<QString> &failure) {
         if (failure) {
           qCWarning(logCapture).noquote() << "Screenshot destination not changed:" << *failure;
           emit event(tr("Couldn't change where screenshots are saved: %1").arg(*failure));
-          return false;
+        } else {
+          emit event(tr("Screenshots now save into %1").arg(BrandConfig::productName));
+          qCInfo(logCapture).noquote() << "Screenshot destination set to" << folder;
         }
-        emit event(tr("Screenshots now save into %1").arg(BrandConfig::productName));
-        qCInfo(logCapture).noquote() << "Screenshot destination set to" << folder;
-        return true;
+        promise->addResult(!failure);
+        promise->finish();
       });
+  return answer;
 }
 
 } // namespace quorvane
