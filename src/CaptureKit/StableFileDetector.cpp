@@ -99,6 +99,10 @@ FinishedNotes &finishedNotes() {
   return notes;
 }
 
+// Looks again at a file whose close was heard while it still seemed open: 5, 10, 20 … 320 ms.
+constexpr int closeRetries = 7;
+constexpr int closeRetryMs = 5;
+
 struct Step {
   std::optional<Result> result; // set when the wait is over
   std::optional<Sample> last;   // the sample to compare the next one with
@@ -222,10 +226,14 @@ private:
             return;
           }
           last_ = outcome.last;
-          if (wakeRequested_)
+          if (wakeRequested_) {
             step();
-          else
-            pause_.start(pollInterval_);
+            return;
+          }
+          // A wait whose deadline falls before its next sample ends at the deadline.
+          const qint64 left = (deadline_ - bootClockNow()) / 1'000'000 + 1;
+          pause_.start(std::chrono::milliseconds(
+              std::clamp<qint64>(left, 0, std::chrono::milliseconds(pollInterval_).count())));
         });
   }
 
@@ -279,44 +287,83 @@ void waitUntilStable(const QString &path, std::chrono::milliseconds pollInterval
       });
 }
 
-void noteFinished(const QString &path) {
-  const int fd =
-      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+namespace {
+
+enum class Closing { complete, stillOpen, notComplete };
+
+// Whether the file at `path` is complete now, and if so its identity in `file`.
+Closing lookAtClosed(const QByteArray &path, Sample &file) {
+  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0)
-    return;
+    return Closing::notComplete;
   struct statx st {};
   bool complete = ::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &st) == 0 && S_ISREG(st.stx_mode);
   // The event may be read after a writer opened the file again: it is complete only while no
   // one has it open for writing, which a read lease tells (and, while held, keeps so for the
   // look at its size and time). Where leases are not to be had, the closing event is trusted.
   bool leased = false;
+  bool stillOpen = false;
   if (complete) {
     if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
       leased = true;
     else if (errno == EAGAIN || errno == EBUSY)
-      complete = false;
+      stillOpen = true;
   }
   complete =
-      complete &&
+      complete && !stillOpen &&
       ::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_INO, &st) == 0 &&
       (st.stx_mask & STATX_MTIME) && st.stx_size != 0;
   if (leased)
     ::fcntl(fd, F_SETLEASE, F_UNLCK);
   ::close(fd);
+  if (stillOpen)
+    return Closing::stillOpen;
   if (!complete)
+    return Closing::notComplete;
+  file = Sample{quint64(st.stx_size), toNanoseconds(st.stx_mtime), deviceOf(st), st.stx_ino};
+  return Closing::complete;
+}
+
+void wakeWaitsFor(const Sample &file) {
+  // A copy: a wake may finish a wait, which leaves the set.
+  const std::vector<Waiter *> waiters(liveWaiters().cbegin(), liveWaiters().cend());
+  for (Waiter *waiter : waiters)
+    if (liveWaiters().count(waiter))
+      waiter->wake(file.device, file.inode);
+}
+
+// The kernel sends the close event before it lets go of the writer's access, so a look taken
+// at once can still find the file open for writing. It is looked at again a few times, on the
+// timer thread, before the polling rule is left to settle it.
+void noteWhenClosed(QByteArray path, int retry) {
+  Sample file;
+  switch (lookAtClosed(path, file)) {
+  case Closing::complete:
+    finishedNotes().add(file);
+    QMetaObject::invokeMethod(
+        timerAnchor(), [file] { wakeWaitsFor(file); }, Qt::QueuedConnection);
     return;
-  const Sample file{quint64(st.stx_size), toNanoseconds(st.stx_mtime), deviceOf(st), st.stx_ino};
-  finishedNotes().add(file);
-  QMetaObject::invokeMethod(
-      timerAnchor(),
-      [device = file.device, inode = file.inode] {
-        // A copy: a wake may finish a wait, which leaves the set.
-        const std::vector<Waiter *> waiters(liveWaiters().cbegin(), liveWaiters().cend());
-        for (Waiter *waiter : waiters)
-          if (liveWaiters().count(waiter))
-            waiter->wake(device, inode);
-      },
-      Qt::QueuedConnection);
+  case Closing::stillOpen:
+    if (retry < closeRetries) {
+      // The timer starts on the timer thread, which is not necessarily this one.
+      QMetaObject::invokeMethod(
+          timerAnchor(),
+          [path = std::move(path), retry] {
+            QTimer::singleShot(closeRetryMs << retry, Qt::PreciseTimer, timerAnchor(),
+                               [path, retry] { noteWhenClosed(path, retry + 1); });
+          },
+          Qt::QueuedConnection);
+    }
+    return;
+  case Closing::notComplete:
+    return;
+  }
+}
+
+} // namespace
+
+void noteFinished(const QString &path) {
+  noteWhenClosed(QFile::encodeName(path), 0);
 }
 
 } // namespace quorvane::StableFileDetector

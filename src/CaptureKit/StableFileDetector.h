@@ -41,8 +41,9 @@ void waitUntilStable(const QString &path, std::chrono::milliseconds pollInterval
 // moved in whole. A wait for that file (same device and inode) ends `stable` at its next sample
 // while the file's size and modification time are still the noted ones, without a second sample
 // and whatever its age; a wait that is between samples takes that sample at once. A file changed
-// after the note, or empty, goes by the polling rule. Any thread; the last few hundred notes are
-// kept.
+// after the note, or empty, goes by the polling rule. A file still open for writing when told
+// (a close event can come before the writer has let go) is looked at again for about a third of
+// a second. Any thread; the last few hundred notes are kept.
 void noteFinished(const QString &path);
 
 } // namespace quorvane::StableFileDetector

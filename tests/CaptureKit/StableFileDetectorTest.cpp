@@ -235,3 +235,35 @@ TEST_F(StableFileDetectorTest, CallbackRunsOnTheContextThread) {
 }
 
 } // namespace
+
+namespace {
+
+class StableFileDetectorNoteTest : public quorvane::test::QuorvaneTest {};
+
+// The close event can be read before the writer's close has let go of the file, so the first
+// look finds it still open for writing. The note must still come once the writer lets go, not
+// leave the wait to a poll a minute later.
+TEST_F(StableFileDetectorNoteTest, CloseHeardBeforeTheWriterLetGoStillEndsTheWait) {
+  const QString path = temp.path("closing.png");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(QByteArray(4096, 'x')), 4096);
+  ASSERT_TRUE(file.flush());
+  // Far too young for the polling rule, and no second sample within the test.
+  QFuture<Result> wait = waitUntilStable(path, 60s, 3600, 50s);
+  quorvane::StableFileDetector::noteFinished(path);
+  file.close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wait.isFinished(); }, 20000));
+  EXPECT_EQ(wait.result(), Result::stable);
+}
+
+// A wait whose deadline comes before its next sample ends at the deadline.
+TEST_F(StableFileDetectorNoteTest, DeadlineBeforeTheNextSampleEndsTheWait) {
+  const QString path = temp.path("young.png");
+  ASSERT_TRUE(writeFile(path, "data"));
+  QFuture<Result> wait = waitUntilStable(path, 60s, 3600, 300ms);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wait.isFinished(); }, 20000));
+  EXPECT_EQ(wait.result(), Result::timedOut);
+}
+
+} // namespace
