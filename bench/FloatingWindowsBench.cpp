@@ -164,7 +164,7 @@ int main(int argc, char **argv) {
   QQuickWindow anchor;
   anchor.resize(1000, 700);
   anchor.show();
-  HoverPreviewController &preview = *model.hoverPreview();
+  HoverPreviewController &preview = *HoverPreviewController::of(&model);
   preview.setTiming({std::chrono::milliseconds(0), std::chrono::milliseconds(200)});
   QQuickWindow *previewWindow = create(engine, "preview/HoverPreviewWindow.qml");
   HoverPreviewController::Request request;

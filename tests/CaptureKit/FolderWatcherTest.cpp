@@ -369,45 +369,59 @@ TEST_F(FolderWatcherTest, FinishedFileEndsTheStableWaitAtOnce) {
 // it was: the wait ends only once the writer has stopped, with the whole file there.
 TEST_F(FolderWatcherTest, FileStillBeingWrittenIsNotFinishedEarly) {
   auto watcher = makeWatcher(dir);
-  QFuture<Result> wait;
-  QObject::connect(watcher.get(), &FolderWatcher::fileFound, watcher.get(),
-                   [&](const QString &path) { wait = waitUntilStable(path, 100ms, 0, 20s); });
+  QHash<QString, QFuture<Result>> waits;
+  QObject::connect(
+      watcher.get(), &FolderWatcher::fileFound, watcher.get(),
+      [&](const QString &path) { waits[path] = waitUntilStable(path, 100ms, 0, 20s); });
   watcher->start(std::nullopt);
-  const QString path = file("Screenshot growing.png");
-  ASSERT_TRUE(writeFile(path, "first version, closed"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return wait.isStarted(); }, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return wait.isFinished(); }, 5000));
+  // A busy machine can hold the writer back for a whole sampling interval, and then the file
+  // really was still: such a try proves nothing and is made again.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const QString path = file(QStringLiteral("Screenshot growing %1.png").arg(attempt));
+    ASSERT_TRUE(writeFile(path, "first version, closed"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waits.contains(path); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waits.value(path).isFinished(); }, 5000));
 
-  QFile growing(path);
-  ASSERT_TRUE(growing.open(QIODevice::Append));
-  // Already changed from the version that was closed when the wait begins.
-  ASSERT_EQ(growing.write(QByteArray(1024, 'z')), 1024);
-  ASSERT_TRUE(growing.flush());
-  std::atomic<bool> done = false;
-  qint64 finalSize = 0;
-  std::thread writer([&] {
-    for (int i = 0; i < 40; ++i) {
-      growing.write(QByteArray(1024, 'z'));
-      growing.flush();
-      std::this_thread::sleep_for(20ms);
-    }
-    finalSize = growing.size();
-    done = true;
-    growing.close();
-  });
-  QFuture<Result> again = waitUntilStable(path, 100ms, 0, 20s);
-  qint64 sizeAtResult = -1;
-  bool writerDoneAtResult = false;
-  QObject context;
-  again.then(&context, [&](Result) {
-    writerDoneAtResult = done;
-    sizeAtResult = QFileInfo(path).size();
-  });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sizeAtResult >= 0; }, 20000));
-  writer.join();
-  EXPECT_EQ(again.result(), Result::stable);
-  EXPECT_TRUE(writerDoneAtResult);
-  EXPECT_EQ(sizeAtResult, finalSize);
+    QFile growing(path);
+    ASSERT_TRUE(growing.open(QIODevice::Append));
+    // Already changed from the version that was closed when the wait begins.
+    ASSERT_EQ(growing.write(QByteArray(1024, 'z')), 1024);
+    ASSERT_TRUE(growing.flush());
+    std::atomic<bool> done = false;
+    qint64 finalSize = 0;
+    std::chrono::steady_clock::duration longestPause{};
+    std::thread writer([&] {
+      auto last = std::chrono::steady_clock::now();
+      for (int i = 0; i < 40; ++i) {
+        growing.write(QByteArray(1024, 'z'));
+        growing.flush();
+        const auto now = std::chrono::steady_clock::now();
+        longestPause = std::max(longestPause, now - last);
+        last = now;
+        std::this_thread::sleep_for(20ms);
+      }
+      finalSize = growing.size();
+      done = true;
+      growing.close();
+    });
+    QFuture<Result> again = waitUntilStable(path, 100ms, 0, 20s);
+    qint64 sizeAtResult = -1;
+    bool writerDoneAtResult = false;
+    QObject context;
+    again.then(&context, [&](Result) {
+      writerDoneAtResult = done;
+      sizeAtResult = QFileInfo(path).size();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sizeAtResult >= 0; }, 20000));
+    writer.join();
+    if (longestPause >= 100ms)
+      continue;
+    EXPECT_EQ(again.result(), Result::stable);
+    EXPECT_TRUE(writerDoneAtResult);
+    EXPECT_EQ(sizeAtResult, finalSize);
+    return;
+  }
+  FAIL() << "the writer was held back in every try";
 }
 
 // A file that is a candidate only by what it holds (a screenshot tool's mark in a PNG) cannot
