@@ -92,6 +92,13 @@ QString PersistenceStack::defaultStoreURL() {
   return folder + QLatin1Char('/') + storeFileName;
 }
 
+SqliteDatabase PersistenceStack::openReader(const QString &storePath) {
+  SqliteDatabase db(storePath, false);
+  db.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyTimeoutMs));
+  db.exec(QStringLiteral("PRAGMA query_only = 1"));
+  return db;
+}
+
 SqliteDatabase &PersistenceStack::database() {
   checkThread();
   return *db_;
