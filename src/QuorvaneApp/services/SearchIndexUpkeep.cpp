@@ -142,30 +142,38 @@ QFuture<void> AppServices::catchUpIndex() {
           waited.waitForFinished();
           if (waited.isCanceled() || waited.resultCount() == 0)
             return std::nullopt;
-          entries = waited.result();
+          entries = waited.takeResult();
         } catch (...) {
           return std::nullopt;
         }
-        Dates alive;
+        // Each live item is met once: an entry it has is struck off, so what is left at the
+        // end names items that went. No second list of every item is held.
+        IndexLag lag;
+        const auto compare = [&entries, &lag](const QUuid &id, const QDateTime &modified) {
+          const auto entry = entries.find(id);
+          if (entry == entries.end()) {
+            lag.stale.append(id);
+            return;
+          }
+          if (entry.value() < modified.toMSecsSinceEpoch())
+            lag.stale.append(id);
+          entries.erase(entry);
+        };
         if (aliveHere) {
-          alive = std::move(*aliveHere);
+          for (auto it = aliveHere->constBegin(); it != aliveHere->constEnd(); ++it)
+            compare(it.key(), it.value());
         } else {
           try {
             SqliteDatabase db = PersistenceStack::openReader(path);
-            alive = ScreenshotRepository::aliveModifiedDates(db);
+            SqliteStatement alive = db.prepare(QStringLiteral(
+                "SELECT id, modifiedDate FROM ScreenshotItem WHERE deletedDate IS NULL"));
+            while (alive.step())
+              compare(alive.get<QUuid>(0), alive.get<QDateTime>(1));
           } catch (...) {
             return std::nullopt;
           }
         }
-        IndexLag lag;
-        for (auto it = alive.constBegin(); it != alive.constEnd(); ++it) {
-          const auto entry = entries.constFind(it.key());
-          if (entry == entries.constEnd() || *entry < it.value().toMSecsSinceEpoch())
-            lag.stale.append(it.key());
-        }
-        for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
-          if (!alive.contains(it.key()))
-            lag.gone.append(it.key());
+        lag.gone = entries.keys();
         return lag;
       });
   return thenWhileAlive(
