@@ -92,6 +92,15 @@ QString PersistenceStack::defaultStoreURL() {
   return folder + QLatin1Char('/') + storeFileName;
 }
 
+SqliteDatabase PersistenceStack::openReader(const QString &storePath) {
+  SqliteDatabase db(storePath, false);
+  db.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyTimeoutMs));
+  db.exec(QStringLiteral("PRAGMA query_only = 1"));
+  // Its reads pass over the library once: a small cache, and less memory kept by its thread.
+  db.exec(QStringLiteral("PRAGMA cache_size = -512"));
+  return db;
+}
+
 SqliteDatabase &PersistenceStack::database() {
   checkThread();
   return *db_;

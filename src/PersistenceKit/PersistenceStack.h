@@ -41,6 +41,11 @@ public:
   // True when this open found no library in the file (missing, empty) and made a new one.
   bool createdAfresh() const { return createdAfresh_; }
 
+  // A connection of its own to the store file at storePath, for long reads on another thread
+  // (the store's journal lets it read while the main connection writes); it cannot write.
+  // Throws StoreError(openFailed), also when the file is gone.
+  static SqliteDatabase openReader(const QString &storePath);
+
   // The connection, for reads and for writes made inside transaction() (a write outside one
   // would commit on its own and announce no change).
   SqliteDatabase &database();

@@ -89,7 +89,11 @@ QList<QUuid> ScreenshotRepository::idsWithContentHashPrefix(const QString &prefi
 }
 
 QHash<QUuid, QDateTime> ScreenshotRepository::aliveModifiedDates() const {
-  SqliteStatement statement = stack_.database().prepare(
+  return aliveModifiedDates(stack_.database());
+}
+
+QHash<QUuid, QDateTime> ScreenshotRepository::aliveModifiedDates(SqliteDatabase &db) {
+  SqliteStatement statement = db.prepare(
       QStringLiteral("SELECT id, modifiedDate FROM ScreenshotItem WHERE deletedDate IS NULL"));
   QHash<QUuid, QDateTime> dates;
   while (statement.step())

@@ -76,6 +76,8 @@ public:
   // The modification date of every item not in Recently Deleted, by id; reads only those two
   // fields.
   QHash<QUuid, QDateTime> aliveModifiedDates() const;
+  // The same on any connection (a reader on another thread has its own).
+  static QHash<QUuid, QDateTime> aliveModifiedDates(SqliteDatabase &db);
 
   // Reads the item, applies mutator to it and writes it back, in one transaction. The id
   // cannot be changed. Returns the stored item, or none when no item has that id (nothing is

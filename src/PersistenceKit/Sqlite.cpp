@@ -27,9 +27,9 @@ StoreError::Kind kindFor(int code) {
 
 // ---- database ----------------------------------------------------------------------------
 
-SqliteDatabase::SqliteDatabase(const QString &path) {
+SqliteDatabase::SqliteDatabase(const QString &path, bool create) {
   const QByteArray utf8 = path.toUtf8();
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(utf8.constData(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     const QString detail =

@@ -28,8 +28,9 @@ class SqliteStatement;
 
 class SqliteDatabase {
 public:
-  // ":memory:" opens a private in-memory database. Throws StoreError(openFailed).
-  explicit SqliteDatabase(const QString &path);
+  // ":memory:" opens a private in-memory database. Without `create` a missing file is not
+  // made. Throws StoreError(openFailed).
+  explicit SqliteDatabase(const QString &path, bool create = true);
   ~SqliteDatabase();
   SqliteDatabase(const SqliteDatabase &) = delete;
   SqliteDatabase &operator=(const SqliteDatabase &) = delete;

@@ -153,9 +153,13 @@ void StackRepository::dissolve(const QUuid &stackID) {
 }
 
 QSet<QUuid> StackRepository::declinedItems() const noexcept {
+  return declinedItems(stack_.database());
+}
+
+QSet<QUuid> StackRepository::declinedItems(SqliteDatabase &db) noexcept {
   QSet<QUuid> ids;
   try {
-    const auto record = Records::find<AppSettingsRecord>(stack_.database(), declinedItemsKey);
+    const auto record = Records::find<AppSettingsRecord>(db, declinedItemsKey);
     if (!record)
       return ids;
     const QJsonArray list = QJsonDocument::fromJson(record->data).array();

@@ -68,6 +68,8 @@ public:
   // Items of groupings the user deleted or dissolved; stack detection leaves them out. An
   // unreadable record counts as empty.
   QSet<QUuid> declinedItems() const noexcept;
+  // The same, read on any connection (a reader on another thread has its own).
+  static QSet<QUuid> declinedItems(SqliteDatabase &db) noexcept;
 
 private:
   void memberLeft(const QUuid &stackID);

@@ -10,7 +10,8 @@
 
 namespace quorvane {
 
-StackDetector::StackDetector(PersistenceStack &stack) : screenshots_(stack), stacks_(stack) {}
+StackDetector::StackDetector(PersistenceStack &stack)
+    : stack_(stack), screenshots_(stack), stacks_(stack) {}
 
 QString StackDetector::title(const std::optional<QString> &firstSourceApp, qsizetype count) {
   // A stored title, written in the language of the day it was made.
@@ -21,43 +22,67 @@ QString StackDetector::title(const std::optional<QString> &firstSourceApp, qsize
       .arg(app);
 }
 
+QList<QList<QUuid>> StackDetector::suggest(SqliteDatabase &db,
+                                           const std::function<bool()> &stopped) {
+  // Items of a grouping the user deleted or dissolved stay out, like a dismissed stack's.
+  const QSet<QUuid> declined = StackRepository::declinedItems(db);
+  // The alive index gives capture order without sorting; one row per item at most joins.
+  SqliteStatement statement = db.prepare(QStringLiteral(
+      "SELECT i.id, i.captureDate, i.sourceAppName, i.width, i.height, i.perceptualHash,"
+      " o.rawText FROM ScreenshotItem i LEFT JOIN OCRResult o ON o.screenshotID = i.id"
+      " WHERE i.deletedDate IS NULL AND i.stackID IS NULL ORDER BY i.captureDate"));
+  StackScorer::Chain chain;
+  while (statement.step()) {
+    if (stopped && stopped())
+      return {};
+    StackCandidate candidate;
+    candidate.id = statement.get<QUuid>(0);
+    if (declined.contains(candidate.id))
+      continue;
+    candidate.captureDate = statement.get<QDateTime>(1);
+    candidate.sourceApp = statement.get<std::optional<QString>>(2);
+    candidate.width = statement.int64(3);
+    candidate.height = statement.int64(4);
+    candidate.perceptualHash = statement.get<std::optional<qint64>>(5);
+    candidate.ocrTokens = StackScorer::tokens(
+        statement.get<std::optional<QString>>(6).value_or(QString()), StackScorer::tokenLimit);
+    chain.add(std::move(candidate));
+  }
+  return chain.finish();
+}
+
 void StackDetector::run() noexcept {
-  QList<ScreenshotItem> unstacked;
-  QList<StackCandidate> candidates;
+  QList<QList<QUuid>> chains;
   try {
-    // Items of a grouping the user deleted or dissolved stay out, like a dismissed stack's.
-    const QSet<QUuid> declined = stacks_.declinedItems();
-    for (const ScreenshotItem &item : screenshots_.fetchAlive())
-      if (!item.stackID && !declined.contains(item.id))
-        unstacked.append(item);
-    if (unstacked.size() < 2)
-      return;
-    for (const ScreenshotItem &item : unstacked) {
-      const std::optional<OCRResult> ocr = screenshots_.ocrResult(item.id);
-      candidates.append(StackCandidate{
-          item.id, item.captureDate, item.sourceAppName, item.width, item.height,
-          item.perceptualHash,
-          StackScorer::tokens(ocr ? ocr->rawText : QString(), StackScorer::tokenLimit)});
-    }
+    chains = suggest(stack_.database());
   } catch (...) {
     return;
   }
+  store(chains);
+}
 
-  for (const QList<QUuid> &group : StackScorer::suggestGroups(candidates)) {
-    QList<const ScreenshotItem *> members;
-    for (const QUuid &id : group) {
-      const auto found = std::find_if(unstacked.cbegin(), unstacked.cend(),
-                                      [&](const ScreenshotItem &item) { return item.id == id; });
-      if (found != unstacked.cend())
-        members.append(&*found);
+void StackDetector::store(const QList<QList<QUuid>> &chains) noexcept {
+  if (chains.isEmpty())
+    return;
+  const QSet<QUuid> declined = stacks_.declinedItems();
+  for (const QList<QUuid> &chain : chains) {
+    QList<ScreenshotItem> members;
+    try {
+      for (const QUuid &id : chain) {
+        std::optional<ScreenshotItem> item = screenshots_.find(id);
+        if (item && !item->deletedDate && !item->stackID && !declined.contains(id))
+          members.append(std::move(*item));
+      }
+    } catch (...) {
+      continue;
     }
     if (members.size() < 2)
       continue;
 
-    const QString stackTitle = title(members.first()->sourceAppName, members.size());
+    const QString stackTitle = title(members.first().sourceAppName, members.size());
     QList<QUuid> ids;
-    for (const ScreenshotItem *member : members)
-      ids.append(member->id);
+    for (const ScreenshotItem &member : std::as_const(members))
+      ids.append(member.id);
     try {
       stacks_.createStack(stackTitle, ids, StackRepository::suggestedSource);
       qCInfo(logStacks, "Suggested stack: %s", qUtf8Printable(stackTitle));

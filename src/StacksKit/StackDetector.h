@@ -4,25 +4,45 @@
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "PersistenceKit/StackRepository.h"
 
+#include <QList>
 #include <QString>
+#include <QUuid>
+
+#include <functional>
 
 namespace quorvane {
 
 // Suggests stacks: chains every live item that is not yet in a stack, and not in a grouping the
 // user deleted or dissolved, with StackScorer and stores each chain of two or more as a
-// "suggested" stack. Main thread; keeps no state between runs.
+// "suggested" stack. Keeps no state between runs.
+//
+// The reading and scoring (suggest) touch every live item and may run on another thread over a
+// connection of their own; storing the chains (store) is main-thread work on the store.
 class StackDetector {
 public:
   explicit StackDetector(PersistenceStack &stack);
 
-  // Never fails: a failed fetch ends the run, a stack that cannot be created is logged and
-  // skipped.
+  // suggest() then store() on the store's own connection. Never fails: a failed read ends the
+  // run, a stack that cannot be created is logged and skipped.
   void run() noexcept;
+
+  // The chains among the live, unstacked, not declined items, each oldest first. Reads only
+  // what scoring needs (never whole items), in capture order, on the connection given, which
+  // no other thread uses meanwhile. Returns nothing once `stopped` says so (asked at every row).
+  // Throws StoreError.
+  static QList<QList<QUuid>> suggest(SqliteDatabase &db,
+                                     const std::function<bool()> &stopped = nullptr);
+
+  // Stores each chain as a suggested stack. Chains may have been read a while ago: a member
+  // that has since gone, joined a stack or been declined is left out, and a chain left with
+  // fewer than two members is dropped. Main thread; never fails.
+  void store(const QList<QList<QUuid>> &chains) noexcept;
 
   // "<first item's application, else Related> session · <count> screenshots".
   static QString title(const std::optional<QString> &firstSourceApp, qsizetype count);
 
 private:
+  PersistenceStack &stack_;
   ScreenshotRepository screenshots_;
   StackRepository stacks_;
 };

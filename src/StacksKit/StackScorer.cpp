@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quorvane::StackScorer {
 
@@ -115,25 +116,28 @@ QList<QList<QUuid>> suggestGroups(const QList<StackCandidate> &candidates) {
                    [](const StackCandidate *x, const StackCandidate *y) {
                      return x->captureDate < y->captureDate;
                    });
+  Chain chain;
+  for (const StackCandidate *candidate : ordered)
+    chain.add(*candidate);
+  return chain.finish();
+}
 
-  QList<QList<const StackCandidate *>> groups;
-  for (const StackCandidate *candidate : ordered) {
-    if (!groups.isEmpty() && pairScore(*groups.last().last(), *candidate) >= threshold)
-      groups.last().append(candidate);
-    else
-      groups.append({candidate});
+void Chain::add(StackCandidate candidate) {
+  if (!last_ || pairScore(*last_, candidate) < threshold) {
+    if (current_.size() >= 2)
+      groups_.append(current_);
+    current_.clear();
   }
+  current_.append(candidate.id);
+  last_ = std::move(candidate);
+}
 
-  QList<QList<QUuid>> result;
-  for (const auto &group : groups) {
-    if (group.size() < 2)
-      continue;
-    QList<QUuid> ids;
-    for (const StackCandidate *member : group)
-      ids.append(member->id);
-    result.append(ids);
-  }
-  return result;
+QList<QList<QUuid>> Chain::finish() {
+  if (current_.size() >= 2)
+    groups_.append(current_);
+  current_.clear();
+  last_.reset();
+  return std::exchange(groups_, {});
 }
 
 } // namespace quorvane::StackScorer

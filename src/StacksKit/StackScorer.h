@@ -45,6 +45,20 @@ double pairScore(const StackCandidate &a, const StackCandidate &b);
 // each group lists its ids oldest first.
 QList<QList<QUuid>> suggestGroups(const QList<StackCandidate> &candidates);
 
+// The same chaining over candidates given one at a time in capture order, holding only the
+// current group's last member rather than every candidate.
+class Chain {
+public:
+  void add(StackCandidate candidate);
+  // The groups of two or more, oldest first; the chain starts empty again.
+  QList<QList<QUuid>> finish();
+
+private:
+  std::optional<StackCandidate> last_;
+  QList<QUuid> current_;
+  QList<QList<QUuid>> groups_;
+};
+
 } // namespace StackScorer
 
 } // namespace quorvane

@@ -50,7 +50,8 @@ protected:
     store.reset();
   }
 
-  void makeHub() {
+  // Without awaitStartup the hub's start-up task is left to the event loop.
+  void makeHub(bool awaitStartup = true) {
     AppServices::Options options;
     options.libraryRoot = temp.path("library");
     options.cachesRoot = temp.path("caches");
@@ -73,7 +74,8 @@ protected:
     if (aiOptions)
       options.ai = *aiOptions;
     hub = std::make_unique<AppServices>(*store, std::move(options));
-    await(hub->startupFinished());
+    if (awaitStartup)
+      await(hub->startupFinished());
   }
   // AI cataloguing parts for the next makeHub(); none: the production defaults.
   std::optional<AICataloguing::Options> aiOptions;

@@ -166,6 +166,41 @@ TEST_F(StackDetectorTest, AGroupingTheUserDeletedOrDissolvedIsNotSuggestedAgain)
   EXPECT_EQ(members(manual.id), deleted.mid(0, 2));
 }
 
+// Chains are read on a connection of their own (another thread's) and stored later: what changed
+// in between is respected, and a stopped read suggests nothing.
+TEST_F(StackDetectorTest, ChainsReadEarlierLeaveOutWhatChangedBeforeTheyAreStored) {
+  const auto chain = [&](int start, const QString &app) {
+    return QList<QUuid>{makeItem(start, app), makeItem(start + 30, app), makeItem(start + 60, app)};
+  };
+  const QList<QUuid> kept = chain(0, QStringLiteral("Kate"));
+  const QList<QUuid> thinned = chain(5000, QStringLiteral("Okular"));
+  const QList<QUuid> taken = chain(10000, QStringLiteral("Gimp"));
+  const QList<QUuid> declined = chain(15000, QStringLiteral("Krita"));
+
+  SqliteDatabase reader = PersistenceStack::openReader(temp.path("lib/Library.store"));
+  EXPECT_TRUE(StackDetector::suggest(reader, [] { return true; }).isEmpty());
+  const QList<QList<QUuid>> chains = StackDetector::suggest(reader);
+  EXPECT_EQ(chains, (QList<QList<QUuid>>{kept, thinned, taken, declined}));
+
+  // Meanwhile: one item goes to Recently Deleted, two join a stack by hand, a grouping of the
+  // last three is dissolved (they are declined).
+  items->softDelete(thinned.at(1));
+  stacks->createStack(QStringLiteral("Mine"), taken.mid(0, 2), StackRepository::manualSource);
+  stacks->dissolve(
+      stacks->createStack(QStringLiteral("Gone"), declined, StackRepository::manualSource).id);
+
+  StackDetector(*stack).store(chains);
+  QHash<QString, QList<QUuid>> suggested;
+  for (const ScreenshotStack &made : stacks->fetchAll(true))
+    if (made.sourceType == StackRepository::suggestedSource)
+      suggested.insert(made.title, members(made.id));
+  EXPECT_EQ(suggested, (QHash<QString, QList<QUuid>>{
+                           {QStringLiteral("Kate session \u00B7 3 screenshots"), kept},
+                           {QStringLiteral("Okular session \u00B7 2 screenshots"),
+                            QList<QUuid>{thinned.at(0), thinned.at(2)}}}));
+  EXPECT_FALSE(items->find(taken.at(2))->stackID);
+}
+
 TEST_F(StackDetectorTest, FewerThanTwoUnstackedItemsMakeNothing) {
   StackDetector(*stack).run();
   makeItem(0, QStringLiteral("Kate"));

@@ -1,5 +1,6 @@
 #include "QuorvaneApp/services/AppServices.h"
 #include "CaptureKit/PipelineStableWait.h"
+#include "QuorvaneApp/services/WhenFinished.h"
 
 #include "CaptureKit/StableFileDetector.h"
 #include "LibraryKit/FileOperations.h"
@@ -20,6 +21,7 @@
 #include <QPromise>
 #include <QStandardPaths>
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quorvane {
 
@@ -66,6 +68,7 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
           [this] { setTransientMessage(std::nullopt); });
   recording_ = std::make_unique<RecordingController>(std::move(options.recording));
   dragCopies_.setMaxThreadCount(1);
+  readers_.setMaxThreadCount(1);
   // Copies made for drags of an earlier run are of no use now.
   dragCopies_.start([folder = dragsFolder()] { QDir(folder).removeRecursively(); });
 
@@ -95,7 +98,7 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
     // Until the start-up task has run its detection, a finished drain leaves the detection to
     // it: that run comes later and sees the same items and text, so it suggests the same stacks.
     if (self && !self->startupDetectionPending_)
-      self->stackDetector_->run();
+      self->detectStacks();
     // A drained backlog freed its decoded pictures and recogniser buffers in several threads'
     // arenas; the allocator keeps such memory until told.
     if (self)
@@ -162,11 +165,32 @@ void AppServices::runStartupTask() {
   startupHoldLimit_.stop();
   std::shared_ptr<QPromise<void>> promise = startupPromise_;
   promise->start();
-  rebuildIndexIfNeeded().then(this, [this, promise] {
+  thenWhileAlive(this, rebuildIndexIfNeeded(), [this] {
     startupDetectionPending_ = false;
+    return detectStacks();
+  }).then([promise] { promise->finish(); });
+}
+
+QFuture<void> AppServices::detectStacks() {
+  if (stack_.isInMemory()) {
     stackDetector_->run();
     releaseFreedHeap();
-    promise->finish();
+    return QtFuture::makeReadyFuture();
+  }
+  using Chains = QList<QList<QUuid>>;
+  const QFuture<Chains> read =
+      QtConcurrent::run(&readers_, [path = stack_.storePath(), leaving = leaving_] {
+        try {
+          SqliteDatabase db = PersistenceStack::openReader(path);
+          return StackDetector::suggest(db, [&leaving] { return leaving->load(); });
+        } catch (...) {
+          return Chains();
+        }
+      });
+  return thenWhileAlive(this, read, [this](const Chains &chains) {
+    stackDetector_->store(chains);
+    releaseFreedHeap();
+    return QtFuture::makeReadyFuture();
   });
 }
 
@@ -183,6 +207,9 @@ void AppServices::releaseStartup() {
 }
 
 AppServices::~AppServices() {
+  // A long read still running stops at its next look and leaves nothing to answer.
+  leaving_->store(true);
+  readers_.waitForDone();
   // Imports of derived images still under way end while the hub can still take their answer.
   qDeleteAll(findChildren<ImportPipeline *>(Qt::FindDirectChildrenOnly));
   // The processor goes first, so no drain calls back into a half-destroyed hub.

@@ -34,6 +34,8 @@
 #include <QVariantMap>
 #include <QWindow>
 
+#include <atomic>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -249,6 +251,9 @@ private:
   void watchSearchIndex();
   QFuture<void> rebuildIndexFromStore();
   QFuture<void> catchUpIndex();
+  // Stack detection: reads and scores on the readers' thread over a connection of its own (in
+  // place when the store is in memory), then stores the stacks here; finishes once stored.
+  QFuture<void> detectStacks();
   std::optional<QString> categoryName(const std::optional<QUuid> &categoryID) const;
   SearchEntry searchEntry(const ScreenshotItem &item,
                           const QHash<QUuid, QString> &categories) const;
@@ -281,6 +286,15 @@ private:
   std::unique_ptr<AICataloguing> ai_;
   bool dragging_ = false;
   QThreadPool dragCopies_; // one thread; a copy or clean-up never waits on the main thread
+  // One thread for the reads of every item (index catch-up, stack detection), each over a
+  // connection of its own so the main thread goes on drawing; they stop early once the hub goes.
+  QThreadPool readers_;
+  std::shared_ptr<std::atomic_bool> leaving_ = std::make_shared<std::atomic_bool>(false);
+  // What the index misses of the library: items to index again, entries to remove.
+  struct IndexLag {
+    QList<QUuid> stale;
+    QList<QUuid> gone;
+  };
   void runStartupTask();
   static void releaseFreedHeap();
 

@@ -1,11 +1,13 @@
 // Keeping the full-text index in step with the library (members of AppServices).
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/services/WhenFinished.h"
 
 #include "QuorvaneCore/Log.h"
 #include "QuorvaneCore/Uuid.h"
 #include "SearchKit/SearchIndexError.h"
 
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quorvane {
 
@@ -105,64 +107,93 @@ void AppServices::removeFromIndex(const QList<QUuid> &ids) {
 }
 
 QFuture<void> AppServices::rebuildIndexIfNeeded() {
-  return searchIndex_->count()
-      .onFailed([] { return qint64(0); })
-      .then(this,
-            [this](qint64 count) -> QFuture<void> {
-              // A file replaced after damage is rebuilt even when the library is empty, so
-              // that search stops saying it is being rebuilt.
-              if (count != 0 && !searchIndex_->rebuilding())
-                return catchUpIndex();
-              return rebuildIndexFromStore();
-            })
-      .unwrap();
+  return thenWhileAlive(this, searchIndex_->count().onFailed([] { return qint64(0); }),
+                        [this](qint64 count) -> QFuture<void> {
+                          // A file replaced after damage is rebuilt even when the library is
+                          // empty, so that search stops saying it is being rebuilt.
+                          if (count != 0 && !searchIndex_->rebuilding())
+                            return catchUpIndex();
+                          return rebuildIndexFromStore();
+                        });
 }
 
 // The index commits without waiting for the disk, so a crash can lose its last writes: an
 // entry missing, or older than its item, is made again, and one of an item that is gone or
-// in Recently Deleted is removed.
+// in Recently Deleted is removed. Both lists name every item: they are read and compared on
+// the readers' thread, and only what lags is written from here.
 QFuture<void> AppServices::catchUpIndex() {
-  using Dates = std::optional<QHash<QUuid, qint64>>;
-  return searchIndex_->entryDates()
-      .then([](const QHash<QUuid, qint64> &dates) { return Dates(dates); })
-      .onFailed([] { return Dates(); })
-      .then(this,
-            [this](const Dates &dates) -> QFuture<void> {
-              QHash<QUuid, QDateTime> alive;
-              try {
-                alive = screenshots_->aliveModifiedDates();
-              } catch (const StoreError &) {
-                return QtFuture::makeReadyFuture();
-              }
-              if (!dates)
-                return QtFuture::makeReadyFuture();
-              QList<QUuid> stale;
-              for (auto it = alive.constBegin(); it != alive.constEnd(); ++it) {
-                const auto entry = dates->constFind(it.key());
-                if (entry == dates->constEnd() || *entry < it.value().toMSecsSinceEpoch())
-                  stale.append(it.key());
-              }
-              QList<QUuid> gone;
-              for (auto it = dates->constBegin(); it != dates->constEnd(); ++it)
-                if (!alive.contains(it.key()))
-                  gone.append(it.key());
-              if (!gone.isEmpty())
-                removeFromIndex(gone);
-              if (stale.isEmpty() && gone.isEmpty())
-                return QtFuture::makeReadyFuture();
-              qCInfo(logActions, "Search index caught up: %lld entries made again, %lld removed",
-                     static_cast<long long>(stale.size()), static_cast<long long>(gone.size()));
-              const QHash<QUuid, QString> categories = categoryNames();
-              // The index works in call order: the last write finishing means all did.
-              QFuture<void> last = searchIndex_->count().then([](qint64) {});
-              for (const ScreenshotItem &item : items(stale))
-                last = searchIndex_->upsert(searchEntry(item, categories))
-                           .onFailed([id = item.id](const SearchIndexError &error) {
-                             logIndexFailure("update", id, error);
-                           });
-              return last.onFailed([] {});
-            })
-      .unwrap();
+  using Dates = QHash<QUuid, QDateTime>;
+  std::optional<Dates> aliveHere; // an in-memory store has no file for a second connection
+  if (stack_.isInMemory()) {
+    try {
+      aliveHere = screenshots_->aliveModifiedDates();
+    } catch (const StoreError &) {
+      return QtFuture::makeReadyFuture();
+    }
+  }
+  const QFuture<QHash<QUuid, qint64>> indexed = searchIndex_->entryDates();
+  const QFuture<std::optional<IndexLag>> compared = QtConcurrent::run(
+      &readers_,
+      [indexed, aliveHere = std::move(aliveHere),
+       path = stack_.storePath()]() mutable -> std::optional<IndexLag> {
+        QHash<QUuid, qint64> entries;
+        try {
+          QFuture<QHash<QUuid, qint64>> waited = indexed;
+          waited.waitForFinished();
+          if (waited.isCanceled() || waited.resultCount() == 0)
+            return std::nullopt;
+          entries = waited.takeResult();
+        } catch (...) {
+          return std::nullopt;
+        }
+        // Each live item is met once: an entry it has is struck off, so what is left at the
+        // end names items that went. No second list of every item is held.
+        IndexLag lag;
+        const auto compare = [&entries, &lag](const QUuid &id, const QDateTime &modified) {
+          const auto entry = entries.find(id);
+          if (entry == entries.end()) {
+            lag.stale.append(id);
+            return;
+          }
+          if (entry.value() < modified.toMSecsSinceEpoch())
+            lag.stale.append(id);
+          entries.erase(entry);
+        };
+        if (aliveHere) {
+          for (auto it = aliveHere->constBegin(); it != aliveHere->constEnd(); ++it)
+            compare(it.key(), it.value());
+        } else {
+          try {
+            SqliteDatabase db = PersistenceStack::openReader(path);
+            SqliteStatement alive = db.prepare(QStringLiteral(
+                "SELECT id, modifiedDate FROM ScreenshotItem WHERE deletedDate IS NULL"));
+            while (alive.step())
+              compare(alive.get<QUuid>(0), alive.get<QDateTime>(1));
+          } catch (...) {
+            return std::nullopt;
+          }
+        }
+        lag.gone = entries.keys();
+        return lag;
+      });
+  return thenWhileAlive(
+      this, compared, [this](const std::optional<IndexLag> &lag) -> QFuture<void> {
+        if (!lag || (lag->stale.isEmpty() && lag->gone.isEmpty()))
+          return QtFuture::makeReadyFuture();
+        if (!lag->gone.isEmpty())
+          removeFromIndex(lag->gone);
+        qCInfo(logActions, "Search index caught up: %lld entries made again, %lld removed",
+               static_cast<long long>(lag->stale.size()), static_cast<long long>(lag->gone.size()));
+        const QHash<QUuid, QString> categories = categoryNames();
+        // The index works in call order: the last write finishing means all did.
+        QFuture<void> last = searchIndex_->count().then([](qint64) {});
+        for (const ScreenshotItem &item : items(lag->stale))
+          last = searchIndex_->upsert(searchEntry(item, categories))
+                     .onFailed([id = item.id](const SearchIndexError &error) {
+                       logIndexFailure("update", id, error);
+                     });
+        return last.onFailed([] {});
+      });
 }
 
 QFuture<void> AppServices::rebuildIndexFromStore() {

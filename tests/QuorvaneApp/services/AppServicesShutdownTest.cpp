@@ -3,6 +3,8 @@
 
 #include <QPromise>
 
+#include <algorithm>
+
 #include <thread>
 
 namespace quorvane {
@@ -42,6 +44,33 @@ TEST_F(AppServicesShutdown, AHubGoneWhileADerivedImportWaitsEndsItQuietly) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_TRUE(QFileInfo::exists(path));
   EXPECT_EQ(ScreenshotRepository(*store).fetchAlive().size(), 0);
+}
+
+// Quit while the start-up task reads and compares the library, at whichever step it has reached:
+// the hub goes quietly and the next start does the work.
+TEST_F(AppServicesShutdown, AHubGoneDuringItsStartupWorkLeavesQuietly) {
+  const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-3);
+  QList<QUuid> ids;
+  for (int i = 0; i < 12; ++i)
+    ids.append(addItem(QStringLiteral("harbour page %1").arg(i), start.addSecs(i * 30)));
+  hub->ocr().kick(true);
+  ASSERT_TRUE(test::spinUntil([&] { return !hub->ocr().isDraining(); }));
+  for (int turns = 0; turns < 8; ++turns) {
+    hub.reset();
+    makeHub(false);
+    for (int turn = 0; turn < turns; ++turn)
+      QCoreApplication::processEvents();
+    hub.reset();
+    for (int turn = 0; turn < 3; ++turn)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+
+  makeHub();
+  QList<QUuid> found = searchIDs(QStringLiteral("harbour"));
+  std::sort(found.begin(), found.end());
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(found, ids);
+  ASSERT_TRUE(test::spinUntil([&] { return hub->stacks().fetchAll(false).size() == 1; }));
 }
 
 } // namespace

@@ -342,7 +342,7 @@ TEST_F(AppServicesTest, StacksAreSuggestedAfterDrainsAndOnceByTheStartupTask) {
   addItem(QStringLiteral("second"), morning.addSecs(60));
   hub->ocr().kick(true);
   ASSERT_TRUE(test::spinUntil([&] { return !hub->ocr().isDraining(); }));
-  EXPECT_EQ(suggestedStacks(), 1);
+  ASSERT_TRUE(test::spinUntil([&] { return suggestedStacks() == 1; }));
 
   // While the start-up task waits, a finished drain leaves the detection to it.
   const QDateTime evening = morning.addSecs(8 * 3600);
@@ -356,6 +356,42 @@ TEST_F(AppServicesTest, StacksAreSuggestedAfterDrainsAndOnceByTheStartupTask) {
   hub->releaseStartup();
   await(hub->startupFinished());
   EXPECT_EQ(suggestedStacks(), 2);
+}
+
+// The start-up task compares every item with the index and chains every item into stacks; those
+// reads run over a connection of their own, so the main thread's connection (which the views
+// read from) steps through a few rows only, not the library.
+TEST_F(AppServicesTest, StartupReadsTheWholeLibraryOffTheMainConnection) {
+  // Captures an hour apart, all indexed, and a pair a minute apart: the stack to find.
+  constexpr int library = 30;
+  const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-10);
+  QList<QUuid> ids;
+  for (int i = 0; i < library; ++i)
+    ids.append(addItem(QStringLiteral("item %1").arg(i), start.addSecs(i * 3600)));
+  const QUuid second = addItem(QStringLiteral("second"), start.addDays(5).addSecs(60));
+  ids.append(addItem(QStringLiteral("first"), start.addDays(5)));
+  ids.append(second);
+  // No text to recognise at the next start: the recogniser would read its items from here.
+  store->database().exec(QStringLiteral("DELETE FROM ProcessingJob"));
+  for (const QUuid &id : std::as_const(ids))
+    hub->reindex(item(id)).waitForFinished();
+  ASSERT_EQ(suggestedStacks(), 0);
+
+  qint64 rows = 0;
+  sqlite3_trace_v2(
+      store->database().handle(), SQLITE_TRACE_ROW,
+      [](unsigned, void *count, void *, void *) {
+        ++*static_cast<qint64 *>(count);
+        return 0;
+      },
+      &rows);
+  hub.reset();
+  makeHub();
+  sqlite3_trace_v2(store->database().handle(), 0, nullptr, nullptr);
+
+  EXPECT_LT(rows, library);
+  EXPECT_EQ(suggestedStacks(), 1);
+  EXPECT_EQ(searchIDs(QStringLiteral("second")), QList<QUuid>{second});
 }
 
 TEST_F(AppServicesTest, LegacySampleRecordsGoWithTheirFilesAndIndexEntries) {
