@@ -109,21 +109,11 @@ void ItemListModel::reload() {
   queriedStamp_.reset();
   queriedSection_.reset();
   queried_.clear();
-  categoryNames_.clear();
-  tagNames_.clear();
+  // Held cards may be stale now; rows whose keys changed are told so, and read again when shown.
+  forgetCards();
   if (store) {
     try {
-      queried_ = fetchRows(*store);
-      SqliteStatement categories =
-          store->database().prepare(QStringLiteral("SELECT id, name FROM Category"));
-      while (categories.step())
-        categoryNames_.insert(categories.get<QUuid>(0), categories.text(1));
-      SqliteStatement tags = store->database().prepare(
-          QStringLiteral("SELECT a.screenshotID, t.name FROM TagAssignment a"
-                         " JOIN Tag t ON t.id = a.tagID"
-                         " WHERE a.screenshotID IS NOT NULL ORDER BY a.addedDate, a.rowid"));
-      while (tags.step())
-        tagNames_[tags.get<QUuid>(0)].append(tags.text(1));
+      queried_ = fetchKeys(*store);
       queriedStore_ = store;
       queriedStamp_ = stamp;
       queriedSection_ = section_;
@@ -135,12 +125,80 @@ void ItemListModel::reload() {
   present(false);
 }
 
+void ItemListModel::forgetCards() {
+  cards_.clear();
+  windows_.clear();
+  textHits_.reset();
+}
+
+const SectionQuery::ItemCard *ItemListModel::heldCard(qsizetype row) const {
+  if (row < 0 || row >= items_.size())
+    return nullptr;
+  const QUuid &id = items_.at(row).id;
+  if (const auto found = cards_.constFind(id); found != cards_.constEnd())
+    return &found.value();
+  PersistenceStack *store = wiring_.store();
+  if (!store)
+    return nullptr;
+  // The whole window around the row: the neighbours are asked for next.
+  const qsizetype first = row / windowRows_ * windowRows_;
+  const qsizetype end = std::min<qsizetype>(first + windowRows_, items_.size());
+  QList<QUuid> window;
+  window.reserve(end - first);
+  for (qsizetype i = first; i < end; ++i) {
+    if (!cards_.contains(items_.at(i).id))
+      window.append(items_.at(i).id);
+  }
+  try {
+    QHash<QUuid, SectionQuery::ItemCard> read = SectionQuery::fetchCards(*store, window);
+    for (auto it = read.begin(); it != read.end(); ++it)
+      cards_.insert(it.key(), std::move(it.value()));
+  } catch (const std::exception &) {
+    return nullptr;
+  }
+  windows_.append(std::move(window));
+  while (windows_.size() > keptWindows) {
+    for (const QUuid &old : windows_.takeFirst())
+      cards_.remove(old);
+  }
+  const auto found = cards_.constFind(id);
+  return found != cards_.constEnd() ? &found.value() : nullptr;
+}
+
+std::optional<SectionQuery::ItemCard> ItemListModel::card(int row) const {
+  const SectionQuery::ItemCard *held = heldCard(row);
+  return held ? std::optional(*held) : std::nullopt;
+}
+
+bool ItemListModel::textMatches(const QUuid &id) const {
+  const AppModel *model = wiring_.appModel();
+  PersistenceStack *store = wiring_.store();
+  if (!model || !store)
+    return false;
+  if (!textHits_ || textHitsFor_ != model->searchText()) {
+    textHitsFor_ = model->searchText();
+    try {
+      textHits_ = SectionQuery::idsWhereTitleOrSource(
+          *store, [&text = textHitsFor_](const std::optional<QString> &title,
+                                         const std::optional<QString> &source) {
+            return AppModel::containsText(title, text) || AppModel::containsText(source, text);
+          });
+    } catch (const std::exception &) {
+      textHits_ = QSet<QUuid>();
+    }
+  }
+  return textHits_->contains(id);
+}
+
 void ItemListModel::present(bool selectionFollows) {
   if (deferred_)
     return;
   AppModel *model = wiring_.appModel();
-  const QList<SectionQuery::ItemRow> shown =
-      model && searched_ ? model->applySearch(queried_) : queried_;
+  const QList<SectionQuery::ItemKey> shown =
+      model && searched_
+          ? model->applySearch(queried_,
+                               [this](const SectionQuery::ItemKey &key) { return textMatches(key.id); })
+          : queried_;
   const int before = int(items_.size());
   QSet<QUuid> changed;
   // A section or search change may touch every row's snippet.
@@ -148,11 +206,9 @@ void ItemListModel::present(bool selectionFollows) {
     beginResetModel();
     items_ = shown;
     endResetModel();
-    for (const SectionQuery::ItemRow &item : std::as_const(items_))
+    for (const SectionQuery::ItemKey &item : std::as_const(items_))
       changed.insert(item.id);
   }
-  presentedCategoryNames_ = categoryNames_;
-  presentedTagNames_ = tagNames_;
   if (before != items_.size())
     emit countChanged();
   rebuildRows(changed);
@@ -162,21 +218,21 @@ void ItemListModel::present(bool selectionFollows) {
   }
 }
 
-bool ItemListModel::updateInPlace(const QList<SectionQuery::ItemRow> &next, bool everyRow,
+bool ItemListModel::updateInPlace(const QList<SectionQuery::ItemKey> &next, bool everyRow,
                                   QSet<QUuid> &changed) {
   QSet<QUuid> inNext;
   inNext.reserve(next.size());
-  for (const SectionQuery::ItemRow &item : next)
+  for (const SectionQuery::ItemKey &item : next)
     inNext.insert(item.id);
   QSet<QUuid> inOld;
   inOld.reserve(items_.size());
-  for (const SectionQuery::ItemRow &item : std::as_const(items_))
+  for (const SectionQuery::ItemKey &item : std::as_const(items_))
     inOld.insert(item.id);
   if (inNext.size() != next.size() || inOld.size() != items_.size())
     return false; // an id twice: nothing to match rows by
   // The items in both lists must keep their order; a reordered list is reset.
   qsizetype kept = 0;
-  for (const SectionQuery::ItemRow &item : next) {
+  for (const SectionQuery::ItemKey &item : next) {
     if (!inOld.contains(item.id))
       continue;
     while (kept < items_.size() && !inNext.contains(items_.at(kept).id))
@@ -199,15 +255,10 @@ bool ItemListModel::updateInPlace(const QList<SectionQuery::ItemRow> &next, bool
     endRemoveRows();
   }
 
-  const auto namesDiffer = [this](const SectionQuery::ItemRow &item) {
-    if (tagNames_.value(item.id) != presentedTagNames_.value(item.id))
-      return true;
-    return item.categoryID && categoryNames_.value(*item.categoryID) !=
-                                  presentedCategoryNames_.value(*item.categoryID);
-  };
   for (qsizetype i = 0; i < next.size();) {
     if (i < items_.size() && items_.at(i).id == next[i].id) {
-      if (everyRow || items_.at(i) != next[i] || namesDiffer(next[i])) {
+      // The key's fingerprint covers every field a card shows.
+      if (everyRow || items_.at(i) != next[i]) {
         // With every row, all take next's values together below, and are told so there.
         if (!everyRow) {
           items_[i] = next[i];
@@ -238,21 +289,21 @@ bool ItemListModel::updateInPlace(const QList<SectionQuery::ItemRow> &next, bool
   return true;
 }
 
-QList<SectionQuery::ItemRow> ItemListModel::fetchRows(PersistenceStack &store) const {
-  return SectionQuery::fetchRows(store, section_.section());
+QList<SectionQuery::ItemKey> ItemListModel::fetchKeys(PersistenceStack &store) const {
+  return SectionQuery::fetchKeys(store, section_.section());
 }
 
 QList<QUuid> ItemListModel::ids() const {
   QList<QUuid> out;
   out.reserve(items_.size());
-  for (const SectionQuery::ItemRow &item : items_)
+  for (const SectionQuery::ItemKey &item : items_)
     out.append(item.id);
   return out;
 }
 
 QStringList ItemListModel::idTexts() const {
   QStringList out;
-  for (const SectionQuery::ItemRow &item : items_)
+  for (const SectionQuery::ItemKey &item : items_)
     out.append(uuidString(item.id));
   return out;
 }
@@ -260,7 +311,7 @@ QStringList ItemListModel::idTexts() const {
 QList<TimelineGrouping::DayGroup> ItemListModel::dayGroups() const {
   QList<QDateTime> dates;
   dates.reserve(items_.size());
-  for (const SectionQuery::ItemRow &item : items_)
+  for (const SectionQuery::ItemKey &item : items_)
     dates.append(item.captureDate);
   return grouping_.group(dates);
 }
@@ -294,10 +345,27 @@ void ItemListModel::rebuildRows(const QSet<QUuid> &changed) {
 QVariant ItemListModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid() || index.row() >= items_.size())
     return {};
-  const SectionQuery::ItemRow &item = items_[index.row()];
+  const SectionQuery::ItemKey &key = items_[index.row()];
   switch (role) {
   case IdRole:
-    return uuidString(item.id);
+    return uuidString(key.id);
+  case CaptureDateRole:
+    return key.captureDate;
+  case SnippetRole:
+    if (const AppModel *model = wiring_.appModel(); model && !model->searchText().isEmpty()) {
+      if (const auto found = model->searchSnippets().constFind(key.id);
+          found != model->searchSnippets().constEnd())
+        return found.value();
+    }
+    return {};
+  default:
+    break;
+  }
+  const SectionQuery::ItemCard *card = heldCard(index.row());
+  if (!card)
+    return {};
+  const SectionQuery::ItemRow &item = card->row;
+  switch (role) {
   case TitleRole:
     return item.title.value_or(item.originalFilename);
   case HasTitleRole:
@@ -306,29 +374,15 @@ QVariant ItemListModel::data(const QModelIndex &index, int role) const {
     return item.sourceAppName ? QVariant(*item.sourceAppName) : QVariant();
   case HasSourceAppRole:
     return item.sourceAppName.has_value();
-  case CaptureDateRole:
-    return item.captureDate;
   case IsFavoriteRole:
     return item.isFavorite;
   case StatusRole:
     return toString(
         fromString<ProcessingStatus>(item.ocrStatusRaw).value_or(ProcessingStatus::pending));
   case CategoryNameRole:
-    if (item.categoryID) {
-      if (const auto found = categoryNames_.constFind(*item.categoryID);
-          found != categoryNames_.constEnd())
-        return found.value();
-    }
-    return {};
+    return card->categoryName ? QVariant(*card->categoryName) : QVariant();
   case TagsRole:
-    return tagNames_.value(item.id);
-  case SnippetRole:
-    if (const AppModel *model = wiring_.appModel(); model && !model->searchText().isEmpty()) {
-      if (const auto found = model->searchSnippets().constFind(item.id);
-          found != model->searchSnippets().constEnd())
-        return found.value();
-    }
-    return {};
+    return card->tags;
   case IsVideoRole:
     return MediaTypes::isVideo(item.fileType);
   case InStackRole:

@@ -1,6 +1,13 @@
 #include "QuorvaneApp/services/SectionQuery.h"
 
 #include "PersistenceKit/RecordMapping.h"
+#include "QuorvaneCore/Uuid.h"
+
+#include <QHashFunctions>
+
+#include <sqlite3.h>
+
+#include <memory>
 
 namespace quorvane::SectionQuery {
 
@@ -96,6 +103,148 @@ QList<ItemRow> fetchRowsWhere(PersistenceStack &stack, const QString &condition,
       stack.database().prepare(kRowColumns + condition + QStringLiteral(" ORDER BY ") + orderBy);
   statement.bindAll(value);
   return readRows(statement, expected);
+}
+
+namespace {
+// Everything a card shows, hashed where it is stored; the tag names in the order they were
+// added, the category by its name.
+const QString kKeyColumns = QStringLiteral(
+    "SELECT id, captureDate, title, originalFilename, sourceAppName, isFavorite, ocrStatusRaw,"
+    " categoryID, fileType, stackID, thumbnailRelPath, managedRelPath,"
+    " (SELECT c.name FROM Category c WHERE c.id = ScreenshotItem.categoryID),"
+    " (SELECT group_concat(t.name, char(31)) FROM (SELECT t.name FROM TagAssignment a"
+    " JOIN Tag t ON t.id = a.tagID WHERE a.screenshotID = ScreenshotItem.id"
+    " ORDER BY a.addedDate, a.rowid) t)"
+    " FROM ScreenshotItem WHERE ");
+constexpr int kFirstHashed = 2;
+
+// The keys are read straight from SQLite's buffers: a large library would otherwise make a
+// dozen strings per item only to hash them.
+QList<ItemKey> readKeys(SqliteDatabase &db, const QString &sql,
+                        const std::optional<QString> &value, std::int64_t expected) {
+  const QByteArray utf8 = sql.toUtf8();
+  sqlite3_stmt *raw = nullptr;
+  if (const int rc =
+          sqlite3_prepare_v2(db.handle(), utf8.constData(), int(utf8.size()), &raw, nullptr);
+      rc != SQLITE_OK)
+    db.raise(rc, sql);
+  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(raw, sqlite3_finalize);
+  QByteArray bound;
+  if (value) {
+    bound = value->toUtf8();
+    sqlite3_bind_text(raw, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
+  }
+  QList<ItemKey> keys;
+  keys.reserve(qsizetype(expected));
+  const int columns = sqlite3_column_count(raw);
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    ItemKey &key = keys.emplace_back();
+    const auto *id = reinterpret_cast<const char *>(sqlite3_column_text(raw, 0));
+    key.id = parseUuid(QString::fromLatin1(id, sqlite3_column_bytes(raw, 0))).value_or(QUuid());
+    if (sqlite3_column_type(raw, 1) != SQLITE_NULL)
+      key.captureDate = dateFromStoredMillis(sqlite3_column_int64(raw, 1));
+    size_t hash = 0;
+    for (int column = kFirstHashed; column < columns; ++column) {
+      // The type goes in too, so NULL, '' and 0 differ.
+      const int type = sqlite3_column_type(raw, column);
+      hash = qHashMulti(hash, type);
+      if (type == SQLITE_NULL)
+        continue;
+      const void *bytes = sqlite3_column_blob(raw, column);
+      hash = qHashBits(bytes, size_t(sqlite3_column_bytes(raw, column)), hash);
+    }
+    key.fingerprint = hash;
+  }
+  if (rc != SQLITE_DONE)
+    db.raise(rc, sql.simplified().left(120));
+  return keys;
+}
+
+QString placeholders(qsizetype count) {
+  QString out;
+  out.reserve(count * 2);
+  for (qsizetype i = 0; i < count; ++i)
+    out += i ? QStringLiteral(",?") : QStringLiteral("?");
+  return out;
+}
+} // namespace
+
+QList<ItemKey> fetchKeys(PersistenceStack &stack, Section section) {
+  return readKeys(stack.database(),
+                  kKeyColumns + whereClause(section) + QStringLiteral(" ORDER BY captureDate DESC"),
+                  std::nullopt, count(stack, section));
+}
+
+QList<ItemKey> fetchKeysWhere(PersistenceStack &stack, const QString &condition,
+                              const QString &value, const QString &orderBy) {
+  return readKeys(stack.database(), kKeyColumns + condition + QStringLiteral(" ORDER BY ") + orderBy,
+                  value, 0);
+}
+
+QHash<QUuid, ItemCard> fetchCards(PersistenceStack &stack, const QList<QUuid> &ids) {
+  QHash<QUuid, ItemCard> cards;
+  // SQLite takes at most 32 766 parameters; the views ask for a few hundred.
+  constexpr qsizetype chunk = 500;
+  for (qsizetype first = 0; first < ids.size(); first += chunk) {
+    const QList<QUuid> part = ids.mid(first, chunk);
+    const QString in = placeholders(part.size());
+    SqliteStatement rows = stack.database().prepare(
+        QStringLiteral("SELECT id, title, originalFilename, sourceAppName, captureDate, isFavorite,"
+                       " ocrStatusRaw, categoryID, fileType, stackID, thumbnailRelPath,"
+                       " managedRelPath, inboxStateRaw = 'inbox',"
+                       " (SELECT c.name FROM Category c WHERE c.id = ScreenshotItem.categoryID)"
+                       " FROM ScreenshotItem WHERE id IN (") +
+        in + QStringLiteral(")"));
+    for (qsizetype i = 0; i < part.size(); ++i)
+      rows.bind(int(i + 1), part[i]);
+    while (rows.step()) {
+      ItemCard card;
+      ItemRow &row = card.row;
+      row.id = rows.get<QUuid>(0);
+      row.title = rows.get<std::optional<QString>>(1);
+      row.originalFilename = rows.text(2);
+      row.sourceAppName = rows.get<std::optional<QString>>(3);
+      row.captureDate = rows.get<QDateTime>(4);
+      row.isFavorite = rows.get<bool>(5);
+      row.ocrStatusRaw = rows.text(6);
+      row.categoryID = rows.get<std::optional<QUuid>>(7);
+      row.fileType = rows.text(8);
+      row.stackID = rows.get<std::optional<QUuid>>(9);
+      row.thumbnailRelPath = rows.get<std::optional<QString>>(10);
+      row.managedRelPath = rows.text(11);
+      row.inInbox = rows.get<bool>(12);
+      card.categoryName = rows.get<std::optional<QString>>(13);
+      cards.insert(row.id, std::move(card));
+    }
+    SqliteStatement tags = stack.database().prepare(
+        QStringLiteral("SELECT a.screenshotID, t.name FROM TagAssignment a"
+                       " JOIN Tag t ON t.id = a.tagID WHERE a.screenshotID IN (") +
+        in + QStringLiteral(") ORDER BY a.addedDate, a.rowid"));
+    for (qsizetype i = 0; i < part.size(); ++i)
+      tags.bind(int(i + 1), part[i]);
+    while (tags.step()) {
+      if (const auto found = cards.find(tags.get<QUuid>(0)); found != cards.end())
+        found->tags.append(tags.text(1));
+    }
+  }
+  return cards;
+}
+
+QSet<QUuid> idsWhereTitleOrSource(
+    PersistenceStack &stack,
+    const std::function<bool(const std::optional<QString> &, const std::optional<QString> &)>
+        &matches) {
+  QSet<QUuid> out;
+  SqliteStatement statement = stack.database().prepare(
+      QStringLiteral("SELECT id, title, sourceAppName FROM ScreenshotItem"
+                     " WHERE title IS NOT NULL OR sourceAppName IS NOT NULL"));
+  while (statement.step()) {
+    if (matches(statement.get<std::optional<QString>>(1),
+                statement.get<std::optional<QString>>(2)))
+      out.insert(statement.get<QUuid>(0));
+  }
+  return out;
 }
 
 std::int64_t count(PersistenceStack &stack, Section section) {
