@@ -9,6 +9,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <numeric>
 #include <utility>
 
@@ -61,8 +62,7 @@ void ItemListModel::rewire() {
         connect(model, &AppModel::searchRunningChanged, this, &ItemListModel::emptyTextChanged));
   }
   emit emptyTextChanged();
-  reload();
-  present(true);
+  refresh();
 }
 
 void ItemListModel::setSection(const SidebarItem &section) {
@@ -71,8 +71,7 @@ void ItemListModel::setSection(const SidebarItem &section) {
   section_ = section;
   emit sectionChanged();
   emit emptyTextChanged();
-  reload();
-  present(true);
+  refresh();
 }
 
 void ItemListModel::setColumns(int columns) {
@@ -94,17 +93,28 @@ void ItemListModel::setGrouped(bool grouped) {
 
 void ItemListModel::componentComplete() {
   deferred_ = false;
-  reload();
+  refresh();
+}
+
+void ItemListModel::refresh() {
+  if (deferred_)
+    return;
+  query();
   present(true);
 }
 
 void ItemListModel::reload() {
   if (deferred_)
     return;
+  if (query())
+    present(false);
+}
+
+bool ItemListModel::query() {
   PersistenceStack *store = wiring_.store();
   const auto stamp = store ? SectionQuery::storeStamp(*store) : std::nullopt;
   if (stamp && queriedStore_ == store && stamp == queriedStamp_ && queriedSection_ == section_)
-    return; // nothing was written since the last query
+    return false; // nothing was written since the last query
   queriedStore_ = nullptr;
   queriedStamp_.reset();
   queriedSection_.reset();
@@ -122,7 +132,7 @@ void ItemListModel::reload() {
       queried_.clear();
     }
   }
-  present(false);
+  return true;
 }
 
 void ItemListModel::forgetCards() {
@@ -196,8 +206,8 @@ void ItemListModel::present(bool selectionFollows) {
   AppModel *model = wiring_.appModel();
   const QList<SectionQuery::ItemKey> shown =
       model && searched_
-          ? model->applySearch(queried_,
-                               [this](const SectionQuery::ItemKey &key) { return textMatches(key.id); })
+          ? model->applySearch(
+                queried_, [this](const SectionQuery::ItemKey &key) { return textMatches(key.id); })
           : queried_;
   const int before = int(items_.size());
   QSet<QUuid> changed;
@@ -220,6 +230,33 @@ void ItemListModel::present(bool selectionFollows) {
 
 bool ItemListModel::updateInPlace(const QList<SectionQuery::ItemKey> &next, bool everyRow,
                                   QSet<QUuid> &changed) {
+  // The common cases of a long list go without sets of ids: a first fill, and the same items
+  // in the same order with some changed.
+  if (items_.isEmpty()) {
+    if (!next.isEmpty()) {
+      beginInsertRows({}, 0, int(next.size() - 1));
+      items_ = next;
+      endInsertRows();
+    }
+    return true;
+  }
+  if (next.size() == items_.size() &&
+      std::equal(next.begin(), next.end(), items_.cbegin(),
+                 [](const auto &a, const auto &b) { return a.id == b.id; })) {
+    for (qsizetype i = 0; i < next.size(); ++i) {
+      if (everyRow || items_.at(i) != next[i]) {
+        changed.insert(next[i].id);
+        if (!everyRow) {
+          items_[i] = next[i];
+          emit dataChanged(index(int(i)), index(int(i)));
+        }
+      }
+    }
+    items_ = next;
+    if (everyRow)
+      emit dataChanged(index(0), index(int(items_.size() - 1)));
+    return true;
+  }
   QSet<QUuid> inNext;
   inNext.reserve(next.size());
   for (const SectionQuery::ItemKey &item : next)

@@ -141,6 +141,10 @@ protected:
 
 private:
   void rewire();
+  // Queries the store unless nothing was written since the last query; false when it did not.
+  bool query();
+  // Queries when needed and shows the list anew (after a section or wiring change).
+  void refresh();
   // Applies the current search to the last query result; `selectionFollows` drops selected
   // ids that are no longer shown (after a section or search change).
   void present(bool selectionFollows);

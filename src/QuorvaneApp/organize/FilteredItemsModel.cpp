@@ -36,6 +36,11 @@ void FilteredItemsModel::setValue(const QString &value) {
   if (value_ == value)
     return;
   value_ = value;
+  // Inactive, the list does not depend on the value: no query.
+  if (!active_) {
+    emit filterChanged();
+    return;
+  }
   changed();
 }
 

@@ -4,6 +4,7 @@
 #include "QuorvaneCore/Uuid.h"
 
 #include <QHashFunctions>
+#include <QPointer>
 
 #include <sqlite3.h>
 
@@ -106,58 +107,134 @@ QList<ItemRow> fetchRowsWhere(PersistenceStack &stack, const QString &condition,
 }
 
 namespace {
-// Everything a card shows, hashed where it is stored; the tag names in the order they were
-// added, the category by its name.
+// Everything a card shows, hashed where it is stored; the category's name and the tag names
+// are hashed in from small lookups read first.
 const QString kKeyColumns = QStringLiteral(
-    "SELECT id, captureDate, title, originalFilename, sourceAppName, isFavorite, ocrStatusRaw,"
-    " categoryID, fileType, stackID, thumbnailRelPath, managedRelPath,"
-    " (SELECT c.name FROM Category c WHERE c.id = ScreenshotItem.categoryID),"
-    " (SELECT group_concat(t.name, char(31)) FROM (SELECT t.name FROM TagAssignment a"
-    " JOIN Tag t ON t.id = a.tagID WHERE a.screenshotID = ScreenshotItem.id"
-    " ORDER BY a.addedDate, a.rowid) t)"
+    "SELECT id, captureDate, categoryID, title, originalFilename, sourceAppName, isFavorite,"
+    " ocrStatusRaw, fileType, stackID, thumbnailRelPath, managedRelPath"
     " FROM ScreenshotItem WHERE ");
-constexpr int kFirstHashed = 2;
+constexpr int kCategoryColumn = 2;
+
+QUuid rawUuid(sqlite3_stmt *statement, int column) {
+  const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+  const int size = sqlite3_column_bytes(statement, column);
+  return text && size == 36 ? QUuid::fromString(QLatin1StringView(text, size)) : QUuid();
+}
+
+struct RawStatement {
+  RawStatement(SqliteDatabase &db, const QString &sql) : db(db), text(sql) {
+    const QByteArray utf8 = sql.toUtf8();
+    if (const int rc =
+            sqlite3_prepare_v2(db.handle(), utf8.constData(), int(utf8.size()), &raw, nullptr);
+        rc != SQLITE_OK)
+      db.raise(rc, sql);
+  }
+  ~RawStatement() { sqlite3_finalize(raw); }
+  RawStatement(const RawStatement &) = delete;
+  RawStatement &operator=(const RawStatement &) = delete;
+  bool step() {
+    const int rc = sqlite3_step(raw);
+    if (rc == SQLITE_ROW)
+      return true;
+    if (rc != SQLITE_DONE)
+      db.raise(rc, text.simplified().left(120));
+    return false;
+  }
+  SqliteDatabase &db;
+  QString text;
+  sqlite3_stmt *raw = nullptr;
+};
+
+size_t hashColumn(sqlite3_stmt *statement, int column, size_t hash) {
+  // The type goes in too, so NULL, '' and 0 differ.
+  const int type = sqlite3_column_type(statement, column);
+  hash = qHashMulti(hash, type);
+  if (type == SQLITE_NULL)
+    return hash;
+  const void *bytes = sqlite3_column_blob(statement, column);
+  return qHashBits(bytes, size_t(sqlite3_column_bytes(statement, column)), hash);
+}
 
 // The keys are read straight from SQLite's buffers: a large library would otherwise make a
 // dozen strings per item only to hash them.
 QList<ItemKey> readKeys(SqliteDatabase &db, const QString &sql,
-                        const std::optional<QString> &value, std::int64_t expected) {
-  const QByteArray utf8 = sql.toUtf8();
-  sqlite3_stmt *raw = nullptr;
-  if (const int rc =
-          sqlite3_prepare_v2(db.handle(), utf8.constData(), int(utf8.size()), &raw, nullptr);
-      rc != SQLITE_OK)
-    db.raise(rc, sql);
-  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(raw, sqlite3_finalize);
+                        const std::optional<QString> &value) {
+  QHash<QUuid, size_t> categoryNames;
+  {
+    RawStatement categories(db, QStringLiteral("SELECT id, name FROM Category"));
+    while (categories.step())
+      categoryNames.insert(rawUuid(categories.raw, 0), hashColumn(categories.raw, 1, 0));
+  }
+  QHash<QUuid, size_t> tagNames;
+  {
+    RawStatement tags(db, QStringLiteral("SELECT a.screenshotID, t.name FROM TagAssignment a"
+                                         " JOIN Tag t ON t.id = a.tagID"
+                                         " WHERE a.screenshotID IS NOT NULL"
+                                         " ORDER BY a.addedDate, a.rowid"));
+    while (tags.step()) {
+      size_t &hash = tagNames[rawUuid(tags.raw, 0)];
+      hash = hashColumn(tags.raw, 1, hash);
+    }
+  }
+  RawStatement statement(db, sql);
   QByteArray bound;
   if (value) {
     bound = value->toUtf8();
-    sqlite3_bind_text(raw, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
+    sqlite3_bind_text(statement.raw, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
   }
+  sqlite3_stmt *raw = statement.raw;
   QList<ItemKey> keys;
-  keys.reserve(qsizetype(expected));
   const int columns = sqlite3_column_count(raw);
-  int rc = SQLITE_ROW;
-  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+  while (statement.step()) {
     ItemKey &key = keys.emplace_back();
-    const auto *id = reinterpret_cast<const char *>(sqlite3_column_text(raw, 0));
-    key.id = parseUuid(QString::fromLatin1(id, sqlite3_column_bytes(raw, 0))).value_or(QUuid());
+    key.id = rawUuid(raw, 0);
     if (sqlite3_column_type(raw, 1) != SQLITE_NULL)
       key.captureDate = dateFromStoredMillis(sqlite3_column_int64(raw, 1));
-    size_t hash = 0;
-    for (int column = kFirstHashed; column < columns; ++column) {
-      // The type goes in too, so NULL, '' and 0 differ.
-      const int type = sqlite3_column_type(raw, column);
-      hash = qHashMulti(hash, type);
-      if (type == SQLITE_NULL)
-        continue;
-      const void *bytes = sqlite3_column_blob(raw, column);
-      hash = qHashBits(bytes, size_t(sqlite3_column_bytes(raw, column)), hash);
-    }
+    size_t hash = hashColumn(raw, kCategoryColumn, 0);
+    if (sqlite3_column_type(raw, kCategoryColumn) != SQLITE_NULL)
+      hash = qHashMulti(hash, categoryNames.value(rawUuid(raw, kCategoryColumn), 1));
+    for (int column = kCategoryColumn + 1; column < columns; ++column)
+      hash = hashColumn(raw, column, hash);
+    if (const auto tags = tagNames.constFind(key.id); tags != tagNames.constEnd())
+      hash = qHashMulti(hash, tags.value());
     key.fingerprint = hash;
   }
-  if (rc != SQLITE_DONE)
-    db.raise(rc, sql.simplified().left(120));
+  return keys;
+}
+
+// The last few key lists read, for as long as the store has had nothing written: the
+// organising screens and their "All" chip list every live item again and again.
+struct CachedKeys {
+  QPointer<PersistenceStack> stack;
+  StoreStamp stamp;
+  QString sql;
+  std::optional<QString> value;
+  QList<ItemKey> keys;
+};
+constexpr qsizetype kCachedLists = 3;
+
+QList<ItemKey> cachedKeys(PersistenceStack &stack, const QString &sql,
+                          const std::optional<QString> &value) {
+  thread_local QList<CachedKeys> cache;
+  const std::optional<StoreStamp> stamp = storeStamp(stack);
+  for (qsizetype i = 0; stamp && i < cache.size(); ++i) {
+    const CachedKeys &entry = cache[i];
+    if (entry.stack == &stack && entry.stamp == *stamp && entry.sql == sql &&
+        entry.value == value) {
+      cache.move(i, 0);
+      return cache.first().keys;
+    }
+  }
+  QList<ItemKey> keys = readKeys(stack.database(), sql, value);
+  if (stamp) {
+    // Lists of a store that has moved on are dropped with it.
+    cache.removeIf([&](const CachedKeys &entry) {
+      return !entry.stack || (entry.stack == &stack && entry.stamp != *stamp);
+    });
+    cache.prepend(CachedKeys{&stack, *stamp, sql, value, keys});
+    if (cache.size() > kCachedLists)
+      cache.resize(kCachedLists);
+  }
   return keys;
 }
 
@@ -171,15 +248,14 @@ QString placeholders(qsizetype count) {
 } // namespace
 
 QList<ItemKey> fetchKeys(PersistenceStack &stack, Section section) {
-  return readKeys(stack.database(),
-                  kKeyColumns + whereClause(section) + QStringLiteral(" ORDER BY captureDate DESC"),
-                  std::nullopt, count(stack, section));
+  return cachedKeys(
+      stack, kKeyColumns + whereClause(section) + QStringLiteral(" ORDER BY captureDate DESC"),
+      std::nullopt);
 }
 
 QList<ItemKey> fetchKeysWhere(PersistenceStack &stack, const QString &condition,
                               const QString &value, const QString &orderBy) {
-  return readKeys(stack.database(), kKeyColumns + condition + QStringLiteral(" ORDER BY ") + orderBy,
-                  value, 0);
+  return cachedKeys(stack, kKeyColumns + condition + QStringLiteral(" ORDER BY ") + orderBy, value);
 }
 
 QHash<QUuid, ItemCard> fetchCards(PersistenceStack &stack, const QList<QUuid> &ids) {
@@ -240,8 +316,7 @@ QSet<QUuid> idsWhereTitleOrSource(
       QStringLiteral("SELECT id, title, sourceAppName FROM ScreenshotItem"
                      " WHERE title IS NOT NULL OR sourceAppName IS NOT NULL"));
   while (statement.step()) {
-    if (matches(statement.get<std::optional<QString>>(1),
-                statement.get<std::optional<QString>>(2)))
+    if (matches(statement.get<std::optional<QString>>(1), statement.get<std::optional<QString>>(2)))
       out.insert(statement.get<QUuid>(0));
   }
   return out;

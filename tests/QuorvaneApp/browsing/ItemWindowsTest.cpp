@@ -25,18 +25,18 @@ protected:
     const QUuid mail = org->createCategory("Mail", std::nullopt).id;
     store->transaction([&] {
       for (int i = 0; i < kItems; ++i) {
-        ids.prepend(add(QStringLiteral("Item %1").arg(i), base.addSecs(i * 600),
-                        [&](ScreenshotItem &item) {
-                          if (i % 3 == 0)
-                            item.categoryID = i % 2 ? docs : mail;
-                          if (i % 5 == 0)
-                            item.sourceAppName = QStringLiteral("Terminal");
-                          else if (i % 7 == 0)
-                            item.sourceAppName = QStringLiteral("Browser");
-                          item.isFavorite = i % 4 == 0;
-                          if (i % 11 == 0)
-                            item.title.reset();
-                        }));
+        ids.prepend(
+            add(QStringLiteral("Item %1").arg(i), base.addSecs(i * 600), [&](ScreenshotItem &item) {
+              if (i % 3 == 0)
+                item.categoryID = i % 2 ? docs : mail;
+              if (i % 5 == 0)
+                item.sourceAppName = QStringLiteral("Terminal");
+              else if (i % 7 == 0)
+                item.sourceAppName = QStringLiteral("Browser");
+              item.isFavorite = i % 4 == 0;
+              if (i % 11 == 0)
+                item.title.reset();
+            }));
         if (i % 9 == 0) {
           org->tag(ids.first(), QStringLiteral("second"));
           org->tag(ids.first(), QStringLiteral("first"));
@@ -56,7 +56,8 @@ protected:
   SectionQuery::ItemCard expected(const QUuid &id) {
     const ScreenshotItem item = *repo->find(id);
     SectionQuery::ItemCard card;
-    for (const SectionQuery::ItemRow &row : SectionQuery::fetchRows(*store, SectionQuery::Section::live))
+    for (const SectionQuery::ItemRow &row :
+         SectionQuery::fetchRows(*store, SectionQuery::Section::live))
       if (row.id == id)
         card.row = row;
     if (item.categoryID)
@@ -104,8 +105,7 @@ TEST_F(ItemWindowsTest, RowsReadAcrossWindowEdgesCarryTheirOwnFields) {
             (QStringList{"second", "first"}));
   EXPECT_EQ(model.data(model.index(kItems - 1 - 3), ItemListModel::CategoryNameRole), "Docs");
   EXPECT_TRUE(model.data(model.index(kItems - 1 - 1), ItemListModel::CategoryNameRole).isNull());
-  EXPECT_EQ(model.data(model.index(kItems - 1 - 5), ItemListModel::SourceAppNameRole),
-            "Terminal");
+  EXPECT_EQ(model.data(model.index(kItems - 1 - 5), ItemListModel::SourceAppNameRole), "Terminal");
 }
 
 TEST_F(ItemWindowsTest, StoreChangesInsideAndOutsideHeldWindowsUpdateRowsInPlace) {
@@ -127,7 +127,8 @@ TEST_F(ItemWindowsTest, StoreChangesInsideAndOutsideHeldWindowsUpdateRowsInPlace
     repo->update(ids[held], [](ScreenshotItem &item) { item.title = "Held renamed"; });
     repo->update(ids[unread], [](ScreenshotItem &item) { item.isFavorite = !item.isFavorite; });
     org->tag(ids[tagged], "fresh");
-    store->database().exec(QStringLiteral("UPDATE Category SET name = 'Papers' WHERE name = 'Docs'"));
+    store->database().exec(
+        QStringLiteral("UPDATE Category SET name = 'Papers' WHERE name = 'Docs'"));
   });
   settle();
 
