@@ -222,9 +222,18 @@ void ItemListModel::present(bool selectionFollows) {
   if (before != items_.size())
     emit countChanged();
   rebuildRows(changed);
-  if (selectionFollows && model && wiring_.store()) {
-    const QList<QUuid> listed = ids();
-    model->retainSelection(QSet<QUuid>(listed.begin(), listed.end()));
+  if (selectionFollows && model && wiring_.store() && !model->selectedIDs().isEmpty()) {
+    // The selected items still listed: a pass over the list, no set of every id.
+    const QList<QUuid> selected = model->selectedIDs();
+    QSet<QUuid> wanted(selected.begin(), selected.end());
+    if (const std::optional<QUuid> primary = model->primarySelectedID())
+      wanted.insert(*primary);
+    QSet<QUuid> listed;
+    for (const SectionQuery::ItemKey &item : std::as_const(items_)) {
+      if (wanted.contains(item.id))
+        listed.insert(item.id);
+    }
+    model->retainSelection(listed);
   }
 }
 
