@@ -188,11 +188,7 @@ bool ItemListModel::textMatches(const QUuid &id) const {
   if (!textHits_ || textHitsFor_ != model->searchText()) {
     textHitsFor_ = model->searchText();
     try {
-      textHits_ = SectionQuery::idsWhereTitleOrSource(
-          *store, [&text = textHitsFor_](const std::optional<QString> &title,
-                                         const std::optional<QString> &source) {
-            return AppModel::containsText(title, text) || AppModel::containsText(source, text);
-          });
+      textHits_ = SectionQuery::idsWhereTitleOrSourceContains(*store, textHitsFor_);
     } catch (const std::exception &) {
       textHits_ = QSet<QUuid>();
     }

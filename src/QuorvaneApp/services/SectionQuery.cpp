@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace quorvane::SectionQuery {
@@ -307,17 +308,32 @@ QHash<QUuid, ItemCard> fetchCards(PersistenceStack &stack, const QList<QUuid> &i
   return cards;
 }
 
-QSet<QUuid> idsWhereTitleOrSource(
-    PersistenceStack &stack,
-    const std::function<bool(const std::optional<QString> &, const std::optional<QString> &)>
-        &matches) {
+QSet<QUuid> idsWhereTitleOrSourceContains(PersistenceStack &stack, const QString &text) {
+  // Most titles and app names are ASCII: those are searched in SQLite's own buffer, without a
+  // string per row; any other text goes through QString's case folding.
+  const bool asciiText =
+      std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+  const QByteArray needle = text.toLatin1().toLower();
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; };
+  const auto contains = [&](sqlite3_stmt *row, int column) {
+    if (sqlite3_column_type(row, column) == SQLITE_NULL)
+      return false;
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(row, column));
+    const int size = sqlite3_column_bytes(row, column);
+    const char *end = bytes + size;
+    if (asciiText &&
+        std::all_of(bytes, end, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      return std::search(bytes, end, needle.cbegin(), needle.cend(),
+                         [&](char a, char b) { return lower(a) == b; }) != end;
+    return QString::fromUtf8(bytes, size).contains(text, Qt::CaseInsensitive);
+  };
   QSet<QUuid> out;
-  SqliteStatement statement = stack.database().prepare(
-      QStringLiteral("SELECT id, title, sourceAppName FROM ScreenshotItem"
-                     " WHERE title IS NOT NULL OR sourceAppName IS NOT NULL"));
+  RawStatement statement(stack.database(),
+                         QStringLiteral("SELECT id, title, sourceAppName FROM ScreenshotItem"
+                                        " WHERE title IS NOT NULL OR sourceAppName IS NOT NULL"));
   while (statement.step()) {
-    if (matches(statement.get<std::optional<QString>>(1), statement.get<std::optional<QString>>(2)))
-      out.insert(statement.get<QUuid>(0));
+    if (contains(statement.raw, 1) || contains(statement.raw, 2))
+      out.insert(rawUuid(statement.raw, 0));
   }
   return out;
 }

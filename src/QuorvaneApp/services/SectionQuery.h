@@ -12,7 +12,6 @@
 #include <QUuid>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -89,12 +88,9 @@ QList<ItemKey> fetchKeysWhere(PersistenceStack &stack, const QString &condition,
                               const QString &value, const QString &orderBy);
 // The cards of the given items by id; an id that names no item is left out.
 QHash<QUuid, ItemCard> fetchCards(PersistenceStack &stack, const QList<QUuid> &ids);
-// The items whose title or source application meets `matches`, by streaming those fields
-// (nothing is kept but the ids that match).
-QSet<QUuid> idsWhereTitleOrSource(
-    PersistenceStack &stack,
-    const std::function<bool(const std::optional<QString> &, const std::optional<QString> &)>
-        &matches);
+// The items whose title or source application contains the text, ignoring case (as
+// QString::contains does), read by streaming those fields: only the matching ids are kept.
+QSet<QUuid> idsWhereTitleOrSourceContains(PersistenceStack &stack, const QString &text);
 
 // What the store has had written: the changes committed on this connection and the data
 // version that moves with every commit of another connection. Equal stamps mean nothing was

@@ -195,6 +195,14 @@ TEST_F(ItemWindowsTest, SearchFiltersRowsThatWereNeverRead) {
   settle();
   ASSERT_TRUE(model.ids().contains(ids[100]));
   EXPECT_EQ(title(model, int(model.ids().indexOf(ids[100]))), "Item 139");
+
+  // Text beyond ASCII matches whatever its case, in the title or the source.
+  repo->update(ids[7], [](ScreenshotItem &item) { item.title = "\u00DCber den \u00C4rger"; });
+  repo->update(ids[9], [](ScreenshotItem &item) { item.sourceAppName = "\u00E4RGER-App"; });
+  settle();
+  app.setSearchText("\u00E4rger");
+  app.setSearchResults({}, {});
+  EXPECT_EQ(model.ids(), (QList<QUuid>{ids[7], ids[9]}));
 }
 
 TEST_F(ItemWindowsTest, SelectionCoversRowsThatWereNeverRead) {
