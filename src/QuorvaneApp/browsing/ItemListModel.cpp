@@ -139,6 +139,7 @@ void ItemListModel::forgetCards() {
   cards_.clear();
   windows_.clear();
   textHits_.reset();
+  titles_.reset();
 }
 
 const SectionQuery::ItemCard *ItemListModel::heldCard(qsizetype row) const {
@@ -188,7 +189,9 @@ bool ItemListModel::textMatches(const QUuid &id) const {
   if (!textHits_ || textHitsFor_ != model->searchText()) {
     textHitsFor_ = model->searchText();
     try {
-      textHits_ = SectionQuery::idsWhereTitleOrSourceContains(*store, textHitsFor_);
+      if (!titles_)
+        titles_ = SectionQuery::titlesAndSources(*store);
+      textHits_ = SectionQuery::idsWhereTitleOrSourceContains(*titles_, textHitsFor_);
     } catch (const std::exception &) {
       textHits_ = QSet<QUuid>();
     }
@@ -200,6 +203,11 @@ void ItemListModel::present(bool selectionFollows) {
   if (deferred_)
     return;
   AppModel *model = wiring_.appModel();
+  if (!model || model->searchText().isEmpty()) {
+    // The titles are held only while a search is shown.
+    titles_.reset();
+    textHits_.reset();
+  }
   const QList<SectionQuery::ItemKey> shown =
       model && searched_
           ? model->applySearch(

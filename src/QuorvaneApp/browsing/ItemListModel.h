@@ -177,6 +177,7 @@ private:
   // The items whose title or source holds the search text, for the text and store state read.
   mutable std::optional<QSet<QUuid>> textHits_;
   mutable QString textHitsFor_;
+  mutable std::shared_ptr<const QList<SectionQuery::TitleAndSource>> titles_;
   int columns_ = 3;
   bool grouped_ = false;
   GridRowsModel *rows_;

@@ -308,32 +308,59 @@ QHash<QUuid, ItemCard> fetchCards(PersistenceStack &stack, const QList<QUuid> &i
   return cards;
 }
 
-QSet<QUuid> idsWhereTitleOrSourceContains(PersistenceStack &stack, const QString &text) {
-  // Most titles and app names are ASCII: those are searched in SQLite's own buffer, without a
-  // string per row; any other text goes through QString's case folding.
+std::shared_ptr<const QList<TitleAndSource>> titlesAndSources(PersistenceStack &stack) {
+  // Every list searching at the same time shares one copy; it goes when the last one lets go.
+  struct Cached {
+    QPointer<PersistenceStack> stack;
+    StoreStamp stamp;
+    std::weak_ptr<const QList<TitleAndSource>> list;
+  };
+  thread_local Cached cached;
+  const std::optional<StoreStamp> stamp = storeStamp(stack);
+  if (stamp && cached.stack == &stack && cached.stamp == *stamp) {
+    if (auto held = cached.list.lock())
+      return held;
+  }
+  const auto column = [](sqlite3_stmt *row, int index) -> std::optional<QByteArray> {
+    if (sqlite3_column_type(row, index) == SQLITE_NULL)
+      return std::nullopt;
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(row, index));
+    return QByteArray(bytes, sqlite3_column_bytes(row, index));
+  };
+  auto list = std::make_shared<QList<TitleAndSource>>();
+  RawStatement statement(stack.database(),
+                         QStringLiteral("SELECT id, title, sourceAppName FROM ScreenshotItem"
+                                        " WHERE title IS NOT NULL OR sourceAppName IS NOT NULL"));
+  while (statement.step())
+    list->append(TitleAndSource{rawUuid(statement.raw, 0), column(statement.raw, 1),
+                                column(statement.raw, 2)});
+  if (stamp)
+    cached = Cached{&stack, *stamp, list};
+  return list;
+}
+
+QSet<QUuid> idsWhereTitleOrSourceContains(const QList<TitleAndSource> &items, const QString &text) {
+  // Most titles and app names are ASCII: those are searched as they are stored, without a
+  // string per item; any other text goes through QString's case folding.
   const bool asciiText =
       std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
   const QByteArray needle = text.toLatin1().toLower();
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; };
-  const auto contains = [&](sqlite3_stmt *row, int column) {
-    if (sqlite3_column_type(row, column) == SQLITE_NULL)
+  const auto contains = [&](const std::optional<QByteArray> &value) {
+    if (!value)
       return false;
-    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(row, column));
-    const int size = sqlite3_column_bytes(row, column);
-    const char *end = bytes + size;
+    const char *bytes = value->constData();
+    const char *end = bytes + value->size();
     if (asciiText &&
         std::all_of(bytes, end, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
       return std::search(bytes, end, needle.cbegin(), needle.cend(),
                          [&](char a, char b) { return lower(a) == b; }) != end;
-    return QString::fromUtf8(bytes, size).contains(text, Qt::CaseInsensitive);
+    return QString::fromUtf8(*value).contains(text, Qt::CaseInsensitive);
   };
   QSet<QUuid> out;
-  RawStatement statement(stack.database(),
-                         QStringLiteral("SELECT id, title, sourceAppName FROM ScreenshotItem"
-                                        " WHERE title IS NOT NULL OR sourceAppName IS NOT NULL"));
-  while (statement.step()) {
-    if (contains(statement.raw, 1) || contains(statement.raw, 2))
-      out.insert(rawUuid(statement.raw, 0));
+  for (const TitleAndSource &item : items) {
+    if (contains(item.title) || contains(item.source))
+      out.insert(item.id);
   }
   return out;
 }

@@ -3,6 +3,7 @@
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/ScreenshotItem.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -12,6 +13,7 @@
 #include <QUuid>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -88,9 +90,16 @@ QList<ItemKey> fetchKeysWhere(PersistenceStack &stack, const QString &condition,
                               const QString &value, const QString &orderBy);
 // The cards of the given items by id; an id that names no item is left out.
 QHash<QUuid, ItemCard> fetchCards(PersistenceStack &stack, const QList<QUuid> &ids);
-// The items whose title or source application contains the text, ignoring case (as
-// QString::contains does), read by streaming those fields: only the matching ids are kept.
-QSet<QUuid> idsWhereTitleOrSourceContains(PersistenceStack &stack, const QString &text);
+// The titles and source applications of the items that have one, as stored (UTF-8), for a
+// search to match while it is shown; lists asking while the store is unchanged share one copy.
+struct TitleAndSource {
+  QUuid id;
+  std::optional<QByteArray> title;
+  std::optional<QByteArray> source;
+};
+std::shared_ptr<const QList<TitleAndSource>> titlesAndSources(PersistenceStack &stack);
+// Those whose title or source contains the text, ignoring case as QString::contains does.
+QSet<QUuid> idsWhereTitleOrSourceContains(const QList<TitleAndSource> &items, const QString &text);
 
 // What the store has had written: the changes committed on this connection and the data
 // version that moves with every commit of another connection. Equal stamps mean nothing was
