@@ -257,4 +257,13 @@ TEST_F(ItemWindowsTest, ChipCountsMatchTheListsTheyOpen) {
     }
     EXPECT_EQ(total, c.filter == FilteredItemsModel::ByCategory ? 80 : kItems);
   }
+  // Counts are read again after a write, not kept from before it (item 237 is in "Docs").
+  repo->update(ids[2], [](ScreenshotItem &item) { item.deletedDate = item.captureDate; });
+  store->database().exec(QStringLiteral("UPDATE ScreenshotItem SET sourceAppName = 'Mail'"
+                                        " WHERE sourceAppName = 'Browser'"));
+  EXPECT_EQ(ChipOptions::total(ChipOptions::categories(*store)), 79);
+  const QList<ChipOptions::Option> sources = ChipOptions::sources(*store);
+  EXPECT_EQ(ChipOptions::total(sources), kItems - 1);
+  EXPECT_TRUE(std::any_of(sources.begin(), sources.end(),
+                          [](const ChipOptions::Option &o) { return o.name == "Mail"; }));
 }
