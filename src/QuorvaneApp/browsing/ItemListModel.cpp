@@ -9,6 +9,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <numeric>
 #include <utility>
 
@@ -61,8 +62,7 @@ void ItemListModel::rewire() {
         connect(model, &AppModel::searchRunningChanged, this, &ItemListModel::emptyTextChanged));
   }
   emit emptyTextChanged();
-  reload();
-  present(true);
+  refresh();
 }
 
 void ItemListModel::setSection(const SidebarItem &section) {
@@ -71,8 +71,7 @@ void ItemListModel::setSection(const SidebarItem &section) {
   section_ = section;
   emit sectionChanged();
   emit emptyTextChanged();
-  reload();
-  present(true);
+  refresh();
 }
 
 void ItemListModel::setColumns(int columns) {
@@ -94,36 +93,37 @@ void ItemListModel::setGrouped(bool grouped) {
 
 void ItemListModel::componentComplete() {
   deferred_ = false;
-  reload();
+  refresh();
+}
+
+void ItemListModel::refresh() {
+  if (deferred_)
+    return;
+  query();
   present(true);
 }
 
 void ItemListModel::reload() {
   if (deferred_)
     return;
+  if (query())
+    present(false);
+}
+
+bool ItemListModel::query() {
   PersistenceStack *store = wiring_.store();
   const auto stamp = store ? SectionQuery::storeStamp(*store) : std::nullopt;
   if (stamp && queriedStore_ == store && stamp == queriedStamp_ && queriedSection_ == section_)
-    return; // nothing was written since the last query
+    return false; // nothing was written since the last query
   queriedStore_ = nullptr;
   queriedStamp_.reset();
   queriedSection_.reset();
   queried_.clear();
-  categoryNames_.clear();
-  tagNames_.clear();
+  // Held cards may be stale now; rows whose keys changed are told so, and read again when shown.
+  forgetCards();
   if (store) {
     try {
-      queried_ = fetchRows(*store);
-      SqliteStatement categories =
-          store->database().prepare(QStringLiteral("SELECT id, name FROM Category"));
-      while (categories.step())
-        categoryNames_.insert(categories.get<QUuid>(0), categories.text(1));
-      SqliteStatement tags = store->database().prepare(
-          QStringLiteral("SELECT a.screenshotID, t.name FROM TagAssignment a"
-                         " JOIN Tag t ON t.id = a.tagID"
-                         " WHERE a.screenshotID IS NOT NULL ORDER BY a.addedDate, a.rowid"));
-      while (tags.step())
-        tagNames_[tags.get<QUuid>(0)].append(tags.text(1));
+      queried_ = fetchKeys(*store);
       queriedStore_ = store;
       queriedStamp_ = stamp;
       queriedSection_ = section_;
@@ -132,15 +132,87 @@ void ItemListModel::reload() {
       queried_.clear();
     }
   }
-  present(false);
+  return true;
+}
+
+void ItemListModel::forgetCards() {
+  cards_.clear();
+  windows_.clear();
+  textHits_.reset();
+  titles_.reset();
+}
+
+const SectionQuery::ItemCard *ItemListModel::heldCard(qsizetype row) const {
+  if (row < 0 || row >= items_.size())
+    return nullptr;
+  const QUuid &id = items_.at(row).id;
+  if (const auto found = cards_.constFind(id); found != cards_.constEnd())
+    return &found.value();
+  PersistenceStack *store = wiring_.store();
+  if (!store)
+    return nullptr;
+  // The whole window around the row: the neighbours are asked for next.
+  const qsizetype first = row / windowRows_ * windowRows_;
+  const qsizetype end = std::min<qsizetype>(first + windowRows_, items_.size());
+  QList<QUuid> window;
+  window.reserve(end - first);
+  for (qsizetype i = first; i < end; ++i) {
+    if (!cards_.contains(items_.at(i).id))
+      window.append(items_.at(i).id);
+  }
+  try {
+    QHash<QUuid, SectionQuery::ItemCard> read = SectionQuery::fetchCards(*store, window);
+    for (auto it = read.begin(); it != read.end(); ++it)
+      cards_.insert(it.key(), std::move(it.value()));
+  } catch (const std::exception &) {
+    return nullptr;
+  }
+  windows_.append(std::move(window));
+  while (windows_.size() > keptWindows) {
+    for (const QUuid &old : windows_.takeFirst())
+      cards_.remove(old);
+  }
+  const auto found = cards_.constFind(id);
+  return found != cards_.constEnd() ? &found.value() : nullptr;
+}
+
+std::optional<SectionQuery::ItemCard> ItemListModel::card(int row) const {
+  const SectionQuery::ItemCard *held = heldCard(row);
+  return held ? std::optional(*held) : std::nullopt;
+}
+
+bool ItemListModel::textMatches(const QUuid &id) const {
+  const AppModel *model = wiring_.appModel();
+  PersistenceStack *store = wiring_.store();
+  if (!model || !store)
+    return false;
+  if (!textHits_ || textHitsFor_ != model->searchText()) {
+    textHitsFor_ = model->searchText();
+    try {
+      if (!titles_)
+        titles_ = SectionQuery::titlesAndSources(*store);
+      textHits_ = SectionQuery::idsWhereTitleOrSourceContains(*titles_, textHitsFor_);
+    } catch (const std::exception &) {
+      textHits_ = QSet<QUuid>();
+    }
+  }
+  return textHits_->contains(id);
 }
 
 void ItemListModel::present(bool selectionFollows) {
   if (deferred_)
     return;
   AppModel *model = wiring_.appModel();
-  const QList<SectionQuery::ItemRow> shown =
-      model && searched_ ? model->applySearch(queried_) : queried_;
+  if (!model || model->searchText().isEmpty()) {
+    // The titles are held only while a search is shown.
+    titles_.reset();
+    textHits_.reset();
+  }
+  const QList<SectionQuery::ItemKey> shown =
+      model && searched_
+          ? model->applySearch(
+                queried_, [this](const SectionQuery::ItemKey &key) { return textMatches(key.id); })
+          : queried_;
   const int before = int(items_.size());
   QSet<QUuid> changed;
   // A section or search change may touch every row's snippet.
@@ -148,35 +220,69 @@ void ItemListModel::present(bool selectionFollows) {
     beginResetModel();
     items_ = shown;
     endResetModel();
-    for (const SectionQuery::ItemRow &item : std::as_const(items_))
+    for (const SectionQuery::ItemKey &item : std::as_const(items_))
       changed.insert(item.id);
   }
-  presentedCategoryNames_ = categoryNames_;
-  presentedTagNames_ = tagNames_;
   if (before != items_.size())
     emit countChanged();
   rebuildRows(changed);
-  if (selectionFollows && model && wiring_.store()) {
-    const QList<QUuid> listed = ids();
-    model->retainSelection(QSet<QUuid>(listed.begin(), listed.end()));
+  if (selectionFollows && model && wiring_.store() && !model->selectedIDs().isEmpty()) {
+    // The selected items still listed: a pass over the list, no set of every id.
+    const QList<QUuid> selected = model->selectedIDs();
+    QSet<QUuid> wanted(selected.begin(), selected.end());
+    if (const std::optional<QUuid> primary = model->primarySelectedID())
+      wanted.insert(*primary);
+    QSet<QUuid> listed;
+    for (const SectionQuery::ItemKey &item : std::as_const(items_)) {
+      if (wanted.contains(item.id))
+        listed.insert(item.id);
+    }
+    model->retainSelection(listed);
   }
 }
 
-bool ItemListModel::updateInPlace(const QList<SectionQuery::ItemRow> &next, bool everyRow,
+bool ItemListModel::updateInPlace(const QList<SectionQuery::ItemKey> &next, bool everyRow,
                                   QSet<QUuid> &changed) {
+  // The common cases of a long list go without sets of ids: a first fill, and the same items
+  // in the same order with some changed.
+  if (items_.isEmpty()) {
+    if (!next.isEmpty()) {
+      beginInsertRows({}, 0, int(next.size() - 1));
+      items_ = next;
+      endInsertRows();
+    }
+    return true;
+  }
+  if (next.size() == items_.size() &&
+      std::equal(next.begin(), next.end(), items_.cbegin(),
+                 [](const auto &a, const auto &b) { return a.id == b.id; })) {
+    for (qsizetype i = 0; i < next.size(); ++i) {
+      if (everyRow || items_.at(i) != next[i]) {
+        changed.insert(next[i].id);
+        if (!everyRow) {
+          items_[i] = next[i];
+          emit dataChanged(index(int(i)), index(int(i)));
+        }
+      }
+    }
+    items_ = next;
+    if (everyRow)
+      emit dataChanged(index(0), index(int(items_.size() - 1)));
+    return true;
+  }
   QSet<QUuid> inNext;
   inNext.reserve(next.size());
-  for (const SectionQuery::ItemRow &item : next)
+  for (const SectionQuery::ItemKey &item : next)
     inNext.insert(item.id);
   QSet<QUuid> inOld;
   inOld.reserve(items_.size());
-  for (const SectionQuery::ItemRow &item : std::as_const(items_))
+  for (const SectionQuery::ItemKey &item : std::as_const(items_))
     inOld.insert(item.id);
   if (inNext.size() != next.size() || inOld.size() != items_.size())
     return false; // an id twice: nothing to match rows by
   // The items in both lists must keep their order; a reordered list is reset.
   qsizetype kept = 0;
-  for (const SectionQuery::ItemRow &item : next) {
+  for (const SectionQuery::ItemKey &item : next) {
     if (!inOld.contains(item.id))
       continue;
     while (kept < items_.size() && !inNext.contains(items_.at(kept).id))
@@ -199,15 +305,10 @@ bool ItemListModel::updateInPlace(const QList<SectionQuery::ItemRow> &next, bool
     endRemoveRows();
   }
 
-  const auto namesDiffer = [this](const SectionQuery::ItemRow &item) {
-    if (tagNames_.value(item.id) != presentedTagNames_.value(item.id))
-      return true;
-    return item.categoryID && categoryNames_.value(*item.categoryID) !=
-                                  presentedCategoryNames_.value(*item.categoryID);
-  };
   for (qsizetype i = 0; i < next.size();) {
     if (i < items_.size() && items_.at(i).id == next[i].id) {
-      if (everyRow || items_.at(i) != next[i] || namesDiffer(next[i])) {
+      // The key's fingerprint covers every field a card shows.
+      if (everyRow || items_.at(i) != next[i]) {
         // With every row, all take next's values together below, and are told so there.
         if (!everyRow) {
           items_[i] = next[i];
@@ -238,21 +339,21 @@ bool ItemListModel::updateInPlace(const QList<SectionQuery::ItemRow> &next, bool
   return true;
 }
 
-QList<SectionQuery::ItemRow> ItemListModel::fetchRows(PersistenceStack &store) const {
-  return SectionQuery::fetchRows(store, section_.section());
+QList<SectionQuery::ItemKey> ItemListModel::fetchKeys(PersistenceStack &store) const {
+  return SectionQuery::fetchKeys(store, section_.section());
 }
 
 QList<QUuid> ItemListModel::ids() const {
   QList<QUuid> out;
   out.reserve(items_.size());
-  for (const SectionQuery::ItemRow &item : items_)
+  for (const SectionQuery::ItemKey &item : items_)
     out.append(item.id);
   return out;
 }
 
 QStringList ItemListModel::idTexts() const {
   QStringList out;
-  for (const SectionQuery::ItemRow &item : items_)
+  for (const SectionQuery::ItemKey &item : items_)
     out.append(uuidString(item.id));
   return out;
 }
@@ -260,7 +361,7 @@ QStringList ItemListModel::idTexts() const {
 QList<TimelineGrouping::DayGroup> ItemListModel::dayGroups() const {
   QList<QDateTime> dates;
   dates.reserve(items_.size());
-  for (const SectionQuery::ItemRow &item : items_)
+  for (const SectionQuery::ItemKey &item : items_)
     dates.append(item.captureDate);
   return grouping_.group(dates);
 }
@@ -294,10 +395,27 @@ void ItemListModel::rebuildRows(const QSet<QUuid> &changed) {
 QVariant ItemListModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid() || index.row() >= items_.size())
     return {};
-  const SectionQuery::ItemRow &item = items_[index.row()];
+  const SectionQuery::ItemKey &key = items_[index.row()];
   switch (role) {
   case IdRole:
-    return uuidString(item.id);
+    return uuidString(key.id);
+  case CaptureDateRole:
+    return key.captureDate;
+  case SnippetRole:
+    if (const AppModel *model = wiring_.appModel(); model && !model->searchText().isEmpty()) {
+      if (const auto found = model->searchSnippets().constFind(key.id);
+          found != model->searchSnippets().constEnd())
+        return found.value();
+    }
+    return {};
+  default:
+    break;
+  }
+  const SectionQuery::ItemCard *card = heldCard(index.row());
+  if (!card)
+    return {};
+  const SectionQuery::ItemRow &item = card->row;
+  switch (role) {
   case TitleRole:
     return item.title.value_or(item.originalFilename);
   case HasTitleRole:
@@ -306,29 +424,15 @@ QVariant ItemListModel::data(const QModelIndex &index, int role) const {
     return item.sourceAppName ? QVariant(*item.sourceAppName) : QVariant();
   case HasSourceAppRole:
     return item.sourceAppName.has_value();
-  case CaptureDateRole:
-    return item.captureDate;
   case IsFavoriteRole:
     return item.isFavorite;
   case StatusRole:
     return toString(
         fromString<ProcessingStatus>(item.ocrStatusRaw).value_or(ProcessingStatus::pending));
   case CategoryNameRole:
-    if (item.categoryID) {
-      if (const auto found = categoryNames_.constFind(*item.categoryID);
-          found != categoryNames_.constEnd())
-        return found.value();
-    }
-    return {};
+    return card->categoryName ? QVariant(*card->categoryName) : QVariant();
   case TagsRole:
-    return tagNames_.value(item.id);
-  case SnippetRole:
-    if (const AppModel *model = wiring_.appModel(); model && !model->searchText().isEmpty()) {
-      if (const auto found = model->searchSnippets().constFind(item.id);
-          found != model->searchSnippets().constEnd())
-        return found.value();
-    }
-    return {};
+    return card->tags;
   case IsVideoRole:
     return MediaTypes::isVideo(item.fileType);
   case InStackRole:

@@ -26,6 +26,8 @@ namespace quorvane {
 // The items of one collection section (Inbox, Timeline, Favorites, Unorganized) as the views
 // show them: the section's store query, re-run after every store change, passed through the
 // current search. Also offers the same items cut into grid rows (by day for the Timeline).
+// Only the keys of the listed items are held; the cards' fields are read from the store for
+// the rows the views ask about, a window of rows at a time, and a few windows are kept.
 class ItemListModel : public QAbstractListModel, public QQmlParserStatus {
   Q_OBJECT
   QML_ELEMENT
@@ -60,6 +62,9 @@ public:
 
   // How often the live relative times are refreshed.
   static constexpr int relativeTimeTickMs = 30'000;
+  // Cards read at once around a row a view asks about, and how many such windows are kept.
+  static constexpr int defaultWindowRows = 200;
+  static constexpr int keptWindows = 4;
 
   explicit ItemListModel(QObject *parent = nullptr);
 
@@ -87,7 +92,10 @@ public:
   QString emptySymbol() const;
 
   // The displayed list, its ids and its day groups.
-  const QList<SectionQuery::ItemRow> &items() const { return items_; }
+  const QList<SectionQuery::ItemKey> &keys() const { return items_; }
+  // The card of a shown row, read from the store when its window is not held; none when the
+  // row is out of range or the store cannot answer.
+  std::optional<SectionQuery::ItemCard> card(int row) const;
   QList<QUuid> ids() const;
   QList<TimelineGrouping::DayGroup> dayGroups() const;
   QString dayLabel(const QDate &day) const { return grouping_.dayLabel(day); }
@@ -106,6 +114,10 @@ public:
 
   // Tests stand at a fixed moment in a fixed zone.
   void setGrouping(TimelineGrouping grouping);
+  // Tests use small windows to cross their edges with a few items.
+  void setWindowRows(int rows) { windowRows_ = std::max(1, rows); }
+  // The cards held now, for tests.
+  qsizetype heldCards() const { return cards_.size(); }
 
 public slots:
   // Runs the section's query again.
@@ -120,8 +132,8 @@ signals:
   void emptyTextChanged();
 
 protected:
-  // The section's rows; a model with its own filter lists other rows.
-  virtual QList<SectionQuery::ItemRow> fetchRows(PersistenceStack &store) const;
+  // The section's keys; a model with its own filter lists other items.
+  virtual QList<SectionQuery::ItemKey> fetchKeys(PersistenceStack &store) const;
   // Forgets the last query, so the next reload runs it even when nothing was written.
   void requery() { queriedStamp_.reset(); }
   // Whether the current search narrows the list (a stack's members stay complete).
@@ -129,16 +141,26 @@ protected:
 
 private:
   void rewire();
+  // Queries the store unless nothing was written since the last query; false when it did not.
+  bool query();
+  // Queries when needed and shows the list anew (after a section or wiring change).
+  void refresh();
   // Applies the current search to the last query result; `selectionFollows` drops selected
   // ids that are no longer shown (after a section or search change).
   void present(bool selectionFollows);
   // Moves the shown list to `next` with removals, insertions and changes, so views keep their
   // delegates and place; false when the items' order changed and only a reset will do.
   // `everyRow` counts every kept row as changed (the search snippets moved). Fills `changed`.
-  bool updateInPlace(const QList<SectionQuery::ItemRow> &next, bool everyRow, QSet<QUuid> &changed);
+  bool updateInPlace(const QList<SectionQuery::ItemKey> &next, bool everyRow, QSet<QUuid> &changed);
   void rebuildRows(const QSet<QUuid> &changed = {});
   void armMidnight();
   QVariantMap cell(qsizetype index) const;
+  // The held card of a shown row, reading its window first when needed.
+  const SectionQuery::ItemCard *heldCard(qsizetype row) const;
+  // Whether an item's title or source contains the current search text (read once per text
+  // and store state).
+  bool textMatches(const QUuid &id) const;
+  void forgetCards();
 
   SidebarItem section_ = SidebarItem(SidebarItem::Kind::inbox);
   // The store queried last, as it was then, and the section queried; a stamp tells nothing
@@ -146,13 +168,16 @@ private:
   QPointer<PersistenceStack> queriedStore_;
   std::optional<SectionQuery::StoreStamp> queriedStamp_;
   std::optional<SidebarItem> queriedSection_;
-  QList<SectionQuery::ItemRow> queried_;
-  QList<SectionQuery::ItemRow> items_;
-  QHash<QUuid, QString> categoryNames_;
-  QHash<QUuid, QStringList> tagNames_;
-  // The names as the shown rows last had them, to tell which rows a rename touched.
-  QHash<QUuid, QString> presentedCategoryNames_;
-  QHash<QUuid, QStringList> presentedTagNames_;
+  QList<SectionQuery::ItemKey> queried_;
+  QList<SectionQuery::ItemKey> items_;
+  // Cards of the rows read lately, by id, and the windows they were read in, oldest first.
+  mutable QHash<QUuid, SectionQuery::ItemCard> cards_;
+  mutable QList<QList<QUuid>> windows_;
+  int windowRows_ = defaultWindowRows;
+  // The items whose title or source holds the search text, for the text and store state read.
+  mutable std::optional<QSet<QUuid>> textHits_;
+  mutable QString textHitsFor_;
+  mutable std::shared_ptr<const QList<SectionQuery::TitleAndSource>> titles_;
   int columns_ = 3;
   bool grouped_ = false;
   GridRowsModel *rows_;

@@ -1,6 +1,10 @@
 #include "QuorvaneApp/organize/ChipOptions.h"
 
+#include "QuorvaneApp/services/SectionQuery.h"
+
 #include "PersistenceKit/Sqlite.h"
+
+#include <QPointer>
 
 #include <algorithm>
 
@@ -8,10 +12,32 @@ namespace quorvane::ChipOptions {
 
 namespace {
 QList<Option> grouped(PersistenceStack &store, const QString &sql) {
+  // Counting groups reads every live item; while nothing is written, the screens opened again
+  // take the counts of the last time.
+  struct Cached {
+    QPointer<PersistenceStack> store;
+    SectionQuery::StoreStamp stamp;
+    QString sql;
+    QList<Option> options;
+  };
+  thread_local QList<Cached> cache;
+  const std::optional<SectionQuery::StoreStamp> stamp = SectionQuery::storeStamp(store);
+  if (stamp) {
+    for (const Cached &entry : std::as_const(cache)) {
+      if (entry.store == &store && entry.stamp == *stamp && entry.sql == sql)
+        return entry.options;
+    }
+  }
   QList<Option> out;
   SqliteStatement statement = store.database().prepare(sql);
   while (statement.step())
     out.append(Option{statement.text(0), statement.int64(1)});
+  if (stamp) {
+    cache.removeIf([&](const Cached &entry) {
+      return !entry.store || (entry.store == &store && (entry.stamp != *stamp || entry.sql == sql));
+    });
+    cache.append(Cached{&store, *stamp, sql, out});
+  }
   return out;
 }
 } // namespace

@@ -36,6 +36,11 @@ void FilteredItemsModel::setValue(const QString &value) {
   if (value_ == value)
     return;
   value_ = value;
+  // Inactive, the list does not depend on the value: no query.
+  if (!active_) {
+    emit filterChanged();
+    return;
+  }
   changed();
 }
 
@@ -58,30 +63,30 @@ void FilteredItemsModel::changed() {
   reload();
 }
 
-QList<SectionQuery::ItemRow> FilteredItemsModel::fetchRows(PersistenceStack &store) const {
+QList<SectionQuery::ItemKey> FilteredItemsModel::fetchKeys(PersistenceStack &store) const {
   switch (filter_) {
   case ByStack: {
     const std::optional<QUuid> id = parseUuid(value_);
     if (!active_ || !id)
       return {};
-    return SectionQuery::fetchRowsWhere(store, kStack, uuidString(*id),
+    return SectionQuery::fetchKeysWhere(store, kStack, uuidString(*id),
                                         QStringLiteral("stackOrder, captureDate, rowid"));
   }
   case ByCategory:
     if (active_)
-      return SectionQuery::fetchRowsWhere(store, kCategory, value_, kNewestFirst);
+      return SectionQuery::fetchKeysWhere(store, kCategory, value_, kNewestFirst);
     break;
   case BySource:
     if (active_)
-      return SectionQuery::fetchRowsWhere(store, kSource, value_, kNewestFirst);
+      return SectionQuery::fetchKeysWhere(store, kSource, value_, kNewestFirst);
     break;
   case ByProject:
     if (active_)
-      return SectionQuery::fetchRowsWhere(store, kProject, value_, kNewestFirst);
+      return SectionQuery::fetchKeysWhere(store, kProject, value_, kNewestFirst);
     break;
   }
   // Every live item: the organising screens read the library whole.
-  return SectionQuery::fetchRows(store, SectionQuery::Section::live);
+  return SectionQuery::fetchKeys(store, SectionQuery::Section::live);
 }
 
 } // namespace quorvane

@@ -36,7 +36,7 @@ signals:
   void filterChanged();
 
 protected:
-  QList<SectionQuery::ItemRow> fetchRows(PersistenceStack &store) const override;
+  QList<SectionQuery::ItemKey> fetchKeys(PersistenceStack &store) const override;
 
 private:
   void changed();

@@ -3,12 +3,17 @@
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/ScreenshotItem.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -46,6 +51,26 @@ struct ItemRow {
   bool operator==(const ItemRow &) const = default;
 };
 
+// What a list keeps of every item it lists, however long: enough to order, group by day and
+// select, and a fingerprint of the card's fields (the category's name and the tag names too),
+// so a list tells which rows changed without holding the fields themselves.
+struct ItemKey {
+  QUuid id;
+  QDateTime captureDate;
+  std::uint64_t fingerprint = 0;
+
+  bool operator==(const ItemKey &) const = default;
+};
+
+// The fields one card shows, read for the rows in view.
+struct ItemCard {
+  ItemRow row;
+  std::optional<QString> categoryName;
+  QStringList tags; // in the order they were added
+
+  bool operator==(const ItemCard &) const = default;
+};
+
 // The WHERE clause of the section (without the keyword).
 QString whereClause(Section section);
 
@@ -54,10 +79,27 @@ QList<ScreenshotItem> fetch(PersistenceStack &stack, Section section);
 QList<ItemRow> fetchRows(PersistenceStack &stack, Section section,
                          std::optional<int> limit = std::nullopt);
 std::int64_t count(PersistenceStack &stack, Section section);
+// The keys of the items fetchRows lists, in the same order.
+QList<ItemKey> fetchKeys(PersistenceStack &stack, Section section);
 // Rows of the items that meet a condition written by the caller as constant SQL with one `?`
 // placeholder, which takes `value`: outside text is only ever bound, never spliced in.
 QList<ItemRow> fetchRowsWhere(PersistenceStack &stack, const QString &condition,
                               const QString &value, const QString &orderBy);
+// The keys of the items fetchRowsWhere lists, in the same order.
+QList<ItemKey> fetchKeysWhere(PersistenceStack &stack, const QString &condition,
+                              const QString &value, const QString &orderBy);
+// The cards of the given items by id; an id that names no item is left out.
+QHash<QUuid, ItemCard> fetchCards(PersistenceStack &stack, const QList<QUuid> &ids);
+// The titles and source applications of the items that have one, as stored (UTF-8), for a
+// search to match while it is shown; lists asking while the store is unchanged share one copy.
+struct TitleAndSource {
+  QUuid id;
+  std::optional<QByteArray> title;
+  std::optional<QByteArray> source;
+};
+std::shared_ptr<const QList<TitleAndSource>> titlesAndSources(PersistenceStack &stack);
+// Those whose title or source contains the text, ignoring case as QString::contains does.
+QSet<QUuid> idsWhereTitleOrSourceContains(const QList<TitleAndSource> &items, const QString &text);
 
 // What the store has had written: the changes committed on this connection and the data
 // version that moves with every commit of another connection. Equal stamps mean nothing was

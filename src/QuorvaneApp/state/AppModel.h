@@ -113,7 +113,17 @@ public:
 
   // Display order of one list under the current search: hits in rank order, then the other
   // items whose title or source-app name contains the text, in their own order.
-  template <typename Item> QList<Item> applySearch(const QList<Item> &items) const;
+  template <typename Item> QList<Item> applySearch(const QList<Item> &items) const {
+    return applySearch(items, [this](const Item &item) {
+      return containsText(item.title, searchText_) || containsText(item.sourceAppName, searchText_);
+    });
+  }
+  // The same for items that do not carry their title and source: `textMatches(item)` says
+  // whether one of them contains searchText(); it is asked only about items that are no hit.
+  template <typename Item, typename TextMatches>
+  QList<Item> applySearch(const QList<Item> &items, TextMatches &&textMatches) const;
+  // Whether the title or source-app name contains the text as a search means it.
+  static bool containsText(const std::optional<QString> &value, const QString &text);
 
   // Onboarding
   bool showOnboarding() const { return showOnboarding_; }
@@ -184,7 +194,6 @@ signals:
 
 private:
   void applyWindowLevel();
-  static bool containsText(const std::optional<QString> &value, const QString &text);
 
   std::optional<SidebarItem> selection_ = SidebarItem(SidebarItem::Kind::inbox);
   ContentViewMode viewMode_ = ContentViewMode::grid;
@@ -212,7 +221,8 @@ static_assert(AppModel::Storage == static_cast<int>(SidebarItem::Kind::storage) 
               AppModel::PanelRight == static_cast<int>(WindowLayout::panelRight) &&
               AppModel::List == static_cast<int>(ContentViewMode::list));
 
-template <typename Item> QList<Item> AppModel::applySearch(const QList<Item> &items) const {
+template <typename Item, typename TextMatches>
+QList<Item> AppModel::applySearch(const QList<Item> &items, TextMatches &&textMatches) const {
   if (searchText_.isEmpty())
     return items;
   QHash<QUuid, qsizetype> rank;
@@ -226,7 +236,7 @@ template <typename Item> QList<Item> AppModel::applySearch(const QList<Item> &it
     const auto found = rank.constFind(item.id);
     if (found != rank.constEnd())
       hits.append({found.value(), i});
-    else if (containsText(item.title, searchText_) || containsText(item.sourceAppName, searchText_))
+    else if (textMatches(item))
       others.append(item);
   }
   std::stable_sort(hits.begin(), hits.end(),

@@ -30,8 +30,8 @@ protected:
   }
   QStringList titles(const ItemListModel &model) {
     QStringList out;
-    for (const auto &row : model.items())
-      out.append(row.title.value_or(QString()));
+    for (int row = 0; row < model.rowCount(); ++row)
+      out.append(model.card(row)->row.title.value_or(QString()));
     return out;
   }
   const QDateTime base = at("2026-03-02T12:00:00Z");
