@@ -1015,6 +1015,61 @@ TEST_F(ImportCoordinatorTest, ABurstIsImportedOnceEachInTheOrderFound) {
   EXPECT_EQ(alive().size(), kFiles);
 }
 
+// A burst is "importing" from its first file found to its last file's answer, and its end is
+// said once: reading text gives way to imports until then.
+TEST_F(ImportCoordinatorTest, ABurstIsImportingUntilItsLastFileIsHandled) {
+  constexpr int kFiles = 5;
+  const QString staging = temp.path("staging");
+  QDir().mkpath(staging);
+  QStringList names;
+  for (int i = 0; i < kFiles; ++i) {
+    names << QStringLiteral("Shot %1.png").arg(i);
+    test::writePng(staging + "/" + names.last(), 100 + i);
+  }
+  // Each file's wait ends when the test says.
+  QList<std::shared_ptr<QPromise<ImportPipeline::Stability>>> waits;
+  ImportCoordinator::Options o = options();
+  o.stableWait = [&](const QString &, std::chrono::milliseconds, double,
+                     std::chrono::milliseconds) {
+    auto promise = std::make_shared<QPromise<ImportPipeline::Stability>>();
+    promise->start();
+    waits.append(promise);
+    return promise->future();
+  };
+  ImportCoordinator &c = start(std::move(o));
+  EXPECT_FALSE(c.isImporting());
+  int settled = 0;
+  qsizetype handledWhenSettled = -1;
+  QList<bool> importingWhenHandled;
+  QObject::connect(&c, &ImportCoordinator::importsSettled, &c, [&] {
+    ++settled;
+    handledWhenSettled = handled.size();
+  });
+  QObject::connect(&c, &ImportCoordinator::candidateHandled, &c,
+                   [&] { importingWhenHandled.append(c.isImporting()); });
+
+  for (const QString &name : std::as_const(names))
+    ASSERT_TRUE(QFile::rename(staging + "/" + name, visible() + "/" + name));
+  ASSERT_TRUE(test::spinUntil([&] { return waits.size() == kFiles; }, 30000));
+  EXPECT_TRUE(c.isImporting());
+  // The last found is ready first; every item still waits for the ones before it.
+  for (auto it = waits.rbegin(); it != waits.rend(); ++it) {
+    (*it)->addResult(ImportPipeline::Stability::stable);
+    (*it)->finish();
+    test::spinFor(20);
+  }
+  ASSERT_TRUE(waitHandled(kFiles));
+  test::spinFor(100);
+
+  EXPECT_EQ(c.sessionImportCount(), kFiles);
+  EXPECT_EQ(settled, 1);
+  EXPECT_EQ(handledWhenSettled, kFiles);
+  EXPECT_FALSE(c.isImporting());
+  QList<bool> expected(kFiles, true);
+  expected.last() = false;
+  EXPECT_EQ(importingWhenHandled, expected);
+}
+
 // The first-run import makes the oldest capture's item first, whatever the names say.
 TEST_F(ImportCoordinatorTest, ImportExistingMakesItemsInCaptureOrder) {
   const QStringList byAge = {"c.png", "a.png", "b.png"};
