@@ -134,9 +134,10 @@ public:
   Q_INVOKABLE void retryNotImported();
   // Files in the import queue (found and not yet imported), for tests.
   QStringList queuedPaths() const { return queue_->paths(); }
-  // Found files are being imported or wait for their turn; work that can wait (recognising
-  // text) gives them the cores until importsSettled.
-  bool isImporting() const { return queue_->isBusy(); }
+  // Found files that are complete are being imported or wait for their turn (files still being
+  // written do not count); work that can wait (recognising text) gives them the cores until
+  // importsSettled.
+  bool isImporting() const { return pipeline_->working() > 0; }
   std::optional<QString> lastEventDescription() const { return lastEventDescription_; }
   QString lastEventText() const { return lastEventDescription_.value_or(QString()); }
   bool isWatching() const { return folders_->isWatching(); }

@@ -135,11 +135,8 @@ void ImportQueue::record(const QStringList &paths, const QString &source) {
 }
 
 void ImportQueue::stop() {
-  const bool busy = isBusy();
   runQueue_.clear(); // still queued in the store; offered when watching starts again
   retries_->clear();
-  if (busy && !isBusy())
-    emit settled();
 }
 
 void ImportQueue::retryAll() {
@@ -210,8 +207,6 @@ void ImportQueue::finishCandidate(const QString &path, const ImportPipeline::Out
   emit changed();
   emit candidateSettled(path, outcome);
   pump();
-  if (!isBusy())
-    emit settled();
 }
 
 // A file that is not imported yet is tried again by the schedule; the first failure is logged.

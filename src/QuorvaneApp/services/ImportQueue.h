@@ -94,8 +94,6 @@ public:
   void writeNow();
 
   QStringList paths() const { return queue_.keys(); }
-  // Candidates wait for the pipeline or are in it.
-  bool isBusy() const { return !inFlight_.isEmpty() || !runQueue_.isEmpty(); }
   // The names of queued files whose import failed, in the order of their paths.
   QStringList failedNames() const;
 
@@ -108,8 +106,6 @@ signals:
   void changed();
   // The queue followed the answer; the next candidates go to the pipeline right after.
   void candidateSettled(const QString &path, const quorvane::ImportPipeline::Outcome &outcome);
-  // The last candidate handed on has its answer and none waits: isBusy() turned false.
-  void settled();
 
 private:
   // A file found and not yet imported; kept in the store.

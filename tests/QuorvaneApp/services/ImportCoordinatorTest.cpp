@@ -1015,9 +1015,9 @@ TEST_F(ImportCoordinatorTest, ABurstIsImportedOnceEachInTheOrderFound) {
   EXPECT_EQ(alive().size(), kFiles);
 }
 
-// A burst is "importing" from its first file found to its last file's answer, and its end is
-// said once: reading text gives way to imports until then.
-TEST_F(ImportCoordinatorTest, ABurstIsImportingUntilItsLastFileIsHandled) {
+// A file counts as being imported from when it is complete to its answer, so a burst holds
+// back the reading of text and a file still being written does not; the end is said once.
+TEST_F(ImportCoordinatorTest, ABurstIsImportingFromItsFirstCompleteFileToItsLastAnswer) {
   constexpr int kFiles = 5;
   const QString staging = temp.path("staging");
   QDir().mkpath(staging);
@@ -1037,37 +1037,33 @@ TEST_F(ImportCoordinatorTest, ABurstIsImportingUntilItsLastFileIsHandled) {
     return promise->future();
   };
   ImportCoordinator &c = start(std::move(o));
-  EXPECT_FALSE(c.isImporting());
   int settled = 0;
-  qsizetype handledWhenSettled = -1;
-  QList<bool> importingWhenHandled;
-  QObject::connect(&c, &ImportCoordinator::importsSettled, &c, [&] {
-    ++settled;
-    handledWhenSettled = handled.size();
-  });
-  QObject::connect(&c, &ImportCoordinator::candidateHandled, &c,
-                   [&] { importingWhenHandled.append(c.isImporting()); });
+  QObject::connect(&c, &ImportCoordinator::importsSettled, &c, [&] { ++settled; });
+  const auto complete = [&](int index) {
+    waits[index]->addResult(ImportPipeline::Stability::stable);
+    waits[index]->finish();
+    test::spinFor(20);
+  };
 
   for (const QString &name : std::as_const(names))
     ASSERT_TRUE(QFile::rename(staging + "/" + name, visible() + "/" + name));
   ASSERT_TRUE(test::spinUntil([&] { return waits.size() == kFiles; }, 30000));
-  EXPECT_TRUE(c.isImporting());
-  // The last found is ready first; every item still waits for the ones before it.
-  for (auto it = waits.rbegin(); it != waits.rend(); ++it) {
-    (*it)->addResult(ImportPipeline::Stability::stable);
-    (*it)->finish();
-    test::spinFor(20);
+  test::spinFor(50);
+  EXPECT_FALSE(c.isImporting()); // all of them still being written
+  // The last found is complete first; its item waits for the ones before it.
+  for (int i = kFiles - 1; i > 0; --i) {
+    complete(i);
+    EXPECT_TRUE(c.isImporting()) << i;
   }
+  EXPECT_TRUE(handled.isEmpty());
+  EXPECT_EQ(settled, 0);
+  complete(0);
   ASSERT_TRUE(waitHandled(kFiles));
   test::spinFor(100);
 
   EXPECT_EQ(c.sessionImportCount(), kFiles);
-  EXPECT_EQ(settled, 1);
-  EXPECT_EQ(handledWhenSettled, kFiles);
   EXPECT_FALSE(c.isImporting());
-  QList<bool> expected(kFiles, true);
-  expected.last() = false;
-  EXPECT_EQ(importingWhenHandled, expected);
+  EXPECT_EQ(settled, 1);
 }
 
 // The first-run import makes the oldest capture's item first, whatever the names say.
