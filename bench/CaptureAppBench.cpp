@@ -5,8 +5,9 @@
 //   as a temporary name renamed in and as a file written in place and closed: time from the
 //   file being complete to its item in the store, and to its recognised text in the search
 //   index (median of N each); beside it the tesseract command on the same images;
-// - a burst of 2880x1800 screenshots moved into the folder at once: time to the last item, and
-//   the app's peak resident memory during the burst (its high-water mark, reset before).
+// - a burst of 2880x1800 screenshots moved into the folder at once, once the app is idle: time
+//   to the last item, the app's peak resident memory during the burst (its high-water mark,
+//   reset before) and the CPU time it took meanwhile (steadier than the time on a busy machine).
 //   bench_capture_app [--app PATH] [--captures N] [--burst M] [--cores LIST]
 //                     [--burst-cores LIST] [--data DIR] [--skip-single] [--skip-burst]
 // --cores / --burst-cores pin the app with taskset (defaults 0-3 and 0,1 where there are that
@@ -37,6 +38,8 @@
 #include <cstdio>
 #include <optional>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace quorvane;
 
@@ -232,6 +235,18 @@ public:
   // The peak resident memory since the last reset, in MB.
   double peakMB() const { return statusMB("VmHWM:"); }
   double residentMB() const { return statusMB("VmRSS:"); }
+  // User and system time of every thread so far.
+  double cpuSeconds() const {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid()));
+    if (!stat.open(QIODevice::ReadOnly))
+      return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+      return -1;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+  }
   bool resetPeak() const {
     QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(pid()));
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
@@ -437,14 +452,20 @@ int runBurst(const QString &program, const QString &cores, int files, const QStr
   Store store;
   if (!openWhenReady(store, home, app))
     return 1;
-  // Watching once a first capture arrives.
+  // Watching once a first capture arrives; the burst starts once its text is in, so that it
+  // meets an idle app rather than the warm-up's recognition.
   {
     QElapsedTimer since;
     since.start();
     writeCapture(home.shots, QStringLiteral("Screenshot warm-up.png"), png(densePage(0, false)),
                  Way::renamedIn);
-    while (!store.itemID(QStringLiteral("Screenshot warm-up.png")) && seconds(since) < 60)
+    std::optional<QByteArray> id;
+    while (!(id = store.itemID(QStringLiteral("Screenshot warm-up.png"))) && seconds(since) < 60)
       QThread::msleep(5);
+    const QString index = findIndex(home.root);
+    if (id && !index.isEmpty() && store.openIndex(index))
+      while (!store.searchable(*id) && seconds(since) < 60)
+        QThread::msleep(5);
   }
   // Staged on the same file system, so each arrives whole with one rename.
   for (const QString &path : std::as_const(made))
@@ -452,6 +473,7 @@ int runBurst(const QString &program, const QString &cores, int files, const QStr
   QThread::sleep(2); // the copies' writes out of the way
   const double idleMB = app.residentMB();
   const bool reset = app.resetPeak();
+  const double cpuBefore = app.cpuSeconds();
   double sampledPeak = 0;
   QElapsedTimer since;
   since.start();
@@ -469,8 +491,10 @@ int runBurst(const QString &program, const QString &cores, int files, const QStr
     QThread::msleep(5);
   }
   const double peak = reset ? std::max(app.peakMB(), sampledPeak) : sampledPeak;
-  std::printf("burst of %d x 2880x1800 PNG moved in; app on cores %s; resident before %.1f MB\n",
-              files, cores.isEmpty() ? "all" : qUtf8Printable(cores), idleMB);
+  const double cpu = app.cpuSeconds() - cpuBefore;
+  std::printf("burst of %d x 2880x1800 PNG moved in; app on cores %s; resident before %.1f MB; "
+              "app CPU during the burst %.2f s\n",
+              files, cores.isEmpty() ? "all" : qUtf8Printable(cores), idleMB, cpu);
   std::printf("%-34s %10s %10s\n", "figure", "s", "peak MB");
   std::printf("burst into the watched folder %15.2f %10.1f\n", done, peak);
   app.stop();

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace quorvane {
 
@@ -120,6 +121,7 @@ void OCRProcessor::reprocess(const ScreenshotItem &item) {
 void OCRProcessor::startDrain() {
   languages_ = settings_.load().ocr.languages;
   stopping_ = false;
+  heldBack_ = false;
   fill();
 }
 
@@ -129,7 +131,10 @@ void OCRProcessor::fill() {
   if (filling_)
     return;
   filling_ = true;
-  while (!stopping_ && inFlight_ < workers_ && startNextJob()) {
+  while (!stopping_ && inFlight_ < workers_) {
+    heldBack_ = holdBack && holdBack();
+    if (heldBack_ || !startNextJob())
+      break;
   }
   filling_ = false;
   if (inFlight_ == 0)
@@ -149,6 +154,9 @@ void OCRProcessor::endDrain() {
   extraPool_.waitForDone();
   isDraining_ = false;
   emit isDrainingChanged();
+  // A drain that gave way is not over: its jobs are still pending and the next kick goes on.
+  if (std::exchange(heldBack_, false))
+    return;
   if (onDrainComplete)
     onDrainComplete();
 }

@@ -39,8 +39,12 @@ public:
 
   // Awaited after each item's result was stored, before its worker takes the next job.
   std::function<QFuture<void>(const ScreenshotItem &)> onProcessed;
-  // Called when a drain ends (also one that found the queue empty).
+  // Called when a drain ends (also one that found the queue empty), not when it gave way.
   std::function<void()> onDrainComplete;
+  // Asked before each recognition starts: while it says true (a burst of imports wants the
+  // cores and the memory) no new image is read, the drain ends once the running ones are done
+  // and their jobs stay pending; whoever holds it back kicks again when it is done.
+  std::function<bool()> holdBack;
 
   bool isDraining() const { return isDraining_; }
 
@@ -98,6 +102,7 @@ private:
   int inFlight_ = 0;
   bool filling_ = false;
   bool stopping_ = false;
+  bool heldBack_ = false;
   QStringList languages_;
   bool isDraining_ = false;
 };

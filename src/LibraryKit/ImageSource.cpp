@@ -8,12 +8,14 @@
 #include <QMutex>
 
 #include <libheif/heif.h>
+#include <png.h>
 
 // exiv2 0.27 still hands out std::auto_ptr.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -237,58 +239,77 @@ void addWeighted(quint32 *__restrict sum, const uchar *__restrict bytes, quint16
     sum[i] += quint16(weight * bytes[i]);
 }
 
-// What the reader's reduced decode of an 8-bit RGB or RGBA PNG gives, made from the fully decoded
-// image: each byte of an output pixel is the area-weighted mean of the input bytes it covers,
-// unpremultiplied, averaged down the rows first and then across, each step rounding down.
-QImage readerAreaAverage(const QImage &full, QSize target) {
-  const int inWidth = full.width();
-  const int inHeight = full.height();
-  const int outWidth = target.width();
-  const int outHeight = target.height();
-  QImage out(target, full.format());
-  if (out.isNull())
-    return out;
-  const int bytes = 4 * inWidth;
-  std::vector<quint32> sums(size_t(bytes), 0);
-  std::vector<uchar> column(size_t(bytes), 0);
-  const uchar *lastRow = nullptr;
-  int nextRow = 0;
-  int carried = 0; // weight of lastRow that belongs to the next output row
-  for (int oy = 0; oy < outHeight; ++oy) {
-    std::fill(sums.begin(), sums.end(), 0u);
-    if (lastRow && carried > 0)
-      addWeighted(sums.data(), lastRow, quint16(carried), bytes);
-    int wanted = inHeight - carried;
-    while (wanted > 0 && nextRow < inHeight) {
-      lastRow = full.constScanLine(nextRow++);
-      addWeighted(sums.data(), lastRow, quint16(std::min(outHeight, wanted)), bytes);
-      wanted -= outHeight;
-    }
-    carried = -wanted;
-    for (int i = 0; i < bytes; ++i)
-      column[size_t(i)] = uchar(sums[size_t(i)] / quint32(inHeight));
+// What the reader's reduced decode of an 8-bit RGB or RGBA PNG gives, made from the rows of the
+// fully decoded image as they come: each byte of an output pixel is the area-weighted mean of the
+// input bytes it covers, unpremultiplied, averaged down the rows first and then across, each step
+// rounding down. Every input row weighs outHeight in all, given to the output rows it covers.
+class AreaAverage {
+public:
+  AreaAverage(QSize full, QSize target, QImage::Format format)
+      : inWidth_(full.width()), inHeight_(full.height()), outWidth_(target.width()),
+        outHeight_(target.height()), bytes_(4 * full.width()), out_(target, format),
+        sums_(size_t(bytes_), 0), column_(size_t(bytes_), 0), remaining_(full.height()) {}
+  bool isNull() const { return out_.isNull(); }
 
-    uchar *row = out.scanLine(oy);
+  void add(const uchar *row) noexcept {
+    const int given = std::min(outHeight_, remaining_);
+    addWeighted(sums_.data(), row, quint16(given), bytes_);
+    remaining_ -= given;
+    if (remaining_ > 0)
+      return;
+    emitRow();
+    remaining_ = inHeight_;
+    if (const int left = outHeight_ - given; left > 0 && outY_ < outHeight_) {
+      addWeighted(sums_.data(), row, quint16(left), bytes_);
+      remaining_ -= left;
+    }
+  }
+  QImage take() { return std::move(out_); }
+
+private:
+  void emitRow() noexcept {
+    if (outY_ >= outHeight_)
+      return;
+    for (int i = 0; i < bytes_; ++i)
+      column_[size_t(i)] = uchar(sums_[size_t(i)] / quint32(inHeight_));
+    std::fill(sums_.begin(), sums_.end(), 0u);
+
+    uchar *row = out_.scanLine(outY_++);
     int x = 0;
-    int left = outWidth; // weight of pixel x not yet given to an output pixel
-    for (int ox = 0; ox < outWidth; ++ox) {
+    int left = outWidth_; // weight of pixel x not yet given to an output pixel
+    for (int ox = 0; ox < outWidth_; ++ox) {
       quint32 channel[4];
       for (int c = 0; c < 4; ++c)
-        channel[c] = quint32(left) * column[size_t(4 * x + c)];
-      wanted = inWidth - left;
-      while (wanted > 0 && x + 1 < inWidth) {
+        channel[c] = quint32(left) * column_[size_t(4 * x + c)];
+      int wanted = inWidth_ - left;
+      while (wanted > 0 && x + 1 < inWidth_) {
         ++x;
-        const quint32 weight = quint32(std::min(outWidth, wanted));
+        const quint32 weight = quint32(std::min(outWidth_, wanted));
         for (int c = 0; c < 4; ++c)
-          channel[c] += weight * column[size_t(4 * x + c)];
-        wanted -= outWidth;
+          channel[c] += weight * column_[size_t(4 * x + c)];
+        wanted -= outWidth_;
       }
       left = -wanted;
       for (int c = 0; c < 4; ++c)
-        row[4 * ox + c] = uchar(channel[c] / quint32(inWidth));
+        row[4 * ox + c] = uchar(channel[c] / quint32(inWidth_));
     }
   }
-  return out;
+
+  int inWidth_, inHeight_, outWidth_, outHeight_, bytes_;
+  QImage out_;
+  std::vector<quint32> sums_;
+  std::vector<uchar> column_;
+  int remaining_; // weight the current output row still needs
+  int outY_ = 0;
+};
+
+QImage readerAreaAverage(const QImage &full, QSize target) {
+  AreaAverage average(full.size(), target, full.format());
+  if (average.isNull())
+    return {};
+  for (int y = 0; y < full.height(); ++y)
+    average.add(full.constScanLine(y));
+  return average.take();
 }
 
 // The difference hash's image of a fully decoded PNG, exactly as the reader's own decode at that
@@ -311,56 +332,177 @@ std::optional<QImage> hashSourceOf(const QImage &full, const PngLayout &layout) 
   return full.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// One output row of halved(): each 2 × 2 block of the two rows averaged into one pixel (the
+// last column stands in for a missing neighbour).
+void halveRow(const quint32 *top, const quint32 *bottom, quint32 *row, int inWidth) noexcept {
+  const int width = (inWidth + 1) / 2;
+  const int lastX = inWidth - 1;
+  for (int x = 0; x < width; ++x) {
+    const int left = 2 * x;
+    const int right = std::min(left + 1, lastX);
+    const quint32 pixels[4] = {top[left], top[right], bottom[left], bottom[right]};
+    // Two channels at a time in 16-bit lanes: four 8-bit values cannot overflow them.
+    quint32 even = 0x00020002, odd = 0x00020002;
+    for (const quint32 pixel : pixels) {
+      even += pixel & 0x00FF00FF;
+      odd += (pixel >> 8) & 0x00FF00FF;
+    }
+    row[x] = ((even >> 2) & 0x00FF00FF) | (((odd >> 2) & 0x00FF00FF) << 8);
+  }
+}
+
 // Each 2 × 2 block of an opaque or premultiplied 32-bit image averaged into one pixel (the last
 // row and column stand in for missing neighbours). A smooth scale after it reads a quarter of
 // the pixels and looks the same, since it averages whole areas anyway.
 QImage halved(const QImage &image) {
-  const int width = (image.width() + 1) / 2;
   const int height = (image.height() + 1) / 2;
-  QImage out(width, height, image.format());
+  QImage out((image.width() + 1) / 2, height, image.format());
   if (out.isNull())
     return image;
-  const int lastX = image.width() - 1;
   const int lastY = image.height() - 1;
-  for (int y = 0; y < height; ++y) {
-    const auto *top = reinterpret_cast<const quint32 *>(image.constScanLine(2 * y));
-    const auto *bottom =
-        reinterpret_cast<const quint32 *>(image.constScanLine(std::min(2 * y + 1, lastY)));
-    auto *row = reinterpret_cast<quint32 *>(out.scanLine(y));
-    for (int x = 0; x < width; ++x) {
-      const int left = 2 * x;
-      const int right = std::min(left + 1, lastX);
-      const quint32 pixels[4] = {top[left], top[right], bottom[left], bottom[right]};
-      // Two channels at a time in 16-bit lanes: four 8-bit values cannot overflow them.
-      quint32 even = 0x00020002, odd = 0x00020002;
-      for (const quint32 pixel : pixels) {
-        even += pixel & 0x00FF00FF;
-        odd += (pixel >> 8) & 0x00FF00FF;
-      }
-      row[x] = ((even >> 2) & 0x00FF00FF) | (((odd >> 2) & 0x00FF00FF) << 8);
-    }
-  }
+  for (int y = 0; y < height; ++y)
+    halveRow(reinterpret_cast<const quint32 *>(image.constScanLine(2 * y)),
+             reinterpret_cast<const quint32 *>(image.constScanLine(std::min(2 * y + 1, lastY))),
+             reinterpret_cast<quint32 *>(out.scanLine(y)), image.width());
   return out;
+}
+
+bool averageable(QImage::Format format) {
+  return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
+}
+
+// Halving pays while it leaves at least twice the target.
+bool worthHalving(QSize size, QSize target) {
+  return std::max(size.width(), size.height()) / 2 >= 2 * std::max(target.width(), target.height());
 }
 
 // The thumbnail of a fully decoded image: halved while that leaves at least twice the target,
 // then scaled smoothly. An image with unpremultiplied alpha is scaled in one step as it always
 // was (halving would move its sharp edges by a few levels), premultiplied in place first rather
 // than in a copy the scale would make.
-QImage thumbnailOf(QImage image, int maxPixelSize) {
-  const QSize target = fitWithin(image.size(), maxPixelSize);
+QImage scaledToTarget(QImage image, QSize target) {
   if (target == image.size())
     return image;
   if (image.format() == QImage::Format_ARGB32) {
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
     return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
-  const bool averageable = image.format() == QImage::Format_RGB32 ||
-                           image.format() == QImage::Format_ARGB32_Premultiplied;
-  while (averageable && std::max(image.width(), image.height()) / 2 >=
-                            2 * std::max(target.width(), target.height()))
+  while (averageable(image.format()) && worthHalving(image.size(), target))
     image = halved(image);
   return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The halved image and the hash's image of an opaque picture, made from its rows as they arrive:
+// the same pixels halved() and readerAreaAverage() give from the whole image, without ever
+// holding it.
+class StreamedReduction {
+public:
+  StreamedReduction(QSize full, QSize hashTarget)
+      : width_(full.width()), height_(full.height()),
+        half_((full.width() + 1) / 2, (full.height() + 1) / 2, QImage::Format_RGB32),
+        average_(full, hashTarget, QImage::Format_RGB32), even_(size_t(full.width()), 0),
+        row_(size_t(full.width()), 0) {}
+  bool isNull() const { return half_.isNull() || average_.isNull(); }
+  uchar *rowBuffer() { return reinterpret_cast<uchar *>(row_.data()); }
+
+  // Takes the row just read into rowBuffer().
+  void addRow() noexcept {
+    average_.add(rowBuffer());
+    if (y_ % 2 == 0)
+      std::swap(even_, row_);
+    else
+      halveRow(even_.data(), row_.data(), reinterpret_cast<quint32 *>(half_.scanLine(y_ / 2)),
+               width_);
+    ++y_;
+  }
+  // An odd last row pairs with itself, as in halved().
+  void finish() noexcept {
+    if (y_ == height_ && height_ % 2 == 1)
+      halveRow(even_.data(), even_.data(), reinterpret_cast<quint32 *>(half_.scanLine(height_ / 2)),
+               width_);
+  }
+  QImage takeHalf() { return std::move(half_); }
+  QImage takeHashImage() { return average_.take(); }
+
+private:
+  int width_, height_;
+  int y_ = 0;
+  QImage half_;
+  AreaAverage average_;
+  std::vector<quint32> even_, row_;
+};
+
+[[noreturn]] void pngFailed(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+void pngWarning(png_structp, png_const_charp) {}
+
+// Reads an 8-bit, non-interlaced RGB PNG without transparency or colour information of its own
+// into `sink`, row by row, as the reader's RGB32 pixels (blue, green, red, 0xff in memory). False
+// when the file is another kind or cannot be decoded whole. libpng reports errors with a long
+// jump back into this frame, so nothing in it has a destructor.
+bool readOpaqueRows(FILE *file, QSize size, StreamedReduction *sink) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarning);
+  if (!png)
+    return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  const bool plain =
+      png_get_bit_depth(png, info) == 8 && png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB &&
+      png_get_interlace_type(png, info) == PNG_INTERLACE_NONE &&
+      png_get_image_width(png, info) == png_uint_32(size.width()) &&
+      png_get_image_height(png, info) == png_uint_32(size.height()) &&
+      !png_get_valid(png, info,
+                     PNG_INFO_tRNS | PNG_INFO_iCCP | PNG_INFO_sRGB | PNG_INFO_gAMA | PNG_INFO_cHRM);
+  if (plain) {
+    png_set_bgr(png);
+    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+  }
+  if (!plain || png_get_rowbytes(png, info) != size_t(size.width()) * 4) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  for (int y = 0; y < size.height(); ++y) {
+    png_read_row(png, sink->rowBuffer(), nullptr);
+    sink->addRow();
+  }
+  sink->finish();
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+struct FileCloser {
+  void operator()(FILE *file) const { std::fclose(file); }
+};
+
+// The thumbnail and the hash's image of a large plain RGB PNG from one pass over its rows,
+// holding a quarter of the picture at most; absent when the file is another kind or the pass
+// fails (the whole decode then says why).
+std::optional<std::pair<QImage, QImage>> streamedThumbnail(const QString &path, QSize stored,
+                                                           QSize target) {
+  const DecodeBudget::Lease lease = DecodeBudget::shared().acquire(
+      DecodeBudget::estimateFor(QSize((stored.width() + 1) / 2, (stored.height() + 1) / 2)));
+  const std::unique_ptr<FILE, FileCloser> file(
+      std::fopen(QFile::encodeName(path).constData(), "rbe"));
+  if (!file)
+    return std::nullopt;
+  StreamedReduction reduction(stored, fitWithin(stored, hashSourceSize));
+  if (reduction.isNull() || !readOpaqueRows(file.get(), stored, &reduction))
+    return std::nullopt;
+  QImage thumbnail = scaledToTarget(reduction.takeHalf(), target);
+  if (thumbnail.isNull())
+    return std::nullopt;
+  return std::pair{std::move(thumbnail), reduction.takeHashImage()};
 }
 
 } // namespace
@@ -372,6 +514,11 @@ QSize fitWithin(QSize size, int maxPixelSize) noexcept {
   const double scale = double(maxPixelSize) / double(longest);
   return {std::max(1, int(std::lround(size.width() * scale))),
           std::max(1, int(std::lround(size.height() * scale)))};
+}
+
+QImage thumbnailOf(QImage image, int maxPixelSize) {
+  const QSize target = fitWithin(image.size(), maxPixelSize);
+  return scaledToTarget(std::move(image), target);
 }
 
 std::optional<Header> readHeader(const QString &path) noexcept {
@@ -449,6 +596,15 @@ std::optional<QImage> decodeForThumbnail(const QString &path, int maxPixelSize) 
         const QSize stored = reader.size();
         if (!stored.isValid() || !withinLimit(stored))
           return std::nullopt;
+        // A large opaque picture is halved first anyway: halve it as its rows are read.
+        const QSize target = fitWithin(stored, maxPixelSize);
+        if (layout->bitDepth == 8 && layout->colourType == 2 && !layout->interlaced &&
+            worthHalving(stored, target)) {
+          if (auto streamed = streamedThumbnail(path, stored, target)) {
+            hashSources().put(*key, streamed->second);
+            return std::move(streamed->first);
+          }
+        }
         const DecodeBudget::Lease lease =
             DecodeBudget::shared().acquire(DecodeBudget::estimateFor(stored));
         QImage full = reader.read();

@@ -42,6 +42,10 @@ inline constexpr int hashSourceSize = 64;
 // decodeForHash of the same unchanged file; the result is the same as decoding again.
 std::optional<QImage> decodeForThumbnail(const QString &path, int maxPixelSize) noexcept;
 
+// The thumbnail of an image already decoded whole (longest side at most maxPixelSize): the
+// very pixels decodeForThumbnail gives for its file.
+QImage thumbnailOf(QImage image, int maxPixelSize);
+
 // The image scaled to fit hashSourceSize without orientation, from the kept copy when the
 // thumbnail of this unchanged file was just made, else decoded.
 std::optional<QImage> decodeForHash(const QString &path) noexcept;

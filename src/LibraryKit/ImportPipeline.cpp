@@ -19,6 +19,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <utility>
 
 namespace quorvane {
 
@@ -82,6 +83,7 @@ struct ImportPipeline::Run {
   QString managedRelPath;
   QString thumbnailRelPath;
   bool isMovie = false;
+  bool working = false; // counted in working_
   // Set when the files are in place and the item may be created in its turn.
   std::optional<std::optional<qint64>> readyPerceptualHash;
 };
@@ -205,6 +207,8 @@ void ImportPipeline::afterWait(const RunPtr &run, Stability stability) {
   case Stability::stable:
     break;
   }
+  run->working = true;
+  ++working_;
   await(run, MediaInspector::inspect(run->path),
         [this, run](QFuture<std::optional<MediaInspector::Info>> done) {
           const std::optional<MediaInspector::Info> info = done.result();
@@ -402,6 +406,8 @@ void ImportPipeline::finish(const RunPtr &run, const Outcome &outcome) {
   run->promise.finish();
   // An import that ended may have been the one the next ready imports were waiting for.
   createReadyInOrder();
+  if (std::exchange(run->working, false) && --working_ == 0)
+    emit idle();
 }
 
 QString ImportPipeline::defaultTitle(const ScreenshotItem &item) {

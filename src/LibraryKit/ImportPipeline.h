@@ -88,6 +88,10 @@ public:
   QFuture<Outcome> process(const QString &path,
                            const std::optional<SourceHint> &source = std::nullopt) noexcept;
 
+  // Imports whose file is complete and not yet answered: their file work is under way or their
+  // item waits for its turn. Files still being written do not count.
+  int working() const { return working_; }
+
   // For tests and benchmarks: shorter stability waits, another pool for the file work.
   void setStabilityTiming(const StabilityTiming &timing) { timing_ = timing; }
   QThreadPool *workPool() { return &pool_; }
@@ -95,6 +99,10 @@ public:
   // "<base> — <capture date>" where the base is the source application's name, else
   // "Screen Recording" for a movie and "Screenshot" for an image.
   static QString defaultTitle(const ScreenshotItem &item);
+
+signals:
+  // working() came down to 0.
+  void idle();
 
 private:
   struct Run;
@@ -123,6 +131,7 @@ private:
   std::vector<std::weak_ptr<Run>> pending_;  // imports under way, for the destructor
   std::deque<RunPtr> creationOrder_;         // unfinished imports, in the order they began
   bool creating_ = false;
+  int working_ = 0;
 };
 
 } // namespace quorvane

@@ -764,3 +764,49 @@ TEST_F(OCRProcessorTest, AnImageAloneInTheQueueIsReadOnEveryWorkersCore) {
   ASSERT_EQ(given.size(), 3);
   EXPECT_EQ(given.mid(0, 2), (QList<int>{1, 1}));
 }
+
+// While held back (a burst of imports) the reads under way finish and no new one starts; their
+// jobs wait, the drain is not reported complete, and the next kick reads every one of them once.
+TEST_F(OCRProcessorTest, HeldBackItStartsNoNewReadAndGoesOnAtTheNextKick) {
+  useStoreFile();
+  const QList<QUuid> ids = addPages(4);
+  Gate gate;
+  const OCRProcessor::Recognizer inner = fake();
+  auto processor = makeProcessor(
+      [&](const QString &path, const QStringList &languages) {
+        gate.pass();
+        return inner(path, languages);
+      },
+      2);
+  const auto release = qScopeGuard([&] { gate.openWide(); });
+  bool held = false;
+  processor->holdBack = [&] { return held; };
+  processor->kick(false);
+  ASSERT_TRUE(waitFor([&] { return gate.running == 2; }));
+
+  held = true;
+  gate.permits.release(2);
+  ASSERT_TRUE(waitFor([&] { return !processor->isDraining(); }));
+  settle();
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(drains, 0);
+  EXPECT_EQ(processed.size(), 2);
+  for (int i = 2; i < ids.size(); ++i) {
+    EXPECT_EQ(item(ids[i]).ocrStatus(), ProcessingStatus::pending);
+    EXPECT_EQ(job(ids[i]).status(), JobStatus::pending);
+  }
+  processor->kick(false);
+  settle();
+  EXPECT_EQ(calls, 2); // still held
+
+  held = false;
+  gate.openWide();
+  processor->kick(false);
+  ASSERT_TRUE(drained());
+  EXPECT_EQ(calls, ids.size());
+  EXPECT_EQ(storedResults(), ids.size());
+  for (int i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(item(ids[i]).ocrStatus(), ProcessingStatus::done);
+    EXPECT_EQ(job(ids[i]).attemptCount, 1);
+  }
+}

@@ -1,8 +1,11 @@
 #include "LibraryKit/ImageSource.h"
+#include "LibraryKit/DecodeBudget.h"
+#include "LibraryKit/PerceptualHash.h"
 
 #include "ImageTestSupport.h"
 #include "TempHome.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
 
@@ -152,4 +155,65 @@ TEST_F(ImageSourceTest, ThumbnailsMatchOneSmoothScaleOfTheWholeImage) {
     EXPECT_LE(difference.largest, c.largest) << c.name;
     EXPECT_LE(difference.mean, c.mean) << c.name;
   }
+}
+
+// A large plain RGB screenshot is halved as its rows are read, so its thumbnail never holds the
+// whole picture; every kind of PNG still gets the very thumbnail and hash image of a whole
+// decode, so stored hashes and previews do not depend on the way taken.
+TEST_F(ImageSourceTest, LargeScreenshotsAreThumbnailedWithoutHoldingTheWholePicture) {
+  const QImage page = quorvane::test::screenshotImage(2880, 1800, 4);
+  QImage tagged = page;
+  tagged.setColorSpace(QColorSpace::SRgb);
+  const struct {
+    const char *name;
+    QImage image;
+    bool streamed;
+  } cases[] = {
+      {"opaque.png", page, true},
+      {"odd.png", quorvane::test::screenshotImage(2049, 1537, 6), true},
+      {"tall.png", quorvane::test::screenshotImage(1001, 4097, 8), true},
+      {"colour-space.png", tagged, false},
+      {"alpha.png", windowCapture(2880, 1800), false},
+      {"grey.png", page.convertToFormat(QImage::Format_Grayscale8), false},
+      {"indexed.png", page.convertToFormat(QImage::Format_Indexed8), false},
+      {"deep.png", page.convertToFormat(QImage::Format_RGBA64), false},
+  };
+  for (const auto &c : cases) {
+    const QString path = temp.path(c.name);
+    ASSERT_TRUE(c.image.save(path)) << c.name;
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    const QImage whole = reader.read();
+    ASSERT_FALSE(whole.isNull()) << c.name;
+    const QImage expected = ImageSource::thumbnailOf(whole, 512);
+    const auto fresh = ImageSource::decodeScaled(path, ImageSource::hashSourceSize, false);
+    ASSERT_TRUE(fresh) << c.name;
+
+    DecodeBudget::shared().resetPeak();
+    const auto thumbnail = ImageSource::decodeForThumbnail(path, 512);
+    const qint64 held = DecodeBudget::shared().peakInFlight();
+    const auto kept = ImageSource::decodeForHash(path);
+
+    ASSERT_TRUE(thumbnail) << c.name;
+    EXPECT_EQ(thumbnail->size(), ImageSource::fitWithin(whole.size(), 512)) << c.name;
+    EXPECT_TRUE(sameBytes(*thumbnail, expected)) << c.name;
+    EXPECT_EQ(thumbnail->colorSpace(), expected.colorSpace()) << c.name;
+    ASSERT_TRUE(kept) << c.name;
+    EXPECT_TRUE(sameBytes(*kept, *fresh)) << c.name;
+    EXPECT_EQ(PerceptualHash::dHash(*kept), PerceptualHash::dHash(*fresh)) << c.name;
+    const QSize quarter((whole.width() + 1) / 2, (whole.height() + 1) / 2);
+    if (c.streamed)
+      EXPECT_LE(held, DecodeBudget::estimateFor(quarter)) << c.name;
+    else
+      EXPECT_EQ(held, DecodeBudget::estimateFor(whole.size())) << c.name;
+  }
+}
+
+// A file that stops in the middle of its pixels gets no thumbnail, whichever way it is read.
+TEST_F(ImageSourceTest, ATruncatedLargeScreenshotHasNoThumbnail) {
+  const QString path = temp.path("cut.png");
+  ASSERT_TRUE(quorvane::test::screenshotImage(2880, 1800, 9).save(path));
+  QFile file(path);
+  ASSERT_TRUE(file.resize(file.size() / 2));
+  EXPECT_FALSE(ImageSource::decodeForThumbnail(path, 512));
 }

@@ -146,6 +146,15 @@ QuorvaneApplication::QuorvaneApplication(Options options, QObject *parent)
       if (importer)
         importer->rescanNow();
     };
+    // A burst of captures becomes items first: reading their text would take the same cores
+    // and hold several large pictures at once. The text follows as soon as they are in.
+    if (importer) {
+      services_->ocr().holdBack = [importer] { return importer && importer->isImporting(); };
+      connect(importer, &ImportCoordinator::importsSettled, this, [this] {
+        if (kickOcr)
+          kickOcr();
+      });
+    }
   } catch (const std::exception &error) {
     qCCritical(logPersistence).noquote()
         << QStringLiteral("Failed to open library store: %1").arg(errorText(error));

@@ -63,6 +63,7 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
             existing_->handled(path);
             emit candidateHandled(path, outcome);
           });
+  connect(pipeline_.get(), &ImportPipeline::idle, this, &ImportCoordinator::importsSettled);
 
   folders_ = std::make_unique<FolderWatching>(*settingsRepo_, location_, visibleFolder_.rootURL,
                                               options.rescanInterval);

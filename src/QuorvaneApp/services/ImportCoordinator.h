@@ -134,6 +134,10 @@ public:
   Q_INVOKABLE void retryNotImported();
   // Files in the import queue (found and not yet imported), for tests.
   QStringList queuedPaths() const { return queue_->paths(); }
+  // Found files that are complete are being imported or wait for their turn (files still being
+  // written do not count); work that can wait (recognising text) gives them the cores until
+  // importsSettled.
+  bool isImporting() const { return pipeline_->working() > 0; }
   std::optional<QString> lastEventDescription() const { return lastEventDescription_; }
   QString lastEventText() const { return lastEventDescription_.value_or(QString()); }
   bool isWatching() const { return folders_->isWatching(); }
@@ -228,6 +232,8 @@ signals:
   void missingFoldersChanged();
   // A candidate's handling ended (every outcome); tests wait for it.
   void candidateHandled(const QString &path, const quorvane::ImportPipeline::Outcome &outcome);
+  // isImporting() turned false.
+  void importsSettled();
 
 private:
   void purgeExpired(const SettingsData &settings);

@@ -148,6 +148,12 @@ TEST_F(StartupTest, NormalStartWiresImportsAndRecordings) {
   app.importer()->onImported(QUuid::createUuid());
   EXPECT_EQ(kicks, 1);
 
+  // Reading text gives way while the coordinator imports, and goes on when it is done.
+  ASSERT_TRUE(app.services()->ocr().holdBack);
+  EXPECT_FALSE(app.services()->ocr().holdBack());
+  emit app.importer()->importsSettled();
+  EXPECT_EQ(kicks, 2);
+
   // The recording callback rescans through the coordinator.
   ASSERT_TRUE(app.services()->recording()->onRecordingFinished);
   app.services()->recording()->onRecordingFinished();

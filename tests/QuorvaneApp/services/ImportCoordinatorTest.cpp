@@ -1015,6 +1015,57 @@ TEST_F(ImportCoordinatorTest, ABurstIsImportedOnceEachInTheOrderFound) {
   EXPECT_EQ(alive().size(), kFiles);
 }
 
+// A file counts as being imported from when it is complete to its answer, so a burst holds
+// back the reading of text and a file still being written does not; the end is said once.
+TEST_F(ImportCoordinatorTest, ABurstIsImportingFromItsFirstCompleteFileToItsLastAnswer) {
+  constexpr int kFiles = 5;
+  const QString staging = temp.path("staging");
+  QDir().mkpath(staging);
+  QStringList names;
+  for (int i = 0; i < kFiles; ++i) {
+    names << QStringLiteral("Shot %1.png").arg(i);
+    test::writePng(staging + "/" + names.last(), 100 + i);
+  }
+  // Each file's wait ends when the test says.
+  QList<std::shared_ptr<QPromise<ImportPipeline::Stability>>> waits;
+  ImportCoordinator::Options o = options();
+  o.stableWait = [&](const QString &, std::chrono::milliseconds, double,
+                     std::chrono::milliseconds) {
+    auto promise = std::make_shared<QPromise<ImportPipeline::Stability>>();
+    promise->start();
+    waits.append(promise);
+    return promise->future();
+  };
+  ImportCoordinator &c = start(std::move(o));
+  int settled = 0;
+  QObject::connect(&c, &ImportCoordinator::importsSettled, &c, [&] { ++settled; });
+  const auto complete = [&](int index) {
+    waits[index]->addResult(ImportPipeline::Stability::stable);
+    waits[index]->finish();
+    test::spinFor(20);
+  };
+
+  for (const QString &name : std::as_const(names))
+    ASSERT_TRUE(QFile::rename(staging + "/" + name, visible() + "/" + name));
+  ASSERT_TRUE(test::spinUntil([&] { return waits.size() == kFiles; }, 30000));
+  test::spinFor(50);
+  EXPECT_FALSE(c.isImporting()); // all of them still being written
+  // The last found is complete first; its item waits for the ones before it.
+  for (int i = kFiles - 1; i > 0; --i) {
+    complete(i);
+    EXPECT_TRUE(c.isImporting()) << i;
+  }
+  EXPECT_TRUE(handled.isEmpty());
+  EXPECT_EQ(settled, 0);
+  complete(0);
+  ASSERT_TRUE(waitHandled(kFiles));
+  test::spinFor(100);
+
+  EXPECT_EQ(c.sessionImportCount(), kFiles);
+  EXPECT_FALSE(c.isImporting());
+  EXPECT_EQ(settled, 1);
+}
+
 // The first-run import makes the oldest capture's item first, whatever the names say.
 TEST_F(ImportCoordinatorTest, ImportExistingMakesItemsInCaptureOrder) {
   const QStringList byAge = {"c.png", "a.png", "b.png"};
