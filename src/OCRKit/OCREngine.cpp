@@ -27,6 +27,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -339,12 +340,27 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
   return block;
 }
 
+// The recogniser's work on a line grows with its width once scaled to the network's height.
+std::vector<qsizetype> costliestFirst(const QList<QRect> &lines) {
+  std::vector<qsizetype> order(static_cast<std::size_t>(lines.size()));
+  std::iota(order.begin(), order.end(), qsizetype(0));
+  const auto cost = [&lines](qsizetype i) {
+    const QRect &line = lines[i];
+    return static_cast<double>(line.width() + line.height()) / std::max(1, line.height());
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](qsizetype a, qsizetype b) { return cost(a) > cost(b); });
+  return order;
+}
+
 // The lines of one image, shared by the threads that read them: each takes the next line not
-// yet taken, so the threads stay busy however the lines' widths differ.
+// yet taken, so the threads stay busy however the lines' widths differ. The costliest are taken
+// first, so that the last lines read, while the other threads may already wait, are short ones.
 struct LineWork {
   const QByteArray &languages;
   const QImage &gray;
   const QList<QRect> &lines;
+  std::vector<qsizetype> order; // line indices, costliest first
   std::vector<std::optional<OCRBlock>> blocks;
   std::atomic<qsizetype> next{0};
   std::mutex failureLock;
@@ -357,8 +373,10 @@ struct LineWork {
       api.SetImage(gray.constBits(), gray.width(), gray.height(), 1,
                    static_cast<int>(gray.bytesPerLine()));
       api.SetSourceResolution(96);
-      for (qsizetype i = next++; i < lines.size(); i = next++)
+      for (qsizetype taken = next++; taken < lines.size(); taken = next++) {
+        const qsizetype i = order[static_cast<std::size_t>(taken)];
         blocks[static_cast<std::size_t>(i)] = readLine(api, gray, lines[i]);
+      }
       api.Clear();
     } catch (...) {
       next = lines.size();
@@ -380,7 +398,8 @@ OCROutput recognizeImage(const QImage &image, const QStringList &languages,
   const ScreenTextImage::Prepared prepared = ScreenTextImage::prepare(image, options);
   QList<OCRBlock> blocks;
   if (!prepared.lines.isEmpty()) {
-    LineWork work{languageCodes, prepared.gray, prepared.lines, {}, {}, {}, {}};
+    LineWork work{languageCodes, prepared.gray, prepared.lines, {}, {}, {}, {}, {}};
+    work.order = costliestFirst(prepared.lines);
     work.blocks.resize(static_cast<std::size_t>(prepared.lines.size()));
     // A helper is worth its start only with a few lines of its own to read.
     const qsizetype helpers =
