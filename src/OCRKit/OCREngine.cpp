@@ -73,7 +73,8 @@ tesseract::TessBaseAPI &engineFor(const QByteArray &languages) {
   // only cost time.
   api->SetVariable("tessedit_do_invert", "0");
   api->SetVariable("debug_file", "/dev/null");
-  // Lines are found beforehand (ScreenTextImage); each is read as one line of text.
+  // Lines are found beforehand (ScreenTextImage); each is read as one line of text (readLine
+  // sets how).
   api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
   engine.api = std::move(api);
   engine.languages = languages;
@@ -309,6 +310,11 @@ QThreadPool &lineHelpers() {
   return pool;
 }
 
+// Lines at least this many pixels high (text of about 17 pixels and more) are read as they are
+// cut, with this margin at their ends.
+constexpr int kLeastRawLineHeight = 18;
+constexpr int kRawLineMargin = 3;
+
 // The block of one line, or none when the line holds no text.
 std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray,
                                  const QRect &line) {
@@ -318,8 +324,16 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
   // bands, horizontal squeezing or a cheap first reading checked by confidence all lost
   // characters of small screen text.
   const int dy = std::max(2, static_cast<int>(std::lround(line.height() * 0.25)));
-  const int dx = std::max(2, static_cast<int>(std::lround(line.height() * 0.5)));
+  // A line this tall is read as the band stands, without Tesseract's own search for the line
+  // in it, which costs time and, at this size, reads less: the underscores and spaces of code
+  // set at twice the pixels were lost there. Its ends get a few pixels of margin only, as
+  // Tesseract gives its own line boxes: a wider blank end was read as a stray quote or bar.
+  // Smaller text keeps Tesseract's line box, which read its spaces better.
+  const bool raw = line.height() >= kLeastRawLineHeight;
+  const int dx =
+      raw ? kRawLineMargin : std::max(2, static_cast<int>(std::lround(line.height() * 0.5)));
   const QRect padded = line.adjusted(-dx, -dy, dx, dy).intersected(gray.rect());
+  api.SetPageSegMode(raw ? tesseract::PSM_RAW_LINE : tesseract::PSM_SINGLE_LINE);
   api.SetRectangle(padded.x(), padded.y(), padded.width(), padded.height());
   if (api.Recognize(nullptr) != 0) {
     api.Clear();
