@@ -543,6 +543,37 @@ Screenshot renderCode(QSize physical, double dpr, int pixels, quint32 seed) {
 
 // The same screen with a large photograph over part of it, or with that part left plain: the
 // picture must cost next to nothing, as it is not read.
+// The capture benchmark's page: 38 lines of ordinary words in 17-pixel DejaVu Sans over the
+// width of a 1920x1080 screen, light or dark.
+Screenshot renderDense(bool dark, quint32 seed) {
+  static const QStringList pageWords = {
+      "invoice",  "meeting",  "schedule", "quarterly", "revenue", "deploy",   "server",
+      "terminal", "function", "variable", "database",  "request", "response", "account",
+      "customer", "shipping", "payment",  "delivery",  "project", "roadmap",  "release",
+      "feature",  "review",   "comment",  "document",  "window",  "desktop",  "message",
+      "calendar", "reminder", "download", "settings",  "profile", "security", "network"};
+  Screenshot shot;
+  shot.dark = dark;
+  shot.kind = dark ? QStringLiteral("dark dense") : QStringLiteral("light dense");
+  shot.group = QStringLiteral("1920x1080 %1 dense").arg(dark ? "dark" : "light");
+  shot.name = QStringLiteral("1920-dense-%1-%2").arg(dark ? "dark" : "light").arg(seed);
+  shot.image = QImage(1920, 1080, QImage::Format_RGB32);
+  shot.image.fill(dark ? QColor(0x1E, 0x1F, 0x22) : QColor(Qt::white));
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(17);
+  const QColor ink = dark ? QColor(0xDC, 0xDD, 0xDE) : QColor(0x20, 0x20, 0x20);
+  const double ascent = QFontMetricsF(font).ascent();
+  QRandomGenerator random(seed);
+  Renderer r(shot, 1.0);
+  for (int line = 0; line < 38; ++line) {
+    QStringList parts{QStringLiteral("%1.%2").arg(seed).arg(line)};
+    while (parts.join(QLatin1Char(' ')).size() < 150)
+      parts << pageWords.at(static_cast<int>(random.bounded(pageWords.size())));
+    r.text(parts.join(QLatin1Char(' ')), 40, 40 + line * 27 - ascent, font, ink);
+  }
+  return shot;
+}
+
 Screenshot withPicture(const Screenshot &plain, const QRect &area, bool picture) {
   Screenshot shot = plain;
   shot.name += picture ? QStringLiteral("-photo") : QStringLiteral("-blank");
@@ -826,6 +857,10 @@ int main(int argc, char **argv) {
     shots.append(withPicture(page, area, true));
     shots.append(withPicture(page, area, false));
   }
+  // The capture benchmark's dense pages.
+  for (bool dark : {false, true})
+    for (quint32 seed : {3u, 5u})
+      shots.append(renderDense(dark, seed + (dark ? 100 : 0)));
   shots.removeIf([&](const Screenshot &shot) { return !shot.name.contains(only); });
 
   // Warm the engine once, as a long-running worker thread would be.

@@ -27,6 +27,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -72,7 +73,8 @@ tesseract::TessBaseAPI &engineFor(const QByteArray &languages) {
   // only cost time.
   api->SetVariable("tessedit_do_invert", "0");
   api->SetVariable("debug_file", "/dev/null");
-  // Lines are found beforehand (ScreenTextImage); each is read as one line of text.
+  // Lines are found beforehand (ScreenTextImage); each is read as one line of text (readLine
+  // sets how).
   api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
   engine.api = std::move(api);
   engine.languages = languages;
@@ -308,6 +310,11 @@ QThreadPool &lineHelpers() {
   return pool;
 }
 
+// Lines at least this many pixels high (text of about 17 pixels and more) are read as they are
+// cut, with this margin at their ends.
+constexpr int kLeastRawLineHeight = 18;
+constexpr int kRawLineMargin = 3;
+
 // The block of one line, or none when the line holds no text.
 std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray,
                                  const QRect &line) {
@@ -317,8 +324,16 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
   // bands, horizontal squeezing or a cheap first reading checked by confidence all lost
   // characters of small screen text.
   const int dy = std::max(2, static_cast<int>(std::lround(line.height() * 0.25)));
-  const int dx = std::max(2, static_cast<int>(std::lround(line.height() * 0.5)));
+  // A line this tall is read as the band stands, without Tesseract's own search for the line
+  // in it, which costs time and, at this size, reads less: the underscores and spaces of code
+  // set at twice the pixels were lost there. Its ends get a few pixels of margin only, as
+  // Tesseract gives its own line boxes: a wider blank end was read as a stray quote or bar.
+  // Smaller text keeps Tesseract's line box, which read its spaces better.
+  const bool raw = line.height() >= kLeastRawLineHeight;
+  const int dx =
+      raw ? kRawLineMargin : std::max(2, static_cast<int>(std::lround(line.height() * 0.5)));
   const QRect padded = line.adjusted(-dx, -dy, dx, dy).intersected(gray.rect());
+  api.SetPageSegMode(raw ? tesseract::PSM_RAW_LINE : tesseract::PSM_SINGLE_LINE);
   api.SetRectangle(padded.x(), padded.y(), padded.width(), padded.height());
   if (api.Recognize(nullptr) != 0) {
     api.Clear();
@@ -339,12 +354,27 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
   return block;
 }
 
+// The recogniser's work on a line grows with its width once scaled to the network's height.
+std::vector<qsizetype> costliestFirst(const QList<QRect> &lines) {
+  std::vector<qsizetype> order(static_cast<std::size_t>(lines.size()));
+  std::iota(order.begin(), order.end(), qsizetype(0));
+  const auto cost = [&lines](qsizetype i) {
+    const QRect &line = lines[i];
+    return static_cast<double>(line.width() + line.height()) / std::max(1, line.height());
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](qsizetype a, qsizetype b) { return cost(a) > cost(b); });
+  return order;
+}
+
 // The lines of one image, shared by the threads that read them: each takes the next line not
-// yet taken, so the threads stay busy however the lines' widths differ.
+// yet taken, so the threads stay busy however the lines' widths differ. The costliest are taken
+// first, so that the last lines read, while the other threads may already wait, are short ones.
 struct LineWork {
   const QByteArray &languages;
   const QImage &gray;
   const QList<QRect> &lines;
+  std::vector<qsizetype> order; // line indices, costliest first
   std::vector<std::optional<OCRBlock>> blocks;
   std::atomic<qsizetype> next{0};
   std::mutex failureLock;
@@ -357,8 +387,10 @@ struct LineWork {
       api.SetImage(gray.constBits(), gray.width(), gray.height(), 1,
                    static_cast<int>(gray.bytesPerLine()));
       api.SetSourceResolution(96);
-      for (qsizetype i = next++; i < lines.size(); i = next++)
+      for (qsizetype taken = next++; taken < lines.size(); taken = next++) {
+        const qsizetype i = order[static_cast<std::size_t>(taken)];
         blocks[static_cast<std::size_t>(i)] = readLine(api, gray, lines[i]);
+      }
       api.Clear();
     } catch (...) {
       next = lines.size();
@@ -380,7 +412,8 @@ OCROutput recognizeImage(const QImage &image, const QStringList &languages,
   const ScreenTextImage::Prepared prepared = ScreenTextImage::prepare(image, options);
   QList<OCRBlock> blocks;
   if (!prepared.lines.isEmpty()) {
-    LineWork work{languageCodes, prepared.gray, prepared.lines, {}, {}, {}, {}};
+    LineWork work{languageCodes, prepared.gray, prepared.lines, {}, {}, {}, {}, {}};
+    work.order = costliestFirst(prepared.lines);
     work.blocks.resize(static_cast<std::size_t>(prepared.lines.size()));
     // A helper is worth its start only with a few lines of its own to read.
     const qsizetype helpers =

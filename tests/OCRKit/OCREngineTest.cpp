@@ -260,6 +260,35 @@ TEST_F(OCREngineRecognition, ReadsSmallUiTextInLightAndDarkThemes) {
   }
 }
 
+TEST_F(OCREngineRecognition, LargerTextReadsAsWrittenWithNothingAtItsEnds) {
+  // Lines of 17 pixels and more are read as they are cut; the blank at their ends must not be
+  // read as a quote or a bar.
+  const QStringList sentences{
+      QStringLiteral("3.2 account network payment schedule message settings shipping review"),
+      QStringLiteral("3.4 variable comment response download reminder meeting revenue feature"),
+      QStringLiteral("Total delivery report for the quarterly review meeting"),
+  };
+  for (const Theme &theme : {light, dark}) {
+    for (int pixels : {17, 20, 26}) {
+      QImage image(pixels * 48, int(sentences.size()) * pixels * 2 + 40, QImage::Format_RGB32);
+      image.fill(theme.background);
+      QPainter painter(&image);
+      painter.setRenderHint(QPainter::TextAntialiasing);
+      QFont font(QStringLiteral("DejaVu Sans"));
+      font.setPixelSize(pixels);
+      painter.setFont(font);
+      painter.setPen(theme.text);
+      for (qsizetype i = 0; i < sentences.size(); ++i)
+        painter.drawText(QPointF(24, 20 + QFontMetricsF(font).ascent() + i * pixels * 2),
+                         sentences[i]);
+      painter.end();
+      const OCROutput output = OCREngine::recognize(image, {});
+      EXPECT_EQ(output.rawText.toStdString(), sentences.join(QLatin1Char('\n')).toStdString())
+          << pixels << " px " << (&theme == &light ? "light" : "dark");
+    }
+  }
+}
+
 TEST_F(OCREngineRecognition, BoxesAreNormalisedFromTheBottomLeft) {
   const QSize size(800, 600);
   const QImage image = render(size, light,
@@ -495,12 +524,12 @@ TEST_F(OCREngineRecognition, HighlightedCodeInADarkEditorReadsWholeLines) {
        {"\"cache_key\"", string},
        {")", plain}},
   };
-  for (int pixels : {13, 14, 15}) {
+  for (int pixels : {13, 14, 15, 26}) {
     QFont font(QStringLiteral("DejaVu Sans Mono"));
     font.setPixelSize(pixels);
     const QFontMetricsF metrics(font);
     const double step = std::round(pixels * 1.45);
-    QImage image(640, int(code.size() * step) + 24, QImage::Format_RGB32);
+    QImage image(std::max(640, pixels * 30), int(code.size() * step) + 24, QImage::Format_RGB32);
     image.fill(QColor(0x1e, 0x1e, 0x1e));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing);
