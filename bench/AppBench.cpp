@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTemporaryDir>
@@ -41,7 +42,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace quorvane;
@@ -51,6 +54,41 @@ namespace {
 constexpr const char *drawnLine = "main-window-drawn";
 constexpr const char *graphicsLine = "graphics-api ";
 constexpr const char *settledLine = "start-up-settled";
+constexpr const char *inboxLine = "inbox-drawn";
+
+// Whether a card of the content column is shown under `item`.
+bool showsACard(const QQuickItem *item) {
+  if (!item->isVisible())
+    return false;
+  if (item->objectName() == QLatin1String("card") && item->width() > 0 && item->height() > 0)
+    return true;
+  const QList<QQuickItem *> children = item->childItems();
+  return std::any_of(children.cbegin(), children.cend(), showsACard);
+}
+
+// Says when the first frame that holds a card of the Inbox has been shown: the scene is looked
+// at while it is synchronised (the GUI thread waits then), and the line written at that
+// frame's swap.
+void reportInboxDrawn(QQuickWindow *window) {
+  auto holdsCard = std::make_shared<std::atomic<bool>>(false);
+  auto said = std::make_shared<std::atomic<bool>>(false);
+  QObject::connect(
+      window, &QQuickWindow::afterSynchronizing, window,
+      [window, holdsCard] {
+        if (!*holdsCard && showsACard(window->contentItem()))
+          *holdsCard = true;
+      },
+      Qt::DirectConnection);
+  QObject::connect(
+      window, &QQuickWindow::frameSwapped, window,
+      [holdsCard, said] {
+        if (*holdsCard && !said->exchange(true)) {
+          std::printf("%s\n", inboxLine);
+          std::fflush(stdout);
+        }
+      },
+      Qt::DirectConnection);
+}
 
 // Says at the first frame which renderer drew it, then the line the parent waits for.
 void reportFirstFrame(QQuickWindow *window) {
@@ -91,6 +129,7 @@ int runApp(int argc, char **argv) {
   if (!window)
     return 1;
   reportFirstFrame(window);
+  reportInboxDrawn(window);
   // The library's start-up work (index build or check, stack detection) has finished.
   if (AppServices *services = quorvane.services()) {
     auto *settled = new QFutureWatcher<void>(&app);
@@ -210,6 +249,7 @@ struct Launch {
   double settledSeconds = -1; // to the end of the start-up work (the app only)
   double drainedSeconds = -1; // to the end of the OCR backlog (when waited for)
   double peakMB = -1;         // VmHWM when read
+  double inboxSeconds = -1;   // to the first frame with an Inbox card (the app only)
   QByteArray graphics;        // the renderer that drew the first frame
 };
 
@@ -250,12 +290,21 @@ Launch launch(const QString &self, const QProcessEnvironment &env, int idleSecon
     }
   }
   if (result.seconds >= 0 && mode == QLatin1String("--run-app")) {
+    // The Inbox's cards may come before or after the start-up work; an empty Inbox draws none.
+    if (out.contains(inboxLine))
+      result.inboxSeconds = result.seconds;
+    qint64 settledAt = -1;
     while (timer.elapsed() < 600000 && app.state() != QProcess::NotRunning &&
-           !out.contains(settledLine)) {
+           (settledAt < 0 || (result.inboxSeconds < 0 && timer.elapsed() < settledAt + 10000))) {
       app.waitForReadyRead(50);
       out += app.readAllStandardOutput();
+      if (result.inboxSeconds < 0 && out.contains(inboxLine))
+        result.inboxSeconds = double(timer.nsecsElapsed()) / 1e9;
+      if (settledAt < 0 && out.contains(settledLine)) {
+        settledAt = timer.elapsed();
+        result.settledSeconds = double(timer.nsecsElapsed()) / 1e9;
+      }
     }
-    result.settledSeconds = out.contains(settledLine) ? double(timer.nsecsElapsed()) / 1e9 : -1;
     if (result.settledSeconds < 0)
       result.seconds = -1;
   }
@@ -375,13 +424,15 @@ int main(int argc, char **argv) {
     std::printf("OCR backlog of %d drained after %.1f s; idle RSS %.1f MB %d s later, peak %.1f "
                 "MB\n",
                 items, first.drainedSeconds, first.rssMB, idle, first.peakMB);
-  std::vector<double> seconds, rss, settled;
+  std::vector<double> seconds, rss, settled, inbox;
   for (int i = 0; i < runs; ++i) {
     const Launch l = launch(self, env, idle);
     if (l.seconds >= 0) {
       seconds.push_back(l.seconds);
       rss.push_back(l.rssMB);
       settled.push_back(l.settledSeconds);
+      if (l.inboxSeconds >= 0)
+        inbox.push_back(l.inboxSeconds);
     }
   }
   std::vector<double> emptyRss;
@@ -397,6 +448,7 @@ int main(int argc, char **argv) {
               emptyGraphics.constData());
   std::printf("%-34s %10s %12s\n", "figure (median)", "value", "unit");
   std::printf("cold start to main window %17.3f %12s\n", median(seconds), "s");
+  std::printf("start to Inbox cards drawn %17.3f %12s\n", median(inbox), "s");
   std::printf("start-up work settled %21.3f %12s\n", median(settled), "s");
   std::printf("idle RSS %34.1f %12s\n", median(rss), "MB");
   std::printf("empty Qt Quick window RSS %17.1f %12s\n", median(emptyRss), "MB");
