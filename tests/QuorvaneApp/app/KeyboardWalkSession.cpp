@@ -4,6 +4,7 @@
 // the menus. The window is saved at some stops, light and dark, for a person to look at.
 
 #include "QuorvaneApp/app/MainWindowShell.h"
+#include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
 
 #include "EventLoop.h"
@@ -103,6 +104,12 @@ protected:
     if (shell->onboardingWindow()) {
       app->model().completeOnboarding();
       ASSERT_TRUE(test::spinUntil([&] { return shell->onboardingWindow() == nullptr; }));
+    }
+    // The library's start-up work writes to the store when it ends (index, stacks); the walk
+    // starts after it, as on a settled window.
+    if (AppServices *services = app->services()) {
+      const QFuture<void> startup = services->startupFinished();
+      ASSERT_TRUE(test::spinUntil([&] { return startup.isFinished(); }, 60000));
     }
     // One item chosen, so the inspector shows its fields.
     app->model().setSelectedIDs({first}, first);
