@@ -2,12 +2,18 @@
 
 #include "StableFileDetector.h"
 
+#include "QuorvaneCore/HandOver.h"
+
+#include <QCoreApplication>
+
 namespace quorvane {
 
 ImportPipeline::StableWait capturedFileWait() {
   return [](const QString &path, std::chrono::milliseconds poll, double age,
             std::chrono::milliseconds timeout) {
-    return StableFileDetector::waitUntilStable(path, poll, age, timeout)
+    // Called on the main thread, where the pipeline continues.
+    return handedOver(QCoreApplication::instance(),
+                      StableFileDetector::waitUntilStable(path, poll, age, timeout))
         .then([](StableFileDetector::Result result) {
           switch (result) {
           case StableFileDetector::Result::stable:

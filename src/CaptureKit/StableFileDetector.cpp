@@ -1,5 +1,7 @@
 #include "StableFileDetector.h"
 
+#include "QuorvaneCore/HandOver.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QPromise>
@@ -218,8 +220,8 @@ private:
         std::chrono::duration_cast<std::chrono::nanoseconds>(pollInterval_).count();
     sampling_ = true;
     wakeRequested_ = false;
-    QtConcurrent::run(pool_, sampleOnce, path_, last_, minimumAge_, quiet)
-        .then(this, [this](const Step &outcome) {
+    handedOver(this, QtConcurrent::run(pool_, sampleOnce, path_, last_, minimumAge_, quiet))
+        .then([this](const Step &outcome) {
           sampling_ = false;
           if (outcome.result) {
             finish(*outcome.result);
@@ -280,8 +282,8 @@ QFuture<Result> waitUntilStable(const QString &path, std::chrono::milliseconds p
 void waitUntilStable(const QString &path, std::chrono::milliseconds pollInterval, double minimumAge,
                      std::chrono::milliseconds timeout, QObject *context,
                      std::function<void(Result)> done) {
-  waitUntilStable(path, pollInterval, minimumAge, timeout)
-      .then(context, [done = std::move(done)](Result result) {
+  handedOver(context, waitUntilStable(path, pollInterval, minimumAge, timeout))
+      .then([done = std::move(done)](Result result) {
         if (done)
           done(result);
       });

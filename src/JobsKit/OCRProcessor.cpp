@@ -2,6 +2,7 @@
 
 #include "OCRKit/ContentFlags.h"
 #include "PersistenceKit/StoreError.h"
+#include "QuorvaneCore/HandOver.h"
 #include "QuorvaneCore/Log.h"
 #include "QuorvaneCore/ModelValues.h"
 #include "QuorvaneCore/Uuid.h"
@@ -244,21 +245,21 @@ bool OCRProcessor::startNextJob() {
     const bool kept = !keptBusy_;
     keptBusy_ = true;
     ++inFlight_;
-    QtConcurrent::run(kept ? &keptPool_ : &extraPool_,
-                      [recognizer, path, languages, lineThreads]() -> Attempt {
-                        try {
-                          return Attempt{recognizer(path, languages, lineThreads), QString()};
-                        } catch (const Error &error) {
-                          return Attempt{std::nullopt, error.message()};
-                        } catch (const std::exception &error) {
-                          return Attempt{std::nullopt, QString::fromUtf8(error.what())};
-                        }
-                      })
-        .then(this, [this, running, itemID, filename, kept](const Attempt &attempt) {
-          if (kept)
-            keptBusy_ = false;
-          finishAttempt(running, itemID, filename, attempt);
+    const QFuture<Attempt> reading = QtConcurrent::run(
+        kept ? &keptPool_ : &extraPool_, [recognizer, path, languages, lineThreads]() -> Attempt {
+          try {
+            return Attempt{recognizer(path, languages, lineThreads), QString()};
+          } catch (const Error &error) {
+            return Attempt{std::nullopt, error.message()};
+          } catch (const std::exception &error) {
+            return Attempt{std::nullopt, QString::fromUtf8(error.what())};
+          }
         });
+    handedOver(this, reading).then([this, running, itemID, filename, kept](const Attempt &attempt) {
+      if (kept)
+        keptBusy_ = false;
+      finishAttempt(running, itemID, filename, attempt);
+    });
     return true;
   }
 }

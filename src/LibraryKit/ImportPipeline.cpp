@@ -6,6 +6,7 @@
 #include "LibraryKit/ThumbnailGenerator.h"
 #include "QuorvaneCore/BrandConfig.h"
 #include "QuorvaneCore/Error.h"
+#include "QuorvaneCore/HandOver.h"
 #include "QuorvaneCore/Log.h"
 #include "QuorvaneCore/ModelValues.h"
 #include "QuorvaneCore/Uuid.h"
@@ -154,13 +155,12 @@ void ImportPipeline::await(const RunPtr &run, QFuture<T> future, F &&step) {
       std::erase(steps_, std::static_pointer_cast<void>(taken));
     return taken;
   };
-  future
-      .then(stepRelay(),
-            [take](QFuture<T> done) {
-              if (const auto step = take())
-                (*step)(done);
-            })
-      .onCanceled(stepRelay(), [this, take, weakRun] {
+  handedOver(stepRelay(), future)
+      .then([take](QFuture<T> done) {
+        if (const auto step = take())
+          (*step)(done);
+      })
+      .onCanceled([this, take, weakRun] {
         if (!take())
           return;
         if (const RunPtr run = weakRun.lock())

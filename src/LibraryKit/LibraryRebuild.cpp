@@ -7,6 +7,7 @@
 #include "LibraryKit/ThumbnailGenerator.h"
 #include "PersistenceKit/JobRepository.h"
 #include "QuorvaneCore/Error.h"
+#include "QuorvaneCore/HandOver.h"
 #include "QuorvaneCore/Log.h"
 #include "QuorvaneCore/ModelValues.h"
 
@@ -178,13 +179,14 @@ void nextBatch(const std::shared_ptr<Run> &run) {
   }
   const QStringList batch = run->left.mid(0, batchSize);
   run->left.remove(0, batch.size());
-  QtConcurrent::run([library = run->library, batch] {
+  const QFuture<QList<Found>> inspected = QtConcurrent::run([library = run->library, batch] {
     QList<Found> found;
     for (const QString &relPath : batch)
       if (auto one = inspect(library, relPath))
         found.append(std::move(*one));
     return found;
-  }).then(run->context.data(), [run](const QList<Found> &found) {
+  });
+  handedOver(run->context.data(), inspected).then([run](const QList<Found> &found) {
     if (run->stack)
       run->created += createItems(*run->stack, found);
     nextBatch(run);

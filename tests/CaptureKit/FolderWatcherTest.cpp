@@ -1,5 +1,6 @@
 #include "CaptureKit/FolderWatcher.h"
 #include "CaptureKit/StableFileDetector.h"
+#include "QuorvaneCore/HandOver.h"
 
 #include "CaptureTestSupport.h"
 #include "TempHome.h"
@@ -408,7 +409,7 @@ TEST_F(FolderWatcherTest, FileStillBeingWrittenIsNotFinishedEarly) {
     qint64 sizeAtResult = -1;
     bool writerDoneAtResult = false;
     QObject context;
-    again.then(&context, [&](Result) {
+    quorvane::handedOver(&context, again).then([&](Result) {
       writerDoneAtResult = done;
       sizeAtResult = QFileInfo(path).size();
     });

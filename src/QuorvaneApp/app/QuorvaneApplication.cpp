@@ -16,6 +16,7 @@
 #include "PersistenceKit/SettingsRepository.h"
 #include "QuorvaneCore/BrandConfig.h"
 #include "QuorvaneCore/Error.h"
+#include "QuorvaneCore/HandOver.h"
 #include "QuorvaneCore/Log.h"
 
 #include <QDir>
@@ -217,10 +218,11 @@ void QuorvaneApplication::rebuildFromOriginalsIfNeeded() {
     qCWarning(logPersistence).noquote() << "Resuming the rebuild of the library from its originals";
   }
   // The index still lists the lost items; it is filled again from the rebuilt store.
-  services_->searchIndex().rebuild({}).onFailed([] {});
+  handedOver(this, services_->searchIndex().rebuild({})).onFailed([] {});
   QPointer<AppServices> hub = services_.get();
   QPointer<PersistenceStack> stack = persistence_.get();
-  rebuilt_ = LibraryRebuild::run(library, *persistence_, this).then(this, [hub, stack](int count) {
+  // The rebuild ends on this thread, or ends cancelled when this object goes first.
+  rebuilt_ = LibraryRebuild::run(library, *persistence_, this).then([hub, stack](int count) {
     if (stack) {
       try {
         ImportStateRepository(*stack).setRebuildPending(false);

@@ -60,11 +60,11 @@ QQuickImageResponse *ThumbnailImageProvider::requestImageResponse(const QString 
       loader,
       [loader, lookup, key, response, guard] {
         const std::optional<QString> path = lookup ? lookup(key) : std::nullopt;
-        loader->thumbnail(key, path).then(loader.data(),
-                                          [response, guard](std::optional<QImage> image) {
-                                            if (guard)
-                                              response->finish(image);
-                                          });
+        // The read ends on this thread, or ends cancelled when the loader goes first.
+        loader->thumbnail(key, path).then([response, guard](std::optional<QImage> image) {
+          if (guard)
+            response->finish(image);
+        });
       },
       Qt::QueuedConnection);
   return response;

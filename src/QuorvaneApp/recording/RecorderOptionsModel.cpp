@@ -4,6 +4,7 @@
 
 #include "Platform/DisplayList.h"
 #include "QuorvaneCore/BrandConfig.h"
+#include "QuorvaneCore/HandOver.h"
 
 #include <QCoreApplication>
 #include <QScreen>
@@ -44,19 +45,20 @@ void RecorderOptionsModel::reload() {
   if (loadState_ == Failed)
     loadState_ = Loading;
   emit changed();
-  controller_.engine().shareableContent().then(this, [this, generation](QFuture<Content> loaded) {
-    if (generation != generation_)
-      return;
-    try {
-      apply(loaded.result());
-    } catch (...) {
-      // The reason is not shown: the panel offers to try again, which reloads.
-      content_ = {};
-      windows_.clear();
-      loadState_ = Failed;
-      emit changed();
-    }
-  });
+  handedOver(this, controller_.engine().shareableContent())
+      .then([this, generation](QFuture<Content> loaded) {
+        if (generation != generation_)
+          return;
+        try {
+          apply(loaded.result());
+        } catch (...) {
+          // The reason is not shown: the panel offers to try again, which reloads.
+          content_ = {};
+          windows_.clear();
+          loadState_ = Failed;
+          emit changed();
+        }
+      });
 }
 
 void RecorderOptionsModel::apply(const Content &content) {

@@ -339,14 +339,13 @@ QFuture<void> AppServices::handleProcessed(const QUuid &id) {
   const QList<ScreenshotItem> current = items({id});
   if (current.isEmpty())
     return QtFuture::makeReadyFuture();
-  return reindex(current.first())
-      .then(this,
-            [this, id]() -> QFuture<void> {
-              if (!aiSettings().processAutomatically)
-                return QtFuture::makeReadyFuture();
-              return enhanceWithAI({id}, false);
-            })
-      .unwrap();
+  // Not a plain continuation: the index write ends as done (onFailed drops a cancellation)
+  // even when this hub is going away.
+  return thenWhileAlive(this, reindex(current.first()), [this, id]() -> QFuture<void> {
+    if (!aiSettings().processAutomatically)
+      return QtFuture::makeReadyFuture();
+    return enhanceWithAI({id}, false);
+  });
 }
 
 } // namespace quorvane

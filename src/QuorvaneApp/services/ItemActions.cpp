@@ -6,6 +6,7 @@
 
 #include "LibraryKit/MediaInspector.h"
 #include "Platform/DesktopShare.h"
+#include "QuorvaneCore/HandOver.h"
 #include "QuorvaneCore/Log.h"
 #include "QuorvaneCore/Uuid.h"
 
@@ -154,8 +155,8 @@ QFuture<std::optional<double>> AppServices::videoDuration(const QUuid &id) {
   const std::optional<QString> path = managedPath(found.first().managedRelPath);
   if (!path)
     return QtFuture::makeReadyFuture(std::optional<double>());
-  return MediaInspector::inspect(*path).then(
-      this, [this, id](const std::optional<MediaInspector::Info> &info) -> std::optional<double> {
+  return handedOver(this, MediaInspector::inspect(*path))
+      .then([this, id](const std::optional<MediaInspector::Info> &info) -> std::optional<double> {
         if (!info || !info->durationSeconds || !std::isfinite(*info->durationSeconds))
           return std::nullopt;
         durationCache_.insert(id, *info->durationSeconds);

@@ -3,6 +3,7 @@
 #include "LibraryKit/VisibleLibraryFolder.h"
 #include "Platform/DisplayList.h"
 #include "QuorvaneCore/Error.h"
+#include "QuorvaneCore/HandOver.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -95,8 +96,8 @@ void RecordingController::startRecording(const RecordingEngine::Target &target, 
   if (surfaces_)
     surfaces_->showStopPill();
   const QList<quint32> excluded = surfaces_ ? surfaces_->stopPillWindowIDs() : QList<quint32>();
-  engine_->start(target, systemAudio, pixelScale(target), excluded, folder)
-      .then(this, [this](QFuture<void> started) {
+  handedOver(this, engine_->start(target, systemAudio, pixelScale(target), excluded, folder))
+      .then([this](QFuture<void> started) {
         if (const std::optional<QString> failure = failureOf(started)) {
           if (surfaces_)
             surfaces_->hideStopPill();
@@ -113,7 +114,7 @@ void RecordingController::stopRecording() {
   if (state_ != Recording)
     return;
   setState(Stopping);
-  engine_->stop().then(this, [this](QFuture<QString> stopped) {
+  handedOver(this, engine_->stop()).then([this](QFuture<QString> stopped) {
     if (state_ != Stopping)
       return; // the engine ended the recording by itself meanwhile and that was handled
     if (const std::optional<QString> failure = failureOf(stopped)) {

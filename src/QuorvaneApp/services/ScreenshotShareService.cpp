@@ -1,6 +1,7 @@
 #include "QuorvaneApp/services/ScreenshotShareService.h"
 
 #include "LibraryKit/FileOperations.h"
+#include "QuorvaneCore/HandOver.h"
 #include "QuorvaneCore/Log.h"
 #include "QuorvaneCore/ModelValues.h"
 
@@ -213,38 +214,36 @@ QFuture<bool> ScreenshotShareService::perform(Target target,
     return staged;
   });
   const int total = static_cast<int>(prepared.size());
-  return staging
-      .then(this,
-            [this, target, destinationFolder, total,
+  return handedOver(this, staging)
+      .then([this, target, destinationFolder, total,
              partialMissing](const Staged &staged) -> QFuture<bool> {
-              qCInfo(logShare, "Share resolve: requested=%d valid=%lld missing=%d", total,
-                     static_cast<long long>(staged.urls.size()), staged.missing);
-              if (reportIfEmpty(static_cast<int>(staged.urls.size()), total))
-                return QtFuture::makeReadyFuture(false);
-              if (staged.missing > 0 && partialMissing == 0 && onMessage)
-                onMessage(kPartlyMissing());
-              const QString title = targetTitle(target);
-              qCInfo(logShare, "Share via %s — %lld file(s)", qUtf8Printable(title),
-                     static_cast<long long>(staged.urls.size()));
-              // The clipboard belongs to the main thread; every other target may wait seconds
-              // for a portal, a file manager or a command, so the window must not wait with it.
-              QFuture<bool> delivered =
-                  target == Target::copy
-                      ? QtFuture::makeReadyFuture(deliver(target, staged, destinationFolder))
-                      : QtConcurrent::run(&desktopCalls_,
-                                          [this, target, staged, destinationFolder] {
-                                            return deliver(target, staged, destinationFolder);
-                                          });
-              return delivered.then(this, [this, title](bool done) {
-                if (!done) {
-                  qCWarning(logShare, "Share failed: %s", qUtf8Printable(title));
-                  report(kFailed());
-                  return false;
-                }
-                qCInfo(logShare, "Share completed: %s", qUtf8Printable(title));
-                return true;
-              });
-            })
+        qCInfo(logShare, "Share resolve: requested=%d valid=%lld missing=%d", total,
+               static_cast<long long>(staged.urls.size()), staged.missing);
+        if (reportIfEmpty(static_cast<int>(staged.urls.size()), total))
+          return QtFuture::makeReadyFuture(false);
+        if (staged.missing > 0 && partialMissing == 0 && onMessage)
+          onMessage(kPartlyMissing());
+        const QString title = targetTitle(target);
+        qCInfo(logShare, "Share via %s — %lld file(s)", qUtf8Printable(title),
+               static_cast<long long>(staged.urls.size()));
+        // The clipboard belongs to the main thread; every other target may wait seconds
+        // for a portal, a file manager or a command, so the window must not wait with it.
+        QFuture<bool> delivered =
+            target == Target::copy
+                ? QtFuture::makeReadyFuture(deliver(target, staged, destinationFolder))
+                : QtConcurrent::run(&desktopCalls_, [this, target, staged, destinationFolder] {
+                    return deliver(target, staged, destinationFolder);
+                  });
+        return handedOver(this, delivered).then([this, title](bool done) {
+          if (!done) {
+            qCWarning(logShare, "Share failed: %s", qUtf8Printable(title));
+            report(kFailed());
+            return false;
+          }
+          qCInfo(logShare, "Share completed: %s", qUtf8Printable(title));
+          return true;
+        });
+      })
       .unwrap();
 }
 

@@ -2,6 +2,7 @@
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/WhenFinished.h"
 
+#include "QuorvaneCore/HandOver.h"
 #include "QuorvaneCore/Log.h"
 #include "QuorvaneCore/Uuid.h"
 #include "SearchKit/SearchIndexError.h"
@@ -17,6 +18,25 @@ namespace {
 void logIndexFailure(const char *what, const QUuid &id, const SearchIndexError &error) {
   qCWarning(logActions, "Search index %s failed for %s: %s", what, qUtf8Printable(uuidString(id)),
             qUtf8Printable(error.message()));
+}
+
+// A failed read answers as an empty index would. (onFailed would read the result of a future
+// that ended cancelled, which Qt 6.4 does not check; a continuation taking the future is
+// skipped when it was cancelled.)
+qint64 countOrNone(const QFuture<qint64> &counted) {
+  try {
+    return counted.resultCount() > 0 ? counted.result() : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+QList<SearchHit> hitsOrNone(const QFuture<QList<SearchHit>> &found) {
+  try {
+    return found.resultCount() > 0 ? found.result() : QList<SearchHit>();
+  } catch (...) {
+    return {};
+  }
 }
 
 } // namespace
@@ -88,7 +108,7 @@ SearchEntry AppServices::searchEntry(const ScreenshotItem &item,
 }
 
 QFuture<void> AppServices::reindex(const ScreenshotItem &item) {
-  return searchIndex_->upsert(searchEntry(item))
+  return handedOver(this, searchIndex_->upsert(searchEntry(item)))
       .onFailed(
           [id = item.id](const SearchIndexError &error) { logIndexFailure("update", id, error); })
       .onFailed([] {});
@@ -101,13 +121,13 @@ void AppServices::reindexSoon(const ScreenshotItem &item) {
 
 void AppServices::removeFromIndex(const QList<QUuid> &ids) {
   for (const QUuid &id : ids)
-    searchIndex_->remove(id)
+    handedOver(this, searchIndex_->remove(id))
         .onFailed([id](const SearchIndexError &error) { logIndexFailure("removal", id, error); })
         .onFailed([] {});
 }
 
 QFuture<void> AppServices::rebuildIndexIfNeeded() {
-  return thenWhileAlive(this, searchIndex_->count().onFailed([] { return qint64(0); }),
+  return thenWhileAlive(this, handedOver(this, searchIndex_->count()).then(countOrNone),
                         [this](qint64 count) -> QFuture<void> {
                           // A file replaced after damage is rebuilt even when the library is
                           // empty, so that search stops saying it is being rebuilt.
@@ -186,9 +206,9 @@ QFuture<void> AppServices::catchUpIndex() {
                static_cast<long long>(lag->stale.size()), static_cast<long long>(lag->gone.size()));
         const QHash<QUuid, QString> categories = categoryNames();
         // The index works in call order: the last write finishing means all did.
-        QFuture<void> last = searchIndex_->count().then([](qint64) {});
+        QFuture<void> last = handedOver(this, searchIndex_->count()).then([](qint64) {});
         for (const ScreenshotItem &item : items(lag->stale))
-          last = searchIndex_->upsert(searchEntry(item, categories))
+          last = handedOver(this, searchIndex_->upsert(searchEntry(item, categories)))
                      .onFailed([id = item.id](const SearchIndexError &error) {
                        logIndexFailure("update", id, error);
                      });
@@ -210,7 +230,7 @@ QFuture<void> AppServices::rebuildIndexFromStore() {
   for (const ScreenshotItem &item : std::as_const(alive))
     entries.append(searchEntry(item, categories));
   const qsizetype total = entries.size();
-  return searchIndex_->rebuild(entries)
+  return handedOver(this, searchIndex_->rebuild(entries))
       .then([total] {
         qCInfo(logActions, "Search index rebuilt with %lld entries", static_cast<long long>(total));
       })
@@ -218,7 +238,7 @@ QFuture<void> AppServices::rebuildIndexFromStore() {
 }
 
 QFuture<QList<SearchHit>> AppServices::search(const QString &text) {
-  return searchIndex_->search(text, searchLimit).onFailed([] { return QList<SearchHit>(); });
+  return handedOver(this, searchIndex_->search(text, searchLimit)).then(hitsOrNone);
 }
 
 } // namespace quorvane

@@ -2,6 +2,7 @@
 
 #include "QuorvaneApp/services/FileNames.h"
 
+#include "QuorvaneCore/HandOver.h"
 #include "QuorvaneCore/ModelValues.h"
 #include "QuorvaneCore/Uuid.h"
 
@@ -79,8 +80,8 @@ QFuture<std::optional<QImage>> ThumbnailLoader::thumbnail(const QUuid &id,
   }
   ++readsStarted_;
   const QString rel = *relPath;
-  return QtConcurrent::run(&pool_, readScaled, *path)
-      .then(this, [this, key, rel](std::optional<QImage> image) {
+  return handedOver(this, QtConcurrent::run(&pool_, readScaled, *path))
+      .then([this, key, rel](std::optional<QImage> image) {
         if (!image) {
           rememberFailure(key, rel);
           return image;

@@ -47,10 +47,11 @@ QFuture<void> thenWhileAlive(QObject *owner, const QFuture<T> &future, F next) {
   auto promise = std::make_shared<QPromise<void>>();
   promise->start();
   QFuture<void> chained = promise->future();
-  whenFinished(owner, future, [promise, next = std::move(next)](const auto &...result) mutable {
-    // Dropping the promise unfinished (its continuation never runs) cancels it.
-    next(result...).then([promise] { promise->finish(); });
-  });
+  whenFinished(owner, future,
+               [owner, promise, next = std::move(next)](const auto &...result) mutable {
+                 // Dropping the promise unfinished (its continuation never runs) cancels it.
+                 whenFinished(owner, next(result...), [promise] { promise->finish(); });
+               });
   return chained;
 }
 

@@ -375,8 +375,10 @@ TEST_F(PanelCardViewsTest, CornerButtonsFavouriteAndDelete) {
   EXPECT_FALSE(repo().find(fav)->isFavorite);
   settle();
   EXPECT_TRUE(model().selectedIDs().isEmpty()) << "the button's click is not the card's";
-  ASSERT_TRUE(test::spinUntil(
-      [&] { return part(card(fav), "favoriteButton")->property("help") == "Favorite"; }));
+  ASSERT_TRUE(test::spinUntil([&] {
+    const QQuickItem *button = part(card(fav), "favoriteButton");
+    return button && button->property("help") == "Favorite";
+  })) << "the hovered card lost its corner buttons";
 
   // Deleting from a hovered collapsed card leaves the selection alone.
   model().select(other, false);

@@ -86,7 +86,7 @@ TEST_F(AppServicesTest, AnUnreadableIndexFileIsRecreatedAndRefilled) {
 // from the library; meanwhile search finds nothing and says that the index is being rebuilt.
 TEST_F(AppServicesTest, ADamagedIndexIsRebuiltFromTheLibrary) {
   const QUuid id = addItem(QStringLiteral("kept searchable"));
-  hub->reindex(item(id)).waitForFinished();
+  await(hub->reindex(item(id)));
   const QString path = root() + "/" + AppServices::searchIndexFileName;
 
   hub.reset();
@@ -107,7 +107,7 @@ TEST_F(AppServicesTest, ADamagedIndexIsRebuiltFromTheLibrary) {
 
   // Damage under the running app is met by the next statement.
   const QUuid later = addItem(QStringLiteral("arrived searchable"));
-  hub->reindex(item(later)).waitForFinished();
+  await(hub->reindex(item(later)));
   test::damageRootPages(path, test::searchIndexRoots, true);
   EXPECT_TRUE(searchIDs(QStringLiteral("searchable")).isEmpty());
   ASSERT_TRUE(test::spinUntil([&] { return !hub->searchIndexRebuilding(); }, 10000));
@@ -122,7 +122,7 @@ TEST_F(AppServicesTest, ADamagedIndexIsRebuiltFromTheLibrary) {
 // task; meanwhile search says it is being rebuilt.
 TEST_F(AppServicesTest, AnIndexOfAnotherVersionIsRebuiltOnceAtStart) {
   const QUuid id = addItem(QStringLiteral("kept searchable"));
-  hub->reindex(item(id)).waitForFinished();
+  await(hub->reindex(item(id)));
   hub.reset();
   {
     sqlite3 *db = nullptr;
@@ -374,7 +374,7 @@ TEST_F(AppServicesTest, StartupReadsTheWholeLibraryOffTheMainConnection) {
   // No text to recognise at the next start: the recogniser would read its items from here.
   store->database().exec(QStringLiteral("DELETE FROM ProcessingJob"));
   for (const QUuid &id : std::as_const(ids))
-    hub->reindex(item(id)).waitForFinished();
+    await(hub->reindex(item(id)));
   ASSERT_EQ(suggestedStacks(), 0);
 
   qint64 rows = 0;
