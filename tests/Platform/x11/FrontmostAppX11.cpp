@@ -61,12 +61,15 @@ private:
   xcb_window_t window_ = 0;
 };
 
-std::optional<FrontmostApplication> waitFor(FrontmostAppProvider &provider,
+// Asks again while waiting: a request that reaches the window manager before it has taken the
+// new window in is ignored.
+std::optional<FrontmostApplication> waitFor(FrontmostAppProvider &provider, ClassedWindow &window,
                                             const QString &expectedName) {
   QElapsedTimer timer;
   timer.start();
   std::optional<FrontmostApplication> app;
-  while (timer.elapsed() < 5000) {
+  while (timer.elapsed() < 20000) {
+    window.activate();
     app = provider.frontmost();
     if (app && app->name == expectedName)
       return app;
@@ -89,16 +92,14 @@ TEST(FrontmostAppX11, ActiveWindowNamesItsDesktopEntry) {
 
   X11FrontmostApp provider;
   ClassedWindow window(QByteArray("quorvaneprobe\0QuorvaneProbe\0", 28));
-  window.activate();
-  const auto app = waitFor(provider, "Quorvane Probe");
+  const auto app = waitFor(provider, window, "Quorvane Probe");
   ASSERT_TRUE(app);
   EXPECT_EQ(app->name, "Quorvane Probe");
   EXPECT_EQ(app->bundleIdentifier, "org.example.QuorvaneProbe");
 
   // A class without a desktop entry: its class name, and no identifier.
   ClassedWindow other(QByteArray("stray\0Stray\0", 12));
-  other.activate();
-  const auto stray = waitFor(provider, "Stray");
+  const auto stray = waitFor(provider, other, "Stray");
   ASSERT_TRUE(stray);
   EXPECT_EQ(stray->name, "Stray");
   EXPECT_FALSE(stray->bundleIdentifier);
