@@ -21,3 +21,9 @@ if(TARGET QuorvaneApp)
     QUORVANE_DUMP_TREE="${CMAKE_CURRENT_SOURCE_DIR}/accessibility/dump-tree.py")
 endif()
 
+
+# The rail and the top bar offscreen: the focused control keeps the keys while counts and the
+# highlighted destination change.
+quorvane_test(QuorvaneAppFrameFocusViews
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/frame/FrameFocusViews.cpp
+  LIBS QuorvaneApp)

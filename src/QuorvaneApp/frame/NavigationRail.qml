@@ -54,14 +54,19 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 4
 
+            // One item per destination for the rail's life; its values follow the model, so
+            // the item with the keyboard focus keeps it while counts and highlights change.
             Repeater {
-                model: rail.entries
+                model: rail.count
                 delegate: RailItem {
-                    objectName: "rail-" + modelData.label // qmllint disable unqualified
-                    symbol: modelData.symbol // qmllint disable unqualified
-                    label: modelData.label // qmllint disable unqualified
-                    active: modelData.active // qmllint disable unqualified
-                    badge: modelData.badge // qmllint disable unqualified
+                    id: railItem
+                    required property int index
+                    readonly property var entry: rail.entries[index] // qmllint disable unqualified
+                    objectName: "rail-" + entry.label
+                    symbol: entry.symbol
+                    label: entry.label
+                    active: entry.active
+                    badge: entry.badge
                     help: label
                     onClicked: rail.activate(index) // qmllint disable unqualified
 
@@ -69,7 +74,7 @@ Item {
                     // over it; the drop itself belongs to the project cards there.
                     DropArea {
                         anchors.fill: parent
-                        enabled: modelData.isProjects // qmllint disable unqualified
+                        enabled: railItem.entry.isProjects
                         keys: ["com.quorvane.app.screenshot-id"]
                         onEntered: rail.projectsDropHover = true // qmllint disable unqualified
                         onExited: rail.projectsDropHover = false // qmllint disable unqualified

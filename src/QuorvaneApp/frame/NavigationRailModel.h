@@ -28,6 +28,9 @@ class NavigationRailModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QVariantList entries READ entries NOTIFY entriesChanged)
+  // The rail's items are fixed: views make one control per item and read its values from
+  // `entries`, so a control keeps the keyboard focus while counts and highlights change.
+  Q_PROPERTY(int count READ count CONSTANT)
   Q_PROPERTY(int inboxCount READ inboxCount NOTIFY entriesChanged)
   Q_PROPERTY(int suggestedStackCount READ suggestedStackCount NOTIFY entriesChanged)
   Q_PROPERTY(QString userInitial READ userInitial NOTIFY entriesChanged)
@@ -59,6 +62,7 @@ public:
   AppWiring &wiring() { return wiring_; }
 
   QVariantList entries() const;
+  static int count() { return int(railEntries().size()); }
   int inboxCount() const { return inboxCount_; }
   int suggestedStackCount() const { return stackCount_; }
   QString userInitial() const;

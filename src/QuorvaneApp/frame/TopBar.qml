@@ -87,21 +87,26 @@ Rectangle {
         Row {
             spacing: 20
             Layout.alignment: Qt.AlignVCenter
+            // One control per link for the bar's life, its values following the state, so the
+            // focused link keeps the keys when the highlight moves.
             Repeater {
-                model: bar.quickLinks
+                model: bar.quickLinkCount
                 delegate: PressableIcon {
-                    objectName: "quickLink-" + modelData.title // qmllint disable unqualified
+                    id: quickLink
+                    required property int index
+                    readonly property var link: bar.quickLinks[index] // qmllint disable unqualified
+                    objectName: "quickLink-" + link.title
                     width: linkText.implicitWidth
                     height: linkText.implicitHeight
                     onClicked: bar.openQuickLink(index) // qmllint disable unqualified
                     focusRadius: 4
-                    Accessible.name: modelData.title // qmllint disable unqualified
+                    Accessible.name: link.title
                     Text {
                         id: linkText
-                        text: modelData.title // qmllint disable unqualified
+                        text: quickLink.link.title
                         textFormat: Text.PlainText
                         font: Typography.tracked(Typography.system(10, Font.DemiBold), 1.6, true)
-                        color: modelData.active ? Theme.textPrimary : Theme.textSecondary // qmllint disable unqualified
+                        color: quickLink.link.active ? Theme.textPrimary : Theme.textSecondary
                     }
                 }
             }

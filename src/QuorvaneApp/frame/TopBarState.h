@@ -27,6 +27,9 @@ class TopBarState : public QObject {
   Q_PROPERTY(QString title READ title NOTIFY stateChanged)
   Q_PROPERTY(QString newItemsText READ newItemsText NOTIFY stateChanged)
   Q_PROPERTY(QVariantList quickLinks READ quickLinks NOTIFY stateChanged)
+  // The quick links are fixed: views make one control per link and read its values from
+  // `quickLinks`, so a link keeps the keyboard focus while the highlight moves.
+  Q_PROPERTY(int quickLinkCount READ quickLinkCount CONSTANT)
   Q_PROPERTY(QString selectLabel READ selectLabel NOTIFY stateChanged)
   Q_PROPERTY(QString viewModeSymbol READ viewModeSymbol NOTIFY stateChanged)
   Q_PROPERTY(bool recording READ recording NOTIFY stateChanged)
@@ -62,6 +65,7 @@ public:
   QString title() const;
   QString newItemsText() const { return newItemsTextFor(inboxCount_); }
   QVariantList quickLinks() const;
+  static int quickLinkCount() { return int(quickLinkTable().size()); }
   QString selectLabel() const;
   QString viewModeSymbol() const;
   bool recording() const;

@@ -13,7 +13,9 @@
 #include "StartupFixture.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
+#include <QKeySequence>
 #include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQmlProperty>
@@ -96,15 +98,35 @@ protected:
     app = std::make_unique<QuorvaneApplication>(options());
     first = seed(0, QStringLiteral("Invoice draft"));
     seed(1, QStringLiteral("Build log"));
+    // The first-run tour is a window of its own over this one: shown and closed at once, the
+    // window manager may map and focus it after it closed, and the keys end up nowhere. The
+    // walk is of a window that is past the tour.
+    app->model().completeOnboarding();
     engine = std::make_unique<QQmlApplicationEngine>();
     shell = std::make_unique<MainWindowShell>(*app, *engine);
     window = shell->load();
     ASSERT_TRUE(window);
+    // Every change of focus, and the key that caused it, so a failed walk says where focus went.
+    QObject::connect(window, &QQuickWindow::activeFocusItemChanged, window, [this] {
+      QQuickItem *focus = window->activeFocusItem();
+      trail << QStringLiteral("%1 -> %2")
+                   .arg(keyName.isEmpty() ? QStringLiteral("(no key)") : keyName,
+                        !focus                           ? QStringLiteral("nothing")
+                        : focus == window->contentItem() ? QStringLiteral("the window itself")
+                                                         : describe(focus));
+    });
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, window, [this](QWindow *to) {
+      trail << QStringLiteral("(the keys go to %1)")
+                   .arg(!to            ? QStringLiteral("no window of the app")
+                        : to == window ? QStringLiteral("the main window")
+                                       : to->objectName() + QLatin1Char('|') +
+                                             QString::fromLatin1(to->metaObject()->className()));
+    });
+    if (AppServices *services = app->services())
+      QObject::connect(&services->stack(), &PersistenceStack::changed, window,
+                       [this] { trail << QStringLiteral("(the store changed)"); });
     ASSERT_TRUE(test::spinUntil([&] { return window->isExposed(); }));
-    if (shell->onboardingWindow()) {
-      app->model().completeOnboarding();
-      ASSERT_TRUE(test::spinUntil([&] { return shell->onboardingWindow() == nullptr; }));
-    }
+    ASSERT_EQ(shell->onboardingWindow(), nullptr);
     // The library's start-up work writes to the store when it ends (index, stacks); the walk
     // starts after it, as on a settled window.
     if (AppServices *services = app->services()) {
@@ -113,8 +135,10 @@ protected:
     }
     // One item chosen, so the inspector shows its fields.
     app->model().setSelectedIDs({first}, first);
+    // The keys go to this window itself (isActive() also holds while a window over it has them).
     window->requestActivate();
-    ASSERT_TRUE(test::spinUntil([&] { return window->isActive(); }));
+    ASSERT_TRUE(test::spinUntil([&] { return QGuiApplication::focusWindow() == window; }))
+        << focusTrail();
     ASSERT_TRUE(test::spinUntil([&] {
       QList<QQuickItem *> all;
       collectItems(window->contentItem(), all);
@@ -129,10 +153,15 @@ protected:
   // Through the window system's key path, so shortcuts and the focus chain see it as typed.
   // (QTest's own helpers cast the application to QApplication, which this one is not.)
   void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {}) {
+    keyName = QKeySequence(int(modifiers) | key).toString();
     qt_handleKeyEvent(window, QEvent::KeyPress, key, modifiers, text);
     qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers, text);
+    keyName.clear();
     test::spinFor(60);
   }
+
+  // The focus changes of the test so far, one a line, for failure messages.
+  std::string focusTrail() const { return "focus changes:\n" + trail.join(u'\n').toStdString(); }
 
   // The focused item has a ring that is drawn: exactly one ring shows, it surrounds (part of)
   // the focused control, and its colour is on screen at the middle of its left edge.
@@ -168,6 +197,8 @@ protected:
   std::unique_ptr<MainWindowShell> shell;
   QQuickWindow *window = nullptr;
   QUuid first;
+  QString keyName;
+  QStringList trail;
 };
 
 TEST_F(KeyboardWalkSession, TabReachesEveryPartInReadingOrderWithARing) {
@@ -176,8 +207,9 @@ TEST_F(KeyboardWalkSession, TabReachesEveryPartInReadingOrderWithARing) {
   for (int i = 0; i < 120; ++i) {
     press(Qt::Key_Tab);
     QQuickItem *focus = window->activeFocusItem();
-    ASSERT_TRUE(focus) << "focus lost after " << i + 1 << " Tabs";
-    ASSERT_NE(focus, window->contentItem()) << "focus lost after " << i + 1 << " Tabs";
+    ASSERT_TRUE(focus) << "focus lost after " << i + 1 << " Tabs\n" << focusTrail();
+    ASSERT_NE(focus, window->contentItem()) << "focus lost after " << i + 1 << " Tabs\n"
+                                            << focusTrail();
     if (!stops.isEmpty() && focus == stops.first())
       break; // round the window once
     SCOPED_TRACE(describe(focus).toStdString());
@@ -185,7 +217,7 @@ TEST_F(KeyboardWalkSession, TabReachesEveryPartInReadingOrderWithARing) {
     stops.append(focus);
   }
   ASSERT_FALSE(stops.isEmpty());
-  ASSERT_LT(stops.size(), 120) << "Tab never came back to the first stop";
+  ASSERT_LT(stops.size(), 120) << "Tab never came back to the first stop\n" << focusTrail();
 
   const auto firstIndex = [&](const std::function<bool(QQuickItem *)> &match) {
     for (int i = 0; i < stops.size(); ++i)
@@ -210,7 +242,7 @@ TEST_F(KeyboardWalkSession, TabReachesEveryPartInReadingOrderWithARing) {
   const std::string walk = seen.join(u'\n').toStdString();
   for (const int found :
        {rail, quickLink, search, select, inspectorPill, collection, category, tags, notes})
-    ASSERT_GE(found, 0) << walk;
+    ASSERT_GE(found, 0) << walk << '\n' << focusTrail();
   // Reading order: rail, top bar left to right, the collection, the inspector top down.
   EXPECT_LT(rail, quickLink) << walk;
   EXPECT_LT(quickLink, search) << walk;
@@ -240,7 +272,8 @@ TEST_F(KeyboardWalkSession, SpaceAndReturnPressAndShortcutsReachSearchAndMenus) 
   };
 
   // Space presses a top-bar button.
-  ASSERT_TRUE(tabTo([](QQuickItem *s) { return s->objectName() == "inspectorPill"; }));
+  ASSERT_TRUE(tabTo([](QQuickItem *s) { return s->objectName() == "inspectorPill"; }))
+      << focusTrail();
   const bool inspector = app->model().inspectorVisible();
   press(Qt::Key_Space);
   EXPECT_NE(app->model().inspectorVisible(), inspector);
@@ -250,7 +283,7 @@ TEST_F(KeyboardWalkSession, SpaceAndReturnPressAndShortcutsReachSearchAndMenus) 
   // Return presses a rail destination.
   QQuickItem *favorites =
       tabTo([](QQuickItem *s) { return s->objectName() == QLatin1String("rail-Favorites"); });
-  ASSERT_TRUE(favorites);
+  ASSERT_TRUE(favorites) << focusTrail();
   const int before = app->model().selectionKind();
   press(Qt::Key_Return);
   EXPECT_NE(app->model().selectionKind(), before);
@@ -308,7 +341,7 @@ TEST_F(KeyboardWalkSession, RingsInLightAndDark) {
         if (window->activeFocusItem() && match(window->activeFocusItem()))
           found = window->activeFocusItem();
       }
-      ASSERT_TRUE(found) << what.toStdString();
+      ASSERT_TRUE(found) << what.toStdString() << '\n' << focusTrail();
       test::spinFor(150);
       expectRing(found);
       save(QStringLiteral("focus-%1-%2.png").arg(what, QString::fromLatin1(appearance)));
