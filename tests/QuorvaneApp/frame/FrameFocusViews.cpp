@@ -90,23 +90,17 @@ TEST_F(FrameFocusViews, RailKeepsTheFocusedDestinationWhileCountsAndTheHighlight
     return item && item->property("active").toBool();
   };
   int added = 0;
+  const auto arrive = [&] {
+    addScreenshot(added, QStringLiteral("Arrived %1").arg(added), QDateTime::currentDateTime(),
+                  std::nullopt);
+    ++added;
+  };
+  const auto arrived = [&] { return badge() == added; };
   const QList<std::pair<QString, Change>> cases = {
       {QStringLiteral("rail-Inbox"),
-       {"a capture arrives while the Inbox has the focus",
-        [&] {
-          addScreenshot(added, QStringLiteral("Arrived %1").arg(added),
-                        QDateTime::currentDateTime(), std::nullopt);
-          ++added;
-        },
-        [&] { return badge() == added; }}},
+       {"a capture arrives while the Inbox has the focus", arrive, arrived}},
       {QStringLiteral("rail-Favorites"),
-       {"a capture arrives while another destination has the focus",
-        [&] {
-          addScreenshot(added, QStringLiteral("Arrived %1").arg(added),
-                        QDateTime::currentDateTime(), std::nullopt);
-          ++added;
-        },
-        [&] { return badge() == added; }}},
+       {"a capture arrives while another destination has the focus", arrive, arrived}},
       {QStringLiteral("rail-Favorites"),
        {"Return opens the focused destination",
         [&] { QTest::keyClick(window.get(), Qt::Key_Return); },
