@@ -207,9 +207,10 @@ int runTyping(int argc, char **argv, int runs, int gapMs) {
                            [&] {
                              if (model.searchIndexRebuilding())
                                return false;
+                             // Answered on this thread: waited for with its events running.
                              QFuture<QList<SearchHit>> hits = services->search(queries.first());
-                             hits.waitForFinished();
-                             return hits.resultCount() > 0 && !hits.result().isEmpty();
+                             return spinUntil([&] { return hits.isFinished(); }, 60000) &&
+                                    hits.resultCount() > 0 && !hits.result().isEmpty();
                            },
                            600000);
   if (!settled) {
