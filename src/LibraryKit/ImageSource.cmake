@@ -2,6 +2,9 @@
 # optimiser vectorise that loop (GCC leaves it scalar at -O2).
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/ImageSource.cpp PROPERTIES COMPILE_OPTIONS
                             -ftree-vectorize)
-# Large opaque PNGs are read row by row through libpng for their thumbnails, never held whole.
-pkg_check_modules(LIBRARYKIT_PNG REQUIRED IMPORTED_TARGET libpng)
-target_link_libraries(${QUORVANE_TARGET} PRIVATE PkgConfig::LIBRARYKIT_PNG)
+# Large opaque PNGs are read row by row for their thumbnails, never held whole, and inflated by
+# ISA-L, several times faster than zlib on long runs of one colour.
+pkg_check_modules(LIBRARYKIT_ISAL REQUIRED IMPORTED_TARGET libisal zlib)
+target_link_libraries(${QUORVANE_TARGET} PRIVATE PkgConfig::LIBRARYKIT_ISAL)
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/PngRowReader.cpp PROPERTIES COMPILE_OPTIONS
+                            -ftree-vectorize)

@@ -1,6 +1,7 @@
 #include "ImageSource.h"
 
 #include "DecodeBudget.h"
+#include "PngRowReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,14 +9,12 @@
 #include <QMutex>
 
 #include <libheif/heif.h>
-#include <png.h>
 
 // exiv2 0.27 still hands out std::auto_ptr.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
 
 #include <algorithm>
-#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -332,22 +331,27 @@ std::optional<QImage> hashSourceOf(const QImage &full, const PngLayout &layout) 
   return full.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// One 2 × 2 block averaged into one pixel, two channels at a time in 16-bit lanes: four 8-bit
+// values cannot overflow them.
+inline quint32 blockAverage(quint32 a, quint32 b, quint32 c, quint32 d) noexcept {
+  const quint32 even =
+      0x00020002 + (a & 0x00FF00FF) + (b & 0x00FF00FF) + (c & 0x00FF00FF) + (d & 0x00FF00FF);
+  const quint32 odd = 0x00020002 + ((a >> 8) & 0x00FF00FF) + ((b >> 8) & 0x00FF00FF) +
+                      ((c >> 8) & 0x00FF00FF) + ((d >> 8) & 0x00FF00FF);
+  return ((even >> 2) & 0x00FF00FF) | (((odd >> 2) & 0x00FF00FF) << 8);
+}
+
 // One output row of halved(): each 2 × 2 block of the two rows averaged into one pixel (the
-// last column stands in for a missing neighbour).
-void halveRow(const quint32 *top, const quint32 *bottom, quint32 *row, int inWidth) noexcept {
-  const int width = (inWidth + 1) / 2;
-  const int lastX = inWidth - 1;
-  for (int x = 0; x < width; ++x) {
-    const int left = 2 * x;
-    const int right = std::min(left + 1, lastX);
-    const quint32 pixels[4] = {top[left], top[right], bottom[left], bottom[right]};
-    // Two channels at a time in 16-bit lanes: four 8-bit values cannot overflow them.
-    quint32 even = 0x00020002, odd = 0x00020002;
-    for (const quint32 pixel : pixels) {
-      even += pixel & 0x00FF00FF;
-      odd += (pixel >> 8) & 0x00FF00FF;
-    }
-    row[x] = ((even >> 2) & 0x00FF00FF) | (((odd >> 2) & 0x00FF00FF) << 8);
+// last column stands in for a missing neighbour). The whole pairs are a loop the optimiser
+// vectorises.
+void halveRow(const quint32 *__restrict top, const quint32 *__restrict bottom,
+              quint32 *__restrict row, int inWidth) noexcept {
+  const int pairs = inWidth / 2;
+  for (int x = 0; x < pairs; ++x)
+    row[x] = blockAverage(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
+  if (inWidth % 2 == 1) {
+    const int last = inWidth - 1;
+    row[pairs] = blockAverage(top[last], top[last], bottom[last], bottom[last]);
   }
 }
 
@@ -400,19 +404,16 @@ public:
   StreamedReduction(QSize full, QSize hashTarget)
       : width_(full.width()), height_(full.height()),
         half_((full.width() + 1) / 2, (full.height() + 1) / 2, QImage::Format_RGB32),
-        average_(full, hashTarget, QImage::Format_RGB32), even_(size_t(full.width()), 0),
-        row_(size_t(full.width()), 0) {}
+        average_(full, hashTarget, QImage::Format_RGB32), even_(size_t(full.width()), 0) {}
   bool isNull() const { return half_.isNull() || average_.isNull(); }
-  uchar *rowBuffer() { return reinterpret_cast<uchar *>(row_.data()); }
 
-  // Takes the row just read into rowBuffer().
-  void addRow() noexcept {
-    average_.add(rowBuffer());
+  // Takes the next row of RGB32 pixels.
+  void addRow(const quint32 *row) noexcept {
+    average_.add(reinterpret_cast<const uchar *>(row));
     if (y_ % 2 == 0)
-      std::swap(even_, row_);
+      std::copy_n(row, width_, even_.data());
     else
-      halveRow(even_.data(), row_.data(), reinterpret_cast<quint32 *>(half_.scanLine(y_ / 2)),
-               width_);
+      halveRow(even_.data(), row, reinterpret_cast<quint32 *>(half_.scanLine(y_ / 2)), width_);
     ++y_;
   }
   // An odd last row pairs with itself, as in halved().
@@ -429,60 +430,7 @@ private:
   int y_ = 0;
   QImage half_;
   AreaAverage average_;
-  std::vector<quint32> even_, row_;
-};
-
-[[noreturn]] void pngFailed(png_structp png, png_const_charp) {
-  png_longjmp(png, 1);
-}
-void pngWarning(png_structp, png_const_charp) {}
-
-// Reads an 8-bit, non-interlaced RGB PNG without transparency or colour information of its own
-// into `sink`, row by row, as the reader's RGB32 pixels (blue, green, red, 0xff in memory). False
-// when the file is another kind or cannot be decoded whole. libpng reports errors with a long
-// jump back into this frame, so nothing in it has a destructor.
-bool readOpaqueRows(FILE *file, QSize size, StreamedReduction *sink) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarning);
-  if (!png)
-    return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  const bool plain =
-      png_get_bit_depth(png, info) == 8 && png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB &&
-      png_get_interlace_type(png, info) == PNG_INTERLACE_NONE &&
-      png_get_image_width(png, info) == png_uint_32(size.width()) &&
-      png_get_image_height(png, info) == png_uint_32(size.height()) &&
-      !png_get_valid(png, info,
-                     PNG_INFO_tRNS | PNG_INFO_iCCP | PNG_INFO_sRGB | PNG_INFO_gAMA | PNG_INFO_cHRM);
-  if (plain) {
-    png_set_bgr(png);
-    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
-    png_read_update_info(png, info);
-  }
-  if (!plain || png_get_rowbytes(png, info) != size_t(size.width()) * 4) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  for (int y = 0; y < size.height(); ++y) {
-    png_read_row(png, sink->rowBuffer(), nullptr);
-    sink->addRow();
-  }
-  sink->finish();
-  png_destroy_read_struct(&png, &info, nullptr);
-  return true;
-}
-
-struct FileCloser {
-  void operator()(FILE *file) const { std::fclose(file); }
+  std::vector<quint32> even_;
 };
 
 // The thumbnail and the hash's image of a large plain RGB PNG from one pass over its rows,
@@ -492,13 +440,19 @@ std::optional<std::pair<QImage, QImage>> streamedThumbnail(const QString &path, 
                                                            QSize target) {
   const DecodeBudget::Lease lease = DecodeBudget::shared().acquire(
       DecodeBudget::estimateFor(QSize((stored.width() + 1) / 2, (stored.height() + 1) / 2)));
-  const std::unique_ptr<FILE, FileCloser> file(
-      std::fopen(QFile::encodeName(path).constData(), "rbe"));
-  if (!file)
+  PngRowReader rows;
+  if (!rows.open(path, stored))
     return std::nullopt;
   StreamedReduction reduction(stored, fitWithin(stored, hashSourceSize));
-  if (reduction.isNull() || !readOpaqueRows(file.get(), stored, &reduction))
+  if (reduction.isNull())
     return std::nullopt;
+  for (int y = 0; y < stored.height(); ++y) {
+    const quint32 *row = rows.readRow();
+    if (!row)
+      return std::nullopt;
+    reduction.addRow(row);
+  }
+  reduction.finish();
   QImage thumbnail = scaledToTarget(reduction.takeHalf(), target);
   if (thumbnail.isNull())
     return std::nullopt;

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QFile>
+#include <QSize>
+
+#include <memory>
+#include <vector>
+
+struct inflate_state;
+
+namespace quorvane {
+
+// Reads a plain PNG — 8-bit RGB, not interlaced, no transparency and no colour information of its
+// own — row by row as RGB32 pixels (blue, green, red, 0xff in memory), holding two rows at most.
+// Screenshots are mostly long runs of one colour, which zlib's inflate copies a byte at a time;
+// ISA-L inflates them several times faster, so the whole read costs about half of libpng's.
+// Any other kind of file is refused at open(), and the caller decodes it another way.
+class PngRowReader {
+public:
+  PngRowReader();
+  ~PngRowReader();
+  PngRowReader(const PngRowReader &) = delete;
+  PngRowReader &operator=(const PngRowReader &) = delete;
+
+  // True when `path` is such a PNG of exactly `size`.
+  bool open(const QString &path, QSize size);
+  // The next row, valid until the next call; null when the file is damaged or ends early, or
+  // after the last row (which is only handed out once the data's checksum has been verified).
+  const quint32 *readRow();
+
+private:
+  bool readExactly(void *to, qint64 bytes);
+  bool nextChunkHeader(quint32 *length, char type[4]);
+  bool feedInput();
+  bool inflateExactly(uchar *to, size_t bytes);
+  bool finishStream();
+
+  QFile file_;
+  std::unique_ptr<inflate_state> inflate_;
+  std::vector<uchar> input_;
+  quint32 chunkLeft_ = 0; // bytes of the current IDAT chunk not yet read
+  quint32 chunkCrc_ = 0;
+  bool lastChunkRead_ = false;
+  int width_ = 0;
+  int height_ = 0;
+  int y_ = 0;
+  std::vector<uchar> filtered_;  // one row as stored: a filter byte, then RGB
+  std::vector<quint32> rows_[2]; // this row and the one above it, unfiltered
+};
+
+} // namespace quorvane
