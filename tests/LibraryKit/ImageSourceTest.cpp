@@ -209,6 +209,42 @@ TEST_F(ImageSourceTest, LargeScreenshotsAreThumbnailedWithoutHoldingTheWholePict
   }
 }
 
+// Plain screenshots are decoded by rows; whole or scaled, they are the very pixels the image
+// reader gives, so previews, the viewer and text recognition see what they always saw.
+TEST_F(ImageSourceTest, PlainPngsDecodeToTheReadersOwnPixelsWholeAndScaled) {
+  const QImage page = quorvane::test::screenshotImage(1920, 1080, 5);
+  const QImage odd = quorvane::test::screenshotImage(1279, 719, 11);
+  const struct {
+    const char *name;
+    QImage image;
+    int maxPixelSize;
+  } cases[] = {
+      {"whole.png", page, 0},
+      {"preview.png", page, 1200},
+      {"hash.png", page, ImageSource::hashSourceSize},
+      {"odd-whole.png", odd, 0},
+      {"odd-scaled.png", odd, 700},
+      {"tiny.png", odd, 3},
+  };
+  for (const auto &c : cases) {
+    const QString path = temp.path(c.name);
+    ASSERT_TRUE(c.image.save(path)) << c.name;
+    QImageReader reader(path);
+    const QSize target = ImageSource::fitWithin(c.image.size(), c.maxPixelSize);
+    if (target != c.image.size())
+      reader.setScaledSize(target);
+    const QImage expected = reader.read();
+    ASSERT_FALSE(expected.isNull()) << c.name;
+
+    DecodeBudget::shared().resetPeak();
+    const auto decoded = ImageSource::decodeScaled(path, c.maxPixelSize, true);
+    ASSERT_TRUE(decoded) << c.name;
+    EXPECT_TRUE(sameBytes(*decoded, expected)) << c.name;
+    EXPECT_EQ(decoded->colorSpace(), expected.colorSpace()) << c.name;
+    EXPECT_EQ(DecodeBudget::shared().peakInFlight(), DecodeBudget::estimateFor(target)) << c.name;
+  }
+}
+
 // A file that stops in the middle of its pixels gets no thumbnail, whichever way it is read.
 TEST_F(ImageSourceTest, ATruncatedLargeScreenshotHasNoThumbnail) {
   const QString path = temp.path("cut.png");
