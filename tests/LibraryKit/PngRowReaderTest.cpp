@@ -44,6 +44,7 @@ struct PngOptions {
   int bitDepth = 8;
   int interlace = PNG_INTERLACE_NONE;
   bool gamma = false;
+  bool toolChunks = false; // what screenshot tools add: significant bits, a comment, the pixel size
 };
 
 // Writes `image` with libpng, choosing what Qt's writer does not let a caller choose.
@@ -65,6 +66,16 @@ bool writePng(const QString &path, const QImage &image, const PngOptions &option
   png_set_filter(png, PNG_FILTER_TYPE_BASE, options.filters);
   if (options.gamma)
     png_set_gAMA(png, info, 0.45455);
+  if (options.toolChunks) {
+    png_color_8 bits{8, 8, 8, 0, 0};
+    png_set_sBIT(png, info, &bits);
+    png_text comment{};
+    comment.compression = PNG_TEXT_COMPRESSION_NONE;
+    comment.key = const_cast<char *>("Software");
+    comment.text = const_cast<char *>("a screenshot tool");
+    png_set_text(png, info, &comment, 1);
+    png_set_pHYs(png, info, 3780, 3780, PNG_RESOLUTION_METER);
+  }
   png_write_info(png, info);
   const int channels = options.colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 3;
   const int bytesPerSample = options.bitDepth / 8;
@@ -130,7 +141,8 @@ void fixCrc(QByteArray &bytes, const Chunk &chunk) {
 class PngRowReaderTest : public QuorvaneTest {};
 
 // Whatever filter each row was stored with, the rows are the very pixels a whole decode gives,
-// the spare byte opaque; odd and one-pixel sizes included.
+// the spare byte opaque; odd and one-pixel sizes included, and the chunks screenshot tools add
+// before the pixels.
 TEST_F(PngRowReaderTest, RowsAreThePixelsOfAWholeDecodeWithEveryFilter) {
   const std::pair<const char *, int> filters[] = {
       {"none", PNG_FILTER_NONE},   {"sub", PNG_FILTER_SUB},     {"up", PNG_FILTER_UP},
@@ -146,6 +158,7 @@ TEST_F(PngRowReaderTest, RowsAreThePixelsOfAWholeDecodeWithEveryFilter) {
       const QImage picture = busyPicture(size.width(), size.height(), quint32(seed++));
       PngOptions options;
       options.filters = filter;
+      options.toolChunks = seed % 2 == 0;
       ASSERT_TRUE(writePng(path, picture, options)) << qPrintable(label);
       const QImage whole = QImage(path).convertToFormat(QImage::Format_RGB32);
       ASSERT_EQ(whole, picture) << qPrintable(label);
