@@ -372,10 +372,9 @@ std::int64_t count(PersistenceStack &stack, Section section) {
 
 std::optional<StoreStamp> storeStamp(PersistenceStack &stack) {
   try {
-    SqliteStatement changes = stack.database().prepare(QStringLiteral("SELECT total_changes()"));
     SqliteStatement version = stack.database().prepare(QStringLiteral("PRAGMA data_version"));
-    if (changes.step() && version.step())
-      return StoreStamp{changes.int64(0), version.int64(0)};
+    if (version.step())
+      return StoreStamp{stack.contentVersion(), version.int64(0)};
   } catch (const std::exception &) {
   }
   return std::nullopt;
