@@ -13,6 +13,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,7 +82,36 @@ PersistenceStack::PersistenceStack(bool inMemory, const std::optional<QString> &
   open();
 }
 
-PersistenceStack::~PersistenceStack() = default;
+PersistenceStack::~PersistenceStack() {
+  if (db_)
+    sqlite3_update_hook(db_->handle(), nullptr, nullptr);
+}
+
+namespace {
+
+// Tables that only the app's own bookkeeping writes and no view of the items reads.
+bool isBookkeepingTable(const char *table) {
+  return std::strcmp(table, "WatchedFolder") == 0 || std::strcmp(table, "AppSettingsRecord") == 0;
+}
+
+} // namespace
+
+std::int64_t PersistenceStack::contentVersion() {
+  checkThread();
+  if (!db_)
+    return contentVersion_;
+  // The hook sees every row of an ordinary table, triggers and foreign-key actions included;
+  // total_changes also sees what the hook cannot (a DELETE that empties a table at once). Any
+  // change that is not a bookkeeping row counts, and so does any doubt.
+  const std::int64_t total = sqlite3_total_changes64(db_->handle());
+  if (contentRowsChanged_ ||
+      total - countedTotalChanges_ != bookkeepingRows_ - countedBookkeepingRows_)
+    ++contentVersion_;
+  contentRowsChanged_ = false;
+  countedTotalChanges_ = total;
+  countedBookkeepingRows_ = bookkeepingRows_;
+  return contentVersion_;
+}
 
 QString PersistenceStack::defaultStoreURL() {
   const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -120,6 +151,16 @@ void PersistenceStack::open() {
   }
   db_ = std::make_unique<SqliteDatabase>(inMemory_ ? QStringLiteral(":memory:") : storePath_);
   SqliteDatabase &db = *db_;
+  sqlite3_update_hook(
+      db.handle(),
+      [](void *self, int, const char *, const char *table, sqlite3_int64) {
+        auto *stack = static_cast<PersistenceStack *>(self);
+        if (isBookkeepingTable(table))
+          ++stack->bookkeepingRows_;
+        else
+          stack->contentRowsChanged_ = true;
+      },
+      this);
   db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
   db.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyTimeoutMs));
 
@@ -240,6 +281,8 @@ PersistenceStack::Scope::~Scope() {
   if (done_)
     return;
   --stack_.depth_;
+  // Anything read inside the transaction and kept against the content version is stale now.
+  stack_.contentRowsChanged_ = true;
   try {
     if (level_ == 0) {
       if (stack_.db_->inTransaction())

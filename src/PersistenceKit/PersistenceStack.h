@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -65,6 +66,12 @@ public:
 
   bool inTransaction() const { return depth_ > 0; }
 
+  // Goes up whenever this connection has changed rows that views of the library read: items,
+  // their text, organisation, jobs. Writes to the app's own bookkeeping (watched folders'
+  // scan marks, settings records such as the import queue) leave it as it is, so a view that
+  // compares it does not query again after the watcher noted its scan.
+  std::int64_t contentVersion();
+
 signals:
   // Something was committed; coalesced to one emission per event-loop turn.
   void changed();
@@ -94,6 +101,12 @@ private:
   int depth_ = 0;
   bool changePending_ = false;
   bool createdAfresh_ = false;
+  // Counted by the connection's update hook since the last contentVersion().
+  bool contentRowsChanged_ = false;
+  std::int64_t bookkeepingRows_ = 0;
+  std::int64_t countedBookkeepingRows_ = 0;
+  std::int64_t countedTotalChanges_ = 0;
+  std::int64_t contentVersion_ = 0;
 };
 
 } // namespace quorvane

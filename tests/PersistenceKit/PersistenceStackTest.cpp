@@ -1,6 +1,8 @@
 #include "PersistenceKit/PersistenceStack.h"
+#include "PersistenceKit/ImportStateRepository.h"
 #include "PersistenceKit/RecordMapping.h"
 #include "PersistenceKit/SchemaV1.h"
+#include "PersistenceKit/SettingsRepository.h"
 
 #include "QuorvaneCore/Uuid.h"
 #include "TempHome.h"
@@ -178,6 +180,71 @@ TEST_F(PersistenceStackTest, ChangedIsEmittedOncePerEventLoopTurn) {
                StoreError);
   QCoreApplication::processEvents();
   EXPECT_EQ(spy.count(), 1);
+}
+
+// Views of the items compare the content version: the watcher's scan marks and the stored
+// import queue, written at every start, must not make them query again; anything an item list
+// may read must.
+TEST_F(PersistenceStackTest, ContentVersionIgnoresBookkeepingWritesOnly) {
+  auto stack = openFile();
+  SettingsRepository settings(*stack);
+  ImportStateRepository importState(*stack);
+  const WatchedFolder folder =
+      settings.addWatchedFolder(QStringLiteral("/home/me/Pictures"), QByteArray("mark"), false);
+  ScreenshotItem item = makeItem(QStringLiteral("1"));
+  item.watchedFolderID = folder.id;
+  stack->transaction([&] { Records::insert(stack->database(), item); });
+  stack->transaction([&] {
+    stack->database().exec(QStringLiteral("INSERT INTO SavedSearch (id, name, queryText, "
+                                          "filtersJSON, createdDate, sortOrder) VALUES "
+                                          "('s1', 'Receipts', 'receipt', x'7b7d', 0, 0)"));
+  });
+
+  struct Case {
+    const char *write;
+    std::function<void()> run;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"import queue saved", [&] { importState.saveQueue(QByteArray(R"([{"path":"/a"}])")); },
+       false},
+      {"scan marked",
+       [&] {
+         settings.updateWatchedFolder(
+             folder.id, [](WatchedFolder &f) { f.lastScanDate = QDateTime::currentDateTimeUtc(); });
+       },
+       false},
+      {"nothing written", [] {}, false},
+      {"item titled",
+       [&] {
+         stack->database().exec(QStringLiteral("UPDATE ScreenshotItem SET title = 'Receipt'"));
+       },
+       true},
+      // A table emptied in one statement is not reported row by row.
+      {"saved searches emptied",
+       [&] { stack->database().exec(QStringLiteral("DELETE FROM SavedSearch")); }, true},
+      // Removing the folder clears the item's link to it through the foreign key.
+      {"folder removed", [&] { settings.removeWatchedFolder(folder.id); }, true},
+  };
+  for (const Case &c : cases) {
+    const std::int64_t before = stack->contentVersion();
+    c.run();
+    EXPECT_EQ(stack->contentVersion() != before, c.moves) << c.write;
+  }
+  // What was read inside a transaction that rolled back may show rows that never were.
+  std::int64_t inside = 0;
+  EXPECT_THROW(stack->transaction([&] {
+    Records::insert(stack->database(), makeItem(QStringLiteral("2")));
+    inside = stack->contentVersion();
+    throw StoreError(StoreError::Kind::notFound, {});
+  }),
+               StoreError);
+  EXPECT_NE(stack->contentVersion(), inside);
+
+  auto link =
+      stack->database().prepare(QStringLiteral("SELECT watchedFolderID FROM ScreenshotItem"));
+  ASSERT_TRUE(link.step());
+  EXPECT_TRUE(link.isNull(0));
 }
 
 TEST_F(PersistenceStackTest, UnopenablePathsFailWithoutCreatingAnything) {

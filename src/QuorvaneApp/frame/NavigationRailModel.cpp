@@ -72,8 +72,12 @@ int NavigationRailModel::badgeCount(Badge badge, int inboxCount, int suggestedSt
 }
 
 int NavigationRailModel::countInbox(PersistenceStack &stack) {
-  return countOf(stack, QStringLiteral("SELECT COUNT(*) FROM ScreenshotItem WHERE deletedDate IS "
-                                       "NULL AND inboxStateRaw = 'inbox'"));
+  // The Inbox's stats count the same items; they share one pass.
+  try {
+    return int(SectionQuery::inboxTextCounts(stack).total);
+  } catch (const std::exception &) {
+    return 0;
+  }
 }
 
 int NavigationRailModel::countSuggestedStacks(PersistenceStack &stack) {

@@ -372,10 +372,9 @@ std::int64_t count(PersistenceStack &stack, Section section) {
 
 std::optional<StoreStamp> storeStamp(PersistenceStack &stack) {
   try {
-    SqliteStatement changes = stack.database().prepare(QStringLiteral("SELECT total_changes()"));
     SqliteStatement version = stack.database().prepare(QStringLiteral("PRAGMA data_version"));
-    if (changes.step() && version.step())
-      return StoreStamp{changes.int64(0), version.int64(0)};
+    if (version.step())
+      return StoreStamp{stack.contentVersion(), version.int64(0)};
   } catch (const std::exception &) {
   }
   return std::nullopt;
@@ -390,6 +389,17 @@ std::int64_t countCapturedSince(PersistenceStack &stack, const QDateTime &since)
 }
 
 InboxTextCounts inboxTextCounts(PersistenceStack &stack) {
+  // The rail, the top bar and the Inbox's stats all show these at start and after each write:
+  // one pass over the Inbox answers them all until something is written.
+  struct Cached {
+    QPointer<PersistenceStack> stack;
+    StoreStamp stamp;
+    InboxTextCounts counts;
+  };
+  thread_local Cached cached;
+  const std::optional<StoreStamp> stamp = storeStamp(stack);
+  if (stamp && cached.stack == &stack && cached.stamp == *stamp)
+    return cached.counts;
   SqliteStatement statement = stack.database().prepare(
       QStringLiteral("SELECT COUNT(*),"
                      " COALESCE(SUM(ocrStatusRaw IN ('done', 'skipped')), 0),"
@@ -403,6 +413,8 @@ InboxTextCounts inboxTextCounts(PersistenceStack &stack) {
     counts.read = statement.int64(1);
     counts.pending = statement.int64(2);
   }
+  if (stamp)
+    cached = Cached{&stack, *stamp, counts};
   return counts;
 }
 

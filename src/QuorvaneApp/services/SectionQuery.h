@@ -101,9 +101,10 @@ std::shared_ptr<const QList<TitleAndSource>> titlesAndSources(PersistenceStack &
 // Those whose title or source contains the text, ignoring case as QString::contains does.
 QSet<QUuid> idsWhereTitleOrSourceContains(const QList<TitleAndSource> &items, const QString &text);
 
-// What the store has had written: the changes committed on this connection and the data
-// version that moves with every commit of another connection. Equal stamps mean nothing was
-// written in between, so a change notice (a commit that wrote nothing) needs no new query.
+// What the store has had written: the content version of this connection (which the app's
+// own bookkeeping, such as the watcher's scan marks, leaves as it is) and the data version that
+// moves with every commit of another connection. Equal stamps mean nothing a view reads was
+// written in between, so a change notice needs no new query.
 // None when the store cannot answer.
 using StoreStamp = std::pair<std::int64_t, std::int64_t>;
 std::optional<StoreStamp> storeStamp(PersistenceStack &stack);

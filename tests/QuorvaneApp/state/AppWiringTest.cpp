@@ -5,6 +5,9 @@
 #include "QuorvaneApp/services/SectionQuery.h"
 #include "QuorvaneApp/state/AppObjects.h"
 
+#include "PersistenceKit/ImportStateRepository.h"
+#include "PersistenceKit/SettingsRepository.h"
+
 #include "BrowsingFixture.h"
 
 #include <QSignalSpy>
@@ -74,6 +77,27 @@ TEST_F(AppWiringTest, PointingElsewhereDropsTheOldObjectsConnections) {
   settle();
   EXPECT_EQ(counts.count(), 0);
   EXPECT_EQ(stats.alive(), 0);
+}
+
+// The watcher notes its scan and stores its queue at every start: the lists, counts and stats
+// that compare the stamp must not query the whole library again for that.
+TEST_F(AppWiringTest, ScanMarksAndTheStoredImportQueueLeaveTheStampAsItWas) {
+  add("Alpha", at("2026-03-02T12:00:00Z"));
+  SettingsRepository settings(*store);
+  const WatchedFolder folder =
+      settings.addWatchedFolder(QStringLiteral("/home/me/Pictures"), QByteArray("mark"), false);
+  const auto before = SectionQuery::storeStamp(*store);
+  ASSERT_TRUE(before);
+  store->transaction([&] {
+    ImportStateRepository(*store).saveQueue(QByteArray(R"([{"path":"/home/me/Pictures/a.png"}])"));
+    settings.updateWatchedFolder(
+        folder.id, [](WatchedFolder &f) { f.lastScanDate = QDateTime::currentDateTimeUtc(); });
+  });
+  settle();
+  EXPECT_EQ(SectionQuery::storeStamp(*store), before);
+
+  add("Beta", at("2026-03-02T12:01:00Z"));
+  EXPECT_NE(SectionQuery::storeStamp(*store), before);
 }
 
 TEST_F(AppWiringTest, ListRequeriesAnotherStoreThatHappensToHaveTheSameStamp) {
