@@ -3,6 +3,8 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGImageNode>
 
 #include <cmath>
 #include <list>
@@ -120,14 +122,15 @@ ShadowCache &shadowCache() {
 }
 } // namespace
 
-CardShadow::CardShadow(QQuickItem *parent) : QQuickPaintedItem(parent) {
-  setAntialiasing(true);
+CardShadow::CardShadow(QQuickItem *parent) : QQuickItem(parent) {
+  setFlag(ItemHasContents);
   connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
   connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
 }
 
 void CardShadow::changed() {
   cache_ = QImage();
+  textureStale_ = true;
   emit shapeChanged();
   update();
 }
@@ -220,17 +223,37 @@ QImage CardShadow::renderUncached(const QSizeF &surface, qreal cornerRadius, qre
   return result;
 }
 
-void CardShadow::paint(QPainter *painter) {
+QSGNode *CardShadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+  auto *node = static_cast<QSGImageNode *>(old);
   const qreal m = margin();
   const QSizeF surface(width() - 2 * m, height() - 2 * m);
-  if (surface.width() <= 0 || surface.height() <= 0 || color_.alpha() == 0)
-    return;
+  if (surface.width() <= 0 || surface.height() <= 0 || color_.alpha() == 0 || !window()) {
+    delete node;
+    return nullptr;
+  }
   const int pad = static_cast<int>(std::ceil(m));
   if (cache_.isNull() || cacheSize_ != surface) {
     cache_ = render(surface, cornerRadius_, blurRadius_, color_, pad);
     cacheSize_ = surface;
+    textureStale_ = true;
   }
-  painter->drawImage(QPointF(m - pad + offsetX_, m - pad + offsetY_), cache_);
+  if (cache_.isNull()) {
+    delete node;
+    return nullptr;
+  }
+  if (node && textureStale_) {
+    delete node; // and its texture with it
+    node = nullptr;
+  }
+  if (!node) {
+    node = window()->createImageNode();
+    node->setOwnsTexture(true);
+    node->setFiltering(QSGTexture::Linear);
+    node->setTexture(window()->createTextureFromImage(cache_));
+    textureStale_ = false;
+  }
+  node->setRect(QRectF(QPointF(m - pad + offsetX_, m - pad + offsetY_), cache_.size()));
+  return node;
 }
 
 } // namespace quorvane::ui

@@ -2,14 +2,16 @@
 
 #include <QColor>
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace quorvane::ui {
 
 // A soft drop shadow under a rounded rectangle. Place it behind the surface, filling the
-// surface's rectangle; it paints into `margin` pixels around that rectangle.
-class CardShadow : public QQuickPaintedItem {
+// surface's rectangle; it paints into `margin` pixels around that rectangle. The shared image
+// is drawn as a texture of its own, not painted into a per-card image: a grid of cards would
+// keep one more copy of its shadow for every card it shows.
+class CardShadow : public QQuickItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(qreal cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY shapeChanged)
@@ -35,8 +37,6 @@ public:
   void setColor(const QColor &value);
   qreal margin() const;
 
-  void paint(QPainter *painter) override;
-
   // The shadow of a `surface`-sized rounded rectangle, blurred, drawn in an image that is
   // larger by `margin` on every side. Blur radius r is a Gaussian of deviation r/2.
   // Images are shared through a small process-wide cache, so cards of one size draw once.
@@ -55,6 +55,9 @@ public:
 signals:
   void shapeChanged();
 
+protected:
+  QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+
 private:
   void changed();
 
@@ -65,6 +68,7 @@ private:
   QColor color_ = Qt::transparent;
   QImage cache_;
   QSizeF cacheSize_;
+  bool textureStale_ = true; // the node's texture is not of cache_
 };
 
 } // namespace quorvane::ui

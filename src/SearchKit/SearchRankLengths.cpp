@@ -104,10 +104,10 @@ void rankFunction(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context
       freq += column < maxColumns ? weights[column] : 1.0;
     data->freq[size_t(i)] = freq;
   }
-  const auto *lengths = static_cast<const QHash<qint64, int> *>(api->xUserData(fts));
-  const auto known = lengths->constFind(api->xRowid(fts));
+  const auto *lengths = static_cast<const SearchRowLengths *>(api->xUserData(fts));
+  const std::optional<int> known = lengths->find(api->xRowid(fts));
   int tokens = 0;
-  if (known != lengths->constEnd()) {
+  if (known) {
     tokens = *known;
   } else {
     const int rc = api->xColumnSize(fts, -1, &tokens);
@@ -159,13 +159,15 @@ void SearchRankLengths::load(sqlite3 *db) {
     SearchStatement stmt;
     if (!stmt.prepare(db, QByteArray("SELECT id, sz FROM ").append(table).constData()))
       continue;
+    std::vector<std::pair<qint64, int>> rows;
     while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
       const auto length =
           decodeLength(static_cast<const unsigned char *>(sqlite3_column_blob(stmt.get(), 1)),
                        sqlite3_column_bytes(stmt.get(), 1));
       if (length)
-        lengths->insert(sqlite3_column_int64(stmt.get(), 0), *length);
+        rows.emplace_back(sqlite3_column_int64(stmt.get(), 0), *length);
     }
+    lengths->assign(std::move(rows));
     // A row left out (or a failed read) is looked up by FTS5 itself when it is ranked.
   }
   SearchStatement version;

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QHash>
+#include "SearchKit/SearchRowLengths.h"
+
+#include <QtGlobal>
 
 struct sqlite3;
 
@@ -34,8 +36,8 @@ public:
   bool fileChanged(sqlite3 *db) const;
 
 private:
-  QHash<qint64, int> ftsLengths_;
-  QHash<qint64, int> labelLengths_;
+  SearchRowLengths ftsLengths_;
+  SearchRowLengths labelLengths_;
   bool stale_ = true;
   qint64 dataVersion_ = -1;
 };

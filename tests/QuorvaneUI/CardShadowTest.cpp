@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QQuickWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -185,4 +186,50 @@ TEST(CardShadowTest, CardsOfOneSizeShareOneRender) {
     CardShadow::render(QSizeF(2000 + i, 1500), 12, 18, Qt::black, 29);
   EXPECT_LE(CardShadow::cachedCount(), fit);
   EXPECT_GE(CardShadow::cachedCount(), 1);
+}
+
+// In a window the item shows the shared image, moved by its offset, over what is behind it; a
+// new size or colour shows the new shadow.
+TEST(CardShadowTest, DrawsTheSharedImageAtItsOffsetInAWindow) {
+  QQuickWindow window;
+  window.resize(240, 200);
+  window.setColor(Qt::white);
+  CardShadow shadow(window.contentItem());
+  shadow.setCornerRadius(10);
+  shadow.setBlurRadius(12);
+  shadow.setOffsetY(4);
+  shadow.setColor(QColor(0, 0, 0, 120));
+  const int m = int(shadow.margin());
+  const auto place = [&](const QSizeF &surface) {
+    shadow.setPosition(QPointF(30 - m, 30 - m));
+    shadow.setSize(surface + QSizeF(2 * m, 2 * m));
+  };
+  const auto expected = [&](const QSizeF &surface, const QColor &color) {
+    QImage out(window.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.drawImage(QPointF(30 - m, 30 - m + 4),
+                      CardShadow::render(surface, 10, 12, color, int(std::ceil(shadow.margin()))));
+    return out;
+  };
+  const auto grab = [&] {
+    return window.grabWindow().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  };
+  window.show();
+  place(QSizeF(120, 90));
+  QImage shown = grab();
+  ASSERT_EQ(shown.size(), window.size());
+  EXPECT_LE(largestChannelDifference(shown, expected(QSizeF(120, 90), QColor(0, 0, 0, 120))), 2);
+  // Dark under the middle of the surface, white well away from it.
+  EXPECT_LT(qRed(shown.pixel(90, 75)), 200);
+  EXPECT_EQ(qRed(shown.pixel(235, 195)), 255);
+
+  place(QSizeF(150, 120));
+  shadow.setColor(QColor(0, 0, 80, 160));
+  shown = grab();
+  EXPECT_LE(largestChannelDifference(shown, expected(QSizeF(150, 120), QColor(0, 0, 80, 160))), 2);
+
+  // Nothing for a surface with no room, and nothing in a clear colour.
+  shadow.setSize(QSizeF(2 * m, 2 * m));
+  EXPECT_EQ(largestChannelDifference(grab(), expected(QSizeF(), Qt::transparent)), 0);
 }

@@ -30,11 +30,7 @@ void ItemKeyboard::setGrid(bool grid) {
 int ItemKeyboard::gridRow(int index) const {
   if (!items_ || !grid_)
     return index;
-  const QList<GridRowsModel::Row> &rows = items_->rows()->rows();
-  for (qsizetype r = 0; r < rows.size(); ++r)
-    if (rows[r].cells.contains(index))
-      return int(r);
-  return -1;
+  return items_->rows()->rowOf(index);
 }
 
 int ItemKeyboard::target(int from, int key) const {
@@ -51,13 +47,13 @@ int ItemKeyboard::target(int from, int key) const {
     to += (key == Qt::Key_Up || key == Qt::Key_Left) ? -1 : 1;
   } else {
     // The same column of the row above or below, or that row's last cell when it is shorter.
-    const QList<GridRowsModel::Row> &rows = items_->rows()->rows();
+    const GridRowsModel *rows = items_->rows();
     const int row = gridRow(from);
     const int next = row + (key == Qt::Key_Up ? -1 : 1);
-    if (row < 0 || next < 0 || next >= rows.size())
+    if (row < 0 || next < 0 || next >= rows->count())
       return from;
-    const qsizetype column = rows[row].cells.indexOf(from);
-    const QList<qsizetype> &cells = rows[next].cells;
+    const qsizetype column = rows->cells(row).indexOf(from);
+    const QList<qsizetype> cells = rows->cells(next);
     to = int(cells.value(std::min(column, cells.size() - 1)));
   }
   return std::clamp(to, 0, count - 1);

@@ -10,7 +10,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <numeric>
 #include <utility>
 
 namespace quorvane {
@@ -367,29 +366,32 @@ QList<TimelineGrouping::DayGroup> ItemListModel::dayGroups() const {
 }
 
 void ItemListModel::rebuildRows(const QSet<QUuid> &changed) {
-  QList<GridRowsModel::Row> rows;
-  rows.reserve(items_.size() / columns_ + 1); // day breaks may add a few more
-  const auto addCells = [&](const QList<qsizetype> &indices, const QString &label) {
-    for (qsizetype start = 0; start < indices.size(); start += columns_) {
-      GridRowsModel::Row row;
-      row.dayLabel = label;
-      row.firstInDay = start == 0;
-      for (qsizetype i = start; i < std::min<qsizetype>(start + columns_, indices.size()); ++i) {
-        row.cells.append(indices[i]);
-        row.ids.append(items_.at(indices[i]).id);
-      }
-      rows.append(std::move(row));
-    }
-  };
+  GridRowsModel::Layout layout;
+  layout.columns = columns_;
   if (grouped_) {
-    for (const auto &group : dayGroups())
-      addCells(group.indices, grouping_.dayLabel(group.day));
+    // A list sorted by date, as the sections are, is grouped in its own order; only another
+    // order needs the positions spelled out.
+    bool inListOrder = true;
+    qsizetype next = 0;
+    const QList<TimelineGrouping::DayGroup> groups = dayGroups();
+    for (const auto &group : groups) {
+      layout.groups.append({grouping_.dayLabel(group.day), next, group.indices.size()});
+      for (const qsizetype position : group.indices)
+        inListOrder = inListOrder && position == next++;
+    }
+    if (!inListOrder) {
+      layout.order.reserve(items_.size());
+      for (const auto &group : groups)
+        for (const qsizetype position : group.indices)
+          layout.order.append(qint32(position));
+    }
   } else {
-    QList<qsizetype> all(items_.size());
-    std::iota(all.begin(), all.end(), qsizetype(0));
-    addCells(all, QString());
+    layout.groups.append({QString(), 0, items_.size()});
   }
-  rows_->setRows(std::move(rows), changed);
+  // The grid compares its rows with the list it was made for: a shared copy of it.
+  rows_->setLayout(
+      std::move(layout), [keys = items_](qsizetype position) { return keys.at(position).id; },
+      changed);
 }
 
 QVariant ItemListModel::data(const QModelIndex &index, int role) const {

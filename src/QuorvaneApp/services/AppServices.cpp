@@ -23,6 +23,8 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <sqlite3.h>
+
 namespace quorvane {
 
 namespace {
@@ -189,6 +191,8 @@ QFuture<void> AppServices::detectStacks() {
       });
   return thenWhileAlive(this, read, [this](const Chains &chains) {
     stackDetector_->store(chains);
+    // The store's open-time check left its page cache full of pages the views do not read.
+    sqlite3_db_release_memory(stack_.database().handle());
     releaseFreedHeap();
     return QtFuture::makeReadyFuture();
   });

@@ -200,6 +200,8 @@ QList<ItemKey> readKeys(SqliteDatabase &db, const QString &sql,
       hash = qHashMulti(hash, tags.value());
     key.fingerprint = hash;
   }
+  // Growing left up to half again the list's size unused, for as long as the list is shown.
+  keys.squeeze();
   return keys;
 }
 

@@ -83,8 +83,9 @@ TEST_F(TimelineModelTest, RowsFollowDaysColumnsAndTheClock) {
   model.setColumns(2);
   const auto labels = [&] {
     QStringList out;
-    for (const auto &row : model.rows()->rows())
-      out << row.dayLabel + QStringLiteral(":") + QString::number(row.cells.size());
+    const GridRowsModel *rows = model.rows();
+    for (int row = 0; row < rows->count(); ++row)
+      out << rows->dayLabel(row) + QStringLiteral(":") + QString::number(rows->cells(row).size());
     return out;
   };
   EXPECT_EQ(labels(), (QStringList{"Today:1", "Yesterday:2", "Yesterday:1"}));
