@@ -439,6 +439,17 @@ private:
   std::vector<quint32> even_;
 };
 
+// Hands each of the picture's rows to `take`; false when one cannot be read.
+template <typename Take> bool eachRow(PngRowReader &rows, int height, Take &&take) {
+  for (int y = 0; y < height; ++y) {
+    const quint32 *row = rows.readRow();
+    if (!row)
+      return false;
+    take(y, row);
+  }
+  return true;
+}
+
 // The thumbnail and the hash's image of a large plain RGB PNG from one pass over its rows,
 // holding a quarter of the picture at most; absent when the file is another kind or the pass
 // fails (the whole decode then says why).
@@ -452,12 +463,8 @@ std::optional<std::pair<QImage, QImage>> streamedThumbnail(const QString &path, 
   StreamedReduction reduction(stored, fitWithin(stored, hashSourceSize));
   if (reduction.isNull())
     return std::nullopt;
-  for (int y = 0; y < stored.height(); ++y) {
-    const quint32 *row = rows.readRow();
-    if (!row)
-      return std::nullopt;
-    reduction.addRow(row);
-  }
+  if (!eachRow(rows, stored.height(), [&](int, const quint32 *row) { reduction.addRow(row); }))
+    return std::nullopt;
   reduction.finish();
   QImage thumbnail = scaledToTarget(reduction.takeHalf(), target);
   if (thumbnail.isNull())
@@ -478,23 +485,17 @@ std::optional<QImage> rowDecoded(const QString &path, QSize stored, QSize target
     QImage image(stored, QImage::Format_RGB32);
     if (image.isNull())
       return std::nullopt;
-    for (int y = 0; y < stored.height(); ++y) {
-      const quint32 *row = rows.readRow();
-      if (!row)
-        return std::nullopt;
+    const bool read = eachRow(rows, stored.height(), [&](int y, const quint32 *row) {
       std::memcpy(image.scanLine(y), row, rowBytes);
-    }
-    return image;
+    });
+    return read ? std::optional(std::move(image)) : std::nullopt;
   }
   AreaAverage average(stored, target, QImage::Format_RGB32);
   if (average.isNull())
     return std::nullopt;
-  for (int y = 0; y < stored.height(); ++y) {
-    const quint32 *row = rows.readRow();
-    if (!row)
-      return std::nullopt;
-    average.add(reinterpret_cast<const uchar *>(row));
-  }
+  if (!eachRow(rows, stored.height(),
+               [&](int, const quint32 *row) { average.add(reinterpret_cast<const uchar *>(row)); }))
+    return std::nullopt;
   return average.take();
 }
 
