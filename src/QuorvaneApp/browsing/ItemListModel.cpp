@@ -2,6 +2,7 @@
 
 #include "QuorvaneApp/browsing/RelativeTime.h"
 #include "QuorvaneApp/services/SectionQuery.h"
+#include "QuorvaneApp/state/RowsInPlace.h"
 
 #include "PersistenceKit/Sqlite.h"
 #include "QuorvaneCore/ModelValues.h"
@@ -215,7 +216,7 @@ void ItemListModel::present(bool selectionFollows) {
   const int before = int(items_.size());
   QSet<QUuid> changed;
   // A section or search change may touch every row's snippet.
-  if (!updateInPlace(shown, selectionFollows, changed)) {
+  if (!RowsInPlace::apply(*this, items_, shown, selectionFollows, changed)) {
     beginResetModel();
     items_ = shown;
     endResetModel();
@@ -238,104 +239,6 @@ void ItemListModel::present(bool selectionFollows) {
     }
     model->retainSelection(listed);
   }
-}
-
-bool ItemListModel::updateInPlace(const QList<SectionQuery::ItemKey> &next, bool everyRow,
-                                  QSet<QUuid> &changed) {
-  // The common cases of a long list go without sets of ids: a first fill, and the same items
-  // in the same order with some changed.
-  if (items_.isEmpty()) {
-    if (!next.isEmpty()) {
-      beginInsertRows({}, 0, int(next.size() - 1));
-      items_ = next;
-      endInsertRows();
-    }
-    return true;
-  }
-  if (next.size() == items_.size() &&
-      std::equal(next.begin(), next.end(), items_.cbegin(),
-                 [](const auto &a, const auto &b) { return a.id == b.id; })) {
-    for (qsizetype i = 0; i < next.size(); ++i) {
-      if (everyRow || items_.at(i) != next[i]) {
-        changed.insert(next[i].id);
-        if (!everyRow) {
-          items_[i] = next[i];
-          emit dataChanged(index(int(i)), index(int(i)));
-        }
-      }
-    }
-    items_ = next;
-    if (everyRow)
-      emit dataChanged(index(0), index(int(items_.size() - 1)));
-    return true;
-  }
-  QSet<QUuid> inNext;
-  inNext.reserve(next.size());
-  for (const SectionQuery::ItemKey &item : next)
-    inNext.insert(item.id);
-  QSet<QUuid> inOld;
-  inOld.reserve(items_.size());
-  for (const SectionQuery::ItemKey &item : std::as_const(items_))
-    inOld.insert(item.id);
-  if (inNext.size() != next.size() || inOld.size() != items_.size())
-    return false; // an id twice: nothing to match rows by
-  // The items in both lists must keep their order; a reordered list is reset.
-  qsizetype kept = 0;
-  for (const SectionQuery::ItemKey &item : next) {
-    if (!inOld.contains(item.id))
-      continue;
-    while (kept < items_.size() && !inNext.contains(items_.at(kept).id))
-      ++kept;
-    if (kept == items_.size() || items_.at(kept).id != item.id)
-      return false;
-    ++kept;
-  }
-
-  for (qsizetype i = items_.size() - 1; i >= 0;) {
-    if (inNext.contains(items_.at(i).id)) {
-      --i;
-      continue;
-    }
-    const qsizetype last = i;
-    while (i >= 0 && !inNext.contains(items_.at(i).id))
-      --i;
-    beginRemoveRows({}, int(i + 1), int(last));
-    items_.remove(i + 1, last - i);
-    endRemoveRows();
-  }
-
-  for (qsizetype i = 0; i < next.size();) {
-    if (i < items_.size() && items_.at(i).id == next[i].id) {
-      // The key's fingerprint covers every field a card shows.
-      if (everyRow || items_.at(i) != next[i]) {
-        // With every row, all take next's values together below, and are told so there.
-        if (!everyRow) {
-          items_[i] = next[i];
-          emit dataChanged(index(int(i)), index(int(i)));
-        }
-        changed.insert(next[i].id);
-      }
-      ++i;
-      continue;
-    }
-    qsizetype end = i;
-    while (end < next.size() && !inOld.contains(next[end].id))
-      ++end;
-    Q_ASSERT(end > i);
-    beginInsertRows({}, int(i), int(end - 1));
-    for (qsizetype k = i; k < end; ++k)
-      items_.insert(k, next[k]);
-    endInsertRows();
-    for (qsizetype k = i; k < end; ++k)
-      changed.insert(next[k].id);
-    i = end;
-  }
-  // The rows now equal next's: share its storage rather than keep a second copy of a list
-  // that can hold the whole library.
-  items_ = next;
-  if (everyRow && !items_.isEmpty())
-    emit dataChanged(index(0), index(int(items_.size() - 1)));
-  return true;
 }
 
 QList<SectionQuery::ItemKey> ItemListModel::fetchKeys(PersistenceStack &store) const {

@@ -148,10 +148,6 @@ private:
   // Applies the current search to the last query result; `selectionFollows` drops selected
   // ids that are no longer shown (after a section or search change).
   void present(bool selectionFollows);
-  // Moves the shown list to `next` with removals, insertions and changes, so views keep their
-  // delegates and place; false when the items' order changed and only a reset will do.
-  // `everyRow` counts every kept row as changed (the search snippets moved). Fills `changed`.
-  bool updateInPlace(const QList<SectionQuery::ItemKey> &next, bool everyRow, QSet<QUuid> &changed);
   void rebuildRows(const QSet<QUuid> &changed = {});
   void armMidnight();
   QVariantMap cell(qsizetype index) const;
@@ -169,6 +165,9 @@ private:
   std::optional<SectionQuery::StoreStamp> queriedStamp_;
   std::optional<SidebarItem> queriedSection_;
   QList<SectionQuery::ItemKey> queried_;
+  // Shown rows move in place, so views keep their delegates; a search change counts every row
+  // as changed (the snippets moved).
+  friend struct RowsInPlace;
   QList<SectionQuery::ItemKey> items_;
   // Cards of the rows read lately, by id, and the windows they were read in, oldest first.
   mutable QHash<QUuid, SectionQuery::ItemCard> cards_;

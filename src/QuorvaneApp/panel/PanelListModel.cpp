@@ -5,6 +5,7 @@
 #include "QuorvaneApp/frame/TopBarState.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/RowsInPlace.h"
 
 #include "PersistenceKit/PersistenceStack.h"
 #include "QuorvaneCore/ModelValues.h"
@@ -81,9 +82,14 @@ void PanelListModel::present() {
   if (narrowed == items_)
     return;
   const bool countMoved = narrowed.size() != items_.size();
-  beginResetModel();
-  items_ = std::move(narrowed);
-  endResetModel();
+  // In place where it can be, so a card under the pointer keeps its hover and corner buttons
+  // when its item changes.
+  QSet<QUuid> changed;
+  if (!RowsInPlace::apply(*this, items_, narrowed, false, changed)) {
+    beginResetModel();
+    items_ = std::move(narrowed);
+    endResetModel();
+  }
   if (countMoved)
     emit countChanged();
 }

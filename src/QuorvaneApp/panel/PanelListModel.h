@@ -120,6 +120,7 @@ private:
   QPointer<PersistenceStack> queriedStore_;
   std::optional<SectionQuery::StoreStamp> queriedStamp_;
   QList<SectionQuery::ItemRow> live_;
+  friend struct RowsInPlace;
   QList<SectionQuery::ItemRow> items_;
   int inboxCount_ = 0;
   AppWiring wiring_{[this] { rewire(); }};

@@ -104,6 +104,46 @@ TEST_F(PanelListModelTest, FollowsTheStore) {
   EXPECT_EQ(panel.ids(), (QList<QUuid>{a, b, c}));
 }
 
+// Cards stay while their items change, so one under the pointer keeps its hover buttons: rows
+// are changed, removed and inserted in place, never reset.
+TEST_F(PanelListModelTest, StoreChangesMoveRowsInPlace) {
+  panel.setFilter(PanelListModel::All);
+  ASSERT_EQ(panel.ids(), (QList<QUuid>{a, b, c, d}));
+  QSignalSpy resets(&panel, &QAbstractItemModel::modelReset);
+  QSignalSpy changed(&panel, &QAbstractItemModel::dataChanged);
+  QSignalSpy removed(&panel, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy inserted(&panel, &QAbstractItemModel::rowsInserted);
+  // First and last row of each report.
+  const auto rowsOf = [&](const QSignalSpy &spy) {
+    QList<QPair<int, int>> rows;
+    for (const QList<QVariant> &call : spy) {
+      if (&spy == &changed)
+        rows.append({call.at(0).toModelIndex().row(), call.at(1).toModelIndex().row()});
+      else
+        rows.append({call.at(1).toInt(), call.at(2).toInt()});
+    }
+    return rows;
+  };
+
+  repo->update(b, [](ScreenshotItem &item) { item.isFavorite = false; });
+  settle();
+  EXPECT_EQ(rowsOf(changed), (QList<QPair<int, int>>{{1, 1}}));
+  EXPECT_FALSE(panel.data(panel.index(1), PanelListModel::IsFavoriteRole).toBool());
+
+  repo->update(c, [](ScreenshotItem &item) { item.deletedDate = QDateTime::currentDateTimeUtc(); });
+  const QUuid e = add("Newest", at("2026-03-02T12:10:00Z"));
+  settle();
+  EXPECT_EQ(rowsOf(removed), (QList<QPair<int, int>>{{2, 2}}));
+  EXPECT_EQ(rowsOf(inserted), (QList<QPair<int, int>>{{0, 0}}));
+  EXPECT_EQ(panel.ids(), (QList<QUuid>{e, a, b, d}));
+  EXPECT_EQ(panel.count(), 4);
+
+  // The favourites chip drops rows the same way.
+  panel.setFilter(PanelListModel::Favorites);
+  EXPECT_EQ(panel.ids(), QList<QUuid>{});
+  EXPECT_EQ(resets.count(), 0);
+}
+
 TEST_F(PanelListModelTest, SelectAllThenFilterChangeKeepsTheIds) {
   const QUuid primary = QUuid::createUuid();
   app.setSelectionMode(true);

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace quorvane {
+
+// Moves a list model's rows to a new list with row-level reports (removed, inserted, changed),
+// so the delegates of items in both lists stay, with their hover, focus and scroll place. A reset
+// would destroy them under the user's pointer. Rows are matched by their `id`; a row whose other
+// fields differ is reported changed. A model calling it declares `friend struct RowsInPlace;`.
+struct RowsInPlace {
+  // False, with the rows untouched, when an id is listed twice or the items in both lists
+  // changed order: only a reset will do then. `everyRow` counts every kept row as changed and
+  // reports them all at once at the end. Fills `changed` with the ids of changed and new rows,
+  // except on a first fill, where every row is new.
+  template <typename Model, typename Row>
+  static bool apply(Model &model, QList<Row> &rows, const QList<Row> &next, bool everyRow,
+                    QSet<QUuid> &changed) {
+    // The common cases of a long list go without sets of ids: a first fill, and the same items
+    // in the same order with some changed.
+    if (rows.isEmpty()) {
+      if (!next.isEmpty()) {
+        model.beginInsertRows({}, 0, int(next.size() - 1));
+        rows = next;
+        model.endInsertRows();
+      }
+      return true;
+    }
+    if (next.size() == rows.size() &&
+        std::equal(next.begin(), next.end(), rows.cbegin(),
+                   [](const Row &a, const Row &b) { return a.id == b.id; })) {
+      for (qsizetype i = 0; i < next.size(); ++i) {
+        if (everyRow || rows.at(i) != next[i]) {
+          changed.insert(next[i].id);
+          if (!everyRow) {
+            rows[i] = next[i];
+            emit model.dataChanged(model.index(int(i)), model.index(int(i)));
+          }
+        }
+      }
+      rows = next;
+      if (everyRow)
+        emit model.dataChanged(model.index(0), model.index(int(rows.size() - 1)));
+      return true;
+    }
+    QSet<QUuid> inNext;
+    inNext.reserve(next.size());
+    for (const Row &row : next)
+      inNext.insert(row.id);
+    QSet<QUuid> inOld;
+    inOld.reserve(rows.size());
+    for (const Row &row : std::as_const(rows))
+      inOld.insert(row.id);
+    if (inNext.size() != next.size() || inOld.size() != rows.size())
+      return false; // an id twice: nothing to match rows by
+    // The items in both lists must keep their order.
+    qsizetype kept = 0;
+    for (const Row &row : next) {
+      if (!inOld.contains(row.id))
+        continue;
+      while (kept < rows.size() && !inNext.contains(rows.at(kept).id))
+        ++kept;
+      if (kept == rows.size() || rows.at(kept).id != row.id)
+        return false;
+      ++kept;
+    }
+
+    for (qsizetype i = rows.size() - 1; i >= 0;) {
+      if (inNext.contains(rows.at(i).id)) {
+        --i;
+        continue;
+      }
+      const qsizetype last = i;
+      while (i >= 0 && !inNext.contains(rows.at(i).id))
+        --i;
+      model.beginRemoveRows({}, int(i + 1), int(last));
+      rows.remove(i + 1, last - i);
+      model.endRemoveRows();
+    }
+
+    for (qsizetype i = 0; i < next.size();) {
+      if (i < rows.size() && rows.at(i).id == next[i].id) {
+        if (everyRow || rows.at(i) != next[i]) {
+          // With every row, all take next's values together below, and are told so there.
+          if (!everyRow) {
+            rows[i] = next[i];
+            emit model.dataChanged(model.index(int(i)), model.index(int(i)));
+          }
+          changed.insert(next[i].id);
+        }
+        ++i;
+        continue;
+      }
+      qsizetype end = i;
+      while (end < next.size() && !inOld.contains(next[end].id))
+        ++end;
+      Q_ASSERT(end > i);
+      model.beginInsertRows({}, int(i), int(end - 1));
+      for (qsizetype k = i; k < end; ++k)
+        rows.insert(k, next[k]);
+      model.endInsertRows();
+      for (qsizetype k = i; k < end; ++k)
+        changed.insert(next[k].id);
+      i = end;
+    }
+    // The rows now equal next's: share its storage rather than keep a second copy of a list
+    // that can hold the whole library.
+    rows = next;
+    if (everyRow && !rows.isEmpty())
+      emit model.dataChanged(model.index(0), model.index(int(rows.size() - 1)));
+    return true;
+  }
+};
+
+} // namespace quorvane
