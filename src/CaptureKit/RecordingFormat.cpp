@@ -1,10 +1,16 @@
 #include "CaptureKit/RecordingFormat.h"
 
+#include "QuorvaneCore/Log.h"
+
 extern "C" {
 #include <libavdevice/avdevice.h>
+#include <libavdevice/version.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
+#include <libavutil/macros.h>
 }
+
+#include <dlfcn.h>
 
 #include <mutex>
 
@@ -19,7 +25,17 @@ QString RecordingFormat::avError(int code) {
 void RecordingFormat::registerDevices() {
   static std::once_flag once;
   std::call_once(once, [] {
-    avdevice_register_all();
+    // Loaded on first use: the devices library brings some sixty more libraries (players,
+    // filters, speech) that every start of the app would otherwise map and relocate.
+    constexpr const char *library = "libavdevice.so." AV_STRINGIFY(LIBAVDEVICE_VERSION_MAJOR);
+    void *handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    auto registerAll = handle ? reinterpret_cast<decltype(&avdevice_register_all)>(
+                                    dlsym(handle, "avdevice_register_all"))
+                              : nullptr;
+    if (registerAll)
+      registerAll();
+    else
+      qCWarning(logCapture).noquote() << "Screen and sound capture are unavailable:" << dlerror();
     // The encoders' statistics and the devices' notices are of no use to anyone here.
     if (av_log_get_level() > AV_LOG_ERROR)
       av_log_set_level(AV_LOG_ERROR);
