@@ -9,6 +9,7 @@
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
+#include "QuorvaneApp/services/SectionQuery.h"
 #include "QuorvaneApp/state/AppObjects.h"
 #include "QuorvaneApp/state/SearchDebouncer.h"
 #include "QuorvaneApp/viewer/ViewerWindows.h"
@@ -195,6 +196,9 @@ QQuickWindow *MainWindowShell::createWindow(const QUrl &qml, const QVariantMap &
 QQuickWindow *MainWindowShell::load() {
   if (mainWindow_)
     return mainWindow_;
+  // The window opens on the Inbox: its list is read meanwhile on another core.
+  if (PersistenceStack *store = app_.persistence())
+    SectionQuery::prefetchInbox(*store);
   mainWindow_ = createWindow(AppModule::file(QStringLiteral("app/Main.qml")), {});
   if (mainWindow_) {
     // The library's start-up checks wait until the window has drawn its first frame.

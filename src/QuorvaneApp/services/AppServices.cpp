@@ -1,5 +1,6 @@
 #include "QuorvaneApp/services/AppServices.h"
 #include "CaptureKit/PipelineStableWait.h"
+#include "QuorvaneApp/services/SectionQuery.h"
 #include "QuorvaneApp/services/WhenFinished.h"
 
 #include "CaptureKit/StableFileDetector.h"
@@ -165,6 +166,8 @@ void AppServices::runStartupTask() {
     return;
   startupRan_ = true;
   startupHoldLimit_.stop();
+  // The first frame is drawn: a start-up read of the Inbox that no view took is not wanted.
+  SectionQuery::dropPrefetch();
   std::shared_ptr<QPromise<void>> promise = startupPromise_;
   promise->start();
   thenWhileAlive(this, rebuildIndexIfNeeded(), [this] {

@@ -3,13 +3,16 @@
 #include "PersistenceKit/RecordMapping.h"
 #include "QuorvaneCore/Uuid.h"
 
+#include <QFuture>
 #include <QHashFunctions>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 namespace quorvane::SectionQuery {
 
@@ -216,6 +219,64 @@ struct CachedKeys {
 };
 constexpr qsizetype kCachedLists = 3;
 
+QString inboxKeysSql() {
+  return kKeyColumns + kInbox + QStringLiteral(" ORDER BY captureDate DESC");
+}
+
+InboxTextCounts readInboxCounts(SqliteDatabase &db) {
+  SqliteStatement statement =
+      db.prepare(QStringLiteral("SELECT COUNT(*),"
+                                " COALESCE(SUM(ocrStatusRaw IN ('done', 'skipped')), 0),"
+                                " COALESCE(SUM(ocrStatusRaw IS NULL OR ocrStatusRaw NOT IN"
+                                " ('done', 'skipped', 'failed')), 0)"
+                                " FROM ScreenshotItem WHERE ") +
+                 kInbox);
+  InboxTextCounts counts;
+  if (statement.step()) {
+    counts.total = statement.int64(0);
+    counts.read = statement.int64(1);
+    counts.pending = statement.int64(2);
+  }
+  return counts;
+}
+
+// The Inbox's keys and counts, read on another thread while the window is built. Each is taken
+// once, and only while the store is as it was when the read began.
+struct InboxRead {
+  QList<ItemKey> keys;
+  InboxTextCounts counts;
+};
+struct InboxPrefetch {
+  QPointer<PersistenceStack> stack;
+  StoreStamp stamp;
+  QFuture<std::optional<InboxRead>> read;
+  bool keysTaken = false;
+  bool countsTaken = false;
+};
+std::mutex prefetchLock;
+InboxPrefetch prefetch;
+
+template <typename Take>
+bool takePrefetched(PersistenceStack &stack, const StoreStamp &stamp, bool InboxPrefetch::*taken,
+                    const Take &take) {
+  const std::lock_guard lock(prefetchLock);
+  if (!prefetch.read.isValid() || prefetch.stack != &stack)
+    return false;
+  if (prefetch.stamp != stamp || prefetch.*taken) {
+    prefetch = {}; // written since: the read is of no use any more
+    return false;
+  }
+  prefetch.*taken = true;
+  // The read began before the window was built; what is left of it is waited for here.
+  const std::optional<InboxRead> read = prefetch.read.result();
+  if (prefetch.keysTaken && prefetch.countsTaken)
+    prefetch = {};
+  if (!read)
+    return false;
+  take(*read);
+  return true;
+}
+
 QList<ItemKey> cachedKeys(PersistenceStack &stack, const QString &sql,
                           const std::optional<QString> &value) {
   thread_local QList<CachedKeys> cache;
@@ -228,7 +289,12 @@ QList<ItemKey> cachedKeys(PersistenceStack &stack, const QString &sql,
       return cache.first().keys;
     }
   }
-  QList<ItemKey> keys = readKeys(stack.database(), sql, value);
+  QList<ItemKey> keys;
+  const bool prefetched = stamp && !value && sql == inboxKeysSql() &&
+                          takePrefetched(stack, *stamp, &InboxPrefetch::keysTaken,
+                                         [&](const InboxRead &read) { keys = read.keys; });
+  if (!prefetched)
+    keys = readKeys(stack.database(), sql, value);
   if (stamp) {
     // Lists of a store that has moved on are dropped with it.
     cache.removeIf([&](const CachedKeys &entry) {
@@ -249,6 +315,32 @@ QString placeholders(qsizetype count) {
   return out;
 }
 } // namespace
+
+void prefetchInbox(PersistenceStack &stack) {
+  const std::optional<StoreStamp> stamp = storeStamp(stack);
+  if (!stamp || stack.isInMemory())
+    return;
+  QFuture<std::optional<InboxRead>> read =
+      QtConcurrent::run([path = stack.storePath()]() -> std::optional<InboxRead> {
+        try {
+          SqliteDatabase db = PersistenceStack::openReader(path);
+          // One snapshot for both, as the main connection would see them.
+          db.exec(QStringLiteral("BEGIN"));
+          InboxRead read{readKeys(db, inboxKeysSql(), std::nullopt), readInboxCounts(db)};
+          db.exec(QStringLiteral("COMMIT"));
+          return read;
+        } catch (const std::exception &) {
+          return std::nullopt; // read on the main thread when asked
+        }
+      });
+  const std::lock_guard lock(prefetchLock);
+  prefetch = InboxPrefetch{&stack, *stamp, read};
+}
+
+void dropPrefetch() {
+  const std::lock_guard lock(prefetchLock);
+  prefetch = {};
+}
 
 QList<ItemKey> fetchKeys(PersistenceStack &stack, Section section) {
   return cachedKeys(
@@ -402,19 +494,12 @@ InboxTextCounts inboxTextCounts(PersistenceStack &stack) {
   const std::optional<StoreStamp> stamp = storeStamp(stack);
   if (stamp && cached.stack == &stack && cached.stamp == *stamp)
     return cached.counts;
-  SqliteStatement statement = stack.database().prepare(
-      QStringLiteral("SELECT COUNT(*),"
-                     " COALESCE(SUM(ocrStatusRaw IN ('done', 'skipped')), 0),"
-                     " COALESCE(SUM(ocrStatusRaw IS NULL OR ocrStatusRaw NOT IN"
-                     " ('done', 'skipped', 'failed')), 0)"
-                     " FROM ScreenshotItem WHERE ") +
-      kInbox);
   InboxTextCounts counts;
-  if (statement.step()) {
-    counts.total = statement.int64(0);
-    counts.read = statement.int64(1);
-    counts.pending = statement.int64(2);
-  }
+  const bool prefetched =
+      stamp && takePrefetched(stack, *stamp, &InboxPrefetch::countsTaken,
+                              [&](const InboxRead &read) { counts = read.counts; });
+  if (!prefetched)
+    counts = readInboxCounts(stack.database());
   if (stamp)
     cached = Cached{&stack, *stamp, counts};
   return counts;

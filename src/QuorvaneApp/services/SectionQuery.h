@@ -121,5 +121,12 @@ struct InboxTextCounts {
 };
 InboxTextCounts inboxTextCounts(PersistenceStack &stack);
 
+// Starts reading the Inbox's keys and counts on another thread, so the window that shows them
+// need not wait for the whole read; the first asks for them take that read while the store is
+// unchanged since it began, and read afresh otherwise. Call on the store's thread.
+void prefetchInbox(PersistenceStack &stack);
+// Lets go of a read no view took (the window opened elsewhere).
+void dropPrefetch();
+
 } // namespace SectionQuery
 } // namespace quorvane

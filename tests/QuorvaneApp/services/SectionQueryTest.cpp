@@ -6,6 +6,7 @@
 #include "BrowsingFixture.h"
 
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <sqlite3.h>
 
@@ -299,4 +300,63 @@ TEST_F(SectionQueryTest, SelectionKeepsOnlyListedIdsAfterSectionOrSearchChange) 
   repo->archive(favorite);
   settle();
   EXPECT_EQ(app.selectedIDs().size(), 2);
+}
+
+// The window's first read of the Inbox runs on another thread while the window is built; it
+// must never show the store as it was before a write made meanwhile, here or elsewhere.
+TEST_F(SectionQueryTest, TheInboxReadAheadIsTakenOnlyWhileTheStoreIsUnchanged) {
+  const QDateTime base = at("2026-03-02T12:00:00Z");
+  const QUuid a = add("Alpha", base, [](ScreenshotItem &item) { item.ocrStatusRaw = "done"; });
+  const QUuid b =
+      add("Beta", base.addSecs(1), [](ScreenshotItem &item) { item.ocrStatusRaw = "pending"; });
+  const QUuid c = add("Gamma", base.addSecs(2), [](ScreenshotItem &item) {
+    item.ocrStatusRaw = "done";
+    item.setInboxState(InboxState::archived);
+  });
+  const auto elsewhere = [&](const char *sql) {
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(temp.path("store/Library.store").toUtf8().constData(), &other),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+  };
+  const struct {
+    const char *written;
+    std::function<void()> write;
+    QList<QUuid> ids;
+    SectionQuery::InboxTextCounts counts;
+  } cases[] = {
+      {"nothing", [] {}, {b, a}, {2, 1, 1}},
+      {"here", [&] { repo->archive(b); }, {a}, {1, 1, 0}},
+      {"elsewhere",
+       [&] { elsewhere("UPDATE ScreenshotItem SET inboxStateRaw = 'inbox'"); },
+       {c, b, a},
+       {3, 2, 1}},
+      // Only what a card shows moved: the same ids with another fingerprint.
+      {"a title elsewhere",
+       [&] { elsewhere("UPDATE ScreenshotItem SET title = 'Renamed' WHERE title = 'Alpha'"); },
+       {c, b, a},
+       {3, 2, 1}},
+  };
+  for (const auto &t : cases) {
+    SCOPED_TRACE(t.written);
+    SectionQuery::prefetchInbox(*store);
+    QThreadPool::globalInstance()->waitForDone(); // the read ahead is done before the write
+    t.write();
+    const QList<SectionQuery::ItemKey> keys =
+        SectionQuery::fetchKeys(*store, SectionQuery::Section::inbox);
+    const SectionQuery::InboxTextCounts counts = SectionQuery::inboxTextCounts(*store);
+    QList<QUuid> ids;
+    for (const auto &key : keys)
+      ids.append(key.id);
+    EXPECT_EQ(ids, t.ids);
+    // Read straight from the store by another statement: no read ahead or cache answers it.
+    EXPECT_EQ(keys,
+              SectionQuery::fetchKeysWhere(*store, "deletedDate IS NULL AND inboxStateRaw = ?",
+                                           "inbox", "captureDate DESC"));
+    EXPECT_EQ(counts.total, t.counts.total);
+    EXPECT_EQ(counts.read, t.counts.read);
+    EXPECT_EQ(counts.pending, t.counts.pending);
+    SectionQuery::dropPrefetch();
+  }
 }
