@@ -26,10 +26,11 @@ void PanelListModel::rewire() {
     wiring_.track(connect(store, &PersistenceStack::changed, this, &PanelListModel::reload));
   if (AppModel *model = wiring_.appModel()) {
     wiring_.track(connect(model, &AppModel::searchTextChanged, this, [this] {
-      present();
+      present(false);
       emit emptyTextChanged();
     }));
-    wiring_.track(connect(model, &AppModel::searchResultsChanged, this, &PanelListModel::present));
+    wiring_.track(
+        connect(model, &AppModel::searchResultsChanged, this, [this] { present(false); }));
     wiring_.track(
         connect(model, &AppModel::selectedIDsChanged, this, &PanelListModel::selectionChanged));
     wiring_.track(connect(model, &AppModel::selectionModeChanged, this,
@@ -65,10 +66,14 @@ void PanelListModel::reload() {
     inboxCount_ = inbox;
     emit inboxCountChanged();
   }
-  present();
+  present(true);
 }
 
-void PanelListModel::present() {
+namespace {
+constexpr qsizetype kRunsInPlace = 16;
+} // namespace
+
+void PanelListModel::present(bool inPlace) {
   QList<SectionQuery::ItemRow> narrowed;
   narrowed.reserve(live_.size());
   for (const auto &row : live_) {
@@ -82,10 +87,10 @@ void PanelListModel::present() {
   if (narrowed == items_)
     return;
   const bool countMoved = narrowed.size() != items_.size();
-  // In place where it can be, so a card under the pointer keeps its hover and corner buttons
-  // when its item changes.
+  // A store change moves a few rows: in place, so a card under the pointer keeps its hover and
+  // corner buttons when its item changes. A chip or a search re-lists afresh.
   QSet<QUuid> changed;
-  if (!RowsInPlace::apply(*this, items_, narrowed, false, changed)) {
+  if (!inPlace || !RowsInPlace::apply(*this, items_, narrowed, false, changed, kRunsInPlace)) {
     beginResetModel();
     items_ = std::move(narrowed);
     endResetModel();
@@ -98,7 +103,7 @@ void PanelListModel::setFilter(Filter filter) {
   if (filter == filter_)
     return;
   filter_ = filter;
-  present(); // the selection stays as it is
+  present(false); // the selection stays as it is
   emit filterChanged();
 }
 

@@ -113,8 +113,8 @@ signals:
 
 private:
   void rewire();
-  // Narrows the last query by the filter and the search.
-  void present();
+  // Narrows the last query by the filter and the search; `inPlace` after a store change.
+  void present(bool inPlace);
 
   Filter filter_ = Inbox;
   QPointer<PersistenceStack> queriedStore_;

@@ -5,6 +5,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <limits>
 
 namespace quorvane {
 
@@ -17,9 +18,12 @@ struct RowsInPlace {
   // changed order: only a reset will do then. `everyRow` counts every kept row as changed and
   // reports them all at once at the end. Fills `changed` with the ids of changed and new rows,
   // except on a first fill, where every row is new.
+  // `maxRuns` bounds the runs of removed and of inserted rows: each run is reported and moved
+  // on its own, so a list switched to a scattered part of itself is reset instead.
   template <typename Model, typename Row>
   static bool apply(Model &model, QList<Row> &rows, const QList<Row> &next, bool everyRow,
-                    QSet<QUuid> &changed) {
+                    QSet<QUuid> &changed,
+                    qsizetype maxRuns = std::numeric_limits<qsizetype>::max()) {
     // The common cases of a long list go without sets of ids: a first fill, and the same items
     // in the same order with some changed.
     if (rows.isEmpty()) {
@@ -59,6 +63,21 @@ struct RowsInPlace {
       return false; // an id twice: nothing to match rows by
     // The items in both lists must keep their order.
     qsizetype kept = 0;
+    qsizetype runs = 0;
+    bool inRun = false;
+    for (const Row &row : std::as_const(rows)) {
+      const bool removed = !inNext.contains(row.id);
+      runs += removed && !inRun;
+      inRun = removed;
+    }
+    inRun = false;
+    for (const Row &row : next) {
+      const bool inserted = !inOld.contains(row.id);
+      runs += inserted && !inRun;
+      inRun = inserted;
+    }
+    if (runs > maxRuns)
+      return false;
     for (const Row &row : next) {
       if (!inOld.contains(row.id))
         continue;

@@ -138,10 +138,13 @@ TEST_F(PanelListModelTest, StoreChangesMoveRowsInPlace) {
   EXPECT_EQ(panel.ids(), (QList<QUuid>{e, a, b, d}));
   EXPECT_EQ(panel.count(), 4);
 
-  // The favourites chip drops rows the same way.
+  EXPECT_EQ(resets.count(), 0);
+
+  // A chip re-lists afresh: with a library of scattered favourites, row-by-row moves would take
+  // seconds.
   panel.setFilter(PanelListModel::Favorites);
   EXPECT_EQ(panel.ids(), QList<QUuid>{});
-  EXPECT_EQ(resets.count(), 0);
+  EXPECT_EQ(resets.count(), 1);
 }
 
 TEST_F(PanelListModelTest, SelectAllThenFilterChangeKeepsTheIds) {
