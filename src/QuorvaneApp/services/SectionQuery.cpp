@@ -219,8 +219,8 @@ struct CachedKeys {
 };
 constexpr qsizetype kCachedLists = 3;
 
-QString inboxKeysSql() {
-  return kKeyColumns + kInbox + QStringLiteral(" ORDER BY captureDate DESC");
+QString keysSql(Section section) {
+  return kKeyColumns + whereClause(section) + QStringLiteral(" ORDER BY captureDate DESC");
 }
 
 InboxTextCounts readInboxCounts(SqliteDatabase &db) {
@@ -290,7 +290,7 @@ QList<ItemKey> cachedKeys(PersistenceStack &stack, const QString &sql,
     }
   }
   QList<ItemKey> keys;
-  const bool prefetched = stamp && !value && sql == inboxKeysSql() &&
+  const bool prefetched = stamp && !value && sql == keysSql(Section::inbox) &&
                           takePrefetched(stack, *stamp, &InboxPrefetch::keysTaken,
                                          [&](const InboxRead &read) { keys = read.keys; });
   if (!prefetched)
@@ -326,7 +326,7 @@ void prefetchInbox(PersistenceStack &stack) {
           SqliteDatabase db = PersistenceStack::openReader(path);
           // One snapshot for both, as the main connection would see them.
           db.exec(QStringLiteral("BEGIN"));
-          InboxRead read{readKeys(db, inboxKeysSql(), std::nullopt), readInboxCounts(db)};
+          InboxRead read{readKeys(db, keysSql(Section::inbox), std::nullopt), readInboxCounts(db)};
           db.exec(QStringLiteral("COMMIT"));
           return read;
         } catch (const std::exception &) {
@@ -343,9 +343,7 @@ void dropPrefetch() {
 }
 
 QList<ItemKey> fetchKeys(PersistenceStack &stack, Section section) {
-  return cachedKeys(
-      stack, kKeyColumns + whereClause(section) + QStringLiteral(" ORDER BY captureDate DESC"),
-      std::nullopt);
+  return cachedKeys(stack, keysSql(section), std::nullopt);
 }
 
 QList<ItemKey> fetchKeysWhere(PersistenceStack &stack, const QString &condition,
