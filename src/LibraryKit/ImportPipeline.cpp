@@ -260,7 +260,13 @@ void ImportPipeline::afterHash(const RunPtr &run, const QString &hash) {
   run->managedRelPath = library_.originalDestination(fileID, run->captureDate, run->media.fileType);
   run->thumbnailRelPath = library_.thumbnailDestination(fileID);
   run->isMovie = MediaTypes::isVideo(run->media.fileType);
+  if (copiesHeld_.isFinished())
+    return copyIn(run);
+  await(run, copiesHeld_, [this, run](QFuture<void>) { copyIn(run); });
+}
 
+void ImportPipeline::copyIn(const RunPtr &run) {
+  const QString hash = run->contentHash;
   const QString source = run->path;
   const QString original = library_.absoluteURL(run->managedRelPath);
   const QString thumbnail = library_.absoluteURL(run->thumbnailRelPath);

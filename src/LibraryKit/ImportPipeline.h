@@ -92,6 +92,10 @@ public:
   // item waits for its turn. Files still being written do not count.
   int working() const { return working_; }
 
+  // No copy into the library begins before `ready` finishes (a clean-up of the library's files
+  // that takes any file it finds unrecorded for a stray). The waits, checks and hashing go on.
+  void holdCopiesUntil(QFuture<void> ready) { copiesHeld_ = std::move(ready); }
+
   // For tests and benchmarks: shorter stability waits, another pool for the file work.
   void setStabilityTiming(const StabilityTiming &timing) { timing_ = timing; }
   QThreadPool *workPool() { return &pool_; }
@@ -111,6 +115,7 @@ private:
   void afterWait(const RunPtr &run, Stability stability);
   void afterInspect(const RunPtr &run);
   void afterHash(const RunPtr &run, const QString &hash);
+  void copyIn(const RunPtr &run);
   void afterFiles(const RunPtr &run, std::optional<qint64> perceptualHash);
   void createReadyInOrder();
   void fileOriginal(const RunPtr &run, const QUuid &itemID);
@@ -126,6 +131,7 @@ private:
   std::optional<VisibleLibraryFolder> visibleFolder_;
   StableWait waitUntilStable_;
   StabilityTiming timing_;
+  QFuture<void> copiesHeld_ = QtFuture::makeReadyFuture();
   QThreadPool pool_;
   std::vector<std::shared_ptr<void>> steps_; // awaited steps, each holding its run
   std::vector<std::weak_ptr<Run>> pending_;  // imports under way, for the destructor

@@ -140,9 +140,13 @@ int createItems(PersistenceStack &stack, const QList<Found> &found) {
 }
 
 QSet<QString> recordedFiles(PersistenceStack &stack) {
+  return recordedFiles(stack.database());
+}
+
+QSet<QString> recordedFiles(SqliteDatabase &db) {
   QSet<QString> files;
-  auto rows = stack.database().prepare(
-      QStringLiteral("SELECT managedRelPath, thumbnailRelPath FROM ScreenshotItem"));
+  auto rows =
+      db.prepare(QStringLiteral("SELECT managedRelPath, thumbnailRelPath FROM ScreenshotItem"));
   while (rows.step()) {
     files.insert(QDir::cleanPath(rows.text(0)));
     if (!rows.isNull(1))
@@ -204,10 +208,11 @@ QFuture<int> run(const LibraryStore &library, PersistenceStack &stack, QObject *
   return done;
 }
 
-int removeOrphans(const LibraryStore &library, PersistenceStack &stack) {
+int removeOrphans(const LibraryStore &library, const QString &storePath) {
   QSet<QString> recorded;
   try {
-    recorded = recordedFiles(stack);
+    SqliteDatabase db = PersistenceStack::openReader(storePath);
+    recorded = recordedFiles(db);
   } catch (const std::exception &error) {
     qCWarning(logImport).noquote() << "Orphan check skipped:" << describe(error);
     return 0;

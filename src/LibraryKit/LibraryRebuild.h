@@ -35,6 +35,7 @@ std::optional<Found> inspect(const LibraryStore &library, const QString &relPath
 int createItems(PersistenceStack &stack, const QList<Found> &found);
 
 // Library-relative paths of every item's original and thumbnail, Recently Deleted included.
+QSet<QString> recordedFiles(SqliteDatabase &db);
 QSet<QString> recordedFiles(PersistenceStack &stack);
 
 // Originals (of `all`) that no item records yet.
@@ -51,7 +52,9 @@ inline constexpr int batchSize = 25;
 QFuture<int> run(const LibraryStore &library, PersistenceStack &stack, QObject *context);
 
 // Removes every file under "Originals" and "Thumbnails" that no item records: the copies of
-// imports stopped before their item was made. Only while nothing imports. Returns how many.
-int removeOrphans(const LibraryStore &library, PersistenceStack &stack);
+// imports stopped before their item was made. Reads the records on a connection of its own to
+// the store at storePath, so it may run on any thread, but never while anything copies into
+// the library: a copy not yet recorded would look the same. Returns how many.
+int removeOrphans(const LibraryStore &library, const QString &storePath);
 
 } // namespace quorvane::LibraryRebuild

@@ -213,6 +213,25 @@ TEST_F(ImportPipelineTest, TwoCopiesInFlightAtOnceMakeOneItem) {
   EXPECT_EQ(managedFiles().size(), 2); // one original, one thumbnail
 }
 
+// While the library's stray copies are cleaned up, an import gets as far as its copy and waits
+// there: a copy not yet recorded would be taken for a stray.
+TEST_F(ImportPipelineTest, NoCopyBeginsWhileCopiesAreHeld) {
+  QPromise<void> cleanUp;
+  cleanUp.start();
+  pipeline->holdCopiesUntil(cleanUp.future());
+  QFuture<Outcome> held = pipeline->process(screenshot("held.png", 3));
+  // Far longer than the wait, inspection and hash of this small file take.
+  QElapsedTimer clock;
+  clock.start();
+  while (!held.isFinished() && clock.elapsed() < 1500)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_FALSE(held.isFinished());
+  EXPECT_TRUE(managedFiles().isEmpty());
+  cleanUp.finish();
+  EXPECT_EQ(wait(held).kind, Outcome::Kind::imported);
+  EXPECT_EQ(managedFiles().size(), 2); // the original and its thumbnail
+}
+
 // Imports run side by side, but their items are created in the order the imports began: files
 // whose waits end first are held until every earlier import has its item or has ended.
 TEST_F(ImportPipelineTest, ItemsAreCreatedInTheOrderTheImportsBeganWhateverFinishesFirst) {

@@ -26,6 +26,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quorvane {
 
@@ -131,6 +132,7 @@ QuorvaneApplication::QuorvaneApplication(Options options, QObject *parent)
     try {
       importer_ = options.makeCoordinator(*persistence_);
       if (importer_) {
+        importer_->pipeline().holdCopiesUntil(QFuture<void>(strayCopies_));
         importer_->onImported = [this](const QUuid &id) { handleImported(id); };
         importer_->onMessage = [hub](const QString &text) {
           if (hub)
@@ -177,6 +179,8 @@ QuorvaneApplication::QuorvaneApplication(Options options, QObject *parent)
 }
 
 QuorvaneApplication::~QuorvaneApplication() {
+  // The clean-up is short; the library stays locked until it is through.
+  strayCopies_.waitForFinished();
   // The coordinator and the hub refer to the stack; they go first.
   importer_.reset();
   services_.reset();
@@ -187,8 +191,9 @@ QuorvaneApplication::~QuorvaneApplication() {
 // A store that is missing or empty while the library still holds originals lost its records, not
 // the files: the items are made again from the originals rather than starting empty over them.
 // The rebuild is recorded in the store until it is through, so a stop in the middle resumes it
-// at the next start. Otherwise, before anything imports, copies that no item records (left by
-// an import that was stopped) are removed; their files are still queued for import.
+// at the next start. Otherwise copies that no item records (left by an import that was stopped)
+// are removed before any import copies into the library; their files are still queued for
+// import.
 void QuorvaneApplication::rebuildFromOriginalsIfNeeded() {
   if (persistence_->isInMemory())
     return;
@@ -196,7 +201,12 @@ void QuorvaneApplication::rebuildFromOriginalsIfNeeded() {
   ImportStateRepository state(*persistence_);
   const bool resuming = state.rebuildPending();
   if (!resuming && !persistence_->createdAfresh()) {
-    LibraryRebuild::removeOrphans(library, *persistence_);
+    // On another core, so that the window is not kept waiting for the walk; no copy into the
+    // library begins before it is through (see the importer's set-up below).
+    strayCopies_ = QtConcurrent::run([library, path = persistence_->storePath()] {
+      return LibraryRebuild::removeOrphans(library, path);
+    });
+    services_->holdCopiesUntil(QFuture<void>(strayCopies_));
     return;
   }
   if (!resuming) {

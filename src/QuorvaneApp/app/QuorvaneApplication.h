@@ -87,6 +87,9 @@ public:
   // Finishes with the number of items re-created when the store was found missing or empty
   // while the library still held originals; with 0 at once otherwise.
   QFuture<int> libraryRebuilt() const { return rebuilt_; }
+  // Finishes with the number of stray copies removed from the library (files that no item
+  // records, left by an import that was stopped); with 0 at once when there was no clean-up.
+  QFuture<int> strayCopiesRemoved() const { return strayCopies_; }
 
   // Gives the engine the thumbnail image provider when the hub has one. The application's
   // objects reach QML as the module's singletons (AppObjects).
@@ -107,6 +110,7 @@ private:
   std::unique_ptr<AppPreferences> preferences_;
   QString libraryFolder_;
   QFuture<int> rebuilt_ = QtFuture::makeReadyFuture(0);
+  QFuture<int> strayCopies_ = QtFuture::makeReadyFuture(0);
 };
 
 } // namespace quorvane

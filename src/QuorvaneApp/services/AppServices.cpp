@@ -317,6 +317,7 @@ AppServices::importDerivedImage(const QString &path, const std::optional<QUuid> 
           ImportPipeline::SourceHint{source.first().sourceAppName, source.first().sourceBundleID};
   }
   auto *pipeline = new ImportPipeline(*library_, stack_, std::nullopt, stableWait_, this);
+  pipeline->holdCopiesUntil(copiesHeld_);
   return pipeline->process(path, hint)
       .then(this, [this, pipeline](const ImportPipeline::Outcome &outcome) -> std::optional<QUuid> {
         pipeline->deleteLater();

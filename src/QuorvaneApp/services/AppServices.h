@@ -142,6 +142,8 @@ public:
   // ---- items ----
   // The items of the ids, in the given order; ids that find nothing are skipped.
   QList<ScreenshotItem> items(const QList<QUuid> &ids) const;
+  // Copies of derived images into the library wait for `ready`; see ImportPipeline.
+  void holdCopiesUntil(QFuture<void> ready) { copiesHeld_ = std::move(ready); }
   // Imports a derived image (a crop) without filing it into the visible folder; the new
   // item's id, or none when nothing was imported.
   QFuture<std::optional<QUuid>> importDerivedImage(const QString &path,
@@ -267,6 +269,7 @@ private:
   QString cachesRoot_;
   std::unique_ptr<DesktopShare> desktopShare_;
   ImportPipeline::StableWait stableWait_;
+  QFuture<void> copiesHeld_ = QtFuture::makeReadyFuture();
   std::unique_ptr<ScreenshotShareService> sharing_;
   std::optional<QString> transientMessage_;
   QTimer transientMessageClear_;

@@ -174,7 +174,7 @@ TEST_F(StoreRecoveryTest, InterruptedRebuildIsFinishedAtTheNextStart) {
 }
 
 // Copies that an import stopped before its item was made leave behind are removed at start;
-// the items' own files stay.
+// the items' own files stay, and so do those of a capture imported while the clean-up runs.
 TEST_F(StoreRecoveryTest, CopiesWithoutAnItemAreRemovedAtStart) {
   const QHash<QString, ScreenshotItem> items = importThree();
   ASSERT_EQ(items.size(), 3);
@@ -184,11 +184,23 @@ TEST_F(StoreRecoveryTest, CopiesWithoutAnItemAreRemovedAtStart) {
       temp.path("library/Thumbnails/0D4C7E32-7A43-4F55-9F4B-8D1C1B7A2E10.jpg");
   writePng(strayOriginal, 9);
   writePng(strayThumbnail, 9);
+  const QString fresh = temp.path("drops/Screenshot 4.png");
+  writePng(fresh, 4);
   QuorvaneApplication app(options());
   ASSERT_NE(app.services(), nullptr);
+  ASSERT_NE(app.importer(), nullptr);
+  app.importer()->pipeline().setStabilityTiming(
+      {std::chrono::milliseconds(20), 0.0, std::chrono::milliseconds(5000)});
+  const auto imported = app.importer()->pipeline().process(fresh);
+  ASSERT_TRUE(spinFuture(app.strayCopiesRemoved()));
+  EXPECT_EQ(app.strayCopiesRemoved().result(), 2);
+  ASSERT_TRUE(spinFuture(imported));
+  ASSERT_EQ(imported.result().kind, ImportPipeline::Outcome::Kind::imported);
   EXPECT_FALSE(QFileInfo::exists(strayOriginal));
   EXPECT_FALSE(QFileInfo::exists(strayThumbnail));
-  for (const ScreenshotItem &item : items) {
+  QList<ScreenshotItem> kept = items.values();
+  kept.append(*app.services()->screenshots().find(imported.result().id));
+  for (const ScreenshotItem &item : kept) {
     EXPECT_TRUE(app.services()->library().fileExists(item.managedRelPath));
     ASSERT_TRUE(item.thumbnailRelPath.has_value());
     EXPECT_TRUE(app.services()->library().fileExists(*item.thumbnailRelPath));
