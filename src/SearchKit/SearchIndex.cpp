@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 namespace quorvane {
 
@@ -49,24 +50,35 @@ template <typename F> auto SearchIndex::onExecutor(F &&work) {
   return future;
 }
 
-SearchIndex::SearchIndex(const QString &path) : SearchIndex(Tag{}, path) {}
+SearchIndex::SearchIndex(const QString &path, OpeningCheck check)
+    : SearchIndex(Tag{}, path, check) {}
 
-SearchIndex::SearchIndex(Tag, const QString &path)
+SearchIndex::SearchIndex(Tag, const QString &path, OpeningCheck check)
     : file_(path, fileHooks()), writer_(file_, lengths_), query_(file_) {
   executor_.setMaxThreadCount(1);
   executor_.setExpiryTimeout(-1); // the one thread lives as long as the index
   onExecutor([this] { file_.open(); }).waitForFinished();
-  // Queued ahead of every operation, but not waited for: on a large index they take a
-  // moment, and the caller (start-up) need not wait for them.
-  executor_.start([this] {
-    file_.checkFile();
-    writer_.loadMisplaced();
-    lengths_.load(file_.db());
-  });
+  if (check == OpeningCheck::Queued)
+    checkAtOpening();
 }
 
 std::unique_ptr<SearchIndex> SearchIndex::inMemory() {
-  return std::unique_ptr<SearchIndex>(new SearchIndex(Tag{}, SearchIndexFile::memoryPath()));
+  return std::unique_ptr<SearchIndex>(
+      new SearchIndex(Tag{}, SearchIndexFile::memoryPath(), OpeningCheck::Queued));
+}
+
+void SearchIndex::checkAtOpening() {
+  if (std::exchange(openingChecked_, true))
+    return;
+  // Queued ahead of what comes after it, but not waited for: on a large index it takes a
+  // moment, and the caller (start-up) need not wait for it.
+  executor_.start([this] {
+    checkingAtOpening_ = true;
+    file_.checkFile();
+    checkingAtOpening_ = false;
+    writer_.loadMisplaced();
+    lengths_.load(file_.db());
+  });
 }
 
 SearchIndex::~SearchIndex() {
@@ -85,7 +97,8 @@ SearchIndexFile::Hooks SearchIndex::fileHooks() {
   hooks.replaced = [this] {
     writer_.clearMisplaced();
     setRebuilding(true);
-    emit damaged();
+    if (!checkingAtOpening_)
+      emit damaged();
   };
   return hooks;
 }

@@ -28,8 +28,8 @@ namespace quorvane {
 // Callers get a QFuture; failures arrive as SearchIndexError through the future.
 //
 // The file is derived from the library, so a damaged one is not repaired but replaced: when a
-// statement reports corruption, or the check queued at opening finds the file damaged, the
-// file is set aside (SearchIndex.sqlite.damaged), an empty one takes its place and the index
+// statement reports corruption, or the opening check (see checkAtOpening) finds the file damaged,
+// the file is set aside (SearchIndex.sqlite.damaged), an empty one takes its place and the index
 // counts as rebuilding until the owner's next rebuild() has filled it. A file of another
 // version is emptied at opening and counts as rebuilding in the same way. Meanwhile search
 // answers with no hits at once instead of waiting.
@@ -46,9 +46,16 @@ public:
   // A search for one term of at most this many characters ranks the labels first.
   static constexpr int shortPrefixLength = 2;
 
+  // When the opening check of the whole file (and the loading of what upserts and ranking
+  // keep in memory) is queued.
+  enum class OpeningCheck { Queued, WhenAsked };
+
   // Opens (creating when missing) the database and brings it to the current schema.
   // Blocks until the executor has done so. Throws SearchIndexError.
-  explicit SearchIndex(const QString &path);
+  // With OpeningCheck::WhenAsked the check waits for checkAtOpening(): on a large file it
+  // costs about a second of a core, which a start-up may want to spend later. Operations
+  // queued before it work as they would on a file whose rows are not loaded yet.
+  explicit SearchIndex(const QString &path, OpeningCheck check = OpeningCheck::Queued);
   // The same on SQLite's private in-memory database.
   static std::unique_ptr<SearchIndex> inMemory();
   ~SearchIndex();
@@ -78,6 +85,11 @@ public:
   // The rowid an item's row is stored under (its id's first 8 bytes as a signed integer).
   static qint64 rowidFor(const QUuid &id);
 
+  // Queues the opening check (once; later calls do nothing) ahead of what is asked after it.
+  // Damage it finds sets rebuilding() without the damaged() signal: the owner's next look at
+  // rebuilding() sees it.
+  void checkAtOpening();
+
   // True from the moment a damaged file was replaced (or one of another version emptied)
   // until a rebuild() has finished.
   bool rebuilding() const { return rebuilding_.load(); }
@@ -92,7 +104,7 @@ signals:
 
 private:
   struct Tag {};
-  SearchIndex(Tag, const QString &path);
+  SearchIndex(Tag, const QString &path, OpeningCheck check);
 
   template <typename F> auto onExecutor(F &&work);
 
@@ -108,6 +120,8 @@ private:
   SearchIndexWriter writer_;
   SearchIndexQuery query_;
   std::atomic<bool> rebuilding_{false};
+  bool openingChecked_ = false;    // the owner's thread
+  bool checkingAtOpening_ = false; // the executor thread
   std::atomic<quint64> searchGeneration_{0};
 };
 

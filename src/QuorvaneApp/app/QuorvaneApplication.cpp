@@ -26,7 +26,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 
 namespace quorvane {
 
@@ -179,7 +179,12 @@ QuorvaneApplication::QuorvaneApplication(Options options, QObject *parent)
 }
 
 QuorvaneApplication::~QuorvaneApplication() {
-  // The clean-up is short; the library stays locked until it is through.
+  // A clean-up that never began is not wanted any more (its holds let go); one under way is
+  // short, and the library stays locked until it is through.
+  if (const std::shared_ptr<QPromise<int>> unstarted = std::move(strayCopiesPending_)) {
+    unstarted->future().cancel();
+    unstarted->finish();
+  }
   strayCopies_.waitForFinished();
   // The coordinator and the hub refer to the stack; they go first.
   importer_.reset();
@@ -201,11 +206,23 @@ void QuorvaneApplication::rebuildFromOriginalsIfNeeded() {
   ImportStateRepository state(*persistence_);
   const bool resuming = state.rebuildPending();
   if (!resuming && !persistence_->createdAfresh()) {
-    // On another core, so that the window is not kept waiting for the walk; no copy into the
-    // library begins before it is through (see the importer's set-up below).
-    strayCopies_ = QtConcurrent::run([library, path = persistence_->storePath()] {
-      return LibraryRebuild::removeOrphans(library, path);
-    });
+    // On another core once the window has drawn its first frame, so that the window neither
+    // waits for the walk nor shares the cores with it; no copy into the library begins before
+    // it is through (see the importer's set-up below).
+    auto pending = std::make_shared<QPromise<int>>();
+    strayCopiesPending_ = pending;
+    strayCopies_ = pending->future();
+    pending->start();
+    connect(services_.get(), &AppServices::startupStarted, this,
+            [this, library, path = persistence_->storePath()] {
+              const std::shared_ptr<QPromise<int>> promise = std::move(strayCopiesPending_);
+              if (!promise)
+                return;
+              QThreadPool::globalInstance()->start([promise, library, path] {
+                promise->addResult(LibraryRebuild::removeOrphans(library, path));
+                promise->finish();
+              });
+            });
     services_->holdCopiesUntil(QFuture<void>(strayCopies_));
     return;
   }

@@ -5,6 +5,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 #include <QUuid>
 
@@ -89,6 +90,7 @@ public:
   QFuture<int> libraryRebuilt() const { return rebuilt_; }
   // Finishes with the number of stray copies removed from the library (files that no item
   // records, left by an import that was stopped); with 0 at once when there was no clean-up.
+  // The clean-up begins with the hub's start-up task, after the window's first frame.
   QFuture<int> strayCopiesRemoved() const { return strayCopies_; }
 
   // Gives the engine the thumbnail image provider when the hub has one. The application's
@@ -111,6 +113,8 @@ private:
   QString libraryFolder_;
   QFuture<int> rebuilt_ = QtFuture::makeReadyFuture(0);
   QFuture<int> strayCopies_ = QtFuture::makeReadyFuture(0);
+  // Unset once the clean-up has begun (or when there is none).
+  std::shared_ptr<QPromise<int>> strayCopiesPending_;
 };
 
 } // namespace quorvane

@@ -168,8 +168,11 @@ void AppServices::runStartupTask() {
   startupHoldLimit_.stop();
   // The first frame is drawn: a start-up read of the Inbox that no view took is not wanted.
   SectionQuery::dropPrefetch();
+  // Ahead of the comparison below, which sees a damaged file it replaced as rebuilding.
+  searchIndex_->checkAtOpening();
   std::shared_ptr<QPromise<void>> promise = startupPromise_;
   promise->start();
+  emit startupStarted();
   thenWhileAlive(this, rebuildIndexIfNeeded(), [this] {
     startupDetectionPending_ = false;
     return detectStacks();
@@ -226,10 +229,12 @@ AppServices::~AppServices() {
 }
 
 // The index is a cache of the library: a file that cannot be opened is removed and made
-// afresh, and the start-up task fills it again.
+// afresh, and the start-up task fills it again. Its check of the whole file waits for that
+// task too, so that it does not compete with the window's first frame.
 void AppServices::openSearchIndex(const QString &path) {
+  constexpr auto check = SearchIndex::OpeningCheck::WhenAsked;
   try {
-    searchIndex_ = std::make_unique<SearchIndex>(path);
+    searchIndex_ = std::make_unique<SearchIndex>(path, check);
     return;
   } catch (const SearchIndexError &error) {
     qCWarning(logActions, "Search index unusable, recreating it: %s",
@@ -238,14 +243,14 @@ void AppServices::openSearchIndex(const QString &path) {
   for (const QString &suffix :
        {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
     QFile::remove(path + suffix);
-  searchIndex_ = std::make_unique<SearchIndex>(path);
+  searchIndex_ = std::make_unique<SearchIndex>(path, check);
 }
 
 void AppServices::watchSearchIndex() {
   // Both signals come from the index's thread.
   connect(searchIndex_.get(), &SearchIndex::rebuildingChanged, this,
           &AppServices::searchIndexRebuildingChanged, Qt::QueuedConnection);
-  // A file found damaged at start is refilled by the start-up task, which has not run yet.
+  // A file found damaged before the start-up task is refilled by that task.
   connect(
       searchIndex_.get(), &SearchIndex::damaged, this,
       [this] {

@@ -110,11 +110,12 @@ public:
   RecordingController *recording() const { return recording_.get(); }
   AICataloguing &ai() { return *ai_; }
 
-  // Finishes once the start-up task has run.
+  // Finishes once the start-up task has run; startupStarted() is said when it begins.
   QFuture<void> startupFinished() const { return startup_; }
   // Holds the start-up task until releaseStartup() (the main window's first frame), so that
-  // frame does not wait for the index check and the stack detection; after holdLimit it starts
-  // anyway (a window that is never exposed). No effect once the task has started.
+  // frame does not wait for the index check and the stack detection, nor share the cores with
+  // them; after holdLimit it starts anyway (a window that is never exposed). No effect once the
+  // task has started.
   void holdStartup(std::chrono::milliseconds holdLimit = startupHoldLimit);
   void releaseStartup();
 
@@ -246,6 +247,9 @@ signals:
   void lastAIErrorChanged();
   void durationsChanged();
   void searchIndexRebuildingChanged();
+  // The start-up task begins: other start-up work that need not come before the first frame
+  // may begin too.
+  void startupStarted();
 
 private:
   void setAiRunning(bool running);

@@ -11,10 +11,14 @@
 #include "PersistenceKit/JobRepository.h"
 #include "StartupFixture.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace quorvane::test {
 namespace {
@@ -173,8 +177,9 @@ TEST_F(StoreRecoveryTest, InterruptedRebuildIsFinishedAtTheNextStart) {
   await(app.services()->startupFinished());
 }
 
-// Copies that an import stopped before its item was made leave behind are removed at start;
-// the items' own files stay, and so do those of a capture imported while the clean-up runs.
+// Copies that an import stopped before its item was made leave behind are removed at start,
+// once the window has drawn its first frame (the hub's start-up task begins); the items' own
+// files stay, and so do those of a capture imported while the clean-up waits or runs.
 TEST_F(StoreRecoveryTest, CopiesWithoutAnItemAreRemovedAtStart) {
   const QHash<QString, ScreenshotItem> items = importThree();
   ASSERT_EQ(items.size(), 3);
@@ -191,7 +196,16 @@ TEST_F(StoreRecoveryTest, CopiesWithoutAnItemAreRemovedAtStart) {
   ASSERT_NE(app.importer(), nullptr);
   app.importer()->pipeline().setStabilityTiming(
       {std::chrono::milliseconds(20), 0.0, std::chrono::milliseconds(5000)});
+  app.services()->holdStartup(std::chrono::hours(1)); // as the window does until it is drawn
   const auto imported = app.importer()->pipeline().process(fresh);
+  QElapsedTimer held;
+  held.start();
+  while (held.elapsed() < 300)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_FALSE(app.strayCopiesRemoved().isFinished());
+  EXPECT_TRUE(QFileInfo::exists(strayOriginal));
+  EXPECT_FALSE(imported.isFinished());
+  app.services()->releaseStartup();
   ASSERT_TRUE(spinFuture(app.strayCopiesRemoved()));
   EXPECT_EQ(app.strayCopiesRemoved().result(), 2);
   ASSERT_TRUE(spinFuture(imported));

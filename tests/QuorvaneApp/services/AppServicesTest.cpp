@@ -84,6 +84,8 @@ TEST_F(AppServicesTest, AnUnreadableIndexFileIsRecreatedAndRefilled) {
 
 // A damaged index, found at start or by a search while the app runs, is replaced and rebuilt
 // from the library; meanwhile search finds nothing and says that the index is being rebuilt.
+// The check of the whole file at start waits for the start-up task (after the window's first
+// frame); what reads only undamaged tables works before it.
 TEST_F(AppServicesTest, ADamagedIndexIsRebuiltFromTheLibrary) {
   const QUuid id = addItem(QStringLiteral("kept searchable"));
   await(hub->reindex(item(id)));
@@ -91,8 +93,26 @@ TEST_F(AppServicesTest, ADamagedIndexIsRebuiltFromTheLibrary) {
 
   hub.reset();
   test::damageRootPages(path, test::searchIndexRoots);
+  {
+    auto held = unstartedHub();
+    held->holdStartup(std::chrono::hours(1));
+    EXPECT_EQ(held->searchIndex().entryDates().result().size(), 1);
+    EXPECT_FALSE(QFile::exists(SearchIndex::setAsidePath(path)));
+    EXPECT_FALSE(held->searchIndexRebuilding());
+    held->releaseStartup();
+    await(held->startupFinished());
+    ASSERT_TRUE(test::spinUntil([&] { return !held->searchIndexRebuilding(); }, 10000));
+    EXPECT_TRUE(QFile::exists(SearchIndex::setAsidePath(path)));
+    hub = std::move(held);
+    EXPECT_EQ(searchIDs(QStringLiteral("searchable")), QList<QUuid>{id});
+  }
+
+  hub.reset();
+  QFile::remove(SearchIndex::setAsidePath(path));
+  test::damageRootPages(path, test::searchIndexRoots);
   auto starting = unstartedHub();
   QSignalSpy rebuildingChanged(starting.get(), &AppServices::searchIndexRebuildingChanged);
+  starting->searchIndex().checkAtOpening();          // as the start-up task does first
   starting->searchIndex().count().waitForFinished(); // after the check
   EXPECT_TRUE(starting->searchIndexRebuilding());
   auto meanwhile = starting->search(QStringLiteral("searchable"));
