@@ -77,17 +77,19 @@ Rectangle {
                         }
 
                         // The inspector slides in from the trailing edge; the content column
-                        // takes the width it frees.
+                        // takes the width it frees. Only the showing and hiding slide: the
+                        // window's first layout and its resizes place it at once.
                         Item {
                             id: inspectorPlace
                             objectName: "inspectorPlace"
+                            property real shown: AppModel.inspectorVisible ? 1 : 0
                             width: root.inspectorWidth + 1
                             anchors.top: parent.top
                             anchors.bottom: parent.bottom
-                            x: AppModel.inspectorVisible ? body.width - width : body.width
-                            visible: x < body.width
+                            x: body.width - width * shown
+                            visible: shown > 0
 
-                            Behavior on x {
+                            Behavior on shown {
                                 NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
                             }
 

@@ -141,8 +141,15 @@ void GridRowsModel::setLayout(Layout layout, IdAt idAt, const QSet<QUuid> &chang
   } else {
     adopt();
   }
-  for (const int row : changedRows)
-    emit dataChanged(index(row), index(row));
+  // One signal per run of changed rows: a new column count changes every row, and a signal for
+  // each of a large library's rows costs the view far more than one for the run.
+  for (qsizetype i = 0; i < changedRows.size();) {
+    qsizetype last = i;
+    while (last + 1 < changedRows.size() && changedRows.at(last + 1) == changedRows.at(last) + 1)
+      ++last;
+    emit dataChanged(index(changedRows.at(i)), index(changedRows.at(last)));
+    i = last + 1;
+  }
   if (rowsTotal_ != before)
     emit countChanged();
 }

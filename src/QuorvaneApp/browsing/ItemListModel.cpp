@@ -75,7 +75,7 @@ void ItemListModel::setSection(const SidebarItem &section) {
 }
 
 void ItemListModel::setColumns(int columns) {
-  columns = std::max(1, columns);
+  columns = std::max(0, columns);
   if (columns_ == columns)
     return;
   columns_ = columns;
@@ -271,7 +271,9 @@ QList<TimelineGrouping::DayGroup> ItemListModel::dayGroups() const {
 void ItemListModel::rebuildRows(const QSet<QUuid> &changed) {
   GridRowsModel::Layout layout;
   layout.columns = columns_;
-  if (grouped_) {
+  if (columns_ == 0) {
+    // Not laid out yet: no rows.
+  } else if (grouped_) {
     // A list sorted by date, as the sections are, is grouped in its own order; only another
     // order needs the positions spelled out.
     bool inListOrder = true;

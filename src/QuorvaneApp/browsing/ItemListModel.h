@@ -80,6 +80,8 @@ public:
   int sectionValue() const { return static_cast<int>(section_.kind()); }
   void setSectionValue(int kind) { setSection(SidebarItem(static_cast<SidebarItem::Kind>(kind))); }
   int count() const { return int(items_.size()); }
+  // Cells per grid row; 0 while the view has no width yet, when `rows` holds none (rows made
+  // then would hold cards of no size, and a view fills itself with many of them).
   int columns() const { return columns_; }
   void setColumns(int columns);
   bool grouped() const { return grouped_; }

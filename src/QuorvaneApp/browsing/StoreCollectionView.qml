@@ -32,7 +32,7 @@ Item {
     ItemListModel {
         id: itemList
         section: root.section
-        columns: root.columns
+        columns: root.innerWidth > 0 ? root.columns : 0 // no rows before the first layout
         grouped: root.section === 1
     }
     BulkActions {

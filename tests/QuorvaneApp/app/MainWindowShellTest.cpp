@@ -9,6 +9,9 @@
 
 #include "StartupFixture.h"
 
+#include "PersistenceKit/PersistenceStack.h"
+#include "PersistenceKit/ScreenshotRepository.h"
+
 #include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -21,7 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <vector>
 
 namespace quorvane::test {
 namespace {
@@ -129,6 +135,93 @@ TEST_F(MainWindowShellTest, FullWindowAndDocking) {
   shell.commands().trigger("fullWindow");
   EXPECT_TRUE(test::spinUntil([&] { return findNamed(window, "fullWindow") != nullptr; }));
   EXPECT_EQ(window->minimumWidth(), 940);
+}
+
+// The first frame already shows the Inbox laid out: cards at their size and the inspector in
+// its place, without a slide; the view makes only the cards it shows, not a screenful of cards
+// of no size first. A resize places the inspector at once; showing and hiding it still slide.
+TEST_F(MainWindowShellTest, TheFirstFrameShowsTheInboxLaidOut) {
+  {
+    PersistenceStack stack(false, storePath());
+    ScreenshotRepository repo(stack);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < 60; ++i) {
+      ScreenshotDraft draft;
+      draft.originalFilename = QStringLiteral("Screenshot %1.png").arg(i);
+      draft.managedRelPath = QStringLiteral("Originals/Screenshot %1.png").arg(i);
+      draft.contentHash = QStringLiteral("hash-%1").arg(i);
+      draft.fileSize = 1000;
+      draft.width = 1280;
+      draft.height = 800;
+      draft.fileType = "png";
+      draft.captureDate = now.addSecs(-60 * i);
+      repo.importScreenshot(draft);
+    }
+  }
+  QuorvaneApplication app(options());
+  app.model().completeOnboarding();
+  app.model().setInspectorVisible(true);
+  QQmlApplicationEngine engine;
+  MainWindowShell shell(app, engine);
+  QQuickWindow *window = shell.load();
+  ASSERT_NE(window, nullptr);
+
+  struct Frame {
+    int cards = 0;
+    int cardsOfNoSize = 0;
+    qreal inspectorOffset = -1; // from its place at the trailing edge
+    qreal bodyWidth = 0;
+  };
+  std::vector<Frame> frames;
+  // Views made by a Repeater or Loader are found by their place in the scene.
+  const auto itemsNamed = [window](const QString &name) {
+    QList<QQuickItem *> found;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+      if (item->objectName() == name)
+        found.append(item);
+      for (QQuickItem *child : item->childItems())
+        walk(child);
+    };
+    walk(window->contentItem());
+    return found;
+  };
+  const auto look = [&] {
+    QQuickItem *inspector = itemsNamed("inspectorPlace").value(0);
+    if (!inspector || itemsNamed("grid").isEmpty())
+      return;
+    Frame frame;
+    for (QQuickItem *card : itemsNamed("card")) {
+      ++frame.cards;
+      if (card->width() <= 0 || card->height() <= 0)
+        ++frame.cardsOfNoSize;
+    }
+    frame.bodyWidth = inspector->parentItem()->width();
+    frame.inspectorOffset = std::abs(inspector->x() - (frame.bodyWidth - inspector->width()));
+    frames.push_back(frame);
+  };
+  QObject::connect(window, &QQuickWindow::afterSynchronizing, window, look, Qt::DirectConnection);
+  ASSERT_TRUE(test::spinUntil([&] { return !frames.empty(); }));
+  const Frame first = frames.front();
+  EXPECT_GT(first.cards, 0);
+  EXPECT_EQ(first.cardsOfNoSize, 0);
+  EXPECT_LT(first.cards, 40); // what a window shows, with the view's cache, not all 60
+  EXPECT_LT(first.inspectorOffset, 0.5);
+
+  QQuickItem *inspector = itemsNamed("inspectorPlace").value(0);
+  ASSERT_NE(inspector, nullptr);
+  const qreal wide = frames.back().bodyWidth;
+  window->setWidth(window->width() - 120);
+  ASSERT_TRUE(test::spinUntil([&] { return frames.back().bodyWidth < wide - 60; }));
+  // The first frame of the new width.
+  const auto resized = std::find_if(frames.cbegin(), frames.cend(), [&](const Frame &frame) {
+    return frame.bodyWidth < wide - 60;
+  });
+  EXPECT_LT(resized->inspectorOffset, 0.5);
+
+  app.model().setInspectorVisible(false);
+  EXPECT_TRUE(inspector->isVisible()); // sliding out
+  EXPECT_TRUE(test::spinUntil([&] { return !inspector->isVisible(); }));
+  EXPECT_EQ(inspector->x(), inspector->parentItem()->width());
 }
 
 // Quit in the menu (and its Ctrl+Q) ends the event loop as a termination signal does, so the

@@ -146,7 +146,8 @@ TEST_F(ItemWindowsTest, StoreChangesInsideAndOutsideHeldWindowsUpdateRowsInPlace
   // And so are the grid rows that hold them, no others.
   QSet<int> gridRows;
   for (const QList<QVariant> &signal : gridChanged)
-    gridRows.insert(signal[0].toModelIndex().row());
+    for (int r = signal[0].toModelIndex().row(); r <= signal[1].toModelIndex().row(); ++r)
+      gridRows.insert(r);
   QSet<int> touchedGridRows;
   for (const int row : std::as_const(touched))
     touchedGridRows.insert(row / 4);
