@@ -136,7 +136,12 @@ Item {
     }
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: menu.openFor(root.itemId)
+        onTapped: {
+            menuLoader.active = true
+            const menu = menuLoader.item as ItemContextMenu
+            if (menu)
+                menu.openFor(root.itemId)
+        }
     }
 
     // Trash: consumes its own click, so the card under it does not also select.
@@ -184,9 +189,14 @@ Item {
         }
     }
 
-    ItemContextMenu {
-        id: menu
-        menuModel: root.menuModel
+    // Made on the first right-click: a menu for every card shown would slow the grid's
+    // first frame.
+    Loader {
+        id: menuLoader
+        active: false
+        sourceComponent: ItemContextMenu {
+            menuModel: root.menuModel // qmllint disable unqualified
+        }
     }
 
 }
