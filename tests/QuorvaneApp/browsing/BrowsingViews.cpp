@@ -350,6 +350,8 @@ TEST_F(BrowsingViewsTest, ImportBurstKeepsThumbnailsAndScroll) {
   ASSERT_TRUE(grid);
   grid->setProperty("contentY", 300);
   test::spinFor(100);
+  // Cards scrolled into view for the first time load their thumbnails now.
+  ASSERT_TRUE(test::spinUntil([&] { return allHaveImages(known); }, 10000));
   const qreal gridY = grid->property("contentY").toReal();
 
   // Every frame drawn during the burst shows the known cards with their thumbnails.
