@@ -136,12 +136,7 @@ Item {
     }
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: {
-            menuLoader.active = true
-            const menu = menuLoader.item as ItemContextMenu
-            if (menu)
-                menu.openFor(root.itemId)
-        }
+        onTapped: menu.openFor(root.itemId)
     }
 
     // Trash: consumes its own click, so the card under it does not also select.
@@ -189,14 +184,9 @@ Item {
         }
     }
 
-    // Made on the first right-click: a menu for every card shown would slow the grid's
-    // first frame.
-    Loader {
-        id: menuLoader
-        active: false
-        sourceComponent: ItemContextMenu {
-            menuModel: root.menuModel // qmllint disable unqualified
-        }
+    ItemMenuLoader {
+        id: menu
+        menuModel: root.menuModel
     }
 
 }

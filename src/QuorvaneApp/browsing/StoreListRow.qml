@@ -178,12 +178,7 @@ Item {
     }
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: {
-            menuLoader.active = true
-            const menu = menuLoader.item as ItemContextMenu
-            if (menu)
-                menu.openFor(root.itemId)
-        }
+        onTapped: menu.openFor(root.itemId)
     }
     // Drag out: the file and the item's id. The services run the drag, so it outlives this
     // card when the content under the pointer changes (the rail opens Projects mid-drag).
@@ -197,13 +192,8 @@ Item {
             }
         }
     }
-    // Made on the first right-click: a menu for every card shown would slow the grid's
-    // first frame.
-    Loader {
-        id: menuLoader
-        active: false
-        sourceComponent: ItemContextMenu {
-            menuModel: root.menuModel // qmllint disable unqualified
-        }
+    ItemMenuLoader {
+        id: menu
+        menuModel: root.menuModel
     }
 }
