@@ -3,6 +3,7 @@
 #include "CaptureKit/RecordingFormat.h"
 #include "CaptureKit/RecordingMuxer.h"
 #include "CaptureKit/SystemAudioReader.h"
+#include "LibraryKit/MediaLibraries.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -34,21 +35,21 @@ RecordingEncoder::RecordingEncoder(const Settings &settings, RecordingMuxer &mux
     : s_(settings), muxer_(muxer), audio_(audio), timelineStart_(AV_NOPTS_VALUE),
       fifoPts_(AV_NOPTS_VALUE) {
   if (s_.audio) {
-    fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, RecordingFormat::audioChannels,
-                                RecordingFormat::audioRate);
-    sound_ = av_frame_alloc();
+    fifo_ = ffmpeg().av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, RecordingFormat::audioChannels,
+                                         RecordingFormat::audioRate);
+    sound_ = ffmpeg().av_frame_alloc();
   }
 }
 
 RecordingEncoder::~RecordingEncoder() {
   stop();
   for (AVFrame *f : queued_)
-    av_frame_free(&f);
+    ffmpeg().av_frame_free(&f);
   for (AVFrame *f : spare_)
-    av_frame_free(&f);
+    ffmpeg().av_frame_free(&f);
   if (fifo_)
-    av_audio_fifo_free(fifo_);
-  av_frame_free(&sound_);
+    ffmpeg().av_audio_fifo_free(fifo_);
+  ffmpeg().av_frame_free(&sound_);
 }
 
 RecordingEncoder::FrameSlot RecordingEncoder::frameToFill(AVFrame *&frame) {
@@ -65,17 +66,17 @@ RecordingEncoder::FrameSlot RecordingEncoder::frameToFill(AVFrame *&frame) {
     }
   }
   if (!frame) {
-    frame = av_frame_alloc();
+    frame = ffmpeg().av_frame_alloc();
     if (frame) {
       frame->format = AV_PIX_FMT_YUV420P;
       frame->width = s_.outputSize.width();
       frame->height = s_.outputSize.height();
-      if (av_frame_get_buffer(frame, 0) < 0)
-        av_frame_free(&frame);
+      if (ffmpeg().av_frame_get_buffer(frame, 0) < 0)
+        ffmpeg().av_frame_free(&frame);
     }
   }
-  if (!frame || av_frame_make_writable(frame) < 0) {
-    av_frame_free(&frame);
+  if (!frame || ffmpeg().av_frame_make_writable(frame) < 0) {
+    ffmpeg().av_frame_free(&frame);
     return FrameSlot::outOfMemory;
   }
   return FrameSlot::ready;
@@ -158,7 +159,8 @@ std::optional<RecorderError> RecordingEncoder::handleAudio(const AVPacket *packe
   const uint8_t *data = packet->data;
   int64_t count = packet->size / bytesPerSample;
   if (fifoPts_ == AV_NOPTS_VALUE) {
-    int64_t offset = av_rescale(packet->pts - timelineStart_, RecordingFormat::audioRate, 1000000);
+    int64_t offset =
+        ffmpeg().av_rescale(packet->pts - timelineStart_, RecordingFormat::audioRate, 1000000);
     if (offset < 0) {
       if (-offset >= count)
         return std::nullopt;
@@ -171,10 +173,11 @@ std::optional<RecorderError> RecordingEncoder::handleAudio(const AVPacket *packe
   std::vector<float> left(size_t(count + 64)), right(size_t(count + 64));
   uint8_t *planes[2] = {reinterpret_cast<uint8_t *>(left.data()),
                         reinterpret_cast<uint8_t *>(right.data())};
-  const int converted = swr_convert(audio_.converter(), planes, int(count + 64), &data, int(count));
+  const int converted =
+      ffmpeg().swr_convert(audio_.converter(), planes, int(count + 64), &data, int(count));
   if (converted < 0)
     return RecorderError(Kind::writerFailed, RecordingFormat::avError(converted));
-  if (av_audio_fifo_write(fifo_, reinterpret_cast<void **>(planes), converted) < converted)
+  if (ffmpeg().av_audio_fifo_write(fifo_, reinterpret_cast<void **>(planes), converted) < converted)
     return RecorderError(Kind::writerFailed, QStringLiteral("out of memory"));
   return encodeAudioFromFifo(false);
 }
@@ -182,18 +185,18 @@ std::optional<RecorderError> RecordingEncoder::handleAudio(const AVPacket *packe
 std::optional<RecorderError> RecordingEncoder::encodeAudioFromFifo(bool flush) {
   const AVCodecContext *encoder = muxer_.audioEncoder();
   const int frameSize = encoder->frame_size > 0 ? encoder->frame_size : 1024;
-  while (av_audio_fifo_size(fifo_) >= frameSize ||
-         (flush && av_audio_fifo_size(fifo_) > 0 &&
+  while (ffmpeg().av_audio_fifo_size(fifo_) >= frameSize ||
+         (flush && ffmpeg().av_audio_fifo_size(fifo_) > 0 &&
           (encoder->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME))) {
-    const int n = std::min(frameSize, av_audio_fifo_size(fifo_));
-    av_frame_unref(sound_);
+    const int n = std::min(frameSize, ffmpeg().av_audio_fifo_size(fifo_));
+    ffmpeg().av_frame_unref(sound_);
     sound_->nb_samples = n;
     sound_->format = AV_SAMPLE_FMT_FLTP;
     sound_->sample_rate = RecordingFormat::audioRate;
-    av_channel_layout_copy(&sound_->ch_layout, &encoder->ch_layout);
-    if (av_frame_get_buffer(sound_, 0) < 0)
+    ffmpeg().av_channel_layout_copy(&sound_->ch_layout, &encoder->ch_layout);
+    if (ffmpeg().av_frame_get_buffer(sound_, 0) < 0)
       return RecorderError(Kind::writerFailed, QStringLiteral("out of memory"));
-    av_audio_fifo_read(fifo_, reinterpret_cast<void **>(sound_->data), n);
+    ffmpeg().av_audio_fifo_read(fifo_, reinterpret_cast<void **>(sound_->data), n);
     sound_->pts = fifoPts_;
     fifoPts_ += n;
     const int ret = muxer_.writeAudio(sound_);
@@ -213,7 +216,7 @@ std::optional<RecorderError> RecordingEncoder::drainAudio() {
   for (AVPacket *p : packets) {
     if (!error)
       error = handleAudio(p);
-    av_packet_free(&p);
+    ffmpeg().av_packet_free(&p);
   }
   if (!error && failure)
     error = RecorderError(Kind::captureFailed,
@@ -229,7 +232,7 @@ std::optional<RecorderError> RecordingEncoder::finishAudio() {
     audio_.take(packets, failure);
     for (AVPacket *p : packets) {
       handleAudio(p);
-      av_packet_free(&p);
+      ffmpeg().av_packet_free(&p);
     }
   }
   if (muxer_.audioEncoder())

@@ -1,5 +1,6 @@
 #include "CaptureKit/RecordingFormat.h"
 
+#include "LibraryKit/MediaLibraries.h"
 #include "QuorvaneCore/Log.h"
 
 extern "C" {
@@ -18,7 +19,7 @@ namespace quorvane {
 
 QString RecordingFormat::avError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
+  ffmpeg().av_strerror(code, text, sizeof text);
   return QString::fromUtf8(text);
 }
 
@@ -37,8 +38,8 @@ void RecordingFormat::registerDevices() {
     else
       qCWarning(logCapture).noquote() << "Screen and sound capture are unavailable:" << dlerror();
     // The encoders' statistics and the devices' notices are of no use to anyone here.
-    if (av_log_get_level() > AV_LOG_ERROR)
-      av_log_set_level(AV_LOG_ERROR);
+    if (ffmpeg().av_log_get_level() > AV_LOG_ERROR)
+      ffmpeg().av_log_set_level(AV_LOG_ERROR);
   });
 }
 

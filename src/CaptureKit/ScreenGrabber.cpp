@@ -2,6 +2,7 @@
 
 #include "CaptureKit/RecordingEncoder.h"
 #include "CaptureKit/RecordingFormat.h"
+#include "LibraryKit/MediaLibraries.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -26,33 +27,33 @@ ScreenGrabber::ScreenGrabber(const Settings &settings)
     : s_(settings), firstFramePts_(AV_NOPTS_VALUE) {}
 
 ScreenGrabber::~ScreenGrabber() {
-  avformat_close_input(&input_);
-  sws_freeContext(sws_);
-  av_packet_free(&packet_);
+  ffmpeg().avformat_close_input(&input_);
+  ffmpeg().sws_freeContext(sws_);
+  ffmpeg().av_packet_free(&packet_);
 }
 
 void ScreenGrabber::open() {
   RecordingFormat::registerDevices();
-  const AVInputFormat *x11grab = av_find_input_format("x11grab");
+  const AVInputFormat *x11grab = ffmpeg().av_find_input_format("x11grab");
   if (!x11grab)
     throw RecorderError(Kind::captureFailed, QStringLiteral("FFmpeg has no x11grab device"));
   AVDictionary *options = nullptr;
-  av_dict_set_int(&options, "framerate", s_.encoding.framesPerSecond, 0);
-  av_dict_set_int(&options, "draw_mouse", 1, 0);
-  av_dict_set(&options, "video_size",
-              QStringLiteral("%1x%2")
-                  .arg(s_.grabRect.width())
-                  .arg(s_.grabRect.height())
-                  .toLatin1()
-                  .constData(),
-              0);
-  av_dict_set_int(&options, "grab_x", s_.grabRect.x(), 0);
-  av_dict_set_int(&options, "grab_y", s_.grabRect.y(), 0);
+  ffmpeg().av_dict_set_int(&options, "framerate", s_.encoding.framesPerSecond, 0);
+  ffmpeg().av_dict_set_int(&options, "draw_mouse", 1, 0);
+  ffmpeg().av_dict_set(&options, "video_size",
+                       QStringLiteral("%1x%2")
+                           .arg(s_.grabRect.width())
+                           .arg(s_.grabRect.height())
+                           .toLatin1()
+                           .constData(),
+                       0);
+  ffmpeg().av_dict_set_int(&options, "grab_x", s_.grabRect.x(), 0);
+  ffmpeg().av_dict_set_int(&options, "grab_y", s_.grabRect.y(), 0);
   if (s_.windowID != 0)
-    av_dict_set_int(&options, "window_id", s_.windowID, 0);
+    ffmpeg().av_dict_set_int(&options, "window_id", s_.windowID, 0);
   const QByteArray display = s_.x11Display.toLocal8Bit();
-  const int ret = avformat_open_input(&input_, display.constData(), x11grab, &options);
-  av_dict_free(&options);
+  const int ret = ffmpeg().avformat_open_input(&input_, display.constData(), x11grab, &options);
+  ffmpeg().av_dict_free(&options);
   if (ret < 0)
     throw RecorderError(
         Kind::captureFailed,
@@ -60,12 +61,12 @@ void ScreenGrabber::open() {
   const AVCodecParameters *par = input_->streams[0]->codecpar;
   grabFormat_ = AVPixelFormat(par->format);
   grabSize_ = QSize(par->width, par->height);
-  sws_ = sws_getContext(par->width, par->height, grabFormat_, s_.outputSize.width(),
-                        s_.outputSize.height(), AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
-                        nullptr);
+  sws_ = ffmpeg().sws_getContext(par->width, par->height, grabFormat_, s_.outputSize.width(),
+                                 s_.outputSize.height(), AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
+                                 nullptr, nullptr);
   if (!sws_)
     throw RecorderError(Kind::captureFailed, QStringLiteral("unsupported screen pixel format"));
-  packet_ = av_packet_alloc();
+  packet_ = ffmpeg().av_packet_alloc();
 }
 
 std::optional<RecorderError> ScreenGrabber::handleVideo(AVPacket *packet,
@@ -73,15 +74,15 @@ std::optional<RecorderError> ScreenGrabber::handleVideo(AVPacket *packet,
   if (packet->pts == AV_NOPTS_VALUE)
     return std::nullopt;
   const int needed =
-      av_image_get_buffer_size(grabFormat_, grabSize_.width(), grabSize_.height(), 1);
+      ffmpeg().av_image_get_buffer_size(grabFormat_, grabSize_.width(), grabSize_.height(), 1);
   if (packet->size < needed)
     return std::nullopt;
   if (firstFramePts_ == AV_NOPTS_VALUE) {
     firstFramePts_ = packet->pts; // the movie's timeline starts here
     encoder.setTimelineStart(firstFramePts_);
   }
-  const int64_t pts = av_rescale_q(packet->pts - firstFramePts_, RecordingFormat::microseconds,
-                                   RecordingFormat::videoTimeBase);
+  const int64_t pts = ffmpeg().av_rescale_q(
+      packet->pts - firstFramePts_, RecordingFormat::microseconds, RecordingFormat::videoTimeBase);
   if (pts <= lastVideoPts_)
     return std::nullopt;
 
@@ -97,9 +98,9 @@ std::optional<RecorderError> ScreenGrabber::handleVideo(AVPacket *packet,
 
   uint8_t *src[4] = {};
   int srcLines[4] = {};
-  av_image_fill_arrays(src, srcLines, packet->data, grabFormat_, grabSize_.width(),
-                       grabSize_.height(), 1);
-  sws_scale(sws_, src, srcLines, 0, grabSize_.height(), frame->data, frame->linesize);
+  ffmpeg().av_image_fill_arrays(src, srcLines, packet->data, grabFormat_, grabSize_.width(),
+                                grabSize_.height(), 1);
+  ffmpeg().sws_scale(sws_, src, srcLines, 0, grabSize_.height(), frame->data, frame->linesize);
   frame->pts = pts;
   lastVideoPts_ = pts;
   encoder.queueFrame(frame);
@@ -110,15 +111,15 @@ std::optional<RecorderError> ScreenGrabber::captureLoop(const std::atomic<bool> 
                                                         RecordingEncoder &encoder) {
   int64_t stalledSince = -1;
   while (!stop.load()) {
-    const int ret = av_read_frame(input_, packet_);
+    const int ret = ffmpeg().av_read_frame(input_, packet_);
     if (ret == AVERROR(EAGAIN)) {
-      const int64_t now = av_gettime_relative();
+      const int64_t now = ffmpeg().av_gettime_relative();
       if (stalledSince < 0)
         stalledSince = now;
       else if (now - stalledSince > kGrabStallUs)
         return RecorderError(Kind::captureFailed,
                              QStringLiteral("the screen stopped delivering frames"));
-      av_usleep(5000);
+      ffmpeg().av_usleep(5000);
       continue;
     }
     if (ret < 0)
@@ -127,7 +128,7 @@ std::optional<RecorderError> ScreenGrabber::captureLoop(const std::atomic<bool> 
           QStringLiteral("the screen grab stopped (%1)").arg(RecordingFormat::avError(ret)));
     stalledSince = -1;
     std::optional<RecorderError> error = handleVideo(packet_, encoder);
-    av_packet_unref(packet_);
+    ffmpeg().av_packet_unref(packet_);
     if (!error && encoder.failed())
       error = encoder.error();
     if (error)

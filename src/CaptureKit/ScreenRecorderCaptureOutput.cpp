@@ -5,6 +5,7 @@
 #include "CaptureKit/RecordingMuxer.h"
 #include "CaptureKit/ScreenGrabber.h"
 #include "CaptureKit/SystemAudioReader.h"
+#include "LibraryKit/MediaLibraries.h"
 #include "QuorvaneCore/BrandConfig.h"
 
 extern "C" {
@@ -106,21 +107,21 @@ void ScreenRecorder::CaptureOutput::run() {
 bool ScreenRecorder::CaptureOutput::isPlayable(const QString &path) {
   AVFormatContext *in = nullptr;
   const QByteArray name = QFile::encodeName(path);
-  if (avformat_open_input(&in, name.constData(), nullptr, nullptr) < 0)
+  if (ffmpeg().avformat_open_input(&in, name.constData(), nullptr, nullptr) < 0)
     return false;
   bool playable = false;
-  if (avformat_find_stream_info(in, nullptr) >= 0) {
-    const int video = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    AVPacket *packet = av_packet_alloc();
-    for (int i = 0; video >= 0 && i < 256 && av_read_frame(in, packet) >= 0; ++i) {
+  if (ffmpeg().avformat_find_stream_info(in, nullptr) >= 0) {
+    const int video = ffmpeg().av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    AVPacket *packet = ffmpeg().av_packet_alloc();
+    for (int i = 0; video >= 0 && i < 256 && ffmpeg().av_read_frame(in, packet) >= 0; ++i) {
       playable = packet->stream_index == video && packet->size > 0;
-      av_packet_unref(packet);
+      ffmpeg().av_packet_unref(packet);
       if (playable)
         break;
     }
-    av_packet_free(&packet);
+    ffmpeg().av_packet_free(&packet);
   }
-  avformat_close_input(&in);
+  ffmpeg().avformat_close_input(&in);
   return playable;
 }
 

@@ -2,6 +2,7 @@
 
 #include "CaptureKit/RecorderError.h"
 #include "CaptureKit/RecordingFormat.h"
+#include "LibraryKit/MediaLibraries.h"
 #include "QuorvaneCore/BrandConfig.h"
 
 extern "C" {
@@ -26,25 +27,25 @@ using Kind = RecorderError::Kind;
 SystemAudioReader::~SystemAudioReader() {
   stop();
   for (AVPacket *p : queue_)
-    av_packet_free(&p);
-  avformat_close_input(&input_);
-  swr_free(&swr_);
+    ffmpeg().av_packet_free(&p);
+  ffmpeg().avformat_close_input(&input_);
+  ffmpeg().swr_free(&swr_);
 }
 
 void SystemAudioReader::open(const QString &source, const AVChannelLayout &layout) {
   RecordingFormat::registerDevices();
-  const AVInputFormat *pulse = av_find_input_format("pulse");
+  const AVInputFormat *pulse = ffmpeg().av_find_input_format("pulse");
   if (!pulse)
     throw RecorderError(Kind::audioUnavailable, QStringLiteral("FFmpeg has no PulseAudio input"));
   AVDictionary *options = nullptr;
-  av_dict_set_int(&options, "sample_rate", RecordingFormat::audioRate, 0);
-  av_dict_set_int(&options, "channels", RecordingFormat::audioChannels, 0);
-  av_dict_set(&options, "fragment_size", kAudioFragmentBytes, 0);
-  av_dict_set(&options, "name", BrandConfig::productName.toUtf8().constData(), 0);
-  av_dict_set(&options, "stream_name", "Screen recording", 0);
+  ffmpeg().av_dict_set_int(&options, "sample_rate", RecordingFormat::audioRate, 0);
+  ffmpeg().av_dict_set_int(&options, "channels", RecordingFormat::audioChannels, 0);
+  ffmpeg().av_dict_set(&options, "fragment_size", kAudioFragmentBytes, 0);
+  ffmpeg().av_dict_set(&options, "name", BrandConfig::productName.toUtf8().constData(), 0);
+  ffmpeg().av_dict_set(&options, "stream_name", "Screen recording", 0);
   const QByteArray sourceName = source.toUtf8();
-  const int ret = avformat_open_input(&input_, sourceName.constData(), pulse, &options);
-  av_dict_free(&options);
+  const int ret = ffmpeg().avformat_open_input(&input_, sourceName.constData(), pulse, &options);
+  ffmpeg().av_dict_free(&options);
   if (ret < 0)
     throw RecorderError(Kind::audioUnavailable,
                         QStringLiteral("the source %1 could not be opened (%2)")
@@ -54,12 +55,12 @@ void SystemAudioReader::open(const QString &source, const AVChannelLayout &layou
       par->ch_layout.nb_channels != RecordingFormat::audioChannels)
     throw RecorderError(Kind::audioUnavailable, QStringLiteral("unexpected sample format"));
   AVChannelLayout stereo;
-  av_channel_layout_default(&stereo, RecordingFormat::audioChannels);
+  ffmpeg().av_channel_layout_default(&stereo, RecordingFormat::audioChannels);
   // FFmpeg 5.1 takes the layouts as non-const; it only reads them.
-  if (swr_alloc_set_opts2(&swr_, const_cast<AVChannelLayout *>(&layout), AV_SAMPLE_FMT_FLTP,
-                          RecordingFormat::audioRate, &stereo, AV_SAMPLE_FMT_S16,
-                          RecordingFormat::audioRate, 0, nullptr) < 0 ||
-      swr_init(swr_) < 0)
+  if (ffmpeg().swr_alloc_set_opts2(&swr_, const_cast<AVChannelLayout *>(&layout),
+                                   AV_SAMPLE_FMT_FLTP, RecordingFormat::audioRate, &stereo,
+                                   AV_SAMPLE_FMT_S16, RecordingFormat::audioRate, 0, nullptr) < 0 ||
+      ffmpeg().swr_init(swr_) < 0)
     throw RecorderError(Kind::audioUnavailable, QStringLiteral("no sample converter"));
 }
 
@@ -69,11 +70,11 @@ void SystemAudioReader::start() {
   // The PulseAudio input blocks until a fragment is there, so it is read on a helper thread
   // and handed over through a queue.
   thread_ = std::thread([this] {
-    AVPacket *packet = av_packet_alloc();
+    AVPacket *packet = ffmpeg().av_packet_alloc();
     while (!stop_.load()) {
-      const int ret = av_read_frame(input_, packet);
+      const int ret = ffmpeg().av_read_frame(input_, packet);
       if (ret == AVERROR(EAGAIN)) {
-        av_usleep(2000);
+        ffmpeg().av_usleep(2000);
         continue;
       }
       std::lock_guard lock(mutex_);
@@ -81,10 +82,10 @@ void SystemAudioReader::start() {
         error_ = RecordingFormat::avError(ret);
         break;
       }
-      queue_.push_back(av_packet_clone(packet));
-      av_packet_unref(packet);
+      queue_.push_back(ffmpeg().av_packet_clone(packet));
+      ffmpeg().av_packet_unref(packet);
     }
-    av_packet_free(&packet);
+    ffmpeg().av_packet_free(&packet);
   });
 }
 

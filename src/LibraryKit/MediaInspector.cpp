@@ -1,6 +1,7 @@
 #include "MediaInspector.h"
 
 #include "ImageInspector.h"
+#include "MediaLibraries.h"
 #include "MovieFile.h"
 #include "QuorvaneCore/ModelValues.h"
 
@@ -67,7 +68,8 @@ std::optional<Info> inspectMovie(const QString &path, const QString &extension) 
   info.fileType = extension;
   info.durationSeconds = duration;
   for (const char *key : {"com.apple.quicktime.creationdate", "creation_time"}) {
-    if (const AVDictionaryEntry *entry = av_dict_get(input->format->metadata, key, nullptr, 0)) {
+    if (const AVDictionaryEntry *entry =
+            ffmpeg().av_dict_get(input->format->metadata, key, nullptr, 0)) {
       info.captureDate = parseCreationDate(entry->value);
       if (info.captureDate)
         break;

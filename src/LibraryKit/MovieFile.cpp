@@ -1,5 +1,7 @@
 #include "MovieFile.h"
 
+#include "MediaLibraries.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,7 +14,7 @@ namespace quorvane::MovieFile {
 
 Input::~Input() {
   if (format)
-    avformat_close_input(&format);
+    ffmpeg().avformat_close_input(&format);
 }
 
 AVStream *Input::video() const {
@@ -22,18 +24,19 @@ AVStream *Input::video() const {
 std::unique_ptr<Input> open(const QString &path) noexcept {
   auto input = std::make_unique<Input>();
   AVDictionary *options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  ffmpeg().av_dict_set(&options, "protocol_whitelist", "file", 0);
   // QuickTime and its family, and WebM (GNOME's screen recorder), from local files only.
-  av_dict_set(&options, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm", 0);
+  ffmpeg().av_dict_set(&options, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm", 0);
   // The "file:" prefix keeps a name such as "concat:…" from being read as a protocol.
   const QByteArray url = "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
-  const int opened = avformat_open_input(&input->format, url.constData(), nullptr, &options);
-  av_dict_free(&options);
+  const int opened =
+      ffmpeg().avformat_open_input(&input->format, url.constData(), nullptr, &options);
+  ffmpeg().av_dict_free(&options);
   if (opened < 0) {
     input->format = nullptr;
     return nullptr;
   }
-  if (avformat_find_stream_info(input->format, nullptr) < 0)
+  if (ffmpeg().avformat_find_stream_info(input->format, nullptr) < 0)
     return nullptr;
   for (unsigned i = 0; i < input->format->nb_streams; ++i) {
     const AVStream *stream = input->format->streams[i];
@@ -48,7 +51,7 @@ std::unique_ptr<Input> open(const QString &path) noexcept {
 
 QTransform displayTransform(const AVStream *stream) noexcept {
   size_t size = 0;
-  const uint8_t *data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  const uint8_t *data = ffmpeg().av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
   if (!data || size < 9 * sizeof(int32_t))
     return {};
   int32_t matrix[9];

@@ -3,6 +3,7 @@
 #include "FileOperations.h"
 #include "ImageSource.h"
 #include "LibraryError.h"
+#include "MediaLibraries.h"
 #include "MovieFile.h"
 
 #include <QFileInfo>
@@ -58,15 +59,15 @@ void writeJpeg(const QImage &image, const QString &destination) {
 
 struct CodecContext {
   AVCodecContext *context = nullptr;
-  ~CodecContext() { avcodec_free_context(&context); }
+  ~CodecContext() { ffmpeg().avcodec_free_context(&context); }
 };
 struct Frame {
-  AVFrame *frame = av_frame_alloc();
-  ~Frame() { av_frame_free(&frame); }
+  AVFrame *frame = ffmpeg().av_frame_alloc();
+  ~Frame() { ffmpeg().av_frame_free(&frame); }
 };
 struct Packet {
-  AVPacket *packet = av_packet_alloc();
-  ~Packet() { av_packet_free(&packet); }
+  AVPacket *packet = ffmpeg().av_packet_alloc();
+  ~Packet() { ffmpeg().av_packet_free(&packet); }
 };
 
 // The frame shown at `seconds`: the last one starting at or before it, else the first after
@@ -76,24 +77,25 @@ std::optional<QImage> frameAt(const QString &path, double seconds, int maxPixelS
   if (!input || input->videoStream < 0)
     return std::nullopt;
   AVStream *stream = input->video();
-  const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  const AVCodec *codec = ffmpeg().avcodec_find_decoder(stream->codecpar->codec_id);
   if (!codec)
     return std::nullopt;
   CodecContext decoder;
-  decoder.context = avcodec_alloc_context3(codec);
-  if (!decoder.context || avcodec_parameters_to_context(decoder.context, stream->codecpar) < 0)
+  decoder.context = ffmpeg().avcodec_alloc_context3(codec);
+  if (!decoder.context ||
+      ffmpeg().avcodec_parameters_to_context(decoder.context, stream->codecpar) < 0)
     return std::nullopt;
   decoder.context->max_pixels = ImageSource::allocationLimitBytes / 4;
   decoder.context->thread_count = 1;
-  if (avcodec_open2(decoder.context, codec, nullptr) < 0)
+  if (ffmpeg().avcodec_open2(decoder.context, codec, nullptr) < 0)
     return std::nullopt;
 
   const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-  const int64_t target =
-      start + av_rescale_q(int64_t(seconds * 1000000), AVRational{1, 1000000}, stream->time_base);
+  const int64_t target = start + ffmpeg().av_rescale_q(int64_t(seconds * 1000000),
+                                                       AVRational{1, 1000000}, stream->time_base);
   if (target > start &&
-      av_seek_frame(input->format, input->videoStream, target, AVSEEK_FLAG_BACKWARD) >= 0)
-    avcodec_flush_buffers(decoder.context);
+      ffmpeg().av_seek_frame(input->format, input->videoStream, target, AVSEEK_FLAG_BACKWARD) >= 0)
+    ffmpeg().avcodec_flush_buffers(decoder.context);
 
   Frame decoded, chosen;
   Packet packet;
@@ -104,17 +106,17 @@ std::optional<QImage> frameAt(const QString &path, double seconds, int maxPixelS
 
   auto drain = [&] {
     while (!done) {
-      const int received = avcodec_receive_frame(decoder.context, decoded.frame);
+      const int received = ffmpeg().avcodec_receive_frame(decoder.context, decoded.frame);
       if (received < 0)
         return;
       const int64_t time = decoded.frame->best_effort_timestamp;
       const bool after = time != AV_NOPTS_VALUE && time > target;
       if (!after || !haveChosen) {
-        av_frame_unref(chosen.frame);
-        av_frame_move_ref(chosen.frame, decoded.frame);
+        ffmpeg().av_frame_unref(chosen.frame);
+        ffmpeg().av_frame_move_ref(chosen.frame, decoded.frame);
         haveChosen = true;
       }
-      av_frame_unref(decoded.frame);
+      ffmpeg().av_frame_unref(decoded.frame);
       if (after || time == target)
         done = true;
     }
@@ -122,14 +124,14 @@ std::optional<QImage> frameAt(const QString &path, double seconds, int maxPixelS
 
   bool endOfFile = false;
   while (!done && !endOfFile) {
-    const int read = av_read_frame(input->format, packet.packet);
+    const int read = ffmpeg().av_read_frame(input->format, packet.packet);
     if (read < 0) {
       endOfFile = true;
-      avcodec_send_packet(decoder.context, nullptr);
+      ffmpeg().avcodec_send_packet(decoder.context, nullptr);
     } else if (packet.packet->stream_index == input->videoStream) {
-      avcodec_send_packet(decoder.context, packet.packet);
+      ffmpeg().avcodec_send_packet(decoder.context, packet.packet);
     }
-    av_packet_unref(packet.packet);
+    ffmpeg().av_packet_unref(packet.packet);
     drain();
   }
   if (!haveChosen || chosen.frame->width <= 0 || chosen.frame->height <= 0)
@@ -137,7 +139,7 @@ std::optional<QImage> frameAt(const QString &path, double seconds, int maxPixelS
 
   const QSize size =
       ImageSource::fitWithin(QSize(chosen.frame->width, chosen.frame->height), maxPixelSize);
-  SwsContext *scaler = sws_getContext(
+  SwsContext *scaler = ffmpeg().sws_getContext(
       chosen.frame->width, chosen.frame->height, AVPixelFormat(chosen.frame->format), size.width(),
       size.height(), AV_PIX_FMT_RGB24, SWS_AREA, nullptr, nullptr, nullptr);
   if (!scaler)
@@ -145,9 +147,9 @@ std::optional<QImage> frameAt(const QString &path, double seconds, int maxPixelS
   QImage image(size, QImage::Format_RGB888);
   uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};
   int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-  const int rows = sws_scale(scaler, chosen.frame->data, chosen.frame->linesize, 0,
-                             chosen.frame->height, planes, strides);
-  sws_freeContext(scaler);
+  const int rows = ffmpeg().sws_scale(scaler, chosen.frame->data, chosen.frame->linesize, 0,
+                                      chosen.frame->height, planes, strides);
+  ffmpeg().sws_freeContext(scaler);
   if (rows <= 0)
     return std::nullopt;
 

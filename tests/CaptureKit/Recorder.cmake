@@ -5,3 +5,7 @@ quorvane_test(CaptureKitRecorderTests
   LIBS CaptureKit
   WRAPPER ${CMAKE_SOURCE_DIR}/tests/support/session --wm --pulse --
           sh ${CMAKE_CURRENT_SOURCE_DIR}/recorder/pulse-env)
+# The probe reads the recorded files with FFmpeg directly.
+pkg_check_modules(CAPTUREKIT_TEST_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil
+  libswscale)
+target_link_libraries(CaptureKitRecorderTests PRIVATE PkgConfig::CAPTUREKIT_TEST_FFMPEG)

@@ -19,3 +19,11 @@ if(TARGET quorvane)
     TIMEOUT 240
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;QT_LOGGING_RULES=qt.qpa.*=false")
 endif()
+
+# FFmpeg's libraries are not among those the program loads at start.
+if(TARGET quorvane)
+  add_test(NAME QuorvaneAppStartsWithoutMediaLibraries
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/startup/no-media-libraries.sh
+                   $<TARGET_FILE:quorvane>)
+  set_tests_properties(QuorvaneAppStartsWithoutMediaLibraries PROPERTIES TIMEOUT 60)
+endif()
