@@ -20,6 +20,7 @@
 
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/ScreenshotRepository.h"
+#include "Platform/TerminationSignals.h"
 #include "QuorvaneCore/BrandConfig.h"
 
 #include "PersistenceKit/JobRepository.h"
@@ -119,6 +120,8 @@ int runEmptyWindow(int argc, char **argv) {
 // What main() does, minus the single-instance hand-over (the HOME is private).
 int runApp(int argc, char **argv) {
   QApplication app(argc, argv);
+  // The parent ends each start as a logout would: the app closes its store in order.
+  TerminationSignals terminationSignals;
   QApplication::setOrganizationName(BrandConfig::productName);
   QApplication::setApplicationName(BrandConfig::productName);
   QApplication::setDesktopFileName(BrandConfig::bundleIdentifier);

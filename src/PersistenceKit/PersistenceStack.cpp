@@ -1,6 +1,7 @@
 #include "PersistenceStack.h"
 
 #include "SchemaV1.h"
+#include "StoreCheckStamp.h"
 
 #include "QuorvaneCore/BrandConfig.h"
 #include "QuorvaneCore/Log.h"
@@ -83,8 +84,14 @@ PersistenceStack::PersistenceStack(bool inMemory, const std::optional<QString> &
 }
 
 PersistenceStack::~PersistenceStack() {
-  if (db_)
-    sqlite3_update_hook(db_->handle(), nullptr, nullptr);
+  if (!db_)
+    return;
+  sqlite3_update_hook(db_->handle(), nullptr, nullptr);
+  // The last connection's close copies the journal into the file; the file is then checked as
+  // it stays, so that the next start need not.
+  db_.reset();
+  if (!inMemory_)
+    StoreCheckStamp::renew(storePath_);
 }
 
 namespace {
@@ -143,6 +150,8 @@ void PersistenceStack::checkThread() const {
 }
 
 void PersistenceStack::open() {
+  // Before the connection makes its journal beside the file.
+  const bool checkedAtClose = !inMemory_ && StoreCheckStamp::take(storePath_);
   if (!inMemory_) {
     const QFileInfo info(storePath_);
     if (info.exists() && !info.isFile())
@@ -203,8 +212,10 @@ void PersistenceStack::open() {
   }
 
   // A damaged file fails here, before anything could write to it: the caller shows the failure
-  // and the bytes stay as they were for a repair by hand.
-  if (!inMemory_ && version == SchemaV1::userVersion) {
+  // and the bytes stay as they were for a repair by hand. A file checked at its last close and
+  // untouched since is not checked again.
+  if (!inMemory_ && version == SchemaV1::userVersion && !checkedAtClose) {
+    checkedAtOpen_ = true;
     QString verdict;
     try {
       auto check = db.prepare(QStringLiteral("PRAGMA quick_check(1)"));

@@ -41,6 +41,9 @@ public:
   QString storePath() const { return storePath_; } // empty when in memory
   // True when this open found no library in the file (missing, empty) and made a new one.
   bool createdAfresh() const { return createdAfresh_; }
+  // True when this open checked the whole file; false when it was checked as it was closed
+  // last and is unchanged since (or is new or in memory).
+  bool checkedAtOpen() const { return checkedAtOpen_; }
 
   // A connection of its own to the store file at storePath, for long reads on another thread
   // (the store's journal lets it read while the main connection writes); it cannot write.
@@ -101,6 +104,7 @@ private:
   int depth_ = 0;
   bool changePending_ = false;
   bool createdAfresh_ = false;
+  bool checkedAtOpen_ = false;
   // Counted by the connection's update hook since the last contentVersion().
   bool contentRowsChanged_ = false;
   std::int64_t bookkeepingRows_ = 0;

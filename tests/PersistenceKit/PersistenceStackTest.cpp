@@ -3,6 +3,7 @@
 #include "PersistenceKit/RecordMapping.h"
 #include "PersistenceKit/SchemaV1.h"
 #include "PersistenceKit/SettingsRepository.h"
+#include "PersistenceKit/StoreCheckStamp.h"
 
 #include "QuorvaneCore/Uuid.h"
 #include "TempHome.h"
@@ -16,6 +17,9 @@
 #include <cstdio>
 #include <functional>
 
+#include <sqlite3.h>
+
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -335,4 +339,115 @@ TEST_F(PersistenceStackTest, JournalFilesLeftReadOnlyByAReadOnlyStoreAreRepaired
     return rowCount(fixed, QStringLiteral("ScreenshotItem")) == 1;
   });
   EXPECT_EQ(code, 0) << "1: a write failed after the store was made writable again";
+}
+
+namespace {
+
+// A store of a few dozen pages, closed; its last page is one that only a query of the items
+// reads, so opening finds damage there only by checking the whole file.
+void writeItems(PersistenceStack &stack, int count) {
+  stack.transaction([&] {
+    for (int i = 0; i < count; ++i)
+      Records::insert(stack.database(), makeItem(QStringLiteral("hash-%1").arg(i)));
+  });
+}
+
+void overwriteLastPage(const QString &path) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  const qint64 pageSize = 4096;
+  ASSERT_GT(file.size(), 8 * pageSize);
+  ASSERT_TRUE(file.seek(file.size() - pageSize));
+  QByteArray page(pageSize, '\0');
+  for (qint64 i = 0; i < pageSize; ++i)
+    page[i] = char((i * 7919 + 0x42) % 251);
+  ASSERT_EQ(file.write(page), pageSize);
+}
+
+timespec modified(const QString &path) {
+  struct stat info {};
+  ::stat(QFile::encodeName(path).constData(), &info);
+  return info.st_mtim;
+}
+
+} // namespace
+
+// The whole-file check runs as the store closes; the next open skips it only while the file is
+// exactly as checked. Each case changes the file right after the close, as another program
+// could.
+TEST_F(PersistenceStackTest, AStoreCheckedAtItsCloseIsNotCheckedAgainUntilItChanges) {
+  struct Case {
+    const char *name;
+    std::function<void(const QString &)> change;
+    bool damaged;       // the open must fail
+    bool checkedAtOpen; // when it opens
+  };
+  const QList<Case> cases{
+      {"untouched", [](const QString &) {}, false, false},
+      {"a page overwritten at once", overwriteLastPage, true, true},
+      {"a page overwritten and the modification time put back",
+       [](const QString &path) {
+         const timespec before = modified(path);
+         overwriteLastPage(path);
+         const timespec times[2] = {before, before};
+         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+       },
+       true, true},
+      {"replaced by a copy of itself",
+       [](const QString &path) {
+         ASSERT_TRUE(QFile::copy(path, path + QStringLiteral(".copy")));
+         ASSERT_EQ(::rename(QFile::encodeName(path + QStringLiteral(".copy")).constData(),
+                            QFile::encodeName(path).constData()),
+                   0);
+       },
+       false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(temp.path(QStringLiteral("store"))).removeRecursively();
+    {
+      auto stack = openFile();
+      writeItems(*stack, 300);
+    }
+    ASSERT_TRUE(QFile::exists(StoreCheckStamp::pathFor(storePath())));
+    ASSERT_FALSE(QFile::exists(storePath() + QStringLiteral("-wal")));
+    c.change(storePath());
+    if (c.damaged) {
+      try {
+        PersistenceStack stack(false, storePath());
+        ADD_FAILURE() << "a damaged store opened";
+      } catch (const StoreError &error) {
+        EXPECT_EQ(error.sqliteCode(), SQLITE_CORRUPT);
+      }
+      continue;
+    }
+    auto stack = openFile();
+    EXPECT_EQ(stack->checkedAtOpen(), c.checkedAtOpen);
+    EXPECT_EQ(rowCount(*stack, QStringLiteral("ScreenshotItem")), 300);
+    // The stamp spoke for that one open: a run that ends without closing leaves the next open
+    // to check.
+    EXPECT_FALSE(QFile::exists(StoreCheckStamp::pathFor(storePath())));
+  }
+}
+
+// A close that cannot vouch for the file leaves no stamp: another connection still reading (its
+// journal stays), or a file that fails the check.
+TEST_F(PersistenceStackTest, ACloseThatCannotVouchForTheFileLeavesTheNextOpenToCheckIt) {
+  {
+    auto stack = openFile();
+    writeItems(*stack, 300);
+    SqliteDatabase reader = PersistenceStack::openReader(storePath());
+    auto read = reader.prepare(QStringLiteral("SELECT COUNT(*) FROM ScreenshotItem"));
+    ASSERT_TRUE(read.step());
+    stack.reset();
+    EXPECT_FALSE(QFile::exists(StoreCheckStamp::pathFor(storePath())));
+  }
+  {
+    auto stack = openFile();
+    EXPECT_TRUE(stack->checkedAtOpen());
+    // Damaged while open, in a page the connection does not write back.
+    overwriteLastPage(storePath());
+  }
+  EXPECT_FALSE(QFile::exists(StoreCheckStamp::pathFor(storePath())));
+  EXPECT_THROW(PersistenceStack(false, storePath()), StoreError);
 }
