@@ -58,6 +58,11 @@ double textSimilarity(const QString &a, const QString &b) {
 }
 
 QList<QList<QUuid>> nearDuplicateGroups(const QList<HashedItem> &items, int threshold) {
+  return nearDuplicateGroups(items, threshold, {});
+}
+
+QList<QList<QUuid>> nearDuplicateGroups(const QList<HashedItem> &items, int threshold,
+                                        const PictureCheck &picturesAgree) {
   const qsizetype count = items.size();
   if (count < 2)
     return {};
@@ -77,7 +82,7 @@ QList<QList<QUuid>> nearDuplicateGroups(const QList<HashedItem> &items, int thre
 
   std::vector<QSet<qsizetype>> near(count);
   auto noteIfNear = [&](qsizetype i, qsizetype j) {
-    if (near[i].contains(j))
+    if (items[i].textPending || items[j].textPending || near[i].contains(j))
       return;
     if (PerceptualHash::isNearDuplicate(items[i].perceptualHash, items[j].perceptualHash,
                                         threshold) &&
@@ -127,21 +132,31 @@ QList<QList<QUuid>> nearDuplicateGroups(const QList<HashedItem> &items, int thre
     for (const qsizetype other : near[first])
       if (other > first && !grouped[other])
         later.push_back(other);
-    if (later.empty())
-      continue;
     std::sort(later.begin(), later.end());
+    // The pictures are looked at last and only here: a member drawn into one group is never
+    // compared again, so many copies of one screen cost one look each.
     QList<QUuid> group{items[first].id};
-    grouped[first] = true;
     for (const qsizetype other : later) {
+      if (picturesAgree && !picturesAgree(items[first].id, items[other].id))
+        continue;
       group.append(items[other].id);
       grouped[other] = true;
     }
+    if (group.size() < 2)
+      continue;
+    grouped[first] = true;
     result.append(group);
   }
   std::stable_sort(result.begin(), result.end(), [](const auto &a, const auto &b) {
     return uuidString(a.first()) < uuidString(b.first());
   });
   return result;
+}
+
+bool holdsWords(const QString &text) {
+  const QList<QString> list = words(text);
+  return std::count_if(list.cbegin(), list.cend(),
+                       [](const QString &word) { return word.size() >= wordLength; }) >= wordsRead;
 }
 
 bool isTinyAccident(int width, int height, qint64 fileSize) noexcept {

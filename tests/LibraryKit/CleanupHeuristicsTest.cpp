@@ -76,6 +76,38 @@ TEST(CleanupHeuristicsTest, RecognisedTextsMustAgreeWhereBothHaveText) {
             (QList<QString>{"grüße", "2", "welten", "été"}));
 }
 
+TEST(CleanupHeuristicsTest, AnItemWhoseTextIsPendingJoinsNoGroupUntilRead) {
+  // Equal hashes throughout; D's text is read and empty, B and C are still to be read.
+  const QList<HashedItem> waiting{
+      {A, 0, "alpha beta gamma"}, {B, 0, {}, true}, {C, 0, {}, true}, {D, 0, {}}};
+  EXPECT_TRUE(CleanupHeuristics::nearDuplicateGroups({waiting[1], waiting[2]}, 8).isEmpty());
+  EXPECT_EQ(CleanupHeuristics::nearDuplicateGroups(waiting, 8), (QList<QList<QUuid>>{{A, D}}));
+  // Once read, B agrees with A; C read another text.
+  const QList<HashedItem> read{
+      {A, 0, "alpha beta gamma"}, {B, 0, "alpha beta gamma"}, {C, 0, "delta epsilon"}, {D, 0}};
+  EXPECT_EQ(CleanupHeuristics::nearDuplicateGroups(read, 8), (QList<QList<QUuid>>{{A, B, D}}));
+}
+
+TEST(CleanupHeuristicsTest, PicturesMustAgreeAndAreAskedOnlyOfNearPairs) {
+  // A and B show the same picture; C hashes like both (a flat screen and a gradient hash
+  // alike) but shows another; E hashes far from all.
+  QList<std::pair<QUuid, QUuid>> asked;
+  auto picturesAgree = [&](const QUuid &x, const QUuid &y) {
+    asked.append({x, y});
+    return QSet<QUuid>{x, y} == QSet<QUuid>{A, B};
+  };
+  const QList<HashedItem> items{{C, 0}, {A, 0}, {B, 1}, {E, -1}, {D, 0, {}, true}};
+  EXPECT_EQ(CleanupHeuristics::nearDuplicateGroups(items, 8, picturesAgree),
+            (QList<QList<QUuid>>{{A, B}}));
+  for (const auto &[x, y] : asked) {
+    EXPECT_NE(x, E);
+    EXPECT_NE(y, E);
+    EXPECT_NE(x, D) << "a pending text is never looked at";
+    EXPECT_NE(y, D);
+  }
+  EXPECT_FALSE(asked.isEmpty());
+}
+
 TEST(CleanupHeuristicsTest, NothingToGroup) {
   EXPECT_TRUE(CleanupHeuristics::nearDuplicateGroups({}, 8).isEmpty());
   EXPECT_TRUE(CleanupHeuristics::nearDuplicateGroups({{A, 0}}, 64).isEmpty());
@@ -129,6 +161,24 @@ TEST(CleanupHeuristicsTest, SameGroupsAsComparingEveryPair) {
               QSet<QList<QUuid>>(want.cbegin(), want.cend()));
     EXPECT_EQ(got.size(), want.size());
   }
+}
+
+TEST(CleanupHeuristicsTest, TextsThatHoldWords) {
+  const struct {
+    const char *text;
+    bool words;
+  } cases[] = {
+      {"", false},
+      {"| ~ .", false},
+      {"a", false},
+      {"File", false}, // a menu title caught by a misfired drag
+      {"l i", false},  // stray letters read from noise
+      {"Permission denied", true},
+      {"Tracking number 1Z999AA10123456784", true},
+      {"Fehler: Zugriff verweigert", true},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(CleanupHeuristics::holdsWords(QString::fromUtf8(c.text)), c.words) << c.text;
 }
 
 TEST(CleanupHeuristicsTest, TinyAccidents) {
