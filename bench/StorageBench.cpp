@@ -3,12 +3,15 @@
 #include "QuorvaneApp/cleanup/StorageModel.h"
 #include "QuorvaneApp/services/AppServices.h"
 
+#include "LibraryKit/ImageLikeness.h"
 #include "QuorvaneCore/Uuid.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,6 +33,21 @@ int main(int argc, char **argv) {
   QTemporaryDir dir;
   const QString root = dir.filePath("library");
   QDir().mkpath(root + "/Thumbnails");
+  // A thumbnail like the import's: a 512 × 320 JPEG of a page whose text lines depend on `page`.
+  auto writeThumbnail = [&](const QUuid &id, int page) {
+    QImage image(512, 320, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.fillRect(QRect(0, 0, 512, 16), QColor("#2E3440"));
+    p.fillRect(QRect(0, 16, 96, 304), QColor("#ECEFF4"));
+    QRandomGenerator lines(quint32(page));
+    for (int y = 40; y < 300; y += 10)
+      p.fillRect(QRect(112, y, 40 + lines.bounded(340), 4), QColor("#555555"));
+    p.end();
+    const QString rel = QStringLiteral("Thumbnails/%1.jpg").arg(uuidString(id));
+    image.save(root + "/" + rel, "JPEG", 82);
+    return rel;
+  };
   PersistenceStack store(false, dir.filePath("Library.store"));
   ScreenshotRepository repo(store);
   QRandomGenerator random(42);
@@ -47,11 +65,23 @@ int main(int argc, char **argv) {
     draft.height = 800;
     draft.captureDate = QDateTime::currentDateTimeUtc().addSecs(-i);
     const QUuid id = repo.importScreenshot(draft).id;
-    // Mostly unrelated pictures, with a near-duplicate pair every 1000 items.
-    const std::int64_t hash = i % 1000 <= 1 ? std::int64_t(0x5A5A) << (i / 1000 % 40)
-                                            : std::int64_t(random.generate64() >> 1);
+    // Mostly unrelated pictures, with a near-duplicate pair (one picture) every 1000 items, and
+    // 300 textless pages of one layout whose hashes are all equal while their pictures differ:
+    // every pair of those is looked at.
+    const int slot = i % 1000;
+    const std::int64_t hash = slot <= 1   ? std::int64_t(0x5A5A) << (i / 1000 % 40)
+                              : slot <= 4 ? std::int64_t(0x3C3C)
+                                          : std::int64_t(random.generate64() >> 1);
+    std::optional<QString> thumbnail;
+    if (slot <= 1)
+      thumbnail = writeThumbnail(id, i / 1000);
+    else if (slot <= 4)
+      thumbnail = writeThumbnail(id, 100'000 + i);
     repo.update(id, [&](ScreenshotItem &item) {
       item.perceptualHash = hash;
+      item.thumbnailRelPath = thumbnail;
+      // A few texts still being read; the rest read.
+      item.setOcrStatus(i % 100 == 50 ? ProcessingStatus::pending : ProcessingStatus::done);
       if (i % 200 == 0)
         item.deletedDate = QDateTime::currentDateTimeUtc();
     });
@@ -92,8 +122,28 @@ int main(int argc, char **argv) {
   std::printf("%-48s %9.1f ms\n", "storage screen: main thread blocked at open", constructMs);
   std::printf("%-48s %9lld ms\n", "storage screen: longest event-loop gap meanwhile",
               static_cast<long long>(longestGapMs));
-  std::printf("%-48s %9lld groups, %lld tiny\n", "found",
+  std::printf("%-48s %9lld groups, %lld tiny, %lld texts pending\n", "found",
               static_cast<long long>(model.report()->duplicateGroups.size()),
-              static_cast<long long>(model.report()->tinyItems.size()));
+              static_cast<long long>(model.report()->tinyItems.size()),
+              static_cast<long long>(model.report()->pendingTextCount));
+
+  // What one look at a picture costs: reading a thumbnail's grey copy, and comparing two.
+  const QString someThumbnail =
+      QDir(root + "/Thumbnails").entryInfoList({"*.jpg"}, QDir::Files).value(0).filePath();
+  timer.restart();
+  constexpr int reads = 200;
+  QImage copy;
+  for (int i = 0; i < reads; ++i)
+    copy = ImageLikeness::greyCopy(someThumbnail).value_or(QImage());
+  const double readUs = timer.nsecsElapsed() / 1e3 / reads;
+  const QImage other = ImageLikeness::greyCopy(QImage(copy).mirrored());
+  timer.restart();
+  constexpr int compares = 20'000;
+  long long total = 0; // used, so the comparisons are not optimised away
+  for (int i = 0; i < compares; ++i)
+    total += ImageLikeness::difference(copy, i % 2 ? copy : other);
+  const double compareUs = timer.nsecsElapsed() / 1e3 / compares;
+  std::printf("%-48s %9.0f us\n", "grey copy of a 512 px thumbnail: read", readUs);
+  std::printf("%-48s %9.1f us (sum %lld)\n", "grey copies: full comparison", compareUs, total);
   return 0;
 }

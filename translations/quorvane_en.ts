@@ -85,6 +85,16 @@
     </message>
 </context>
 <context>
+    <name>quorvane::StorageModel</name>
+    <message numerus="yes">
+        <source>Reading the text of %n screenshots — they are compared with the others once it is read.</source>
+        <translation>
+            <numerusform>Reading the text of %n screenshot — it is compared with the others once it is read.</numerusform>
+            <numerusform>Reading the text of %n screenshots — they are compared with the others once it is read.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>quorvane::QuorvaneApplication</name>
     <message numerus="yes">
         <source>Rebuilt the library from %n originals</source>

@@ -40,6 +40,15 @@ StorageModel::StorageModel(QObject *parent) : QObject(parent), wiring_([this] { 
 }
 
 void StorageModel::rewire() {
+  // A report that says texts are still being read is taken again once the reading stops, so
+  // the captures it left out are compared.
+  if (AppServices *services = wiring_.services()) {
+    OCRProcessor *ocr = &services->ocr();
+    wiring_.track(connect(ocr, &OCRProcessor::isDrainingChanged, this, [this, ocr] {
+      if (!ocr->isDraining() && report_ && report_->pendingTextCount > 0)
+        refresh();
+    }));
+  }
   // A new hub means a new library: its report replaces the old one.
   refresh();
 }
@@ -66,7 +75,9 @@ StorageModel::Blocks StorageModel::blocksFor(const StorageReport &report) {
   blocks.emptyTrash = blocks.recommendation && report.trashCount >= 1;
   blocks.duplicates = !report.duplicateGroups.isEmpty();
   blocks.tiny = !report.tinyItems.isEmpty();
-  blocks.tidy = !blocks.duplicates && !blocks.tiny && report.trashCount == 0;
+  blocks.pending = report.pendingTextCount > 0;
+  // Nothing to clean up is not known while texts are still being read.
+  blocks.tidy = !blocks.duplicates && !blocks.tiny && report.trashCount == 0 && !blocks.pending;
   return blocks;
 }
 
@@ -80,6 +91,17 @@ QString StorageModel::moveTinyText(qsizetype count) {
 
 QString StorageModel::confirmTitleFor(qsizetype count) {
   return tr("Permanently delete %1?").arg(CountText::screenshots(count));
+}
+
+QString StorageModel::pendingTextFor(std::int64_t count) {
+  return tr("Reading the text of %n screenshots — they are compared with the others once it is "
+            "read.",
+            nullptr, int(std::min<std::int64_t>(count, INT_MAX)));
+}
+
+QString StorageModel::pendingText() const {
+  return report_ && report_->pendingTextCount > 0 ? pendingTextFor(report_->pendingTextCount)
+                                                  : QString();
 }
 
 QVariantList StorageModel::stats() const {

@@ -15,8 +15,9 @@
 namespace quorvane {
 
 // The Storage & Cleanup screen: the last storage report and the cleanup actions on it. The
-// report is a snapshot taken when the screen is made and after each of its own actions; an
-// older analysis that finishes after a newer one was asked for is dropped.
+// report is a snapshot taken when the screen is made, after each of its own actions and, while
+// it says texts are still being read, when the reading stops; an older analysis that finishes
+// after a newer one was asked for is dropped.
 class StorageModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -31,6 +32,8 @@ class StorageModel : public QObject {
   Q_PROPERTY(QVariantList tinyItems READ tinyItems NOTIFY reportChanged)
   Q_PROPERTY(QString tinyMoveText READ tinyMoveText NOTIFY reportChanged)
   Q_PROPERTY(bool showTidy READ showTidy NOTIFY reportChanged)
+  Q_PROPERTY(bool showPending READ showPending NOTIFY reportChanged)
+  Q_PROPERTY(QString pendingText READ pendingText NOTIFY reportChanged)
   Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY confirmChanged)
 
 public:
@@ -41,6 +44,7 @@ public:
     bool duplicates = false;
     bool tiny = false;
     bool tidy = false;
+    bool pending = false; // some texts are still being read
     bool operator==(const Blocks &) const = default;
   };
 
@@ -54,6 +58,7 @@ public:
   static QString moveGroupText(qsizetype groupSize);
   static QString moveTinyText(qsizetype count);
   static QString confirmTitleFor(qsizetype count);
+  static QString pendingTextFor(std::int64_t count);
 
   const std::optional<StorageReport> &report() const { return report_; }
   bool hasReport() const { return report_.has_value(); }
@@ -67,6 +72,8 @@ public:
   QVariantList tinyItems() const;
   QString tinyMoveText() const;
   bool showTidy() const { return blocks().tidy; }
+  bool showPending() const { return blocks().pending; }
+  QString pendingText() const;
   QString confirmTitle() const { return confirmTitleFor(trashSnapshot_.size()); }
   const QList<QUuid> &trashSnapshot() const { return trashSnapshot_; }
 

@@ -143,6 +143,28 @@ Item {
                 }
             }
 
+            // Texts still being read: those captures are left out of the proposals for now.
+            RowLayout {
+                objectName: "pendingNote"
+                visible: cleanup.showPending
+                width: parent.width
+                spacing: 8
+                SymbolIcon {
+                    symbol: "clock"
+                    size: 12
+                    color: Theme.textSecondary
+                }
+                Text {
+                    objectName: "pendingText"
+                    Layout.fillWidth: true
+                    text: cleanup.pendingText
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Typography.compactCaption()
+                    color: Theme.textSecondary
+                }
+            }
+
             // Similar screenshots.
             Column {
                 objectName: "duplicatesSection"

@@ -299,6 +299,13 @@ void AppServices::setLastAIErrorText(const QString &text) {
   setLastAIError(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
 }
 
+QFuture<StorageReport> AppServices::analyzeStorage() const {
+  // With automatic recognition off, a pending text may never come: such items are compared
+  // by their pictures alone.
+  const bool textsComing = SettingsRepository(stack_).load().ocr.automatic;
+  return StorageReport::analyze(*screenshots_, library_->rootURL, cropsFolder(), textsComing);
+}
+
 QList<ScreenshotItem> AppServices::items(const QList<QUuid> &ids) const {
   QList<ScreenshotItem> found;
   found.reserve(ids.size());

@@ -162,9 +162,7 @@ public:
 
   // The storage and cleanup report over the items as they are now; computed off the main thread.
   using StorageReport = quorvane::StorageReport;
-  QFuture<StorageReport> analyzeStorage() const {
-    return StorageReport::analyze(*screenshots_, library_->rootURL, cropsFolder());
-  }
+  QFuture<StorageReport> analyzeStorage() const;
 
   // ---- search index ----
   SearchEntry searchEntry(const ScreenshotItem &item) const;

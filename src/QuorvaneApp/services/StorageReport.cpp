@@ -1,6 +1,8 @@
 #include "QuorvaneApp/services/StorageReport.h"
 
 #include "LibraryKit/CleanupHeuristics.h"
+#include "LibraryKit/ImageLikeness.h"
+#include "LibraryKit/LibraryStore.h"
 #include "PersistenceKit/ScreenshotRepository.h"
 
 #include <QDir>
@@ -41,13 +43,59 @@ bool importedFrom(const ScreenshotItem &item, const QString &folder) {
   return QDir::cleanPath(*item.originalSourcePath).startsWith(inside);
 }
 
+bool textPending(const ScreenshotItem &item) {
+  const ProcessingStatus status = item.ocrStatus();
+  return status == ProcessingStatus::pending || status == ProcessingStatus::running;
+}
+
+// Grey copies of the items' thumbnails, each read once and only when a near pair asks for it.
+class Pictures {
+public:
+  Pictures(const QString &libraryRoot, const QList<ScreenshotItem> &items,
+           const QHash<QUuid, qsizetype> &byID)
+      : library_(libraryRoot), items_(items), byID_(byID) {}
+
+  bool agree(const QUuid &a, const QUuid &b) {
+    const QImage &first = copy(a);
+    const QImage &second = copy(b);
+    // A picture that cannot be read proves nothing: no group on the hash alone.
+    return !first.isNull() && !second.isNull() && ImageLikeness::agree(first, second);
+  }
+
+private:
+  const QImage &copy(const QUuid &id) {
+    auto it = copies_.find(id);
+    if (it == copies_.end()) {
+      QImage image;
+      if (const auto index = byID_.constFind(id); index != byID_.cend()) {
+        // The thumbnail, small and upright; the original when the thumbnail cannot be read.
+        const ScreenshotItem &item = items_.at(*index);
+        for (const QString &relative :
+             {item.thumbnailRelPath.value_or(QString()), item.managedRelPath}) {
+          const auto path = relative.isEmpty() ? std::nullopt : library_.resolveInside(relative);
+          if (path)
+            image = ImageLikeness::greyCopy(*path).value_or(QImage());
+          if (!image.isNull())
+            break;
+        }
+      }
+      it = copies_.insert(id, image);
+    }
+    return *it;
+  }
+
+  LibraryStore library_;
+  const QList<ScreenshotItem> &items_;
+  const QHash<QUuid, qsizetype> &byID_;
+  QHash<QUuid, QImage> copies_;
+};
+
 } // namespace
 
 StorageReport StorageReport::compute(const QList<ScreenshotItem> &alive,
                                      const QList<ScreenshotItem> &deleted,
-                                     const QString &thumbnailFolder,
-                                     const QHash<QUuid, QString> &texts,
-                                     const QString &cropsFolder) {
+                                     const QString &libraryRoot, const QHash<QUuid, QString> &texts,
+                                     const QString &cropsFolder, bool textsComing) {
   StorageReport report;
   report.totalCount = alive.size();
   report.trashCount = deleted.size();
@@ -58,18 +106,23 @@ StorageReport StorageReport::compute(const QList<ScreenshotItem> &alive,
   }
   for (const ScreenshotItem &item : deleted)
     report.trashBytes += item.fileSize;
-  report.thumbnailBytes = directorySize(thumbnailFolder);
+  report.thumbnailBytes = directorySize(QDir(libraryRoot).filePath(thumbnailFolderName));
 
   QList<CleanupHeuristics::HashedItem> hashed;
   QHash<QUuid, qsizetype> byID;
   for (qsizetype i = 0; i < alive.size(); ++i) {
     const ScreenshotItem &item = alive.at(i);
     byID.insert(item.id, i);
+    const bool pending = textsComing && textPending(item);
+    report.pendingTextCount += pending ? 1 : 0;
     if (item.perceptualHash)
-      hashed.append({item.id, *item.perceptualHash, texts.value(item.id)});
+      hashed.append({item.id, *item.perceptualHash, texts.value(item.id), pending});
   }
-  for (const QList<QUuid> &ids :
-       CleanupHeuristics::nearDuplicateGroups(hashed, duplicateThreshold)) {
+  Pictures pictures(libraryRoot, alive, byID);
+  const auto groups = CleanupHeuristics::nearDuplicateGroups(
+      hashed, duplicateThreshold,
+      [&pictures](const QUuid &a, const QUuid &b) { return pictures.agree(a, b); });
+  for (const QList<QUuid> &ids : groups) {
     QList<ScreenshotItem> group;
     for (const QUuid &id : ids)
       if (const auto it = byID.constFind(id); it != byID.cend())
@@ -77,8 +130,11 @@ StorageReport StorageReport::compute(const QList<ScreenshotItem> &alive,
     if (group.size() >= 2)
       report.duplicateGroups.append(group);
   }
+  // A small capture whose text holds words was taken to be read (an error message, a tracking
+  // number); one whose text is still to be read waits for it.
   for (const ScreenshotItem &item : alive)
-    if (!importedFrom(item, cropsFolder) &&
+    if (!importedFrom(item, cropsFolder) && !(textsComing && textPending(item)) &&
+        !CleanupHeuristics::holdsWords(texts.value(item.id)) &&
         CleanupHeuristics::isTinyAccident(int(std::min<std::int64_t>(item.width, INT_MAX)),
                                           int(std::min<std::int64_t>(item.height, INT_MAX)),
                                           item.fileSize))
@@ -88,7 +144,8 @@ StorageReport StorageReport::compute(const QList<ScreenshotItem> &alive,
 
 QFuture<StorageReport> StorageReport::analyze(const ScreenshotRepository &screenshots,
                                               const QString &libraryRoot,
-                                              const QString &cropsFolder, QThreadPool *pool) {
+                                              const QString &cropsFolder, bool textsComing,
+                                              QThreadPool *pool) {
   QList<ScreenshotItem> alive;
   QList<ScreenshotItem> deleted;
   QHash<QUuid, QString> texts;
@@ -104,10 +161,10 @@ QFuture<StorageReport> StorageReport::analyze(const ScreenshotRepository &screen
     deleted = screenshots.fetchRecentlyDeleted();
   } catch (const std::exception &) {
   }
-  const QString thumbnails = QDir(libraryRoot).filePath(thumbnailFolderName);
   return QtConcurrent::run(pool ? pool : QThreadPool::globalInstance(),
-                           [alive, deleted, thumbnails, texts, cropsFolder] {
-                             return compute(alive, deleted, thumbnails, texts, cropsFolder);
+                           [alive, deleted, libraryRoot, texts, cropsFolder, textsComing] {
+                             return compute(alive, deleted, libraryRoot, texts, cropsFolder,
+                                            textsComing);
                            });
 }
 

@@ -28,6 +28,9 @@ struct StorageReport {
   std::int64_t markdownCount = 0;
   QList<QList<ScreenshotItem>> duplicateGroups; // each newest first, two or more items
   QList<ScreenshotItem> tinyItems;
+  // Live items whose text is still to be read: they join no group and are not listed as
+  // accidental until it is.
+  std::int64_t pendingTextCount = 0;
 
   static constexpr int duplicateThreshold = 8;
   static inline const QString thumbnailFolderName = QStringLiteral("Thumbnails");
@@ -37,19 +40,21 @@ struct StorageReport {
   std::int64_t recoverableBytes() const;
 
   // The report over value snapshots of the items and their recognised texts (by item id);
-  // touches no record, so it runs on any thread. Items imported from `cropsFolder` are crops
-  // the user made on purpose and never count as accidental.
+  // touches no record, so it runs on any thread. Near hashes are confirmed on the items'
+  // thumbnails (the original when there is none) below `libraryRoot`. Items imported from
+  // `cropsFolder` are crops the user made on purpose and never count as accidental. Without
+  // `textsComing` (automatic text recognition off) a text still pending is taken as none.
   static StorageReport compute(const QList<ScreenshotItem> &alive,
-                               const QList<ScreenshotItem> &deleted, const QString &thumbnailFolder,
+                               const QList<ScreenshotItem> &deleted, const QString &libraryRoot,
                                const QHash<QUuid, QString> &texts = {},
-                               const QString &cropsFolder = {});
+                               const QString &cropsFolder = {}, bool textsComing = true);
 
   // Fetches the items and texts on the calling (main) thread, then walks the thumbnail folder
   // and compares the items on the pool (the global one when null). A failed fetch counts as
   // empty.
   static QFuture<StorageReport> analyze(const ScreenshotRepository &screenshots,
                                         const QString &libraryRoot, const QString &cropsFolder = {},
-                                        QThreadPool *pool = nullptr);
+                                        bool textsComing = true, QThreadPool *pool = nullptr);
 
   // Logical size of the files below the folder; hidden files and folders are skipped,
   // unreadable entries and a missing folder count 0. Symbolic links are not followed.

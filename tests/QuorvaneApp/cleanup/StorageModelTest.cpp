@@ -42,6 +42,11 @@ TEST(StorageModelTextTest, RecommendationAndBlocks) {
   // Empty files in Recently Deleted: nothing to win, but still something waiting.
   StorageReport emptyTrash;
   emptyTrash.trashCount = 1;
+  // Texts still being read: nothing found yet, but the library is not known to be tidy.
+  StorageReport reading = tidy;
+  reading.pendingTextCount = 3;
+  StorageReport readingWithTiny = tinyOnly;
+  readingWithTiny.pendingTextCount = 1;
 
   const struct {
     const char *name;
@@ -61,6 +66,10 @@ TEST(StorageModelTextTest, RecommendationAndBlocks) {
        B{true, false, false, true, false}},
       {"tidy", tidy, QString(), B{false, false, false, false, true}},
       {"empty files in trash", emptyTrash, QString(), B{false, false, false, false, false}},
+      {"texts being read", reading, QString(), B{false, false, false, false, false, true}},
+      {"texts being read, one tiny", readingWithTiny,
+       QStringLiteral("1 look accidental — up to 20.0 kB recoverable."),
+       B{true, false, false, true, false, true}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,6 +80,10 @@ TEST(StorageModelTextTest, RecommendationAndBlocks) {
   EXPECT_EQ(StorageModel::moveGroupText(3), "Move 2 to Recently Deleted");
   EXPECT_EQ(StorageModel::moveTinyText(4), "Move All 4 to Recently Deleted");
   EXPECT_EQ(StorageModel::confirmTitleFor(4), "Permanently delete 4 screenshots?");
+  EXPECT_EQ(StorageModel::pendingTextFor(1),
+            "Reading the text of 1 screenshot — it is compared with the others once it is read.");
+  EXPECT_EQ(StorageModel::pendingTextFor(3), "Reading the text of 3 screenshots — they are "
+                                             "compared with the others once it is read.");
 }
 
 class StorageModelTest : public HubTest {
@@ -85,6 +98,7 @@ protected:
       item.height = height;
       item.fileSize = bytes;
       item.perceptualHash = hash;
+      item.setOcrStatus(ProcessingStatus::done);
     });
     return id;
   }
@@ -193,6 +207,31 @@ TEST_F(StorageModelTest, AnOlderAnalysisArrivingLateIsDropped) {
   EXPECT_EQ(refreshed.count(), 1);
   EXPECT_EQ(model->report()->totalCount, 2);
   Q_UNUSED(added);
+}
+
+TEST_F(StorageModelTest, TextsStillBeingReadAreSaidAndComparedOnceRead) {
+  // Two copies of one capture, the second just arrived: its text is not read yet.
+  const QUuid kept = add(1280, 800, 500'000, 0x0F0F, 2);
+  const QUuid arrived = addItem(QStringLiteral("Shot"), QDateTime::currentDateTimeUtc());
+  hub->screenshots().update(arrived, [](ScreenshotItem &item) {
+    item.width = 1280;
+    item.height = 800;
+    item.fileSize = 500'000;
+    item.perceptualHash = 0x0F0F;
+  });
+  auto model = makeModel();
+  EXPECT_TRUE(model->showPending());
+  EXPECT_EQ(model->pendingText(), StorageModel::pendingTextFor(1));
+  EXPECT_FALSE(model->showDuplicates());
+  EXPECT_FALSE(model->showTidy());
+
+  // Its text is read: the screen takes the report again by itself and offers the copy.
+  hub->ocr().reprocess(item(arrived));
+  ASSERT_TRUE(spinUntil([&] { return !model->showPending(); }, 20000));
+  EXPECT_TRUE(model->pendingText().isEmpty());
+  const QVariantList groups = model->duplicateGroups();
+  ASSERT_EQ(groups.size(), 1);
+  EXPECT_EQ(groups[0].toMap()["items"].toList()[1].toMap()["id"].toString(), uuidString(kept));
 }
 
 TEST_F(StorageModelTest, WithoutAHubThereIsNoReport) {

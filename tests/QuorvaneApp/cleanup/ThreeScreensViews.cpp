@@ -92,6 +92,7 @@ protected:
     hub->screenshots().update(id, [&](ScreenshotItem &item) {
       item.title = title;
       item.perceptualHash = hash;
+      item.setOcrStatus(ProcessingStatus::done);
     });
     return id;
   }
@@ -223,6 +224,12 @@ TEST_F(ThreeScreensViews, StorageStates) {
   addShot("Dot", QColor("#6A4FA0"), 60, 40, std::nullopt, 7);
   const QUuid gone = addShot("Old chart", QColor("#B08A2E"), 1280, 800, std::nullopt, 8);
   hub->moveToRecentlyDeleted({gone});
+  // Two just arrived, their texts still being read.
+  for (const char *title : {"Release notes", "Release notes (page 2)"}) {
+    const QUuid arriving = addShot(title, QColor("#3B6EA5"), 1280, 800, 0x0F0F, 0);
+    hub->screenshots().update(
+        arriving, [](ScreenshotItem &item) { item.setOcrStatus(ProcessingStatus::pending); });
+  }
 
   for (const auto &theme : themes) {
     ui::Theme::instance()->setMode(theme.mode);
@@ -235,6 +242,10 @@ TEST_F(ThreeScreensViews, StorageStates) {
     EXPECT_TRUE(named<QQuickItem>(window, "tinySection")->isVisible());
     EXPECT_TRUE(named<QQuickItem>(window, "recommendation")->isVisible());
     EXPECT_FALSE(named<QQuickItem>(window, "tidyState")->isVisible());
+    EXPECT_TRUE(named<QQuickItem>(window, "pendingNote")->isVisible());
+    EXPECT_EQ(named<QQuickItem>(window, "pendingText")->property("text").toString(),
+              "Reading the text of 2 screenshots — they are compared with the others once it is "
+              "read.");
     EXPECT_TRUE(named<QQuickItem>(window, "recommendationText")
                     ->property("text")
                     .toString()

@@ -7,8 +7,11 @@
 #include "TempHome.h"
 
 #include "LibraryKit/CleanupHeuristics.h"
+#include "LibraryKit/ImageLikeness.h"
 #include "LibraryKit/PerceptualHash.h"
+#include "LibraryKit/ThumbnailGenerator.h"
 #include "OCRKit/OCREngine.h"
+#include "RenderedScreens.h"
 
 #include <QFont>
 #include <QPainter>
@@ -32,7 +35,17 @@ ScreenshotItem makeItem(std::int64_t bytes, std::optional<std::int64_t> hash, in
   item.height = height;
   item.fileType = type;
   item.captureDate = QDateTime::currentDateTimeUtc().addDays(-daysAgo);
+  item.setOcrStatus(ProcessingStatus::done);
   return item;
+}
+
+// Gives the item a thumbnail of the picture below the library root, as the import does.
+void givePicture(ScreenshotItem &item, const QString &root, const QImage &picture) {
+  const QString rel = QStringLiteral("Thumbnails/%1.jpg").arg(uuidString(item.id));
+  QDir().mkpath(root + "/Thumbnails");
+  ASSERT_TRUE(picture.scaled(512, 512, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                  .save(root + "/" + rel, "JPEG", ThumbnailGenerator::jpegQuality));
+  item.thumbnailRelPath = rel;
 }
 
 void writeBytes(const QString &path, qsizetype size) {
@@ -60,10 +73,14 @@ TEST_F(StorageReportTest, EmptyLibrary) {
 }
 
 TEST_F(StorageReportTest, SumsGroupsAndRecoverableBytes) {
-  const ScreenshotItem newer = makeItem(1'000'000, 0x0F0F, 1);
-  const ScreenshotItem older = makeItem(2'000'000, 0x0F0F, 2);
+  const QString root = temp.path("library");
+  const QImage picture = test::documentScreen(0);
+  ScreenshotItem newer = makeItem(1'000'000, 0x0F0F, 1);
+  ScreenshotItem older = makeItem(2'000'000, 0x0F0F, 2);
   // A near-duplicate that is also tiny: counted once.
-  const ScreenshotItem tinyTwin = makeItem(20'000, 0x0F0E, 3);
+  ScreenshotItem tinyTwin = makeItem(20'000, 0x0F0E, 3);
+  for (ScreenshotItem *copy : {&newer, &older, &tinyTwin})
+    givePicture(*copy, root, picture);
   ScreenshotItem video = makeItem(10'000, std::nullopt, 4, 1920, 1080, "mov");
   ScreenshotItem unrelated = makeItem(500'000, 0x7FFF'0000'0000'0000, 5);
   unrelated.userEditedMarkdown = QString(""); // present, even empty
@@ -72,7 +89,7 @@ TEST_F(StorageReportTest, SumsGroupsAndRecoverableBytes) {
   ScreenshotItem trashed = makeItem(3'000'000, 0x0F0F, 7, 100, 100);
 
   const QList<ScreenshotItem> alive{newer, older, tinyTwin, video, unrelated, withMarkdown};
-  const StorageReport report = StorageReport::compute(alive, {trashed}, temp.path("none"));
+  const StorageReport report = StorageReport::compute(alive, {trashed}, root);
   EXPECT_EQ(report.totalCount, 6);
   EXPECT_EQ(report.totalBytes, 1'000'000 + 2'000'000 + 20'000 + 10'000 + 500'000 + 400'000);
   EXPECT_EQ(report.trashCount, 1);
@@ -109,10 +126,14 @@ TEST_F(StorageReportTest, AnalyzeReadsTheStoreAndTheThumbnailFolder) {
   QDir().mkpath(temp.path("store"));
   PersistenceStack stack(false, temp.path("store/Library.store"));
   ScreenshotRepository repo(stack);
+  const QString root = temp.path("library");
+  // Items without a thumbnail: their pictures are looked at in the originals.
   auto add = [&](std::int64_t bytes, std::int64_t hash, bool deleted) {
     ScreenshotDraft draft;
     draft.originalFilename = "x.png";
-    draft.managedRelPath = "Originals/2026/12/x.png";
+    draft.managedRelPath = QStringLiteral("Originals/2026/12/%1.png").arg(uuidString(newUuid()));
+    QDir().mkpath(root + "/Originals/2026/12");
+    EXPECT_TRUE(test::documentScreen(3).save(root + "/" + draft.managedRelPath));
     draft.contentHash = uuidString(newUuid());
     draft.fileSize = bytes;
     draft.width = 1280;
@@ -120,7 +141,10 @@ TEST_F(StorageReportTest, AnalyzeReadsTheStoreAndTheThumbnailFolder) {
     draft.fileType = "png";
     draft.captureDate = QDateTime::currentDateTimeUtc();
     const QUuid id = repo.importScreenshot(draft).id;
-    repo.update(id, [&](ScreenshotItem &item) { item.perceptualHash = hash; });
+    repo.update(id, [&](ScreenshotItem &item) {
+      item.perceptualHash = hash;
+      item.setOcrStatus(ProcessingStatus::done);
+    });
     if (deleted)
       repo.softDelete(id);
     return id;
@@ -128,11 +152,10 @@ TEST_F(StorageReportTest, AnalyzeReadsTheStoreAndTheThumbnailFolder) {
   add(100'000, 1, false);
   add(200'000, 1, false);
   add(300'000, 1, true);
-  const QString root = temp.path("library");
   writeBytes(root + "/Thumbnails/one.jpg", 4096);
 
   QThreadPool pool;
-  auto future = StorageReport::analyze(repo, root, {}, &pool);
+  auto future = StorageReport::analyze(repo, root, {}, true, &pool);
   ASSERT_TRUE(test::spinFuture(future));
   const StorageReport report = future.result();
   EXPECT_EQ(report.totalCount, 2);
@@ -150,7 +173,9 @@ class HubStorageReportTest : public test::HubTest {};
 } // namespace
 
 TEST_F(HubStorageReportTest, HubAnswersWithTheReportOfItsLibrary) {
-  addItem(QStringLiteral("One"), QDateTime(), "png", QString(), true);
+  const QUuid read = addItem(QStringLiteral("One"), QDateTime(), "png", QString(), true);
+  hub->screenshots().update(
+      read, [](ScreenshotItem &item) { item.setOcrStatus(ProcessingStatus::done); });
   const QUuid deleted = addItem(QStringLiteral("Two"));
   hub->screenshots().softDelete(deleted);
   auto future = hub->analyzeStorage();
@@ -317,19 +342,6 @@ const QList<QStringList> kOtherScreens{
      "support line on weekdays from 9 to 17."},
 };
 
-double greyDifference(const QImage &a, const QImage &b) {
-  const QSize size(200, 128);
-  const QImage x = a.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                       .convertToFormat(QImage::Format_Grayscale8);
-  const QImage y = b.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                       .convertToFormat(QImage::Format_Grayscale8);
-  double sum = 0;
-  for (int row = 0; row < size.height(); ++row)
-    for (int col = 0; col < size.width(); ++col)
-      sum += std::abs(int(x.constScanLine(row)[col]) - int(y.constScanLine(row)[col]));
-  return sum / (size.width() * size.height() * 255.0);
-}
-
 } // namespace
 
 // Copies of one screen (saved again, re-encoded, resized, a few pixels changed) group with the
@@ -361,6 +373,7 @@ TEST_F(StorageReportTest, SimilarGroupsHoldCopiesOfOneScreenNotScreensOfOneLayou
   QList<QUuid> ids;
   QList<qint64> hashes;
   QList<QString> texts;
+  QList<QImage> pictures;
   for (qsizetype i = 0; i < shots.size(); ++i) {
     const QString path = folder + "/" + shots[i].name;
     ASSERT_TRUE(shots[i].image.save(path, shots[i].format, 70));
@@ -378,7 +391,15 @@ TEST_F(StorageReportTest, SimilarGroupsHoldCopiesOfOneScreenNotScreensOfOneLayou
     // The original is the newest, the others follow in order.
     draft.captureDate = QDateTime::currentDateTimeUtc().addSecs(-60 * i);
     const QUuid id = repo.importScreenshot(draft).id;
-    repo.update(id, [&](ScreenshotItem &item) { item.perceptualHash = *hash; });
+    const QString thumb = QStringLiteral("Thumbnails/%1.jpg").arg(uuidString(id));
+    ThumbnailGenerator::generate(path, temp.path("library/" + thumb),
+                                 ThumbnailGenerator::maxPixelSize);
+    repo.update(id, [&](ScreenshotItem &item) {
+      item.perceptualHash = *hash;
+      item.thumbnailRelPath = thumb;
+      item.setOcrStatus(ProcessingStatus::done);
+    });
+    pictures.append(*ImageLikeness::greyCopy(temp.path("library/" + thumb)));
     repo.saveOCRResult(id, OCRResult::create(newUuid(), ocr.rawText, "[]", {}, ocr.meanConfidence,
                                              ocr.engineVersion, QDateTime::currentDateTimeUtc(),
                                              false, std::nullopt));
@@ -388,28 +409,28 @@ TEST_F(StorageReportTest, SimilarGroupsHoldCopiesOfOneScreenNotScreensOfOneLayou
   }
 
   // What tells the two kinds apart, against the original: the hash does not, the recognised
-  // texts do (as does a finer picture, by a wide margin too).
+  // texts do, and so do the pictures.
   int hashedAlike = 0;
   for (qsizetype i = 1; i < shots.size(); ++i) {
     const int bits = PerceptualHash::hammingDistance(hashes[0], hashes[i]);
     const double words = CleanupHeuristics::textSimilarity(texts[0], texts[i]);
     std::cout << qPrintable(shots[i].name) << ": hash bits " << bits << ", word pairs " << words
-              << ", grey difference "
-              << greyDifference(QImage(folder + "/" + shots[0].name),
-                                QImage(folder + "/" + shots[i].name))
+              << ", picture difference " << ImageLikeness::difference(pictures[0], pictures[i])
               << "\n";
     if (shots[i].copy) {
       EXPECT_LE(bits, CleanupHeuristics::nearDuplicateThreshold);
       EXPECT_GE(words, CleanupHeuristics::textAgreement);
+      EXPECT_TRUE(ImageLikeness::agree(pictures[0], pictures[i]));
     } else {
       hashedAlike += bits <= CleanupHeuristics::nearDuplicateThreshold ? 1 : 0;
       EXPECT_LT(words, CleanupHeuristics::textAgreement);
+      EXPECT_FALSE(ImageLikeness::agree(pictures[0], pictures[i]));
     }
   }
   ASSERT_GE(hashedAlike, 1) << "the layout alone makes another screen hash alike";
 
   QThreadPool pool;
-  auto future = StorageReport::analyze(repo, temp.path("library"), {}, &pool);
+  auto future = StorageReport::analyze(repo, temp.path("library"), {}, true, &pool);
   ASSERT_TRUE(test::spinFuture(future));
   const StorageReport report = future.result();
   ASSERT_EQ(report.duplicateGroups.size(), 1);
@@ -417,4 +438,159 @@ TEST_F(StorageReportTest, SimilarGroupsHoldCopiesOfOneScreenNotScreensOfOneLayou
   for (const ScreenshotItem &item : report.duplicateGroups[0])
     grouped.append(item.id);
   EXPECT_EQ(grouped, ids.mid(0, 4));
+}
+
+namespace {
+
+// A library folder of real files: each capture saved in its format, its thumbnail made and its
+// hash taken by the import's own code, its text known to be read or still pending.
+struct RenderedLibrary {
+  QString root;
+  QList<ScreenshotItem> items;
+  QHash<QUuid, QString> texts;
+
+  ScreenshotItem &add(const QString &name, const QImage &image, const char *format, int quality,
+                      const QString &text) {
+    ScreenshotItem item;
+    item.id = newUuid();
+    const QString extension = QString::fromLatin1(format).toLower() == "jpeg" ? "jpg" : "png";
+    item.managedRelPath = QStringLiteral("Originals/%1.%2").arg(uuidString(item.id), extension);
+    item.thumbnailRelPath = QStringLiteral("Thumbnails/%1.jpg").arg(uuidString(item.id));
+    item.originalFilename = name;
+    QDir().mkpath(root + "/Originals");
+    const QString path = root + "/" + item.managedRelPath;
+    EXPECT_TRUE(image.save(path, format, quality));
+    ThumbnailGenerator::generate(path, root + "/" + *item.thumbnailRelPath,
+                                 ThumbnailGenerator::maxPixelSize);
+    item.perceptualHash = PerceptualHash::dHash(path);
+    EXPECT_TRUE(item.perceptualHash);
+    item.width = image.width();
+    item.height = image.height();
+    item.fileSize = QFileInfo(path).size();
+    item.fileType = extension;
+    item.captureDate = QDateTime::currentDateTimeUtc().addSecs(-items.size());
+    items.append(item);
+    if (!text.isEmpty())
+      texts.insert(item.id, text);
+    return items.last();
+  }
+
+  // The items with the first `read` of them read (their texts stored, "done") and the rest still
+  // being read.
+  QList<ScreenshotItem> readUpTo(qsizetype read) const {
+    QList<ScreenshotItem> list = items;
+    for (qsizetype i = 0; i < list.size(); ++i)
+      list[i].setOcrStatus(i < read ? ProcessingStatus::done : ProcessingStatus::pending);
+    return list;
+  }
+  QHash<QUuid, QString> textsUpTo(qsizetype read) const {
+    QHash<QUuid, QString> known;
+    for (qsizetype i = 0; i < read && i < items.size(); ++i)
+      if (texts.contains(items[i].id))
+        known.insert(items[i].id, texts.value(items[i].id));
+    return known;
+  }
+};
+
+QList<QList<QString>> groupNames(const StorageReport &report) {
+  QList<QList<QString>> names;
+  for (const QList<ScreenshotItem> &group : report.duplicateGroups) {
+    QList<QString> list;
+    for (const ScreenshotItem &item : group)
+      list.append(item.originalFilename);
+    names.append(list);
+  }
+  return names;
+}
+
+} // namespace
+
+// Thirty pages of one reader window with different text, a black and a gradient screen (whose
+// hashes carry nothing), and two true copies of the first page (resized by a pixel, re-encoded
+// as JPEG): only the copies are offered, at every point while the texts are read and after.
+TEST_F(StorageReportTest, OnlyTrueCopiesAreOfferedWhileTextsAreReadAndAfter) {
+  RenderedLibrary library{temp.path("library"), {}, {}};
+  const QImage first = test::documentScreen(0);
+  library.add("page 1.png", first, "PNG", -1, test::pageLines(0).join('\n'));
+  for (int page = 1; page < 30; ++page)
+    library.add(QStringLiteral("page %1.png").arg(page + 1), test::documentScreen(page), "PNG", -1,
+                test::pageLines(page).join('\n'));
+  library.add("black.png", test::flatScreen(Qt::black), "PNG", -1, {});
+  library.add("gradient.png", test::verticalGradientScreen(), "PNG", -1, {});
+  library.add("page 1 resized.png",
+              first.scaled(first.width() - 1, first.height(), Qt::IgnoreAspectRatio,
+                           Qt::SmoothTransformation),
+              "PNG", -1, test::pageLines(0).join('\n'));
+  library.add("page 1 re-encoded.jpg", first, "JPEG", 80, test::pageLines(0).join('\n'));
+  const qsizetype count = library.items.size();
+
+  // The layout alone brings distinct pages within the hash threshold, and the two textless
+  // screens hash the same: the fault shows without a second look.
+  auto hashOf = [&](qsizetype i) { return *library.items[i].perceptualHash; };
+  int nearPages = 0;
+  for (qsizetype i = 0; i < 30; ++i)
+    for (qsizetype j = i + 1; j < 30; ++j)
+      nearPages +=
+          PerceptualHash::isNearDuplicate(hashOf(i), hashOf(j), StorageReport::duplicateThreshold);
+  EXPECT_GE(nearPages, 10);
+  EXPECT_EQ(PerceptualHash::hammingDistance(hashOf(30), hashOf(31)), 0);
+
+  const QList<QList<QString>> copies{{"page 1.png", "page 1 resized.png", "page 1 re-encoded.jpg"}};
+  // Texts arrive in import order; at every point between none and all read, the copies read
+  // so far are offered together and nothing else is.
+  for (qsizetype read = 0; read <= count; ++read) {
+    SCOPED_TRACE(read);
+    const StorageReport report =
+        StorageReport::compute(library.readUpTo(read), {}, library.root, library.textsUpTo(read));
+    EXPECT_EQ(report.pendingTextCount, count - read);
+    QList<QString> copiesRead;
+    for (const qsizetype copy : {0, 32, 33})
+      if (copy < read)
+        copiesRead.append(library.items[copy].originalFilename);
+    EXPECT_EQ(groupNames(report),
+              copiesRead.size() >= 2 ? QList<QList<QString>>{copiesRead} : QList<QList<QString>>{});
+  }
+
+  // With automatic recognition off the texts may never come: the pictures alone decide.
+  const StorageReport unread =
+      StorageReport::compute(library.readUpTo(0), {}, library.root, {}, {}, false);
+  EXPECT_EQ(unread.pendingTextCount, 0);
+  EXPECT_EQ(groupNames(unread), copies);
+}
+
+// Small captures taken to be read (an error message, a tracking number) are not accidental once
+// their text shows words; ones still being read wait for it.
+TEST_F(StorageReportTest, SmallCapturesWithWordsAreNotAccidental) {
+  RenderedLibrary library{temp.path("library"), {}, {}};
+  const QString error = "Error: the file could not be saved (disk full)";
+  const QString tracking = "Tracking number 1Z 999 AA1 01 2345 6784";
+  QImage message(900, 44, QImage::Format_RGB32);
+  message.fill(QColor("#FDECEA"));
+  QImage strip(1200, 120, QImage::Format_RGB32);
+  strip.fill(Qt::white);
+  for (auto [image, text, size] :
+       {std::tuple{&message, error, 18}, std::tuple{&strip, tracking, 40}}) {
+    QPainter p(image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(size);
+    p.setFont(font);
+    p.drawText(image->rect().adjusted(12, 0, 0, 0), Qt::AlignVCenter, text);
+  }
+  library.add("error.png", message, "PNG", -1, error);
+  library.add("tracking.png", strip, "PNG", -1, tracking);
+  library.add("sliver.png", QImage(message).scaled(900, 30), "PNG", -1, "l");
+  library.add("dot.png", QImage(strip).scaled(60, 40), "PNG", -1, {});
+  auto tinyNames = [](const StorageReport &report) {
+    QList<QString> names;
+    for (const ScreenshotItem &item : report.tinyItems)
+      names.append(item.originalFilename);
+    return names;
+  };
+  const StorageReport read =
+      StorageReport::compute(library.readUpTo(4), {}, library.root, library.texts);
+  EXPECT_EQ(tinyNames(read), (QList<QString>{"sliver.png", "dot.png"}));
+  const StorageReport waiting =
+      StorageReport::compute(library.readUpTo(2), {}, library.root, library.textsUpTo(2));
+  EXPECT_TRUE(tinyNames(waiting).isEmpty());
+  EXPECT_EQ(waiting.pendingTextCount, 2);
 }

@@ -4,8 +4,8 @@
 #include "../../LibraryKit/ImageTestSupport.h"
 #include "HubFixture.h"
 
-#include <QPainter>
 #include <QFile>
+#include <QPainter>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QWindow>
@@ -235,6 +235,8 @@ TEST_F(ViewerModelTest, ACropIsNeverListedAsAccidental) {
   const QUuid made = *viewer->shownID();
   ASSERT_LT(item(made).fileSize, 30000);
   const QUuid accident = addItem(QStringLiteral("Misfire"));
+  hub->screenshots().update(
+      accident, [](ScreenshotItem &item) { item.setOcrStatus(ProcessingStatus::done); });
 
   auto future = hub->analyzeStorage();
   await(future);
