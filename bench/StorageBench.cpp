@@ -40,7 +40,7 @@ int main(int argc, char **argv) {
     QPainter p(&image);
     p.fillRect(QRect(0, 0, 512, 16), QColor("#2E3440"));
     p.fillRect(QRect(0, 16, 96, 304), QColor("#ECEFF4"));
-    QRandomGenerator lines(quint32(page));
+    QRandomGenerator lines{quint32(page)};
     for (int y = 40; y < 300; y += 10)
       p.fillRect(QRect(112, y, 40 + lines.bounded(340), 4), QColor("#555555"));
     p.end();

@@ -82,11 +82,13 @@ QList<QList<QUuid>> nearDuplicateGroups(const QList<HashedItem> &items, int thre
 
   std::vector<QSet<qsizetype>> near(count);
   auto noteIfNear = [&](qsizetype i, qsizetype j) {
-    if (items[i].textPending || items[j].textPending || near[i].contains(j))
+    // The cheap tests first: most pairs that share a bit range are far apart.
+    if (items[i].textPending || items[j].textPending ||
+        !PerceptualHash::isNearDuplicate(items[i].perceptualHash, items[j].perceptualHash,
+                                         threshold) ||
+        near[i].contains(j))
       return;
-    if (PerceptualHash::isNearDuplicate(items[i].perceptualHash, items[j].perceptualHash,
-                                        threshold) &&
-        textsAgree(i, j)) {
+    if (textsAgree(i, j)) {
       near[i].insert(j);
       near[j].insert(i);
     }

@@ -3,6 +3,7 @@
 #include "ImageSource.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 namespace quorvane::ImageLikeness {
@@ -42,25 +43,30 @@ std::optional<QImage> greyCopy(const QString &filePath) noexcept {
 
 namespace {
 
-// The largest cell difference, or the first one above `stopAbove`.
+// The largest cell difference, or the first one above `stopAbove`. One band of cells at a
+// time: each column's differences summed down the band, then each cell's columns added.
 int largestCellDifference(const QImage &a, const QImage &b, int stopAbove) noexcept {
+  static_assert(copyWidth % cellSize == 0 && copyHeight % cellSize == 0);
   if (!isCopy(a) || !isCopy(b))
     return 255;
+  constexpr int cellArea = cellSize * cellSize;
   int largest = 0;
   for (int top = 0; top < copyHeight; top += cellSize) {
+    std::array<int, copyWidth> columns{};
+    for (int y = top; y < top + cellSize; ++y) {
+      const uchar *rowA = a.constScanLine(y);
+      const uchar *rowB = b.constScanLine(y);
+      for (int x = 0; x < copyWidth; ++x)
+        columns[x] += std::abs(int(rowA[x]) - int(rowB[x]));
+    }
     for (int left = 0; left < copyWidth; left += cellSize) {
       int sum = 0;
-      int count = 0;
-      for (int y = top; y < std::min(top + cellSize, copyHeight); ++y) {
-        const uchar *rowA = a.constScanLine(y);
-        const uchar *rowB = b.constScanLine(y);
-        for (int x = left; x < std::min(left + cellSize, copyWidth); ++x, ++count)
-          sum += std::abs(int(rowA[x]) - int(rowB[x]));
-      }
-      largest = std::max(largest, (sum + count / 2) / count);
-      if (largest > stopAbove)
-        return largest;
+      for (int x = left; x < left + cellSize; ++x)
+        sum += columns[x];
+      largest = std::max(largest, (sum + cellArea / 2) / cellArea);
     }
+    if (largest > stopAbove)
+      return largest;
   }
   return largest;
 }
