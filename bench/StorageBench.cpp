@@ -68,14 +68,16 @@ int main(int argc, char **argv) {
     // Mostly unrelated pictures, with a near-duplicate pair (one picture) every 1000 items, and
     // 300 textless pages of one layout whose hashes are all equal while their pictures differ:
     // every pair of those is looked at.
-    const int slot = i % 1000;
-    const std::int64_t hash = slot <= 1   ? std::int64_t(0x5A5A) << (i / 1000 % 40)
-                              : slot <= 4 ? std::int64_t(0x3C3C)
-                                          : std::int64_t(random.generate64() >> 1);
+    const int slot = i % 1000 - 1; // slot -1 is in Recently Deleted
+    const bool pair = slot >= 0 && slot <= 1;
+    const bool textless = slot >= 2 && slot <= 4;
+    const std::int64_t hash = pair       ? std::int64_t(0x5A5A) << (i / 1000 % 40)
+                              : textless ? std::int64_t(0x3C3C)
+                                         : std::int64_t(random.generate64() >> 1);
     std::optional<QString> thumbnail;
-    if (slot <= 1)
+    if (pair)
       thumbnail = writeThumbnail(id, i / 1000);
-    else if (slot <= 4)
+    else if (textless)
       thumbnail = writeThumbnail(id, 100'000 + i);
     repo.update(id, [&](ScreenshotItem &item) {
       item.perceptualHash = hash;
