@@ -17,6 +17,7 @@
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
 #include "QuorvaneApp/services/AppServices.h"
+#include "WindowProbe.h"
 
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/ScreenshotRepository.h"
@@ -133,6 +134,9 @@ int runApp(int argc, char **argv) {
     return 1;
   reportFirstFrame(window);
   reportInboxDrawn(window);
+  // Driven from outside (bench_window): clicks and the frames that show them.
+  if (qEnvironmentVariableIsSet("QUORVANE_BENCH_PROBE"))
+    new bench::WindowProbe(window);
   // The library's start-up work (index build or check, stack detection) has finished.
   if (AppServices *services = quorvane.services()) {
     auto *settled = new QFutureWatcher<void>(&app);

@@ -10,6 +10,9 @@
 //   reset before) and the CPU time it took meanwhile (steadier than the time on a busy machine).
 //   bench_capture_app [--app PATH] [--captures N] [--burst M] [--cores LIST]
 //                     [--burst-cores LIST] [--data DIR] [--skip-single] [--skip-burst]
+//                     [--window]
+// --window keeps the app on the display it is given (run under tests/support/session --wm),
+// its window drawn there; otherwise the app draws offscreen.
 // --cores / --burst-cores pin the app with taskset (defaults 0-3 and 0,1 where there are that
 // many cores). --data keeps the burst's screenshots between runs.
 
@@ -46,6 +49,9 @@ using namespace quorvane;
 namespace {
 
 constexpr int pollMicroseconds = 2000;
+
+// The app's platform: offscreen, or with --window the one this program was given.
+QString appPlatform = QStringLiteral("offscreen");
 
 const QStringList wordList = {
     "invoice",  "meeting",  "schedule", "quarterly", "revenue", "deploy",   "server",
@@ -187,7 +193,7 @@ Home makeHome(const QString &root) {
     home.env.insert(QString::fromLatin1(name), path);
   }
   home.env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
-  home.env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  home.env.insert(QStringLiteral("QT_QPA_PLATFORM"), appPlatform);
   home.env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.info=false"));
   home.shots = root + QStringLiteral("/home/Pictures");
   home.staging = root + QStringLiteral("/home/staging");
@@ -384,8 +390,9 @@ int runSingles(const QString &program, const QString &cores, int captures) {
       QThread::msleep(5);
   }
 
-  std::printf("single captures, 1920x1080, 38 lines; app on cores %s; median of %d\n",
-              cores.isEmpty() ? "all" : qUtf8Printable(cores), captures);
+  std::printf("single captures, 1920x1080, 38 lines; app on cores %s, %s platform; median of %d\n",
+              cores.isEmpty() ? "all" : qUtf8Printable(cores), qUtf8Printable(appPlatform),
+              captures);
   std::printf("%-34s %10s %10s %10s %10s %8s\n", "capture", "item s", "item max", "text s",
               "text max", "missed");
   int index = 1;
@@ -504,6 +511,7 @@ int runBurst(const QString &program, const QString &cores, int files, const QStr
 } // namespace
 
 int main(int argc, char **argv) {
+  const QString givenPlatform = qEnvironmentVariable("QT_QPA_PLATFORM");
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication bench(argc, argv); // fonts for the pages
   QString program = QStringLiteral(QUORVANE_APP_PATH);
@@ -533,6 +541,8 @@ int main(int argc, char **argv) {
       single = false;
     else if (arguments[i] == QLatin1String("--skip-burst"))
       bursts = false;
+    else if (arguments[i] == QLatin1String("--window") && !givenPlatform.isEmpty())
+      appPlatform = givenPlatform;
   }
   QTemporaryDir made;
   if (data.isEmpty())

@@ -66,9 +66,12 @@ Popup {
                     fillMode: Image.PreserveAspectFit
                 }
             }
+            // Runs only while the sheet is on screen: a closed sheet has no image either, and
+            // a spinner left running there draws the window again at every frame.
             BusyIndicator {
+                objectName: "previewSpinner"
                 anchors.centerIn: parent
-                running: !imageLoader.item || imageLoader.item.status !== Image.Ready // qmllint disable type
+                running: sheet.visible && (!imageLoader.item || imageLoader.item.status !== Image.Ready) // qmllint disable type
                 visible: running
             }
         }

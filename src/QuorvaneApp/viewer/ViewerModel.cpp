@@ -126,6 +126,8 @@ void ViewerModel::loadMedia() {
   hasItem_ = item.has_value();
   title_ = item ? item->title : std::nullopt;
   isVideo_ = item && MediaTypes::isVideo(item->fileType);
+  // Without the hub the item is not known yet; with it, only an image still to read loads.
+  loading_ = !services;
   if (!item) {
     poster_ = QImage();
     videoSource_.clear();
@@ -145,6 +147,7 @@ void ViewerModel::loadMedia() {
   }
   poster_ = QImage();
   videoSource_.clear();
+  loading_ = path.has_value();
   emit changed();
   if (!path)
     return;
@@ -154,12 +157,13 @@ void ViewerModel::loadMedia() {
     if (token != loadGeneration_ || watcher->future().resultCount() == 0)
       return;
     const std::optional<QImage> decoded = watcher->future().result();
+    loading_ = false;
     if (decoded) {
       image_ = *decoded;
       imageOf_ = id;
-      emit changed();
     }
-    // Without an image the progress indicator (or this same item's earlier image) stays.
+    emit changed();
+    // Without an image this same item's earlier image stays, or else the placeholder shows.
     emit mediaLoaded(decoded.has_value());
   });
   const QString file = *path;

@@ -31,6 +31,9 @@ class ViewerModel : public QObject {
   Q_PROPERTY(bool isVideo READ isVideo NOTIFY changed)
   Q_PROPERTY(QVariant image READ imageValue NOTIFY changed)
   Q_PROPERTY(bool hasImage READ hasImage NOTIFY changed)
+  // The image is still being read: false once it is shown or could not be (a missing or
+  // undecodable file, an item that is gone), so nothing spins for a read that has ended.
+  Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(QUrl videoSource READ videoSource NOTIFY changed)
   Q_PROPERTY(bool hasVideo READ hasVideo NOTIFY changed)
   // The movie's first frame, shown until it plays.
@@ -69,6 +72,7 @@ public:
   const QImage &image() const { return image_; }
   QVariant imageValue() const { return image_.isNull() ? QVariant() : QVariant(image_); }
   bool hasImage() const { return !image_.isNull(); }
+  bool loading() const { return loading_; }
   QVariant posterValue() const { return poster_.isNull() ? QVariant() : QVariant(poster_); }
   QUrl videoSource() const { return videoSource_; }
   bool hasVideo() const { return isVideo_ && videoSource_.isValid(); }
@@ -112,6 +116,7 @@ private:
   std::optional<QUuid> currentID_;
   std::optional<QString> title_;
   bool hasItem_ = false;
+  bool loading_ = true;
   bool isVideo_ = false;
   QImage poster_;
   QImage image_;

@@ -4,7 +4,8 @@ import Quorvane.UI
 import Quorvane.App
 
 // The viewer's content: the movie with its control bar, the fitted image (with the crop
-// overlay in crop mode), or a progress indicator while there is neither.
+// overlay in crop mode), a progress indicator while the image is read, or the picture symbol
+// when there is nothing to show.
 Item {
     id: root
     objectName: "viewerContent"
@@ -46,7 +47,18 @@ Item {
     BusyIndicator {
         objectName: "viewerSpinner"
         anchors.centerIn: parent
-        visible: !video.visible && !imageArea.visible
+        visible: root.viewer.loading && !video.visible && !imageArea.visible
         running: visible
+    }
+    // A read that ended without an image (the file is missing or cannot be decoded, the item
+    // is gone) leaves the picture symbol, as a card without its thumbnail does: a spinner
+    // there would turn, and draw the window, for as long as the window stays open.
+    SymbolIcon {
+        objectName: "viewerPlaceholder"
+        anchors.centerIn: parent
+        visible: !root.viewer.loading && !video.visible && !imageArea.visible
+        symbol: "photo"
+        size: 48
+        color: Theme.accentSoft
     }
 }

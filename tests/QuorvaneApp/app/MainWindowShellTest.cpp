@@ -300,6 +300,46 @@ TEST_F(MainWindowShellTest, PreviewSheetFollowsThePreviewedItem) {
       << "Esc left Quick Look open";
 }
 
+// The names of the animations running in the window, with the item each one moves.
+QStringList runningAnimations(QQuickWindow *window) {
+  QStringList running;
+  for (QObject *object : window->findChildren<QObject *>()) {
+    if (!object->inherits("QQuickAbstractAnimation") || !object->property("running").toBool())
+      continue;
+    QString path = QString::fromLatin1(object->metaObject()->className());
+    for (QObject *parent = object->parent(); parent; parent = parent->parent())
+      if (!parent->objectName().isEmpty()) {
+        path += QStringLiteral(" in ") + parent->objectName();
+        break;
+      }
+    running << path;
+  }
+  return running;
+}
+
+// Once the window has nothing to do, nothing animates: an animation, even of an item the user
+// cannot see, draws the whole window again at every frame. The preview sheet's spinner runs
+// only while the sheet is open.
+TEST_F(MainWindowShellTest, NothingAnimatesOnceIdle) {
+  QuorvaneApplication app(options());
+  app.model().completeOnboarding();
+  QQmlApplicationEngine engine;
+  MainWindowShell shell(app, engine);
+  QQuickWindow *window = shell.load();
+  ASSERT_NE(window, nullptr);
+  await(app.services()->startupFinished());
+  ASSERT_TRUE(test::spinUntil([&] { return findNamed(window, "quickPreviewSheet") != nullptr; }));
+  EXPECT_TRUE(test::spinUntil([&] { return runningAnimations(window).isEmpty(); }))
+      << runningAnimations(window).join(QStringLiteral(", ")).toStdString();
+
+  // An item whose file cannot be read keeps the spinner while the sheet is open.
+  app.model().setPreviewItemID(QUuid::createUuid());
+  EXPECT_TRUE(test::spinUntil([&] { return !runningAnimations(window).isEmpty(); }));
+  app.model().setPreviewItemID(std::nullopt);
+  EXPECT_TRUE(test::spinUntil([&] { return runningAnimations(window).isEmpty(); }))
+      << runningAnimations(window).join(QStringLiteral(", ")).toStdString();
+}
+
 TEST_F(MainWindowShellTest, ViewerOpensOncePerItem) {
   QuorvaneApplication app(options());
   QQmlApplicationEngine engine;

@@ -119,6 +119,17 @@ TEST_F(ViewerModelTest, WhatCannotBeShownShowsNothingAndCannotBeCropped) {
   EXPECT_FALSE(unknown->hasItem());
   EXPECT_EQ(unknown->title(), QStringLiteral("Screenshot"));
   EXPECT_FALSE(unknown->canCrop());
+  EXPECT_FALSE(unknown->loading()) << "nothing is being read: the window shows the symbol";
+
+  // A file that is gone: the read ends without an image, and the window stops loading.
+  const QUuid gone = addItem(QStringLiteral("gone"));
+  QFile::remove(root() + "/" + item(gone).managedRelPath);
+  auto missing = std::make_unique<ViewerModel>();
+  missing->wiring().setServices(hub.get());
+  missing->setItemID(gone);
+  EXPECT_TRUE(spinUntil([&] { return !missing->loading(); }));
+  EXPECT_TRUE(missing->hasItem());
+  EXPECT_FALSE(missing->hasImage());
 
   // A PNG claiming 30 000 × 30 000 pixels is refused by the allocation limit, without a crash.
   const QUuid hostile = addItem(QStringLiteral("hostile"));
@@ -131,10 +142,12 @@ TEST_F(ViewerModelTest, WhatCannotBeShownShowsNothingAndCannotBeCropped) {
   viewer->wiring().setServices(hub.get());
   QSignalSpy loaded(viewer.get(), &ViewerModel::mediaLoaded);
   viewer->setItemID(hostile);
+  EXPECT_TRUE(viewer->loading());
   ASSERT_TRUE(spinUntil([&] { return !loaded.isEmpty(); }));
   EXPECT_FALSE(loaded.first().first().toBool());
   EXPECT_TRUE(viewer->hasItem());
   EXPECT_FALSE(viewer->hasImage());
+  EXPECT_FALSE(viewer->loading());
   viewer->startCrop();
   EXPECT_FALSE(viewer->cropping());
 

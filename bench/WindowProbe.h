@@ -1,0 +1,217 @@
+#pragma once
+
+// Drives a running app's main window for a benchmark from outside the process: commands come
+// one a line on standard input, answers go one a line to standard output.
+//   click NAME [N]      a left click at the centre of the N-th visible item named NAME (0)
+//   dclick NAME [N]     a double click there
+//   move NAME [N]       the pointer moves there and rests
+//   away                the pointer leaves the window
+//   key SEQUENCE        the keys pressed (Alt+Left)
+//   expect screen NAME  answers "shown MS" at the first frame that holds a visible item NAME
+//                       with a card drawn under it, MS from the last click
+//   expect chip         the same for the frame where the chip that is on shows its re-listed
+//                       cards (every card drawn is of that chip's source)
+//   frames              answers "frames N": frames drawn since the last time it was asked
+// Input is synthesised as the platform would deliver it (through Qt's window system
+// interface), so the same run works on the X display and offscreen.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSocketNotifier>
+#include <QTest>
+#include <QVariantMap>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include <unistd.h>
+
+namespace quorvane::bench {
+
+class WindowProbe : public QObject {
+public:
+  explicit WindowProbe(QQuickWindow *window) : QObject(window), window_(window) {
+    clock_.start();
+    connect(
+        window, &QQuickWindow::afterSynchronizing, this,
+        [this] {
+          // The GUI thread waits while the scene is synchronised: its items can be read.
+          if (expecting_ && !met_ && condition_ && condition_())
+            met_ = true;
+        },
+        Qt::DirectConnection);
+    connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this] {
+          ++frames_;
+          if (expecting_ && met_.load()) {
+            expecting_ = false;
+            say(QStringLiteral("shown %1")
+                    .arg((clock_.nsecsElapsed() - inputAt_) / 1e6, 0, 'f', 1));
+          }
+        },
+        Qt::DirectConnection);
+    input_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+    connect(input_, &QSocketNotifier::activated, this, &WindowProbe::readInput);
+  }
+
+private:
+  static void say(const QString &line) {
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+  }
+
+  // The n-th visible item named `name`, depth first.
+  static QQuickItem *find(QQuickItem *root, const QString &name, int &n) {
+    if (!root->isVisible())
+      return nullptr;
+    if (root->objectName() == name && n-- == 0)
+      return root;
+    for (QQuickItem *child : root->childItems())
+      if (QQuickItem *found = find(child, name, n))
+        return found;
+    return nullptr;
+  }
+  QQuickItem *find(const QString &name, int n = 0) const {
+    return find(window_->contentItem(), name, n);
+  }
+
+  static void cards(QQuickItem *root, QList<QQuickItem *> &out) {
+    if (!root->isVisible())
+      return;
+    if (root->objectName() == QLatin1String("card") && root->width() > 0)
+      out << root;
+    for (QQuickItem *child : root->childItems())
+      cards(child, out);
+  }
+
+  // Whether the screen's item is shown with at least one card under it.
+  bool screenShown(const QString &name) const {
+    QQuickItem *screen = find(name);
+    if (!screen)
+      return false;
+    // The screen's own content: the item named is the chip row or a view inside the screen.
+    QQuickItem *scope = screen->parentItem() ? screen->parentItem() : screen;
+    QList<QQuickItem *> found;
+    cards(scope, found);
+    return !found.isEmpty();
+  }
+
+  bool chipShown() const {
+    QQuickItem *chip = nullptr;
+    for (int i = 0; (chip = find(QStringLiteral("chip"), i)); ++i)
+      if (chip->property("on").toBool())
+        break;
+    if (!chip)
+      return false;
+    const QString name = chip->property("name").toString();
+    QList<QQuickItem *> found;
+    cards(window_->contentItem(), found);
+    if (found.isEmpty())
+      return false;
+    for (QQuickItem *card : std::as_const(found)) {
+      const QVariantMap item = card->parentItem()->property("item").toMap();
+      if (item.value(QStringLiteral("sourceAppName")).toString() != name)
+        return false;
+    }
+    return true;
+  }
+
+  // Every running animation under `object`, with the items it sits in.
+  static void listAnimations(QObject *object, int &n) {
+    if (object->inherits("QQuickAbstractAnimation") && object->property("running").toBool()) {
+      ++n;
+      QString path;
+      for (QObject *o = object; o; o = o->parent())
+        path += QStringLiteral(" < %1(%2)")
+                    .arg(QString::fromLatin1(o->metaObject()->className()), o->objectName());
+      say(QStringLiteral("running%1").arg(path));
+    }
+    for (QObject *child : object->children())
+      listAnimations(child, n);
+    if (auto *item = qobject_cast<QQuickItem *>(object))
+      for (QQuickItem *child : item->childItems())
+        if (child->parent() != item)
+          listAnimations(child, n);
+  }
+
+  void readInput() {
+    char buffer[4096];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) {
+      input_->setEnabled(false);
+      return;
+    }
+    pending_ += QByteArray(buffer, int(n));
+    qsizetype end;
+    while ((end = pending_.indexOf('\n')) >= 0) {
+      const QString line = QString::fromUtf8(pending_.left(end)).trimmed();
+      pending_.remove(0, end + 1);
+      run(line.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    }
+  }
+
+  void run(const QStringList &words) {
+    if (words.isEmpty())
+      return;
+    const QString &command = words[0];
+    if (command == QLatin1String("animations")) {
+      int n = 0;
+      listAnimations(window_->contentItem(), n);
+      say(QStringLiteral("animations %1").arg(n));
+    } else if (command == QLatin1String("frames")) {
+      say(QStringLiteral("frames %1").arg(frames_.exchange(0)));
+    } else if (command == QLatin1String("away")) {
+      QTest::mouseMove(window_, QPoint(-10, -10));
+      say(QStringLiteral("moved"));
+    } else if (command == QLatin1String("key") && words.size() >= 2) {
+      QTest::keySequence(window_, QKeySequence(words[1]));
+      say(QStringLiteral("pressed"));
+    } else if (command == QLatin1String("expect") && words.size() >= 2) {
+      met_ = false;
+      if (words[1] == QLatin1String("chip"))
+        condition_ = [this] { return chipShown(); };
+      else if (words.size() >= 3)
+        condition_ = [this, name = words[2]] { return screenShown(name); };
+      expecting_ = true;
+      window_->update();
+    } else if (words.size() >= 2) {
+      QQuickItem *item = find(words[1], words.size() >= 3 ? words[2].toInt() : 0);
+      if (!item) {
+        say(QStringLiteral("missing %1").arg(words[1]));
+        return;
+      }
+      const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+      if (command == QLatin1String("move")) {
+        QTest::mouseMove(window_, at);
+        say(QStringLiteral("moved"));
+        return;
+      }
+      // The frame that shows the click's result is looked for from here on.
+      met_ = false;
+      inputAt_ = clock_.nsecsElapsed();
+      if (command == QLatin1String("dclick"))
+        QTest::mouseDClick(window_, Qt::LeftButton, Qt::NoModifier, at);
+      else
+        QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, at);
+      say(QStringLiteral("clicked"));
+    }
+  }
+
+  QQuickWindow *window_;
+  QSocketNotifier *input_ = nullptr;
+  QByteArray pending_;
+  QElapsedTimer clock_;
+  std::atomic<qint64> inputAt_{0};
+  std::atomic<bool> expecting_{false};
+  std::atomic<bool> met_{false};
+  std::atomic<int> frames_{0};
+  std::function<bool()> condition_;
+};
+
+} // namespace quorvane::bench
