@@ -404,16 +404,17 @@ QImage scaledToTarget(QImage image, QSize target) {
 
 // The halved image and the hash's image of an opaque picture, made from its rows as they arrive:
 // the same pixels halved() and readerAreaAverage() give from the whole image, without ever
-// holding it.
+// holding it. The hash's image has the format a whole decode has (ARGB32 for a file with an
+// alpha channel, whose pixels are all opaque here).
 class StreamedReduction {
 public:
-  StreamedReduction(QSize full, QSize hashTarget)
+  StreamedReduction(QSize full, QSize hashTarget, QImage::Format hashFormat)
       : width_(full.width()), height_(full.height()),
         half_((full.width() + 1) / 2, (full.height() + 1) / 2, QImage::Format_RGB32),
-        average_(full, hashTarget, QImage::Format_RGB32), even_(size_t(full.width()), 0) {}
+        average_(full, hashTarget, hashFormat), even_(size_t(full.width()), 0) {}
   bool isNull() const { return half_.isNull() || average_.isNull(); }
 
-  // Takes the next row of RGB32 pixels.
+  // Takes the next row of opaque 32-bit pixels.
   void addRow(const quint32 *row) noexcept {
     average_.add(reinterpret_cast<const uchar *>(row));
     if (y_ % 2 == 0)
@@ -450,9 +451,19 @@ template <typename Take> bool eachRow(PngRowReader &rows, int height, Take &&tak
   return true;
 }
 
-// The thumbnail and the hash's image of a large plain RGB PNG from one pass over its rows,
-// holding a quarter of the picture at most; absent when the file is another kind or the pass
-// fails (the whole decode then says why).
+// Whether every pixel of the row is opaque.
+bool opaqueRow(const quint32 *row, int width) noexcept {
+  quint32 all = 0xffffffffu;
+  for (int x = 0; x < width; ++x)
+    all &= row[x];
+  return (all >> 24) == 0xff;
+}
+
+// The thumbnail and the hash's image of a large plain PNG from one pass over its rows, holding a
+// quarter of the picture at most; absent when the file is another kind, when a pixel is not
+// opaque (Qt-based tools save screenshots as RGBA with every pixel opaque; a translucent picture
+// is scaled whole, its edges as they always were) or when the pass fails (the whole decode then
+// says why).
 std::optional<std::pair<QImage, QImage>> streamedThumbnail(const QString &path, QSize stored,
                                                            QSize target) {
   const DecodeBudget::Lease lease = DecodeBudget::shared().acquire(
@@ -460,11 +471,17 @@ std::optional<std::pair<QImage, QImage>> streamedThumbnail(const QString &path, 
   PngRowReader rows;
   if (!rows.open(path, stored))
     return std::nullopt;
-  StreamedReduction reduction(stored, fitWithin(stored, hashSourceSize));
+  const bool alpha = rows.hasAlpha();
+  StreamedReduction reduction(stored, fitWithin(stored, hashSourceSize),
+                              alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (reduction.isNull())
     return std::nullopt;
-  if (!eachRow(rows, stored.height(), [&](int, const quint32 *row) { reduction.addRow(row); }))
-    return std::nullopt;
+  for (int y = 0; y < stored.height(); ++y) {
+    const quint32 *row = rows.readRow();
+    if (!row || (alpha && !opaqueRow(row, stored.width())))
+      return std::nullopt;
+    reduction.addRow(row);
+  }
   reduction.finish();
   QImage thumbnail = scaledToTarget(reduction.takeHalf(), target);
   if (thumbnail.isNull())
@@ -472,17 +489,19 @@ std::optional<std::pair<QImage, QImage>> streamedThumbnail(const QString &path, 
   return std::pair{std::move(thumbnail), reduction.takeHashImage()};
 }
 
-// A plain RGB PNG read by rows: whole, or area-averaged to the target as the PNG reader's own
-// scaled decode does, the very same pixels in a third of its time and without the whole picture;
-// absent when the file is another kind or the pass fails (the reader then says why). The caller
-// holds the decode's lease: it holds a picture of the target's size at most.
+// A plain PNG read by rows: whole, or area-averaged to the target as the PNG reader's own scaled
+// decode does, the very same pixels in a third of its time and without the whole picture
+// (RGB32, or ARGB32 with an alpha channel, as the reader gives); absent when the file is another
+// kind or the pass fails (the reader then says why). The caller holds the decode's lease: it
+// holds a picture of the target's size at most.
 std::optional<QImage> rowDecoded(const QString &path, QSize stored, QSize target) {
   PngRowReader rows;
   if (!rows.open(path, stored))
     return std::nullopt;
+  const QImage::Format format = rows.hasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
   const size_t rowBytes = size_t(stored.width()) * 4;
   if (target == stored) {
-    QImage image(stored, QImage::Format_RGB32);
+    QImage image(stored, format);
     if (image.isNull())
       return std::nullopt;
     const bool read = eachRow(rows, stored.height(), [&](int y, const quint32 *row) {
@@ -490,7 +509,7 @@ std::optional<QImage> rowDecoded(const QString &path, QSize stored, QSize target
     });
     return read ? std::optional(std::move(image)) : std::nullopt;
   }
-  AreaAverage average(stored, target, QImage::Format_RGB32);
+  AreaAverage average(stored, target, format);
   if (average.isNull())
     return std::nullopt;
   if (!eachRow(rows, stored.height(),
@@ -599,8 +618,8 @@ std::optional<QImage> decodeForThumbnail(const QString &path, int maxPixelSize) 
           return std::nullopt;
         // A large opaque picture is halved first anyway: halve it as its rows are read.
         const QSize target = fitWithin(stored, maxPixelSize);
-        if (layout->bitDepth == 8 && layout->colourType == 2 && !layout->interlaced &&
-            worthHalving(stored, target)) {
+        if (layout->bitDepth == 8 && (layout->colourType == 2 || layout->colourType == 6) &&
+            !layout->interlaced && worthHalving(stored, target)) {
           if (auto streamed = streamedThumbnail(path, stored, target)) {
             hashSources().put(*key, streamed->second);
             return std::move(streamed->first);

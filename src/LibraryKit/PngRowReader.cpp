@@ -118,6 +118,12 @@ void toRgb32Plain(const uchar *__restrict rgb, quint32 *__restrict row, int from
   for (int x = from; x < width; ++x)
     row[x] = quint32(rgb[3 * x]) << 16 | quint32(rgb[3 * x + 1]) << 8 | rgb[3 * x + 2];
 }
+// The stored red, green, blue, alpha bytes as ARGB32 words.
+void toArgb32Plain(const uchar *__restrict rgba, quint32 *__restrict row, int from, int width) {
+  for (int x = from; x < width; ++x)
+    row[x] = quint32(rgba[4 * x + 3]) << 24 | quint32(rgba[4 * x]) << 16 |
+             quint32(rgba[4 * x + 1]) << 8 | rgba[4 * x + 2];
+}
 #if defined(__SSE2__)
 #pragma GCC push_options
 #pragma GCC target("ssse3")
@@ -131,6 +137,15 @@ void toRgb32Ssse3(const uchar *__restrict rgb, quint32 *__restrict row, int widt
   }
   toRgb32Plain(rgb, row, x, width);
 }
+void toArgb32Ssse3(const uchar *__restrict rgba, quint32 *__restrict row, int width) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+  int x = 0;
+  for (; x + 4 <= width; x += 4) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rgba + 4 * x));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(row + x), _mm_shuffle_epi8(bytes, order));
+  }
+  toArgb32Plain(rgba, row, x, width);
+}
 #pragma GCC pop_options
 #endif
 void toRgb32(const uchar *rgb, quint32 *row, int width) {
@@ -141,9 +156,17 @@ void toRgb32(const uchar *rgb, quint32 *row, int width) {
 #endif
   toRgb32Plain(rgb, row, 0, width);
 }
+void toArgb32(const uchar *rgba, quint32 *row, int width) {
+#if defined(__SSE2__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3)
+    return toArgb32Ssse3(rgba, row, width);
+#endif
+  toArgb32Plain(rgba, row, 0, width);
+}
 
-// Undoes the row's filter in place; the lanes are the pixel's channels, so the order they are
-// kept in does not matter to the filters.
+// Undoes the row's filter in place; the lanes are the pixel's channels (the fourth zero without
+// alpha), so the order they are kept in does not matter to the filters.
 bool unfilter(uchar filter, quint32 *__restrict row, const quint32 *__restrict above, int width) {
   switch (filter) {
   case 0:
@@ -200,8 +223,10 @@ bool PngRowReader::open(const QString &path, QSize size) {
     return false;
   const uchar *ihdr = head + 16;
   if (bigEndian(ihdr) != quint32(size.width()) || bigEndian(ihdr + 4) != quint32(size.height()) ||
-      ihdr[8] != 8 || ihdr[9] != 2 || ihdr[10] != 0 || ihdr[11] != 0 || ihdr[12] != 0)
+      ihdr[8] != 8 || (ihdr[9] != 2 && ihdr[9] != 6) || ihdr[10] != 0 || ihdr[11] != 0 ||
+      ihdr[12] != 0)
     return false;
+  channels_ = ihdr[9] == 6 ? 4 : 3;
 
   // Up to the pixels: anything that would change them, or that this reader does not know and
   // must not ignore, sends the file to the full decoder.
@@ -230,7 +255,7 @@ bool PngRowReader::open(const QString &path, QSize size) {
   isal_inflate_init(inflate_.get());
   inflate_->crc_flag = ISAL_ZLIB;
   input_.resize(size_t(inputPiece));
-  filtered_.resize(size_t(width_) * 3 + 1);
+  filtered_.resize(size_t(width_) * size_t(channels_) + 1);
   rows_[0].assign(size_t(width_), 0);
   rows_[1].assign(size_t(width_), 0);
   return true;
@@ -321,15 +346,19 @@ const quint32 *PngRowReader::readRow() {
   const int width = width_;
   quint32 *__restrict row = rows_[y_ % 2].data();
   const quint32 *__restrict above = rows_[(y_ + 1) % 2].data();
-  toRgb32(filtered_.data() + 1, row, width);
+  if (channels_ == 4)
+    toArgb32(filtered_.data() + 1, row, width);
+  else
+    toRgb32(filtered_.data() + 1, row, width);
   if (!unfilter(filtered_[0], row, above, width))
     return nullptr;
   ++y_;
-  // The filters keep lanes apart, so the spare lane can be made opaque in the row kept above.
   if (y_ == height_ && !finishStream())
     return nullptr;
-  for (int x = 0; x < width; ++x)
-    row[x] |= 0xff000000u;
+  // The filters keep lanes apart, so the spare lane can be made opaque in the row kept above.
+  if (channels_ == 3)
+    for (int x = 0; x < width; ++x)
+      row[x] |= 0xff000000u;
   return row;
 }
 

@@ -10,8 +10,9 @@ struct inflate_state;
 
 namespace quorvane {
 
-// Reads a plain PNG — 8-bit RGB, not interlaced, no transparency and no colour information of its
-// own — row by row as RGB32 pixels (blue, green, red, 0xff in memory), holding two rows at most.
+// Reads a plain PNG — 8-bit RGB or RGBA, not interlaced, no palette transparency and no colour
+// information of its own — row by row, holding two rows at most: RGB as RGB32 pixels (blue,
+// green, red, 0xff in memory), RGBA as ARGB32 ones (not premultiplied), as QImage holds them.
 // Screenshots are mostly long runs of one colour, which zlib's inflate copies a byte at a time;
 // ISA-L inflates them several times faster, so the whole read costs about half of libpng's.
 // Any other kind of file is refused at open(), and the caller decodes it another way.
@@ -24,6 +25,8 @@ public:
 
   // True when `path` is such a PNG of exactly `size`.
   bool open(const QString &path, QSize size);
+  // Whether the open file's pixels have an alpha channel (ARGB32 rows).
+  bool hasAlpha() const { return channels_ == 4; }
   // The next row, valid until the next call; null when the file is damaged or ends early, or
   // after the last row (which is only handed out once the data's checksum has been verified).
   const quint32 *readRow();
@@ -44,7 +47,8 @@ private:
   int width_ = 0;
   int height_ = 0;
   int y_ = 0;
-  std::vector<uchar> filtered_;  // one row as stored: a filter byte, then RGB
+  int channels_ = 3;
+  std::vector<uchar> filtered_;  // one row as stored: a filter byte, then RGB or RGBA
   std::vector<quint32> rows_[2]; // this row and the one above it, unfiltered
 };
 

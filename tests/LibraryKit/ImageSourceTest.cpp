@@ -157,9 +157,11 @@ TEST_F(ImageSourceTest, ThumbnailsMatchOneSmoothScaleOfTheWholeImage) {
   }
 }
 
-// A large plain RGB screenshot is halved as its rows are read, so its thumbnail never holds the
-// whole picture; every kind of PNG still gets the very thumbnail and hash image of a whole
-// decode, so stored hashes and previews do not depend on the way taken.
+// A large plain screenshot, RGB or RGBA with every pixel opaque (as Qt-based tools save them), is
+// halved as its rows are read, so its thumbnail never holds the whole picture; an opaque RGBA one
+// gets the thumbnail of the same picture saved as RGB. Every other kind of PNG still gets the very
+// thumbnail of a whole decode; every kind the hash image of one, so stored hashes do not depend on
+// the way taken.
 TEST_F(ImageSourceTest, LargeScreenshotsAreThumbnailedWithoutHoldingTheWholePicture) {
   const QImage page = quorvane::test::screenshotImage(2880, 1800, 4);
   QImage tagged = page;
@@ -170,6 +172,9 @@ TEST_F(ImageSourceTest, LargeScreenshotsAreThumbnailedWithoutHoldingTheWholePict
     bool streamed;
   } cases[] = {
       {"opaque.png", page, true},
+      {"opaque-rgba.png", page.convertToFormat(QImage::Format_ARGB32), true},
+      {"odd-rgba.png",
+       quorvane::test::screenshotImage(2049, 1537, 3).convertToFormat(QImage::Format_ARGB32), true},
       {"odd.png", quorvane::test::screenshotImage(2049, 1537, 6), true},
       {"tall.png", quorvane::test::screenshotImage(1001, 4097, 8), true},
       {"colour-space.png", tagged, false},
@@ -185,7 +190,8 @@ TEST_F(ImageSourceTest, LargeScreenshotsAreThumbnailedWithoutHoldingTheWholePict
     reader.setAutoTransform(false);
     const QImage whole = reader.read();
     ASSERT_FALSE(whole.isNull()) << c.name;
-    const QImage expected = ImageSource::thumbnailOf(whole, 512);
+    const QImage expected = ImageSource::thumbnailOf(
+        c.streamed ? whole.convertToFormat(QImage::Format_RGB32) : whole, 512);
     const auto fresh = ImageSource::decodeScaled(path, ImageSource::hashSourceSize, false);
     ASSERT_TRUE(fresh) << c.name;
 
@@ -209,8 +215,8 @@ TEST_F(ImageSourceTest, LargeScreenshotsAreThumbnailedWithoutHoldingTheWholePict
   }
 }
 
-// Plain screenshots are decoded by rows; whole or scaled, they are the very pixels the image
-// reader gives, so previews, the viewer and text recognition see what they always saw.
+// Plain screenshots, RGB or RGBA, are decoded by rows; whole or scaled, they are the very pixels
+// the image reader gives, so previews, the viewer and text recognition see what they always saw.
 TEST_F(ImageSourceTest, PlainPngsDecodeToTheReadersOwnPixelsWholeAndScaled) {
   const QImage page = quorvane::test::screenshotImage(1920, 1080, 5);
   const QImage odd = quorvane::test::screenshotImage(1279, 719, 11);
@@ -225,6 +231,10 @@ TEST_F(ImageSourceTest, PlainPngsDecodeToTheReadersOwnPixelsWholeAndScaled) {
       {"odd-whole.png", odd, 0},
       {"odd-scaled.png", odd, 700},
       {"tiny.png", odd, 3},
+      {"rgba-whole.png", page.convertToFormat(QImage::Format_ARGB32), 0},
+      {"rgba-scaled.png", page.convertToFormat(QImage::Format_ARGB32), 1200},
+      {"translucent-whole.png", windowCapture(1279, 719), 0},
+      {"translucent-scaled.png", windowCapture(1279, 719), 700},
   };
   for (const auto &c : cases) {
     const QString path = temp.path(c.name);

@@ -38,6 +38,20 @@ QImage busyPicture(int width, int height, quint32 seed) {
   return image;
 }
 
+// The same picture with an alpha channel of every level: opaque panels, translucent and fully
+// transparent stretches, so the filters meet the alpha lane's runs and jumps too.
+QImage translucentPicture(int width, int height, quint32 seed) {
+  QImage image = busyPicture(width, height, seed).convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < height; ++y) {
+    auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const int alpha = x < width / 4 ? 255 : x < width / 2 ? 0 : (x * 5 + y * 3) % 256;
+      line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), alpha);
+    }
+  }
+  return image;
+}
+
 struct PngOptions {
   int filters = PNG_ALL_FILTERS;
   int colourType = PNG_COLOR_TYPE_RGB;
@@ -77,7 +91,9 @@ bool writePng(const QString &path, const QImage &image, const PngOptions &option
     png_set_pHYs(png, info, 3780, 3780, PNG_RESOLUTION_METER);
   }
   png_write_info(png, info);
-  const int channels = options.colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 3;
+  const int channels = options.colourType == PNG_COLOR_TYPE_RGB_ALPHA    ? 4
+                       : options.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                         : 3;
   const int bytesPerSample = options.bitDepth / 8;
   std::vector<png_byte> row(size_t(image.width()) * size_t(channels * bytesPerSample));
   const int passes = png_set_interlace_handling(png);
@@ -86,7 +102,8 @@ bool writePng(const QString &path, const QImage &image, const PngOptions &option
       const auto *pixels = reinterpret_cast<const QRgb *>(image.constScanLine(y));
       png_byte *out = row.data();
       for (int x = 0; x < image.width(); ++x) {
-        const int values[4] = {qRed(pixels[x]), qGreen(pixels[x]), qBlue(pixels[x]), 255};
+        const int values[4] = {qRed(pixels[x]), qGreen(pixels[x]), qBlue(pixels[x]),
+                               qAlpha(pixels[x])};
         for (int c = 0; c < channels; ++c)
           for (int b = 0; b < bytesPerSample; ++b)
             *out++ = png_byte(values[c]);
@@ -104,7 +121,7 @@ QImage readAll(const QString &path, QSize size) {
   PngRowReader reader;
   if (!reader.open(path, size))
     return {};
-  QImage image(size, QImage::Format_RGB32);
+  QImage image(size, reader.hasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   for (int y = 0; y < size.height(); ++y) {
     const quint32 *row = reader.readRow();
     if (!row)
@@ -141,8 +158,8 @@ void fixCrc(QByteArray &bytes, const Chunk &chunk) {
 class PngRowReaderTest : public QuorvaneTest {};
 
 // Whatever filter each row was stored with, the rows are the very pixels a whole decode gives,
-// the spare byte opaque; odd and one-pixel sizes included, and the chunks screenshot tools add
-// before the pixels.
+// RGB with the spare byte opaque and RGBA as it is stored (as Qt-based tools save screenshots);
+// odd and one-pixel sizes included, and the chunks screenshot tools add before the pixels.
 TEST_F(PngRowReaderTest, RowsAreThePixelsOfAWholeDecodeWithEveryFilter) {
   const std::pair<const char *, int> filters[] = {
       {"none", PNG_FILTER_NONE},   {"sub", PNG_FILTER_SUB},     {"up", PNG_FILTER_UP},
@@ -150,19 +167,29 @@ TEST_F(PngRowReaderTest, RowsAreThePixelsOfAWholeDecodeWithEveryFilter) {
   };
   const QSize sizes[] = {{1, 1}, {2, 3}, {5, 4}, {17, 9}, {301, 40}};
   int seed = 1;
-  for (const auto &[name, filter] : filters) {
-    for (const QSize size : sizes) {
-      const QString label =
-          QStringLiteral("%1 %2x%3").arg(name).arg(size.width()).arg(size.height());
-      const QString path = temp.path(label + ".png");
-      const QImage picture = busyPicture(size.width(), size.height(), quint32(seed++));
-      PngOptions options;
-      options.filters = filter;
-      options.toolChunks = seed % 2 == 0;
-      ASSERT_TRUE(writePng(path, picture, options)) << qPrintable(label);
-      const QImage whole = QImage(path).convertToFormat(QImage::Format_RGB32);
-      ASSERT_EQ(whole, picture) << qPrintable(label);
-      EXPECT_EQ(readAll(path, size), whole) << qPrintable(label);
+  for (const bool alpha : {false, true}) {
+    for (const auto &[name, filter] : filters) {
+      for (const QSize size : sizes) {
+        const QString label = QStringLiteral("%1 %2 %3x%4")
+                                  .arg(alpha ? "RGBA" : "RGB", name)
+                                  .arg(size.width())
+                                  .arg(size.height());
+        const QString path = temp.path(label + ".png");
+        const QImage picture =
+            alpha ? translucentPicture(size.width(), size.height(), quint32(seed++))
+                  : busyPicture(size.width(), size.height(), quint32(seed++));
+        PngOptions options;
+        options.filters = filter;
+        options.colourType = alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+        options.toolChunks = seed % 2 == 0;
+        ASSERT_TRUE(writePng(path, picture, options)) << qPrintable(label);
+        const QImage whole = QImage(path);
+        ASSERT_EQ(whole.format(), picture.format()) << qPrintable(label);
+        ASSERT_EQ(whole, picture) << qPrintable(label);
+        const QImage rows = readAll(path, size);
+        EXPECT_EQ(rows.format(), whole.format()) << qPrintable(label);
+        EXPECT_EQ(rows, whole) << qPrintable(label);
+      }
     }
   }
 }
@@ -171,13 +198,18 @@ TEST_F(PngRowReaderTest, RowsAreThePixelsOfAWholeDecodeWithEveryFilter) {
 // left to the full decoder.
 TEST_F(PngRowReaderTest, OtherKindsAreRefused) {
   const QImage picture = busyPicture(40, 30, 9);
-  PngOptions alpha, deep, interlaced, gamma;
-  alpha.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+  PngOptions grey, deep, deepAlpha, interlaced, gamma;
+  grey.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
   deep.bitDepth = 16;
+  deepAlpha.bitDepth = 16;
+  deepAlpha.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
   interlaced.interlace = PNG_INTERLACE_ADAM7;
   gamma.gamma = true;
-  const std::pair<const char *, PngOptions> cases[] = {
-      {"alpha", alpha}, {"deep", deep}, {"interlaced", interlaced}, {"gamma", gamma}};
+  const std::pair<const char *, PngOptions> cases[] = {{"grey with alpha", grey},
+                                                       {"deep", deep},
+                                                       {"deep with alpha", deepAlpha},
+                                                       {"interlaced", interlaced},
+                                                       {"gamma", gamma}};
   for (const auto &[name, options] : cases) {
     const QString path = temp.path(QString::fromLatin1(name) + ".png");
     ASSERT_TRUE(writePng(path, picture, options)) << name;

@@ -49,7 +49,8 @@ void ItemListModel::setGrouping(TimelineGrouping grouping) {
 
 void ItemListModel::rewire() {
   if (PersistenceStack *store = wiring_.store())
-    wiring_.track(connect(store, &PersistenceStack::changed, this, &ItemListModel::reload));
+    wiring_.track(
+        connect(store, &PersistenceStack::changed, this, [this] { storeChanges_.changed(); }));
   if (AppModel *model = wiring_.appModel()) {
     wiring_.track(connect(model, &AppModel::searchTextChanged, this, [this] {
       present(true);

@@ -6,6 +6,7 @@
 #include "QuorvaneApp/services/SectionQuery.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppWiring.h"
+#include "QuorvaneApp/state/ChangeBatcher.h"
 #include "QuorvaneApp/state/SidebarItem.h"
 
 #include "PersistenceKit/PersistenceStack.h"
@@ -24,10 +25,11 @@
 namespace quorvane {
 
 // The items of one collection section (Inbox, Timeline, Favorites, Unorganized) as the views
-// show them: the section's store query, re-run after every store change, passed through the
-// current search. Also offers the same items cut into grid rows (by day for the Timeline).
-// Only the keys of the listed items are held; the cards' fields are read from the store for
-// the rows the views ask about, a window of rows at a time, and a few windows are kept.
+// show them: the section's store query, re-run after store changes (in batches while they
+// follow one another), passed through the current search. Also offers the same items cut into grid
+// rows (by day for the Timeline). Only the keys of the listed items are held; the cards' fields are
+// read from the store for the rows the views ask about, a window of rows at a time, and a few
+// windows are kept.
 class ItemListModel : public QAbstractListModel, public QQmlParserStatus {
   Q_OBJECT
   QML_ELEMENT
@@ -120,6 +122,8 @@ public:
   void setWindowRows(int rows) { windowRows_ = std::max(1, rows); }
   // The cards held now, for tests.
   qsizetype heldCards() const { return cards_.size(); }
+  // How store changes are batched; tests set its interval.
+  ChangeBatcher &storeChanges() { return storeChanges_; }
 
 public slots:
   // Runs the section's query again.
@@ -186,6 +190,7 @@ private:
   QTimer tick_;
   QTimer midnight_;
   bool deferred_ = false;
+  ChangeBatcher storeChanges_{[this] { reload(); }};
   AppWiring wiring_{[this] { rewire(); }};
 };
 

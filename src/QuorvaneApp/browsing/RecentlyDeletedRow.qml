@@ -26,6 +26,7 @@ Item {
         id: thumb
         itemId: root.itemId
         relPath: root.thumbnailPath
+        drawnSize: Qt.size(thumbView.width, thumbView.height)
     }
 
     Row {
@@ -33,6 +34,7 @@ Item {
         width: parent.width
         spacing: 12
         ThumbnailView {
+            id: thumbView
             width: 44
             height: 32
             anchors.verticalCenter: parent.verticalCenter

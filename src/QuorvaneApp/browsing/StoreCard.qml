@@ -47,6 +47,7 @@ Item {
         id: thumb
         itemId: root.itemId
         relPath: root.item.thumbnailPath || ""
+        drawnSize: card.thumbnailSize
         wantsDuration: !!root.item.isVideo
     }
 

@@ -59,6 +59,7 @@ Item {
         id: thumb
         itemId: root.itemId
         relPath: root.thumbnailPath
+        drawnSize: Qt.size(thumbView.width, thumbView.height)
     }
 
     Row {
@@ -73,6 +74,7 @@ Item {
             height: 32
             anchors.verticalCenter: parent.verticalCenter
             ThumbnailView {
+                id: thumbView
                 anchors.fill: parent
                 image: thumb.image
                 backdrop: Theme.surfaceSecondary

@@ -4,8 +4,11 @@
 
 #include "QuorvaneCore/Uuid.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
+
+#include <cmath>
 
 namespace quorvane {
 
@@ -35,6 +38,26 @@ void ThumbnailRequest::setRelPath(const QString &path) {
   relPath_ = path;
   emit requestChanged();
   start();
+}
+
+void ThumbnailRequest::setDrawnSize(const QSizeF &size) {
+  if (drawnSize_ == size)
+    return;
+  const QSize before = coverSize();
+  drawnSize_ = size;
+  emit requestChanged();
+  if (coverSize() != before)
+    start();
+}
+
+QSize ThumbnailRequest::coverSize() const {
+  if (drawnSize_.isEmpty())
+    return {};
+  const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+  const auto stepUp = [](qreal pixels) {
+    return (int(std::ceil(pixels)) + coverStep - 1) / coverStep * coverStep;
+  };
+  return {stepUp(drawnSize_.width() * ratio), stepUp(drawnSize_.height() * ratio)};
 }
 
 void ThumbnailRequest::setWantsDuration(bool wants) {
@@ -92,8 +115,10 @@ void ThumbnailRequest::start() {
         relPath_.isEmpty() ? std::nullopt : std::optional<QString>(relPath_);
     // The loader's future finishes on the main thread. A continuation with this object as
     // context would trip Qt 6.4 once the cell is gone, so it holds a guard instead.
-    services->thumbnails().thumbnail(*id, path).then(
-        [self = QPointer<ThumbnailRequest>(this), generation](const std::optional<QImage> &image) {
+    services->thumbnails()
+        .thumbnail(*id, path, coverSize())
+        .then([self = QPointer<ThumbnailRequest>(this),
+               generation](const std::optional<QImage> &image) {
           if (!self || generation != self->generation_)
             return;
           self->image_ = image.value_or(QImage());

@@ -24,8 +24,10 @@ Item {
         id: thumb
         itemId: root.itemId
         relPath: root.relPath
+        drawnSize: Qt.size(thumbView.width, thumbView.height)
     }
     ThumbnailView {
+        id: thumbView
         anchors.fill: parent
         image: thumb.image
         backdrop: Theme.surfaceSecondary

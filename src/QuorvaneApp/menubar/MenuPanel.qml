@@ -99,6 +99,7 @@ Window {
                         id: thumb
                         itemId: recentRow.modelData.id
                         relPath: recentRow.modelData.thumbnailPath
+                        drawnSize: Qt.size(thumbView.width, thumbView.height)
                     }
                     MenuIcon {
                         anchors.centerIn: parent

@@ -92,6 +92,7 @@ Item {
         id: thumb
         itemId: root.itemId
         relPath: root.thumbnailPath
+        drawnSize: Qt.size(thumbnail.width, thumbnail.height)
         wantsDuration: root.isVideo
     }
 

@@ -22,6 +22,8 @@ Item {
     function present(value) { return value !== undefined && value !== null }
 
     readonly property real radius: Theme.metrics.cardCornerRadius
+    // The thumbnail's frame, which the image is cropped to fill.
+    readonly property size thumbnailSize: Qt.size(thumbnailFrame.width, thumbnailFrame.height)
     readonly property var tagList: tags ? tags : []
 
     implicitWidth: 220
@@ -48,6 +50,7 @@ Item {
         width: root.width
 
         Item {
+            id: thumbnailFrame
             objectName: "thumbnail"
             width: parent.width
             height: 118

@@ -307,6 +307,32 @@ TEST_F(BrowsingViewsTest, ContextMenuOpensOnEveryRightClick) {
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
 }
 
+// A card's thumbnail is decoded at the size the card draws it: large enough to cover its frame at
+// the screen's pixel ratio, not the 512-pixel image the original would give.
+TEST_F(BrowsingViewsTest, CardsDecodeTheirThumbnailsAtTheSizeDrawn) {
+  ASSERT_TRUE(open(1000, 720));
+  const auto imageOf = [](QQuickItem *card) { return card->property("image").value<QImage>(); };
+  ASSERT_TRUE(test::spinUntil([&] {
+    const QList<QQuickItem *> cards = named("card");
+    return !cards.isEmpty() && std::all_of(cards.begin(), cards.end(), [&](QQuickItem *card) {
+      return !imageOf(card).isNull();
+    });
+  }));
+  const qreal ratio = window->effectiveDevicePixelRatio();
+  for (QQuickItem *card : named("card")) {
+    const QSizeF frame = card->property("thumbnailSize").toSizeF() * ratio;
+    const QImage image = imageOf(card);
+    ASSERT_FALSE(frame.isEmpty());
+    EXPECT_GE(image.width(), frame.width());
+    EXPECT_GE(image.height(), frame.height());
+    // One side fits the frame up to the rounding of the size asked for; the other overhangs.
+    EXPECT_TRUE(image.width() <= frame.width() + 32 || image.height() <= frame.height() + 32)
+        << image.width() << "x" << image.height() << " for " << frame.width() << "x"
+        << frame.height();
+    EXPECT_LT(image.width(), 512);
+  }
+}
+
 // New items arriving one after another change the list in place: the views keep their scroll
 // position, and the cards already shown never fall back to a placeholder.
 TEST_F(BrowsingViewsTest, ImportBurstKeepsThumbnailsAndScroll) {

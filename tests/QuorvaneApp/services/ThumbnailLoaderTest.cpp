@@ -78,6 +78,50 @@ TEST_F(ThumbnailLoaderTest, LargeOriginalsAreDecodedScaled) {
   EXPECT_EQ(get(newUuid(), big)->size(), QSize(512, 256));
 }
 
+// A view asks for the size it draws: the image is decoded just large enough to cover that frame
+// (it is cropped to fill it), and read again only for a larger frame.
+TEST_F(ThumbnailLoaderTest, ImagesAreDecodedToCoverTheSizeDrawn) {
+  const QUuid id = newUuid();
+  QImage page(512, 320, QImage::Format_RGB32);
+  page.fill(Qt::darkCyan);
+  ASSERT_TRUE(page.save(temp.path("lib/Thumbnails/page.jpg"), "JPEG"));
+  const QString rel = "Thumbnails/page.jpg";
+  const auto sized = [&](QSize cover) {
+    auto future = loader->thumbnail(id, rel, cover);
+    await(future);
+    return future.result() ? future.result()->size() : QSize();
+  };
+  const struct {
+    QSize cover;
+    QSize decoded;
+    int reads;
+  } steps[] = {
+      {{200, 100}, {200, 125}, 1},   // the width decides
+      {{100, 100}, {200, 125}, 1},   // a smaller frame is covered by what is held
+      {{200, 200}, {320, 200}, 2},   // the height decides, read again
+      {{1024, 1024}, {512, 320}, 3}, // never larger than the file
+      {{}, {512, 320}, 4},           // no size: as large as it gets
+      {{256, 128}, {512, 320}, 4},   // which covers any frame
+  };
+  for (const auto &step : steps) {
+    EXPECT_EQ(sized(step.cover), step.decoded) << step.cover.width() << "x" << step.cover.height();
+    EXPECT_EQ(loader->readsStarted(), step.reads)
+        << step.cover.width() << "x" << step.cover.height();
+  }
+}
+
+// The cache holds a bounded number of bytes, however many items a long session shows.
+TEST_F(ThumbnailLoaderTest, TheCacheHoldsBoundedBytes) {
+  QImage page(512, 512, QImage::Format_RGB32); // 1 MiB decoded
+  page.fill(Qt::darkGreen);
+  ASSERT_TRUE(page.save(temp.path("lib/Thumbnails/page.png"), "PNG"));
+  const int items = int(ThumbnailLoader::cacheBytes / (1024 * 1024)) + 16;
+  for (int i = 0; i < items; ++i)
+    ASSERT_TRUE(get(newUuid(), "Thumbnails/page.png"));
+  EXPECT_LE(loader->cachedBytes(), ThumbnailLoader::cacheBytes);
+  EXPECT_GE(loader->cachedBytes(), ThumbnailLoader::cacheBytes / 2);
+}
+
 TEST_F(ThumbnailLoaderTest, ProviderServesImagesByItemID) {
   const QUuid id = newUuid();
   const QString rel = write("Thumbnails/served.png", {30, 20}, Qt::blue);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+namespace quorvane {
+
+// Shows store changes that follow one another (a burst of imports, a run of recognised texts) in
+// batches: the first change is applied at once, the ones after it at most once per interval, so
+// a view inserts and draws a batch of new cards rather than one frame per item.
+class ChangeBatcher {
+public:
+  static constexpr std::chrono::milliseconds defaultInterval{250};
+
+  // With the interval new batchers take (defaultInterval unless set).
+  explicit ChangeBatcher(std::function<void()> apply);
+  ChangeBatcher(std::function<void()> apply, std::chrono::milliseconds interval);
+
+  // The interval new batchers take: tests that write and then look at once set zero, every
+  // change then applied as it comes.
+  static void setIntervalForNew(std::chrono::milliseconds interval);
+
+  // A change arrived: applied now, or with the next batch.
+  void changed();
+  // Whether a batch waits to be applied.
+  bool pending() const { return timer_.isActive(); }
+  // Tests: a shorter interval applies a waiting batch as soon as the new one has passed.
+  void setInterval(std::chrono::milliseconds interval);
+
+private:
+  void apply();
+
+  std::function<void()> apply_;
+  std::chrono::milliseconds interval_;
+  QElapsedTimer sinceApplied_;
+  QTimer timer_;
+};
+
+} // namespace quorvane
