@@ -955,6 +955,9 @@ TEST_F(KilledProcess, KilledInTwentyBurstsLosesNothingAndLeavesNoStrayCopies) {
   EXPECT_EQ(storedHashes(), hashes);
   const QStringList problems = strayOrMissing();
   EXPECT_TRUE(problems.isEmpty()) << problems.mid(0, 20).join('\n').toStdString();
+  // Every original was filed by year and month, also those whose item a kill saved just before.
+  const QStringList unfiled = QDir(visible()).entryList(QDir::Files);
+  EXPECT_TRUE(unfiled.isEmpty()) << unfiled.join('\n').toStdString();
 }
 
 // A rebuild of 1 500 originals killed at a random moment finishes at the next start: every
