@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -527,20 +528,28 @@ TEST_F(RealProcess, QuitInTheMiddleOfABurstLosesNothingAtRestart) {
   std::fprintf(stderr, "[ figures  ] %d of %d imported before the quit\n", beforeRestart, count);
 }
 
-// Pictures of noise in the given format: large, and every piece of them differs.
-QByteArray noisePicture(const char *format, int width, int height, quint32 seed) {
-  QImage image(width, height, QImage::Format_RGB32);
-  QRandomGenerator random(seed);
-  for (int y = 0; y < height; ++y)
-    random.fillRange(reinterpret_cast<quint32 *>(image.scanLine(y)), width);
+// A screenshot of a line of text with a faint grain, in the given format: large, since the grain
+// does not compress, yet as quick to recognise as the text alone.
+QByteArray textPicture(const char *format, const QString &word) {
+  QImage image = QImage::fromData(screenshotPng({"Written with a pause: " + word}, 1200))
+                     .convertToFormat(QImage::Format_RGB32);
+  QRandomGenerator random(qHash(word));
+  for (int y = 0; y < image.height(); ++y) {
+    auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const int grain = int(random.bounded(9)) - 4;
+      const auto shade = [grain](int value) { return std::clamp(value + grain, 0, 255); };
+      line[x] = qRgb(shade(qRed(line[x])), shade(qGreen(line[x])), shade(qBlue(line[x])));
+    }
+  }
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, format, 92);
+  image.save(&buffer, format, 100);
   return bytes;
 }
 
-// A screenshot tool that writes 64 KB every 50 ms keeps its file open and pauses for three
+// A screenshot tool that writes 8 KB every 50 ms keeps its file open and pauses for three
 // seconds halfway: the file stands still all that time, and yet only the finished file may become
 // the item, one item for each, its library copy and its filed original equal to what was written.
 TEST_F(RealProcess, AJpegAndAPngWhoseWriterPausesHalfwayBecomeItemsOfTheFinishedFiles) {
@@ -555,15 +564,16 @@ TEST_F(RealProcess, AJpegAndAPngWhoseWriterPausesHalfwayBecomeItemsOfTheFinished
     QByteArray bytes;
   };
   const QList<Paused> files = {
-      {"Screenshot from 2026-12-15 08-00-00.jpg", noisePicture("JPG", 1400, 1000, 7)},
-      {"Screenshot from 2026-12-15 08-00-01.png", noisePicture("PNG", 700, 500, 8)},
+      {"Screenshot from 2026-12-15 08-00-00.jpg", textPicture("JPG", "albatross")},
+      {"Screenshot from 2026-12-15 08-00-01.png", textPicture("PNG", "puffins")},
   };
   QStringList hashes;
   for (const Paused &paused : files) {
     hashes << sha256(paused.bytes);
     QFile file(pictures() + "/" + paused.name);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    constexpr qsizetype chunk = 64 * 1024;
+    constexpr qsizetype chunk = 8 * 1024;
+    ASSERT_GT(paused.bytes.size(), 4 * chunk);
     bool paused3s = false;
     for (qsizetype at = 0; at < paused.bytes.size(); at += chunk) {
       ASSERT_TRUE(file.write(paused.bytes.mid(at, chunk)) > 0 && file.flush());
