@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -94,6 +95,10 @@ public:
   static int evenPixels(double value);
   // Gives the finished file its final name; never replaces an existing file (throws moveFailed).
   static void moveIntoPlace(const QString &from, const QString &to);
+  // The hidden movies in `directory` of recordings that never got their final name (a kill, a
+  // quit in the middle of a stop): the playable ones get it, the rest are removed; one that a
+  // recorder still writes is left alone. Returns the final paths. Blocks while it reads them.
+  static QStringList recoverLeftovers(const QString &directory);
 
   bool isRecording() const { return active_.has_value(); }
   const std::optional<ActiveRecording> &active() const { return active_; }

@@ -125,8 +125,9 @@ bool ScreenRecorder::CaptureOutput::isPlayable(const QString &path) {
   return playable;
 }
 
-void ScreenRecorder::CaptureOutput::recoverLeftovers(const QString &directory,
-                                                     const QString &exceptPath) {
+QStringList ScreenRecorder::CaptureOutput::recoverLeftovers(const QString &directory,
+                                                            const QString &exceptPath) {
+  QStringList saved;
   const QString except = QFileInfo(exceptPath).absoluteFilePath();
   const QFileInfoList leftovers = QDir(directory).entryInfoList(
       {QStringLiteral(".recording-*.mov")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
@@ -146,7 +147,7 @@ void ScreenRecorder::CaptureOutput::recoverLeftovers(const QString &directory,
       const QDateTime startedAt =
           file.birthTime().isValid() ? file.birthTime() : file.lastModified();
       try {
-        saveUnderFreeName(path, directory, startedAt);
+        saved.append(saveUnderFreeName(path, directory, startedAt));
       } catch (const RecorderError &) {
         // stays hidden; the next start tries again
       }
@@ -155,6 +156,11 @@ void ScreenRecorder::CaptureOutput::recoverLeftovers(const QString &directory,
     }
     ::close(fd);
   }
+  return saved;
+}
+
+QStringList ScreenRecorder::recoverLeftovers(const QString &directory) {
+  return CaptureOutput::recoverLeftovers(directory, {});
 }
 
 } // namespace quorvane

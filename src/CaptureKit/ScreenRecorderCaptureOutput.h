@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <exception>
@@ -58,7 +59,8 @@ public:
 
   // Hidden movies of recordings that never ended (a crash, a kill): playable ones get their
   // final name, the rest are removed. Files another recorder still writes are left alone.
-  static void recoverLeftovers(const QString &directory, const QString &exceptPath);
+  // Returns the final paths given.
+  static QStringList recoverLeftovers(const QString &directory, const QString &exceptPath);
   // Whether FFmpeg can read at least one video frame from the file.
   static bool isPlayable(const QString &path);
 

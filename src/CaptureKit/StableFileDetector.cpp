@@ -11,6 +11,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -110,12 +111,50 @@ struct Step {
   std::optional<Sample> last;   // the sample to compare the next one with
 };
 
-bool opensForReading(const QByteArray &path) {
+void leaseBroken(int) {}
+
+// A lease that another process's open for writing breaks is announced with SIGIO, whose
+// default action ends the process. A handler that does nothing, rather than ignoring it, so
+// that the programs this one starts still get the default.
+void ignoreLeaseBreakSignal() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction current {};
+    if (::sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+      struct sigaction quiet {};
+      quiet.sa_handler = leaseBroken;
+      quiet.sa_flags = SA_RESTART;
+      ::sigemptyset(&quiet.sa_mask);
+      ::sigaction(SIGIO, &quiet, nullptr);
+    }
+  });
+}
+
+enum class Writers { none, open, unknown };
+
+// Whether some process has the open file `fd` open for writing: a read lease is refused then.
+// Without leases (a file of another owner, a file system without them) it cannot be told.
+Writers writersOf(int fd) {
+  ignoreLeaseBreakSignal();
+  if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    return Writers::none;
+  }
+  return errno == EAGAIN || errno == EBUSY ? Writers::open : Writers::unknown;
+}
+
+// Opens for reading, and no one writes it any more as far as can be told. A writer that pauses
+// (a slow download, a tool writing in pieces) keeps the file open, while its size and time stand
+// still for as long as the pause lasts.
+bool readableAndNotBeingWritten(const QByteArray &path) {
   // Non-blocking so that a FIFO cannot hold the pool thread; nothing is read.
   const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0)
     return false;
-  return ::close(fd) == 0;
+  struct statx st {};
+  const bool regular = ::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &st) == 0 && S_ISREG(st.stx_mode);
+  const bool written = regular && writersOf(fd) == Writers::open;
+  return ::close(fd) == 0 && !written;
 }
 
 // One round of the polling rule; runs on a pool thread. A file still being written moves its
@@ -144,7 +183,7 @@ Step sampleOnce(const QByteArray &path, const std::optional<Sample> &last, doubl
       last ? last->size == sample.size && last->modified == sample.modified
            : now - modified >= quietNanoseconds && reference <= now && modified <= now;
   const bool qualifies = sample.size != 0 && (noted || (unchanged && age >= minimumAge));
-  if (qualifies && opensForReading(path))
+  if (qualifies && readableAndNotBeingWritten(path))
     return {Result::stable, sample};
   return {std::nullopt, sample};
 }
@@ -306,6 +345,7 @@ Closing lookAtClosed(const QByteArray &path, Sample &file) {
   bool leased = false;
   bool stillOpen = false;
   if (complete) {
+    ignoreLeaseBreakSignal();
     if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
       leased = true;
     else if (errno == EAGAIN || errno == EBUSY)

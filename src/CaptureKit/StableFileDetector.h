@@ -23,7 +23,9 @@ QString toString(Result result);
 // modification time) taken `pollInterval` apart must agree, or the first sample must show a
 // modification time at least `pollInterval` in the past (every write moves it); the size must
 // not be 0, the file must be at least `minimumAge` seconds old (creation time, else modification
-// time) and it must open for reading. The deadline is `timeout` after the call on
+// time), it must open for reading, and no process may have it open for writing (told by a read
+// lease; where none can be had, the samples decide): a writer that pauses leaves its size and
+// time unchanged for as long as the pause lasts. The deadline is `timeout` after the call on
 // CLOCK_BOOTTIME, so time spent suspended counts. Waiting holds no thread: the waits are timers
 // on one shared timer thread and each sample runs briefly on `pool` (the global pool when null;
 // it must outlive the wait). Never fails; any number of calls may run at once.

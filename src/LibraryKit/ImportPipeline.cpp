@@ -20,6 +20,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <sys/stat.h>
 #include <utility>
 
 namespace quorvane {
@@ -67,6 +68,23 @@ QString samePathForm(const QString &path) {
   return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+// What tells a file that was written to again: its identity, size and modification time.
+struct FileState {
+  quint64 device = 0;
+  quint64 inode = 0;
+  qint64 size = 0;
+  qint64 modifiedNs = 0;
+  bool operator==(const FileState &) const = default;
+};
+
+std::optional<FileState> stateOf(const QString &path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    return std::nullopt;
+  return FileState{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                   qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 } // namespace
 
 // The state of one import, shared by its continuations.
@@ -84,7 +102,8 @@ struct ImportPipeline::Run {
   QString managedRelPath;
   QString thumbnailRelPath;
   bool isMovie = false;
-  bool working = false; // counted in working_
+  std::optional<FileState> hashed; // the file as it was when its hash began
+  bool working = false;            // counted in working_
   // Set when the files are in place and the item may be created in its turn.
   std::optional<std::optional<qint64>> readyPerceptualHash;
 };
@@ -223,6 +242,7 @@ void ImportPipeline::afterWait(const RunPtr &run, Stability stability) {
 
 void ImportPipeline::afterInspect(const RunPtr &run) {
   const QString path = run->path;
+  run->hashed = stateOf(path);
   QFuture<Attempt<QString>> hashing = QtConcurrent::run(&pool_, [path] {
     Attempt<QString> attempt;
     try {
@@ -248,6 +268,15 @@ void ImportPipeline::afterHash(const RunPtr &run, const QString &hash) {
   try {
     existing = screenshots_.findByContentHash(hash);
   } catch (...) {
+  }
+  if (existing && existing->originalSourcePath &&
+      samePathForm(*existing->originalSourcePath) == samePathForm(run->path)) {
+    // This file's own item: an import stopped after saving the item and before filing the
+    // original. The filing is what is left of it.
+    qCInfo(logImport, "Already imported: %s", qUtf8Printable(run->fileName));
+    run->captureDate = existing->captureDate;
+    fileOriginal(run, existing->id);
+    return finish(run, Outcome::alreadyImported(existing->id));
   }
   if (existing) {
     qCInfo(logImport, "Duplicate skipped: %s", qUtf8Printable(run->fileName));
@@ -326,6 +355,17 @@ void ImportPipeline::createReadyInOrder() {
 }
 
 void ImportPipeline::afterFiles(const RunPtr &run, std::optional<qint64> perceptualHash) {
+  // Written to again since it was hashed (a writer that paused, a tool that adds to its file
+  // after closing it once): the copy is not the file any more. A file moved away or replaced
+  // whole is not this one: the copy stands for what it was.
+  if (const std::optional<FileState> now = stateOf(run->path);
+      run->hashed && now && now->device == run->hashed->device &&
+      now->inode == run->hashed->inode && now != run->hashed) {
+    library_.deleteFiles(run->managedRelPath, run->thumbnailRelPath);
+    qCWarning(logImport, "Changed while importing: %s", qUtf8Printable(run->fileName));
+    return finish(run, Outcome::failed(changedReason));
+  }
+
   ScreenshotDraft draft;
   draft.originalFilename = run->fileName;
   draft.originalSourcePath = run->path;

@@ -46,10 +46,18 @@ public:
     enum class Kind { imported, duplicate, skipped, failed };
     Kind kind = Kind::failed;
     QUuid id;       // imported: the new item; duplicate: the existing item
-    QString reason; // skipped and failed
+    QString reason; // skipped and failed; alreadyImportedReason for such a duplicate
 
     static Outcome imported(const QUuid &id) { return {Kind::imported, id, {}}; }
     static Outcome duplicate(const QUuid &existingID) { return {Kind::duplicate, existingID, {}}; }
+    // The file is the one the item was made from, offered again (after a stop in the middle
+    // of its import): not a second capture of the same content.
+    static Outcome alreadyImported(const QUuid &id) {
+      return {Kind::duplicate, id, alreadyImportedReason};
+    }
+    bool isAlreadyImported() const {
+      return kind == Kind::duplicate && reason == alreadyImportedReason;
+    }
     static Outcome skipped(const QString &reason) { return {Kind::skipped, {}, reason}; }
     static Outcome failed(const QString &reason) { return {Kind::failed, {}, reason}; }
 
@@ -76,6 +84,10 @@ public:
   static inline const QString timedOutReason = QStringLiteral("file never finished writing");
   static inline const QString unreadableReason = QStringLiteral("not a readable image or video");
   static inline const QString readFailedPrefix = QStringLiteral("couldn't read file: ");
+  static inline const QString changedReason =
+      QStringLiteral("file changed while it was being imported");
+  static inline const QString alreadyImportedReason =
+      QStringLiteral("already imported from this file");
 
   // Touches no file. Without a visible folder, originals are never filed (derived images).
   ImportPipeline(LibraryStore library, PersistenceStack &stack,

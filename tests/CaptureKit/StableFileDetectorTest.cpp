@@ -1,12 +1,14 @@
 #include "CaptureKit/StableFileDetector.h"
 
 #include "CaptureTestSupport.h"
+#include "EventLoop.h"
 #include "TempHome.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -16,6 +18,9 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using quorvane::StableFileDetector::Result;
@@ -118,6 +123,7 @@ TEST_F(StableFileDetectorTest, OldFileStillBeingWrittenIsStableOnlyAfterWritesSt
       if (clock.elapsed() < 400)
         return false;
       stoppedAt = clock.elapsed();
+      file.close(); // done: a writer that keeps its file open may still write
       return true;
     });
     // Started while the writer is under way: the first sample sees a fresh time.
@@ -132,6 +138,34 @@ TEST_F(StableFileDetectorTest, OldFileStillBeingWrittenIsStableOnlyAfterWritesSt
     return;
   }
   FAIL() << "the writer was held back in every try";
+}
+
+// A writer that pauses keeps the file open: its size and time stand still for the whole pause,
+// yet the file is not finished until the writer lets go of it.
+TEST_F(StableFileDetectorTest, FileWhoseWriterPausesIsStableOnlyOnceTheWriterClosesIt) {
+  const QString path = temp.path("paused.jpg");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(QByteArray(64 * 1024, 'a')), 64 * 1024);
+  ASSERT_TRUE(file.flush());
+  std::atomic<bool> closed = false;
+  std::atomic<qint64> sizeWhenDone = -1;
+  std::atomic<bool> closedWhenDone = false;
+  QFuture<Result> wait =
+      waitUntilStable(path, 20ms, 0, 60s).then(QtFuture::Launch::Sync, [&](Result result) {
+        closedWhenDone = closed.load();
+        sizeWhenDone = QFileInfo(path).size();
+        return result;
+      });
+  // Many intervals without a write: two samples agree over and over.
+  QTest::qWait(600);
+  ASSERT_EQ(file.write(QByteArray(64 * 1024, 'b')), 64 * 1024);
+  closed = true;
+  file.close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wait.isFinished(); }, 30000));
+  EXPECT_EQ(wait.result(), Result::stable);
+  EXPECT_TRUE(closedWhenDone.load()) << "stable while the writer still had the file open";
+  EXPECT_EQ(sizeWhenDone.load(), 128 * 1024);
 }
 
 // Files that never qualify run into the deadline; which of the rules holds them back differs.
@@ -255,6 +289,39 @@ TEST_F(StableFileDetectorNoteTest, CloseHeardBeforeTheWriterLetGoStillEndsTheWai
   file.close();
   ASSERT_TRUE(QTest::qWaitFor([&] { return wait.isFinished(); }, 20000));
   EXPECT_EQ(wait.result(), Result::stable);
+}
+
+// A look at a file holds a read lease on it for an instant. A writer that opens the file in that
+// instant breaks the lease, which the kernel announces with SIGIO, by default the end of the
+// process: once files have been looked at, such a break must pass unnoticed.
+TEST_F(StableFileDetectorNoteTest, AWriterBreakingTheLeaseOfALookDoesNotEndTheProcess) {
+  const QString path = temp.path("leased.png");
+  ASSERT_TRUE(writeFile(path, "data"));
+  ASSERT_EQ(waitUntilStable(path, 10ms, 0, 10s).result(), Result::stable);
+
+  // The instant of a look, made long.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::fcntl(fd, F_SETLEASE, F_RDLCK), 0);
+  QProcess writer;
+  writer.start(QStringLiteral("dd"),
+               {QStringLiteral("if=/dev/null"), QStringLiteral("of=") + path,
+                QStringLiteral("conv=notrunc"), QStringLiteral("status=none")});
+  const QByteArray ours = " " + QByteArray::number(::getpid()) + " ";
+  const bool broken = quorvane::test::spinUntil([&] {
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+      return false;
+    for (const QByteArray &line : locks.readAll().split('\n'))
+      if (line.contains("BREAKING") && line.contains(ours))
+        return true;
+    return false;
+  });
+  ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  ::close(fd);
+  ASSERT_TRUE(broken) << "the writer never broke the lease";
+  ASSERT_TRUE(writer.waitForFinished(30000));
+  EXPECT_EQ(writer.exitCode(), 0);
 }
 
 // A wait whose deadline comes before its next sample ends at the deadline.

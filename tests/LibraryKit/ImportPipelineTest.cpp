@@ -472,6 +472,83 @@ TEST_F(ImportPipelineTest, TheOriginalStaysWhenFilingIsOffImpossibleOrFails) {
   EXPECT_EQ(ScreenshotRepository(*stack).find(three.id)->originalSourcePath, stuck);
 }
 
+// A stop between saving the item and filing its original leaves the file where it landed, still
+// queued; offered again, it is recognised as the item's own file and filed, not called a
+// duplicate. The same content under another name is still a duplicate and stays put.
+TEST_F(ImportPipelineTest, AFileOfferedAgainAfterItsItemWasSavedIsFiledNotADuplicate) {
+  // The item as a stop before the filing leaves it: saved, its original not moved.
+  setBehavior(OriginalFileBehavior::leaveInPlace);
+  const QString path = screenshot("Screenshot stopped.png", 41);
+  const QByteArray bytes = test::readFile(path);
+  const Outcome first = run(path);
+  ASSERT_EQ(first.kind, Outcome::Kind::imported) << first.reason.toStdString();
+  ASSERT_TRUE(QFile::exists(path));
+  const QString copy = inbox + "/copy of it.png";
+  writeFile(copy, bytes);
+
+  setBehavior(OriginalFileBehavior::fileIntoQuorvaneFolder);
+  const Outcome again = run(path);
+  EXPECT_EQ(again, Outcome::alreadyImported(first.id));
+  EXPECT_TRUE(again.isAlreadyImported());
+  const auto item = ScreenshotRepository(*stack).find(first.id);
+  ASSERT_TRUE(item && item->originalSourcePath);
+  const QDateTime captured = item->captureDate.toLocalTime();
+  const QString filed = visibleRoot + QStringLiteral("/%1/%2/Screenshot stopped.png")
+                                          .arg(captured.date().year(), 4, 10, QLatin1Char('0'))
+                                          .arg(captured.date().month(), 2, 10, QLatin1Char('0'));
+  EXPECT_EQ(*item->originalSourcePath, filed);
+  EXPECT_EQ(test::readFile(filed), bytes);
+  EXPECT_FALSE(QFile::exists(path));
+
+  const Outcome duplicate = run(copy);
+  EXPECT_EQ(duplicate, Outcome::duplicate(first.id));
+  EXPECT_FALSE(duplicate.isAlreadyImported());
+  EXPECT_TRUE(QFile::exists(copy));
+  EXPECT_EQ(ScreenshotRepository(*stack).fetchAlive().size(), 1);
+  EXPECT_EQ(managedFiles().size(), 2);
+}
+
+// A file written to again after it was hashed (its writer went on) is not made an item from the
+// copy of what it was: the import fails, leaving nothing, and a retry takes the finished file.
+TEST_F(ImportPipelineTest, AFileChangedWhileItWasImportedFailsAndTheRetryTakesTheFinishedFile) {
+  QHash<QString, std::shared_ptr<QPromise<ImportPipeline::Stability>>> waits;
+  ImportPipeline held(
+      LibraryStore(libraryRoot), *stack, std::nullopt,
+      [&](const QString &path, std::chrono::milliseconds, double, std::chrono::milliseconds) {
+        auto promise = std::make_shared<QPromise<ImportPipeline::Stability>>();
+        promise->start();
+        waits.insert(path, promise);
+        return promise->future();
+      });
+  const auto release = [&](const QString &path) {
+    waits[path]->addResult(ImportPipeline::Stability::stable);
+    waits[path]->finish();
+  };
+  // The earlier import holds the later one's item back once its files are made.
+  const QString earlier = screenshot("earlier.png", 51);
+  const QString later = screenshot("later.png", 52);
+  QFuture<Outcome> first = held.process(earlier);
+  QFuture<Outcome> second = held.process(later);
+  release(later);
+  ASSERT_TRUE(test::spinUntil([&] { return managedFiles().size() == 2; }));
+  // The writer goes on.
+  const QByteArray finished = pngBytes(test::screenshotImage(640, 400, 53));
+  writeFile(later, finished);
+  release(earlier);
+  EXPECT_EQ(wait(first).kind, Outcome::Kind::imported);
+  EXPECT_EQ(wait(second), Outcome::failed(ImportPipeline::changedReason));
+  EXPECT_EQ(managedFiles().size(), 2); // the earlier item's only
+
+  QFuture<Outcome> retry = held.process(later);
+  release(later);
+  const Outcome retried = wait(retry);
+  ASSERT_EQ(retried.kind, Outcome::Kind::imported) << retried.reason.toStdString();
+  const auto item = ScreenshotRepository(*stack).find(retried.id);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->contentHash, FileHasher::sha256(finished));
+  EXPECT_EQ(test::readFile(libraryRoot + "/" + item->managedRelPath), finished);
+}
+
 TEST_F(ImportPipelineTest, AFileAlreadyInItsMonthFolderIsNotMovedOrUpdated) {
   const QDateTime now = QDateTime::currentDateTime();
   const QString month = visibleRoot + QStringLiteral("/%1/%2")

@@ -149,6 +149,8 @@ QuorvaneApplication::QuorvaneApplication(Options options, QObject *parent)
       if (importer)
         importer->rescanNow();
     };
+    // With the folders watched: a recording named now is imported like any other.
+    services_->recording()->recoverLeftovers();
     // A burst of captures becomes items first: reading their text would take the same cores
     // and hold several large pictures at once. The text follows as soon as they are in.
     if (importer) {

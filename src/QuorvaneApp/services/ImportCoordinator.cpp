@@ -256,6 +256,11 @@ void ImportCoordinator::reportOutcome(const QString &path, const ImportPipeline:
   case Kind::duplicate:
     if (existing)
       break;
+    if (outcome.isAlreadyImported()) {
+      // Its own item, from before a stop: nothing new, nothing skipped.
+      qCInfo(logCapture).noquote() << "Already imported:" << name;
+      break;
+    }
     ++sessionDuplicateCount_;
     emit countsChanged();
     setLastEvent(tr("Skipped duplicate %1").arg(name));

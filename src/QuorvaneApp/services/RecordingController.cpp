@@ -4,6 +4,7 @@
 #include "Platform/DisplayList.h"
 #include "QuorvaneCore/Error.h"
 #include "QuorvaneCore/HandOver.h"
+#include "QuorvaneCore/Log.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -144,6 +145,16 @@ void RecordingController::endedByItself(const RecorderError &error,
     detail += tr("\n\nWhat was recorded until then is filed into the library.");
   alert(endedText(), detail);
   finishStop(savedFile.has_value());
+}
+
+void RecordingController::recoverLeftovers() {
+  handedOver(this, engine_->recoverLeftovers(outputFolder_()))
+      .then([this](const QStringList &saved) {
+        for (const QString &path : saved)
+          qCInfo(logCapture).noquote() << "Recovered the recording" << path;
+        if (!saved.isEmpty() && onRecordingFinished)
+          onRecordingFinished();
+      });
 }
 
 void RecordingController::pickRegion(quint32 displayID, RecordingSurfaces::Picked picked) {

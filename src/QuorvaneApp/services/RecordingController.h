@@ -51,6 +51,10 @@ public:
   // Called after a recording was saved into the visible library folder.
   std::function<void()> onRecordingFinished;
 
+  // Gives the recordings that a quit or a kill left under their hidden name in the output
+  // folder their final name, so that they are filed like any finished recording. At start.
+  void recoverLeftovers();
+
   // Stops a running recording; otherwise shows the options. Ignored while a start or a stop is
   // under way.
   Q_INVOKABLE void toggle();

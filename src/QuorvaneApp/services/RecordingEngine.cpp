@@ -2,6 +2,8 @@
 
 #include "Platform/X11Windows.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace quorvane {
 
 ScreenRecorderEngine::ScreenRecorderEngine() {
@@ -35,6 +37,10 @@ QFuture<void> ScreenRecorderEngine::start(const Target &target, bool captureSyst
 
 QFuture<QString> ScreenRecorderEngine::stop() {
   return recorder_.stop();
+}
+
+QFuture<QStringList> ScreenRecorderEngine::recoverLeftovers(const QString &directory) {
+  return QtConcurrent::run([directory] { return ScreenRecorder::recoverLeftovers(directory); });
 }
 
 std::optional<QDateTime> ScreenRecorderEngine::startedAt() const {

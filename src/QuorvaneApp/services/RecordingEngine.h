@@ -7,6 +7,7 @@
 #include <QFuture>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -32,6 +33,12 @@ public:
   virtual QFuture<QString> stop() = 0;
   // The running recording's start, when one runs.
   virtual std::optional<QDateTime> startedAt() const = 0;
+  // Names the movies left hidden in `directory` by recordings that never ended; their final
+  // paths. Off the calling thread.
+  virtual QFuture<QStringList> recoverLeftovers(const QString &directory) {
+    Q_UNUSED(directory);
+    return QtFuture::makeReadyFuture(QStringList());
+  }
 
   // The engine ended the recording by itself; the movie's path when any of it was saved.
   std::function<void(const RecorderError &error, const std::optional<QString> &savedFile)>
@@ -50,6 +57,7 @@ public:
                       const QString &outputDirectory) override;
   QFuture<QString> stop() override;
   std::optional<QDateTime> startedAt() const override;
+  QFuture<QStringList> recoverLeftovers(const QString &directory) override;
 
 private:
   ScreenRecorder recorder_;

@@ -7,13 +7,16 @@
 #include "OutsideChecks.h"
 
 #include "PersistenceKit/PersistenceStack.h"
+#include "PersistenceKit/ScreenshotRepository.h"
 #include "PersistenceKit/SettingsRepository.h"
 #include "TempHome.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -23,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -524,6 +528,202 @@ TEST_F(RealProcess, QuitInTheMiddleOfABurstLosesNothingAtRestart) {
   std::fprintf(stderr, "[ figures  ] %d of %d imported before the quit\n", beforeRestart, count);
 }
 
+// A screenshot of a line of text with a faint grain, in the given format: large, since the grain
+// does not compress, yet as quick to recognise as the text alone.
+QByteArray textPicture(const char *format, const QString &word) {
+  QImage image = QImage::fromData(screenshotPng({"Written with a pause: " + word}, 1200))
+                     .convertToFormat(QImage::Format_RGB32);
+  QRandomGenerator random(qHash(word));
+  for (int y = 0; y < image.height(); ++y) {
+    auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const int grain = int(random.bounded(9)) - 4;
+      const auto shade = [grain](int value) { return std::clamp(value + grain, 0, 255); };
+      line[x] = qRgb(shade(qRed(line[x])), shade(qGreen(line[x])), shade(qBlue(line[x])));
+    }
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format, 100);
+  return bytes;
+}
+
+// A screenshot tool that writes 8 KB every 50 ms keeps its file open and pauses for three
+// seconds halfway: the file stands still all that time, and yet only the finished file may become
+// the item, one item for each, its library copy and its filed original equal to what was written.
+TEST_F(RealProcess, AJpegAndAPngWhoseWriterPausesHalfwayBecomeItemsOfTheFinishedFiles) {
+  prepareUser(false);
+  if (HasFatalFailure())
+    return;
+  launch();
+  if (HasFatalFailure())
+    return;
+  struct Paused {
+    QString name;
+    QByteArray bytes;
+  };
+  const QList<Paused> files = {
+      {"Screenshot from 2026-12-15 08-00-00.jpg", textPicture("JPG", "albatross")},
+      {"Screenshot from 2026-12-15 08-00-01.png", textPicture("PNG", "puffins")},
+  };
+  QStringList hashes;
+  for (const Paused &paused : files) {
+    hashes << sha256(paused.bytes);
+    QFile file(pictures() + "/" + paused.name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    constexpr qsizetype chunk = 8 * 1024;
+    ASSERT_GT(paused.bytes.size(), 4 * chunk);
+    bool paused3s = false;
+    for (qsizetype at = 0; at < paused.bytes.size(); at += chunk) {
+      ASSERT_TRUE(file.write(paused.bytes.mid(at, chunk)) > 0 && file.flush());
+      if (!paused3s && at >= paused.bytes.size() / 2) {
+        paused3s = true;
+        pauseMs(3000);
+      } else {
+        pauseMs(50);
+      }
+    }
+    file.close();
+  }
+  ASSERT_TRUE(waitUntil([&] { return storeHolds(hashes); }, 60000)) << "not imported whole";
+  quit();
+  if (HasFatalFailure())
+    return;
+
+  OutsideView db(storePath());
+  ASSERT_TRUE(db.isOpen()) << db.error().toStdString();
+  EXPECT_EQ(db.value("SELECT count(*) FROM ScreenshotItem"), "2") << "a cut file became an item";
+  for (const Paused &paused : files) {
+    SCOPED_TRACE(paused.name.toStdString());
+    const QList<QStringList> rows =
+        db.rows("SELECT managedRelPath, originalSourcePath, fileSize FROM ScreenshotItem WHERE "
+                "contentHash = ?",
+                {sha256(paused.bytes)});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(readAll(libraryRoot() + "/" + rows[0][0]), paused.bytes);
+    EXPECT_EQ(readAll(rows[0][1]), paused.bytes);
+    EXPECT_TRUE(rows[0][1].startsWith(visible() + "/")) << rows[0][1].toStdString();
+    EXPECT_EQ(rows[0][2], QString::number(paused.bytes.size()));
+  }
+  EXPECT_FALSE(log().contains("Duplicate skipped"));
+}
+
+// A kill after the item was saved and before its original was filed leaves the file where it
+// landed. Offered again at the next start, it is filed into its month folder and its item follows;
+// it is not a duplicate of itself.
+TEST_F(RealProcess, AnOriginalLeftUnfiledByAKillIsFiledAtTheNextStart) {
+  prepareUser(false);
+  if (HasFatalFailure())
+    return;
+  launch();
+  if (HasFatalFailure())
+    return;
+  const QString name = "Screenshot from 2026-12-15 09-00-00.png";
+  const QByteArray bytes = screenshotPng({"Left behind: cormorants"});
+  const QString landed = visible() + "/" + name;
+  write(landed, bytes, WriteStyle::hiddenRename);
+  if (HasFatalFailure())
+    return;
+  const auto originalPath = [&] {
+    return OutsideView(storePath())
+        .value("SELECT originalSourcePath FROM ScreenshotItem WHERE contentHash = ?",
+               {sha256(bytes)});
+  };
+  ASSERT_TRUE(waitUntil([&] { return originalPath().startsWith(visible() + "/2"); }, 60000));
+  const QString filed = originalPath();
+  quit();
+  if (HasFatalFailure())
+    return;
+
+  // What the kill leaves: the item saved with the place where the file landed, the file there.
+  ASSERT_TRUE(QFile::rename(filed, landed));
+  {
+    PersistenceStack stack(false, storePath());
+    ScreenshotRepository screenshots(stack);
+    const std::optional<ScreenshotItem> item = screenshots.findByContentHash(sha256(bytes));
+    ASSERT_TRUE(item);
+    screenshots.update(item->id,
+                       [&](ScreenshotItem &changed) { changed.originalSourcePath = landed; });
+  }
+
+  const qsizetype logStart = log().size();
+  launch();
+  if (HasFatalFailure())
+    return;
+  ASSERT_TRUE(waitUntil([&] { return originalPath() == filed; }, 60000))
+      << "still at " << originalPath().toStdString();
+  EXPECT_EQ(readAll(filed), bytes);
+  EXPECT_FALSE(QFileInfo::exists(landed));
+  quit();
+  if (HasFatalFailure())
+    return;
+  EXPECT_EQ(OutsideView(storePath()).value("SELECT count(*) FROM ScreenshotItem"), "1");
+  EXPECT_FALSE(log().mid(logStart).contains("Duplicate")) << "counted a duplicate of itself";
+}
+
+// A quit in the same instant as a recording's stop leaves the finished movie under its hidden
+// name in the visible folder. The next start gives it its name, and it becomes an item.
+TEST_F(RealProcess, ARecordingLeftHiddenByAQuitIsImportedAtTheNextStart) {
+  prepareUser(false);
+  if (HasFatalFailure())
+    return;
+  ASSERT_TRUE(QDir().mkpath(visible()));
+  const QString hidden = visible() + "/.recording-" +
+                         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + ".mov";
+  QImage frame(320, 240, QImage::Format_RGB32);
+  frame.fill(QColor(0xC0, 0x60, 0x30));
+  ASSERT_TRUE(frame.save(elsewhere() + "/frame.png"));
+  // Written the way the recorder writes its movies: H.264 in fragmented QuickTime.
+  QProcess ffmpeg;
+  ffmpeg.start("ffmpeg", {"-hide_banner",
+                          "-loglevel",
+                          "error",
+                          "-nostdin",
+                          "-y",
+                          "-loop",
+                          "1",
+                          "-framerate",
+                          "25",
+                          "-i",
+                          elsewhere() + "/frame.png",
+                          "-t",
+                          "2",
+                          "-c:v",
+                          "libx264",
+                          "-preset",
+                          "ultrafast",
+                          "-pix_fmt",
+                          "yuv420p",
+                          "-movflags",
+                          "frag_keyframe+empty_moov",
+                          "-f",
+                          "mov",
+                          hidden});
+  ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+      << ffmpeg.readAllStandardError().toStdString();
+  const QByteArray movie = readAll(hidden);
+  ASSERT_FALSE(movie.isEmpty());
+
+  launch();
+  if (HasFatalFailure())
+    return;
+  ASSERT_TRUE(waitUntil([&] { return storeHolds({sha256(movie)}); }, 60000))
+      << "the recording was not imported";
+  quit();
+  if (HasFatalFailure())
+    return;
+  EXPECT_FALSE(QFileInfo::exists(hidden));
+  OutsideView db(storePath());
+  EXPECT_EQ(db.value("SELECT fileType FROM ScreenshotItem WHERE contentHash = ?", {sha256(movie)}),
+            "mov");
+  const QString original = db.value(
+      "SELECT originalSourcePath FROM ScreenshotItem WHERE contentHash = ?", {sha256(movie)});
+  EXPECT_TRUE(QFileInfo(original).fileName().startsWith("Screen Recording "))
+      << original.toStdString();
+  EXPECT_EQ(readAll(original), movie);
+}
+
 TEST_F(RealProcess, ThreeHundredScreenshotsInAFewSecondsAreEachImportedOnceAndSearchable) {
   prepareUser(false);
   if (HasFatalFailure())
@@ -765,6 +965,9 @@ TEST_F(KilledProcess, KilledInTwentyBurstsLosesNothingAndLeavesNoStrayCopies) {
   EXPECT_EQ(storedHashes(), hashes);
   const QStringList problems = strayOrMissing();
   EXPECT_TRUE(problems.isEmpty()) << problems.mid(0, 20).join('\n').toStdString();
+  // Every original was filed by year and month, also those whose item a kill saved just before.
+  const QStringList unfiled = QDir(visible()).entryList(QDir::Files);
+  EXPECT_TRUE(unfiled.isEmpty()) << unfiled.join('\n').toStdString();
 }
 
 // A rebuild of 1 500 originals killed at a random moment finishes at the next start: every

@@ -1425,9 +1425,10 @@ TEST_F(ImportCoordinatorTest, SecondCaptureUnderAReusedNameIsImported) {
   EXPECT_EQ(alive().size(), 2);
 }
 
-// A PNG written in place a piece at a time with pauses longer than the quiet time: each attempt
-// reads it half-written and fails, more often than the retry limit; none of those counts, since
-// the file changed, and it is imported within a few seconds of its last write.
+// A PNG written in place a piece at a time, closed after each, with pauses longer than the quiet
+// time: each attempt reads it half-written and fails, more often than the retry limit; none of
+// those counts, since the file changed, and it is imported within a few seconds of its last
+// write. (A writer that keeps the file open through its pauses is waited for instead.)
 TEST_F(ImportCoordinatorTest, FileWrittenSlowlyInPlaceIsImportedAfterItsLastWrite) {
   auto o = options();
   o.stableWait = nullptr;
@@ -1442,6 +1443,7 @@ TEST_F(ImportCoordinatorTest, FileWrittenSlowlyInPlaceIsImportedAfterItsLastWrit
   const QString path = visible() + "/slow.png";
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
   constexpr int pieces = 12;
   const qsizetype piece = png.size() / pieces + 1;
   qsizetype written = 0;
@@ -1449,14 +1451,14 @@ TEST_F(ImportCoordinatorTest, FileWrittenSlowlyInPlaceIsImportedAfterItsLastWrit
   QTimer writer;
   QObject::connect(&writer, &QTimer::timeout, [&] {
     const qsizetype chunk = std::min<qsizetype>(piece, png.size() - written);
+    if (!file.open(QIODevice::Append))
+      return;
     file.write(png.constData() + written, chunk);
-    file.flush();
+    file.close();
     written += chunk;
     lastWrite.start();
-    if (written == png.size()) {
-      file.close();
+    if (written == png.size())
       writer.stop();
-    }
   });
   writer.start(400);
 
