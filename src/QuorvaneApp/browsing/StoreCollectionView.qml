@@ -173,7 +173,7 @@ Item {
                 function cardFor(itemId) {
                     for (let i = 0; i < cardsRow.children.length; ++i) {
                         const card = cardsRow.children[i]
-                        if (card.itemId === itemId) // qmllint disable missing-property
+                        if (card.itemId === itemId)
                             return card
                     }
                     return null
