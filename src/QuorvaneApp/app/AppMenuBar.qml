@@ -23,7 +23,30 @@ MenuBar {
         }
     }
 
-    Menu {
+    // Qt 6.4's bar leaves a menu "open" when it closes while the pointer rests on its title
+    // (Esc, an entry chosen by key): the title stays lit, hovering the next title opens that
+    // menu and the click on it closes it again. Held disabled for that moment, the title no
+    // longer counts as under the pointer and the bar settles as after any other close; a
+    // click on the open menu's own title closes it as before.
+    delegate: MenuBarItem {
+        id: title
+        property bool justTriggered: false
+        onTriggered: {
+            justTriggered = true
+            Qt.callLater(() => { title.justTriggered = false }) // qmllint disable type
+        }
+        Connections {
+            target: title.menu
+            function onAboutToHide() {
+                if (title.justTriggered || !title.hovered || !title.highlighted)
+                    return
+                title.enabled = false
+                Qt.callLater(() => { title.enabled = true }) // qmllint disable type
+            }
+        }
+    }
+
+    KeyedMenu {
         title: "Quorvane" // untranslated: the product's name
         KeyedMenuItem {
             objectName: "command-settings"

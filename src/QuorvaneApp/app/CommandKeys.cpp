@@ -23,6 +23,9 @@ const QList<CommandKeys::Entry> &CommandKeys::table() {
       {QStringLiteral("dockRight"), QStringLiteral("Alt+Right")},
       {QStringLiteral("toggleInspector"), QStringLiteral("Ctrl+Alt+I")},
       {QStringLiteral("settings"), QStringLiteral("Ctrl+,")},
+      {QStringLiteral("closeWindow"), QStringLiteral("Ctrl+W")},
+      // The keyboard's Menu key does the same.
+      {QStringLiteral("itemMenu"), QStringLiteral("Shift+F10")},
       {QStringLiteral("quit"), QStringLiteral("Ctrl+Q")},
   };
   return entries;

@@ -4,7 +4,7 @@ import Quorvane.App
 
 // One of the app's menus, drawn from the command model: which entries exist is fixed at start;
 // titles, enabled and checked states follow the model.
-Menu {
+KeyedMenu {
     id: menu
 
     property string menuName

@@ -1,35 +1,28 @@
 import QtQuick
 import QtQuick.Controls
 
-// A menu entry that shows its key at the right edge, as desktop menus do.
+// A menu entry that shows its key at the far edge, as desktop menus do. The style keeps its
+// own content (the check mark's room, the title); the key sits in room added to the padding,
+// so a long title ends before the key instead of running under it.
 MenuItem {
     id: entry
 
     property string keyText
 
-    contentItem: Item { // qmllint disable deferred-property-id
-        implicitWidth: title.implicitWidth + (entry.keyText !== "" ? keyLabel.implicitWidth + 28 : 0)
-        implicitHeight: Math.max(title.implicitHeight, keyLabel.implicitHeight)
-        Text {
-            id: title
-            objectName: "menuItemTitle"
-            anchors.left: parent.left
-            anchors.verticalCenter: parent.verticalCenter
-            text: entry.text
-            font: entry.font
-            textFormat: Text.PlainText
-            color: entry.highlighted ? entry.palette.highlightedText : entry.palette.windowText
-        }
-        Text {
-            id: keyLabel
-            objectName: "menuItemKey"
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            visible: entry.keyText !== ""
-            text: entry.keyText
-            font: entry.font
-            textFormat: Text.PlainText
-            color: entry.highlighted ? entry.palette.highlightedText : entry.palette.placeholderText
-        }
+    readonly property real keyRoom: keyText !== "" ? keyLabel.implicitWidth + 24 : 0
+
+    leftPadding: padding + (mirrored ? keyRoom : 0)
+    rightPadding: padding + (mirrored ? 0 : keyRoom)
+
+    Text {
+        id: keyLabel
+        objectName: "menuItemKey"
+        x: entry.mirrored ? entry.padding : entry.width - entry.padding - width
+        anchors.verticalCenter: parent.verticalCenter
+        visible: entry.keyText !== ""
+        text: entry.keyText
+        font: entry.font
+        textFormat: Text.PlainText
+        color: entry.highlighted ? entry.palette.highlightedText : entry.palette.placeholderText
     }
 }

@@ -12,11 +12,28 @@ import Quorvane.App
 // services the model gives no entries and nothing opens.
 Menu {
     id: root
+    objectName: "itemContextMenu"
 
     property ContextMenuModel menuModel
     property string itemId
 
+    // Opened by the pointer: at the pointer.
     function openFor(id) {
+        if (build(id))
+            popup()
+    }
+
+    // Opened from the keyboard: at `point` of the item's cell, with the first entry chosen so
+    // the arrows and Return go on from there.
+    function openAt(id, cell, point) {
+        if (!build(id))
+            return
+        popup(cell, point.x, point.y)
+        currentIndex = 0
+    }
+
+    // Makes the entries for the item; false when there are none.
+    function build(id) {
         itemId = id
         // The entry that carries a submenu belongs to the menu and goes with removeItem; only
         // the submenus made here are destroyed from here.
@@ -31,7 +48,7 @@ Menu {
         }
         const entries = menuModel ? menuModel.entries(id) : []
         if (entries.length === 0)
-            return
+            return false
         for (const entry of entries) {
             if (entry.key === "-") {
                 addItem(separator.createObject(root.contentItem))
@@ -52,7 +69,7 @@ Menu {
                 addItem(action.createObject(root.contentItem, { text: entry.label, key: entry.key, enabled: entry.enabled !== false }))
             }
         }
-        popup()
+        return true
     }
 
     Component {

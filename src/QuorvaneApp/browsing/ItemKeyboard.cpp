@@ -68,6 +68,14 @@ bool ItemKeyboard::press(int key, int modifiers) {
   const std::optional<QUuid> primary = model->primarySelectedID();
   const int current = primary ? int(ids.indexOf(*primary)) : -1;
 
+  if ((key == Qt::Key_Menu && !(mods & (Qt::ControlModifier | Qt::AltModifier))) ||
+      CommandKeys::matches(QStringLiteral("itemMenu"), key, mods)) {
+    if (current < 0)
+      return false;
+    emit menuRequested(uuidString(*primary), current, gridRow(current));
+    return true;
+  }
+
   switch (key) {
   case Qt::Key_Up:
   case Qt::Key_Down:

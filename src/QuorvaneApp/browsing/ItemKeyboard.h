@@ -15,7 +15,8 @@ namespace quorvane {
 // The keys of a list or grid of items, as a desktop list has them: arrows move the selection
 // (Shift extends it from where it started), Return opens, Delete moves to Recently Deleted,
 // Ctrl+A selects everything shown; and the keys the views name: Space for Quick Look, F to
-// favourite, A to archive (or back to the Inbox), Ctrl+C to copy the image.
+// favourite, A to archive (or back to the Inbox), Ctrl+C to copy the image; Shift+F10 and the
+// Menu key open the chosen item's context menu.
 class ItemKeyboard : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -41,6 +42,8 @@ signals:
   void openItem(const QString &itemId);
   // The selection moved to the item at `index` of the list, drawn in grid row `row`.
   void moved(int index, int row);
+  // The context menu of the item at `index` (grid row `row`) was asked for from the keyboard.
+  void menuRequested(const QString &itemId, int index, int row);
 
 private:
   // The position the arrow leads to from `from` (-1: none yet), or -1.

@@ -15,6 +15,14 @@ Loader {
             menu.openFor(id)
     }
 
+    // From the keyboard: placed at `point` of the item's cell.
+    function openAt(id, cell, point) {
+        active = true
+        const menu = item as ItemContextMenu
+        if (menu)
+            menu.openAt(id, cell, point)
+    }
+
     active: false
     sourceComponent: ItemContextMenu {
         menuModel: root.menuModel // qmllint disable unqualified

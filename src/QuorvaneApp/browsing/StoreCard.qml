@@ -189,5 +189,9 @@ Item {
         id: menu
         menuModel: root.menuModel
     }
+    // Shift+F10 or the Menu key: the menu opens over the card, not where the pointer is.
+    function openMenuFromKeyboard() {
+        menu.openAt(root.itemId, root, Qt.point(root.width / 2, root.height / 2))
+    }
 
 }

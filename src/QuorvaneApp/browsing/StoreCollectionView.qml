@@ -53,6 +53,23 @@ Item {
             else
                 list.positionViewAtIndex(index, ListView.Contain)
         }
+        onMenuRequested: (itemId, index, row) => root.openItemMenu(itemId, index, row)
+    }
+
+    // The context menu of the chosen item, asked for from the keyboard: opened at its cell,
+    // which is scrolled into view first.
+    function openItemMenu(itemId, index, row) {
+        let cell = null
+        if (root.gridMode) {
+            grid.positionViewAtIndex(row, ListView.Contain)
+            const cells = grid.itemAtIndex(row)
+            cell = cells ? cells.cardFor(itemId) : null // qmllint disable type
+        } else {
+            list.positionViewAtIndex(index, ListView.Contain)
+            cell = list.itemAtIndex(index)
+        }
+        if (cell)
+            cell.openMenuFromKeyboard() // qmllint disable type
     }
 
     // A click in the collection gives it the keys; typing in a field elsewhere keeps them there.
@@ -153,6 +170,14 @@ Item {
                 required property int index
                 width: grid.width // qmllint disable unqualified
                 height: cardsRow.height
+                function cardFor(itemId) {
+                    for (let i = 0; i < cardsRow.children.length; ++i) {
+                        const card = cardsRow.children[i]
+                        if (card.itemId === itemId)
+                            return card
+                    }
+                    return null
+                }
                 Row {
                     id: cardsRow
                     x: (grid.width - root.gridWidth) / 2 // qmllint disable unqualified

@@ -198,4 +198,8 @@ Item {
         id: menu
         menuModel: root.menuModel
     }
+    // Shift+F10 or the Menu key: the menu opens under the row's title, not where the pointer is.
+    function openMenuFromKeyboard() {
+        menu.openAt(root.itemId, root, Qt.point(content.x + 56, root.height))
+    }
 }

@@ -19,5 +19,14 @@ Window {
     SettingsView {
         id: view
         anchors.fill: parent
+        // The keys start here, so Esc reaches the window from whichever control has them; an
+        // open list or menu takes its own Esc first.
+        focus: true
+        Keys.onEscapePressed: window.close()
+    }
+    Shortcut {
+        sequence: CommandKeys.sequence("closeWindow")
+        context: Qt.WindowShortcut
+        onActivated: window.close()
     }
 }

@@ -1,7 +1,8 @@
 // The real main window as a screen reader sees it: under a private X and D-Bus session with
 // the accessibility bus, a pyatspi client dumps the window's tree from the outside. The search
 // field and the inspector's fields are text entries, every card is named by its title and
-// time, no button is unnamed, and the grid is a list that reports its selected item.
+// time, no button is unnamed, and the grid is a list that reports its selected item; a menu's
+// entries are read by their whole titles.
 
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/state/AppModel.h"
@@ -169,6 +170,46 @@ TEST_F(AccessibilityTreeSession, ScreenReaderSeesNamedControlsAndTheSelectedCard
         << card.toStdString() << ": no time in the card's name";
   ASSERT_EQ(selectedItems.size(), 1) << selectedItems.join(" | ").toStdString();
   EXPECT_TRUE(selectedItems.first().startsWith(QStringLiteral("Invoice draft, ")));
+}
+
+// A menu of the bar as a screen reader reads it: entries named by their whole titles, the
+// check item's too, and the keys not part of the names.
+TEST_F(AccessibilityTreeSession, ScreenReaderReadsMenuEntriesWhole) {
+  app = std::make_unique<QuorvaneApplication>(options());
+  seed(0, QStringLiteral("Invoice draft"));
+  app->model().completeOnboarding();
+  engine = std::make_unique<QQmlApplicationEngine>();
+  shell = std::make_unique<MainWindowShell>(*app, *engine);
+  QQuickWindow *window = shell->load();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(test::spinUntil([&] { return window->isExposed(); }));
+  QObject *library = nullptr;
+  for (QObject *child : window->property("menuBar").value<QObject *>()->findChildren<QObject *>())
+    if (child->inherits("QQuickMenu") && child->property("title").toString() == "Library")
+      library = child;
+  ASSERT_TRUE(library);
+  QMetaObject::invokeMethod(library, "open");
+  ASSERT_TRUE(test::spinUntil([&] { return library->property("opened").toBool(); }));
+  test::spinFor(500);
+
+  QProcess dump;
+  dump.start(
+      QStringLiteral("/usr/bin/python3"),
+      {QStringLiteral(QUORVANE_DUMP_TREE), QString::number(QCoreApplication::applicationPid())});
+  ASSERT_TRUE(test::spinUntil([&] { return dump.state() == QProcess::NotRunning; }, 90000));
+  ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+  QStringList entries;
+  walk(QJsonDocument::fromJson(dump.readAllStandardOutput()).object(),
+       [&](const QJsonObject &node) {
+         if (role(node) == QLatin1String("menu item") && has(node, "showing"))
+           entries << name(node);
+       });
+  const std::string seen = entries.join(" | ").toStdString();
+  EXPECT_TRUE(entries.contains(QStringLiteral("Choose Screenshot Folder\u2026"))) << seen;
+  EXPECT_TRUE(entries.contains(QStringLiteral("Pause Watching"))) << seen;
+  for (const QString &entry : entries)
+    EXPECT_FALSE(entry.contains(QStringLiteral("Ctrl+"))) << seen;
+  QMetaObject::invokeMethod(library, "close");
 }
 
 } // namespace

@@ -126,5 +126,38 @@ TEST_F(ItemKeyboardTest, GridArrowsAndTheKeysTheTextsName) {
   EXPECT_FALSE(press(Qt::Key_F, Qt::ControlModifier));
 }
 
+// Shift+F10 and the Menu key ask for the chosen item's context menu, with where it is drawn;
+// with nothing chosen they are left to others.
+TEST_F(ItemKeyboardTest, MenuKeysAskForTheChosenItemsMenu) {
+  items.setColumns(2); // rows: 0 1 / 2 3 / 4
+  keys.setGrid(true);
+  QSignalSpy asked(&keys, &ItemKeyboard::menuRequested);
+  EXPECT_FALSE(press(Qt::Key_F10, Qt::ShiftModifier));
+  EXPECT_FALSE(press(Qt::Key_Menu));
+  EXPECT_EQ(asked.count(), 0);
+
+  app.setSelectedIDs({shown[3]}, shown[3]);
+  const struct {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    bool used;
+  } cases[] = {{Qt::Key_F10, Qt::ShiftModifier, true},
+               {Qt::Key_Menu, Qt::NoModifier, true},
+               {Qt::Key_Menu, Qt::ShiftModifier, true},
+               {Qt::Key_F10, Qt::NoModifier, false}, // the menu bar's
+               {Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier, false}};
+  for (const auto &c : cases) {
+    asked.clear();
+    EXPECT_EQ(press(c.key, c.modifiers), c.used) << c.key << " " << int(c.modifiers);
+    ASSERT_EQ(asked.count(), c.used ? 1 : 0);
+    if (c.used) {
+      EXPECT_EQ(asked.first().at(0).toString(), uuidString(shown[3]));
+      EXPECT_EQ(asked.first().at(1).toInt(), 3);
+      EXPECT_EQ(asked.first().at(2).toInt(), 1);
+    }
+  }
+  EXPECT_EQ(app.selectedIDs(), QList<QUuid>{shown[3]}); // the selection stays
+}
+
 } // namespace
 } // namespace quorvane
