@@ -23,6 +23,23 @@ MenuBar {
         }
     }
 
+    // A title opens its menu: a screen reader hears a menu item, not another menu bar. Qt 6.4
+    // fixes a title's role in C++, so the title is left out and a stand-in of the right role,
+    // with its name and its action, takes its place.
+    delegate: MenuBarItem {
+        id: titleItem
+        Accessible.ignored: true
+        Item {
+            anchors.fill: parent
+            Accessible.role: Accessible.MenuItem
+            Accessible.name: titleItem.text
+            Accessible.focusable: true
+            Accessible.focused: titleItem.activeFocus
+            Accessible.selected: titleItem.highlighted
+            Accessible.onPressAction: titleItem.triggered()
+        }
+    }
+
     Menu {
         title: "Quorvane" // untranslated: the product's name
         KeyedMenuItem {

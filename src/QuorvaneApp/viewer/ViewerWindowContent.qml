@@ -34,6 +34,8 @@ Item {
             objectName: "viewerImage"
             anchors.fill: parent
             image: root.viewer.image
+            Accessible.role: Accessible.Graphic
+            Accessible.name: root.viewer.title
         }
 
         CropOverlay {
