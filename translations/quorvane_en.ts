@@ -83,6 +83,13 @@
             <numerusform>%1 still save into %2, which %3 keeps watching.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Your library starts with the %n screenshots imported so far.</source>
+        <translation>
+            <numerusform>Your library starts with the %n screenshot imported so far.</numerusform>
+            <numerusform>Your library starts with the %n screenshots imported so far.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>quorvane::StorageModel</name>

@@ -4,6 +4,7 @@
 #include "AIKit/TextUnits.h"
 #include "Platform/KeychainStore.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -153,32 +154,39 @@ QByteArray AnthropicProvider::requestBody(const QString &model, const CatalogInp
 
 CatalogResult AnthropicProvider::interpretReply(std::optional<int> status, const QByteArray &body) {
   if (!status)
-    throw AIProviderError::badResponse(QStringLiteral("no HTTP response"));
+    throw AIProviderError::badResponse(
+        QCoreApplication::translate("AnthropicProvider", "no HTTP response"));
   const int code = *status;
   if (code == 200) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-      throw AIDecodingError(QStringLiteral("The reply isn't valid JSON: ") +
-                            parseError.errorString());
+      throw AIDecodingError(
+          QCoreApplication::translate("AnthropicProvider", "The reply isn't valid JSON: %1")
+              .arg(parseError.errorString()));
     if (!document.isObject())
-      throw AIDecodingError(QStringLiteral("The reply isn't a JSON object."));
+      throw AIDecodingError(
+          QCoreApplication::translate("AnthropicProvider", "The reply isn't a JSON object."));
     const QJsonObject message = document.object();
     const QJsonValue content = message.value(QLatin1String("content"));
     const QJsonValue stopReason = message.value(QLatin1String("stop_reason"));
     if (!content.isArray())
-      throw AIDecodingError(QStringLiteral("The reply has no \"content\" list."));
+      throw AIDecodingError(
+          QCoreApplication::translate("AnthropicProvider", "The reply has no \"content\" list."));
     if (!stopReason.isUndefined() && !stopReason.isNull() && !stopReason.isString())
-      throw AIDecodingError(QStringLiteral("The reply's \"stop_reason\" isn't a string."));
+      throw AIDecodingError(QCoreApplication::translate(
+          "AnthropicProvider", "The reply's \"stop_reason\" isn't a string."));
     std::optional<QJsonValue> text;
     bool foundText = false;
     for (const QJsonValue &block : content.toArray()) {
       const QJsonValue type = block.toObject().value(QLatin1String("type"));
       if (!block.isObject() || !type.isString())
-        throw AIDecodingError(QStringLiteral("A content block of the reply has no \"type\"."));
+        throw AIDecodingError(QCoreApplication::translate(
+            "AnthropicProvider", "A content block of the reply has no \"type\"."));
       const QJsonValue blockText = block.toObject().value(QLatin1String("text"));
       if (!blockText.isUndefined() && !blockText.isNull() && !blockText.isString())
-        throw AIDecodingError(QStringLiteral("A content block's \"text\" isn't a string."));
+        throw AIDecodingError(QCoreApplication::translate(
+            "AnthropicProvider", "A content block's \"text\" isn't a string."));
       if (!foundText && type.toString() == QLatin1String("text")) {
         foundText = true;
         if (blockText.isString())
@@ -188,12 +196,14 @@ CatalogResult AnthropicProvider::interpretReply(std::optional<int> status, const
     if (stopReason.toString() == QLatin1String("refusal"))
       throw AIProviderError::refused();
     if (!text)
-      throw AIProviderError::badResponse(QStringLiteral("no text content"));
+      throw AIProviderError::badResponse(
+          QCoreApplication::translate("AnthropicProvider", "no text content"));
     const QJsonDocument resultDocument = QJsonDocument::fromJson(text->toString().toUtf8());
     const std::optional<CatalogResult> result =
         resultDocument.isObject() ? CatalogResult::fromJson(resultDocument.object()) : std::nullopt;
     if (!result)
-      throw AIProviderError::badResponse(QStringLiteral("result JSON didn't match the schema"));
+      throw AIProviderError::badResponse(
+          QCoreApplication::translate("AnthropicProvider", "result JSON didn't match the schema"));
     return bounded(*result);
   }
   if (code == 401 || code == 403)
@@ -208,7 +218,8 @@ CatalogResult AnthropicProvider::interpretReply(std::optional<int> status, const
   const QJsonValue message = error.value(QLatin1String("message"));
   if (type.isString() && message.isString())
     throw AIProviderError::badResponse(message.toString());
-  throw AIProviderError::badResponse(QStringLiteral("HTTP ") + QString::number(code));
+  throw AIProviderError::badResponse(
+      QCoreApplication::translate("AnthropicProvider", "HTTP %1").arg(code));
 }
 
 QFuture<CatalogResult> AnthropicProvider::catalog(const CatalogInput &input) const {
@@ -218,11 +229,13 @@ QFuture<CatalogResult> AnthropicProvider::catalog(const CatalogInput &input) con
   if (!key) // control or non-ASCII characters must not reach a header
     return failed(AIProviderError::invalidAPIKey());
   if (!isSafeEndpoint(baseUrl_))
-    return failed(AIProviderError::badResponse(QStringLiteral("the API address must use HTTPS (") +
-                                               baseUrl_.toDisplayString() + QStringLiteral(")")));
+    return failed(AIProviderError::badResponse(
+        QCoreApplication::translate("AnthropicProvider", "the API address must use HTTPS (%1)")
+            .arg(baseUrl_.toDisplayString())));
   if (!session_)
     return failed(
-        AITransportError(QNetworkReply::UnknownNetworkError, QStringLiteral("No HTTP client.")));
+        AITransportError(QNetworkReply::UnknownNetworkError,
+                         QCoreApplication::translate("AnthropicProvider", "No HTTP client.")));
 
   QNetworkRequest request(endpointFor(baseUrl_));
   request.setRawHeader("content-type", "application/json");
@@ -248,13 +261,15 @@ QFuture<CatalogResult> AnthropicProvider::catalog(const CatalogInput &input) con
     reply->deleteLater();
     try {
       if (*tooLarge)
-        throw AIProviderError::badResponse(QStringLiteral("the reply is too large"));
+        throw AIProviderError::badResponse(
+            QCoreApplication::translate("AnthropicProvider", "the reply is too large"));
       if (isTransportFailure(reply->error()))
         throw AITransportError(reply->error(), reply->errorString());
       const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
       const QByteArray body = reply->read(maxReplyBytes + 1);
       if (body.size() > maxReplyBytes)
-        throw AIProviderError::badResponse(QStringLiteral("the reply is too large"));
+        throw AIProviderError::badResponse(
+            QCoreApplication::translate("AnthropicProvider", "the reply is too large"));
       promise->addResult(interpretReply(
           status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt, body));
     } catch (...) {

@@ -39,7 +39,8 @@ CatalogResult MockAIProvider::derive(const CatalogInput &input) {
   result.title = TextUnits::leftCharacters(line, 60);
 
   result.summary = QStringLiteral("Screenshot");
-  if (input.sourceApp)
+  // An empty name says no more than a missing one, and would leave two spaces in the text.
+  if (input.sourceApp && !input.sourceApp->trimmed().isEmpty())
     result.summary += QStringLiteral(" from ") + *input.sourceApp;
   result.summary += QStringLiteral(" containing ") +
                     QString::number(TextUnits::characterCount(input.ocrText)) +

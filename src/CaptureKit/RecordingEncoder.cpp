@@ -16,6 +16,8 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 
+#include <QCoreApplication>
+
 namespace quorvane {
 
 namespace {
@@ -178,7 +180,8 @@ std::optional<RecorderError> RecordingEncoder::handleAudio(const AVPacket *packe
   if (converted < 0)
     return RecorderError(Kind::writerFailed, RecordingFormat::avError(converted));
   if (ffmpeg().av_audio_fifo_write(fifo_, reinterpret_cast<void **>(planes), converted) < converted)
-    return RecorderError(Kind::writerFailed, QStringLiteral("out of memory"));
+    return RecorderError(Kind::writerFailed,
+                         QCoreApplication::translate("RecorderError", "out of memory"));
   return encodeAudioFromFifo(false);
 }
 
@@ -195,7 +198,8 @@ std::optional<RecorderError> RecordingEncoder::encodeAudioFromFifo(bool flush) {
     sound_->sample_rate = RecordingFormat::audioRate;
     ffmpeg().av_channel_layout_copy(&sound_->ch_layout, &encoder->ch_layout);
     if (ffmpeg().av_frame_get_buffer(sound_, 0) < 0)
-      return RecorderError(Kind::writerFailed, QStringLiteral("out of memory"));
+      return RecorderError(Kind::writerFailed,
+                           QCoreApplication::translate("RecorderError", "out of memory"));
     ffmpeg().av_audio_fifo_read(fifo_, reinterpret_cast<void **>(sound_->data), n);
     sound_->pts = fifoPts_;
     fifoPts_ += n;
@@ -219,8 +223,9 @@ std::optional<RecorderError> RecordingEncoder::drainAudio() {
     ffmpeg().av_packet_free(&p);
   }
   if (!error && failure)
-    error = RecorderError(Kind::captureFailed,
-                          QStringLiteral("system audio stopped (%1)").arg(*failure));
+    error = RecorderError(
+        Kind::captureFailed,
+        QCoreApplication::translate("RecorderError", "system audio stopped (%1)").arg(*failure));
   return error;
 }
 

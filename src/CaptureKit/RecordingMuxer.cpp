@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <fcntl.h>
@@ -59,11 +60,13 @@ void RecordingMuxer::open() {
   RecordingFormat::registerDevices();
   const QByteArray path = QFile::encodeName(s_.outputPath);
   if (ffmpeg().avformat_alloc_output_context2(&out_, nullptr, "mov", path.constData()) < 0 || !out_)
-    throw RecorderError(Kind::writerFailed, QStringLiteral("no QuickTime writer"));
+    throw RecorderError(Kind::writerFailed,
+                        QCoreApplication::translate("RecorderError", "no QuickTime writer"));
 
   const AVCodec *h264 = ffmpeg().avcodec_find_encoder_by_name("libx264");
   if (!h264)
-    throw RecorderError(Kind::writerFailed, QStringLiteral("no H.264 encoder (libx264)"));
+    throw RecorderError(Kind::writerFailed,
+                        QCoreApplication::translate("RecorderError", "no H.264 encoder (libx264)"));
   videoEncoder_ = ffmpeg().avcodec_alloc_context3(h264);
   videoEncoder_->width = s_.outputSize.width();
   videoEncoder_->height = s_.outputSize.height();
@@ -88,7 +91,8 @@ void RecordingMuxer::open() {
   int ret = ffmpeg().avcodec_open2(videoEncoder_, h264, nullptr);
   if (ret < 0)
     throw RecorderError(Kind::writerFailed,
-                        QStringLiteral("H.264 encoder: ") + RecordingFormat::avError(ret));
+                        QCoreApplication::translate("RecorderError", "H.264 encoder: %1")
+                            .arg(RecordingFormat::avError(ret)));
   videoStream_ = ffmpeg().avformat_new_stream(out_, nullptr);
   ffmpeg().avcodec_parameters_from_context(videoStream_->codecpar, videoEncoder_);
   videoStream_->time_base = videoEncoder_->time_base;
@@ -96,7 +100,8 @@ void RecordingMuxer::open() {
   if (s_.audio) {
     const AVCodec *aac = ffmpeg().avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!aac)
-      throw RecorderError(Kind::writerFailed, QStringLiteral("no AAC encoder"));
+      throw RecorderError(Kind::writerFailed,
+                          QCoreApplication::translate("RecorderError", "no AAC encoder"));
     audioEncoder_ = ffmpeg().avcodec_alloc_context3(aac);
     audioEncoder_->sample_rate = RecordingFormat::audioRate;
     ffmpeg().av_channel_layout_default(&audioEncoder_->ch_layout, RecordingFormat::audioChannels);
@@ -108,7 +113,8 @@ void RecordingMuxer::open() {
     ret = ffmpeg().avcodec_open2(audioEncoder_, aac, nullptr);
     if (ret < 0)
       throw RecorderError(Kind::writerFailed,
-                          QStringLiteral("AAC encoder: ") + RecordingFormat::avError(ret));
+                          QCoreApplication::translate("RecorderError", "AAC encoder: %1")
+                              .arg(RecordingFormat::avError(ret)));
     audioStream_ = ffmpeg().avformat_new_stream(out_, nullptr);
     ffmpeg().avcodec_parameters_from_context(audioStream_->codecpar, audioEncoder_);
     audioStream_->time_base = audioEncoder_->time_base;

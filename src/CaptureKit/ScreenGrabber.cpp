@@ -10,6 +10,8 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/time.h>
 #include <libswscale/swscale.h>
+
+#include <QCoreApplication>
 }
 
 namespace quorvane {
@@ -36,7 +38,8 @@ void ScreenGrabber::open() {
   RecordingFormat::registerDevices();
   const AVInputFormat *x11grab = ffmpeg().av_find_input_format("x11grab");
   if (!x11grab)
-    throw RecorderError(Kind::captureFailed, QStringLiteral("FFmpeg has no x11grab device"));
+    throw RecorderError(Kind::captureFailed, QCoreApplication::translate(
+                                                 "RecorderError", "FFmpeg has no x11grab device"));
   AVDictionary *options = nullptr;
   ffmpeg().av_dict_set_int(&options, "framerate", s_.encoding.framesPerSecond, 0);
   ffmpeg().av_dict_set_int(&options, "draw_mouse", 1, 0);
@@ -57,7 +60,8 @@ void ScreenGrabber::open() {
   if (ret < 0)
     throw RecorderError(
         Kind::captureFailed,
-        QStringLiteral("the screen grab could not start (%1)").arg(RecordingFormat::avError(ret)));
+        QCoreApplication::translate("RecorderError", "the screen grab could not start (%1)")
+            .arg(RecordingFormat::avError(ret)));
   const AVCodecParameters *par = input_->streams[0]->codecpar;
   grabFormat_ = AVPixelFormat(par->format);
   grabSize_ = QSize(par->width, par->height);
@@ -65,7 +69,9 @@ void ScreenGrabber::open() {
                                  s_.outputSize.height(), AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
                                  nullptr, nullptr);
   if (!sws_)
-    throw RecorderError(Kind::captureFailed, QStringLiteral("unsupported screen pixel format"));
+    throw RecorderError(
+        Kind::captureFailed,
+        QCoreApplication::translate("RecorderError", "unsupported screen pixel format"));
   packet_ = ffmpeg().av_packet_alloc();
 }
 
@@ -91,7 +97,8 @@ std::optional<RecorderError> ScreenGrabber::handleVideo(AVPacket *packet,
   case RecordingEncoder::FrameSlot::encoderBehind:
     return std::nullopt; // this grab is not kept
   case RecordingEncoder::FrameSlot::outOfMemory:
-    return RecorderError(Kind::writerFailed, QStringLiteral("out of memory"));
+    return RecorderError(Kind::writerFailed,
+                         QCoreApplication::translate("RecorderError", "out of memory"));
   case RecordingEncoder::FrameSlot::ready:
     break;
   }
@@ -117,15 +124,16 @@ std::optional<RecorderError> ScreenGrabber::captureLoop(const std::atomic<bool> 
       if (stalledSince < 0)
         stalledSince = now;
       else if (now - stalledSince > kGrabStallUs)
-        return RecorderError(Kind::captureFailed,
-                             QStringLiteral("the screen stopped delivering frames"));
+        return RecorderError(
+            Kind::captureFailed,
+            QCoreApplication::translate("RecorderError", "the screen stopped delivering frames"));
       ffmpeg().av_usleep(5000);
       continue;
     }
     if (ret < 0)
-      return RecorderError(
-          Kind::captureFailed,
-          QStringLiteral("the screen grab stopped (%1)").arg(RecordingFormat::avError(ret)));
+      return RecorderError(Kind::captureFailed, QCoreApplication::translate(
+                                                    "RecorderError", "the screen grab stopped (%1)")
+                                                    .arg(RecordingFormat::avError(ret)));
     stalledSince = -1;
     std::optional<RecorderError> error = handleVideo(packet_, encoder);
     ffmpeg().av_packet_unref(packet_);

@@ -188,9 +188,9 @@ void ScreenRecorder::moveIntoPlace(const QString &from, const QString &to) {
   // The leading dot is the only "hidden" mark here; the new name drops it.
   const int error = renameNoReplace(from, to);
   if (error == EEXIST)
-    throw RecorderError(
-        Kind::moveFailed,
-        QStringLiteral("a file named \"%1\" already exists").arg(QFileInfo(to).fileName()));
+    throw RecorderError(Kind::moveFailed, QCoreApplication::translate(
+                                              "RecorderError", "a file named \"%1\" already exists")
+                                              .arg(QFileInfo(to).fileName()));
   if (error != 0)
     throw RecorderError(Kind::moveFailed, QString::fromLocal8Bit(std::strerror(error)));
 }

@@ -11,6 +11,8 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/time.h>
 #include <libswresample/swresample.h>
+
+#include <QCoreApplication>
 }
 
 namespace quorvane {
@@ -36,7 +38,9 @@ void SystemAudioReader::open(const QString &source, const AVChannelLayout &layou
   RecordingFormat::registerDevices();
   const AVInputFormat *pulse = ffmpeg().av_find_input_format("pulse");
   if (!pulse)
-    throw RecorderError(Kind::audioUnavailable, QStringLiteral("FFmpeg has no PulseAudio input"));
+    throw RecorderError(
+        Kind::audioUnavailable,
+        QCoreApplication::translate("RecorderError", "FFmpeg has no PulseAudio input"));
   AVDictionary *options = nullptr;
   ffmpeg().av_dict_set_int(&options, "sample_rate", RecordingFormat::audioRate, 0);
   ffmpeg().av_dict_set_int(&options, "channels", RecordingFormat::audioChannels, 0);
@@ -47,13 +51,15 @@ void SystemAudioReader::open(const QString &source, const AVChannelLayout &layou
   const int ret = ffmpeg().avformat_open_input(&input_, sourceName.constData(), pulse, &options);
   ffmpeg().av_dict_free(&options);
   if (ret < 0)
-    throw RecorderError(Kind::audioUnavailable,
-                        QStringLiteral("the source %1 could not be opened (%2)")
-                            .arg(source, RecordingFormat::avError(ret)));
+    throw RecorderError(
+        Kind::audioUnavailable,
+        QCoreApplication::translate("RecorderError", "the source %1 could not be opened (%2)")
+            .arg(source, RecordingFormat::avError(ret)));
   const AVCodecParameters *par = input_->streams[0]->codecpar;
   if (par->codec_id != AV_CODEC_ID_PCM_S16LE || par->sample_rate != RecordingFormat::audioRate ||
       par->ch_layout.nb_channels != RecordingFormat::audioChannels)
-    throw RecorderError(Kind::audioUnavailable, QStringLiteral("unexpected sample format"));
+    throw RecorderError(Kind::audioUnavailable,
+                        QCoreApplication::translate("RecorderError", "unexpected sample format"));
   AVChannelLayout stereo;
   ffmpeg().av_channel_layout_default(&stereo, RecordingFormat::audioChannels);
   // FFmpeg 5.1 takes the layouts as non-const; it only reads them.
@@ -61,7 +67,8 @@ void SystemAudioReader::open(const QString &source, const AVChannelLayout &layou
                                    AV_SAMPLE_FMT_FLTP, RecordingFormat::audioRate, &stereo,
                                    AV_SAMPLE_FMT_S16, RecordingFormat::audioRate, 0, nullptr) < 0 ||
       ffmpeg().swr_init(swr_) < 0)
-    throw RecorderError(Kind::audioUnavailable, QStringLiteral("no sample converter"));
+    throw RecorderError(Kind::audioUnavailable,
+                        QCoreApplication::translate("RecorderError", "no sample converter"));
 }
 
 void SystemAudioReader::start() {

@@ -5,6 +5,7 @@
 #include "LibraryKit/MediaInspector.h"
 #include "LibraryKit/PerceptualHash.h"
 #include "LibraryKit/ThumbnailGenerator.h"
+#include "PersistenceKit/ImportStateRepository.h"
 #include "PersistenceKit/JobRepository.h"
 #include "QuorvaneCore/Error.h"
 #include "QuorvaneCore/HandOver.h"
@@ -109,6 +110,7 @@ std::optional<Found> inspect(const LibraryStore &library, const QString &relPath
 int createItems(PersistenceStack &stack, const QList<Found> &found) {
   ScreenshotRepository screenshots(stack);
   JobRepository jobs(stack);
+  ImportStateRepository state(stack);
   int created = 0;
   for (const Found &one : found) {
     try {
@@ -127,6 +129,7 @@ int createItems(PersistenceStack &stack, const QList<Found> &found) {
         });
         if (!one.isMovie)
           jobs.enqueue(outcome.id, JobType::ocr, ImportPipeline::ocrAttempts);
+        state.addRebuilt(1);
         return true;
       });
       if (made)
@@ -200,7 +203,9 @@ void nextBatch(const std::shared_ptr<Run> &run) {
 } // namespace
 
 QFuture<int> run(const LibraryStore &library, PersistenceStack &stack, QObject *context) {
-  auto state = std::make_shared<Run>(Run{library, &stack, context, {}, 0, {}});
+  // A resumed rebuild counts on from the items its earlier starts made.
+  const int before = ImportStateRepository(stack).rebuiltCount();
+  auto state = std::make_shared<Run>(Run{library, &stack, context, {}, before, {}});
   state->left = unrecorded(stack, originals(library));
   state->promise.start();
   QFuture<int> done = state->promise.future();

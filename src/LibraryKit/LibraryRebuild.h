@@ -30,8 +30,9 @@ QStringList originals(const LibraryStore &library);
 // image or movie (it is logged and left where it is). Blocks the calling thread.
 std::optional<Found> inspect(const LibraryStore &library, const QString &relPath);
 
-// Creates an item with its OCR job (images) for each original, one transaction each; an original
-// whose content is already in the store is skipped. Returns how many items were created.
+// Creates an item with its OCR job (images) for each original, one transaction each, and adds it
+// to the rebuild's count in the store in the same transaction; an original whose content is
+// already in the store is skipped. Returns how many items were created.
 int createItems(PersistenceStack &stack, const QList<Found> &found);
 
 // Library-relative paths of every item's original and thumbnail, Recently Deleted included.
@@ -47,8 +48,8 @@ inline constexpr int batchSize = 25;
 
 // The rebuild of the store from the originals the library holds that no item records: listed
 // now (before any import could add a file), the file work on a worker thread, the records on
-// the thread of `context`, step by step. Finishes with the number of items made. The originals
-// are only read.
+// the thread of `context`, step by step. Finishes with the number of items the rebuild made, the
+// ones of earlier starts of a resumed rebuild included. The originals are only read.
 QFuture<int> run(const LibraryStore &library, PersistenceStack &stack, QObject *context);
 
 // Removes every file under "Originals" and "Thumbnails" that no item records: the copies of

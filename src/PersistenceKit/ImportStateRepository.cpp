@@ -49,7 +49,19 @@ bool ImportStateRepository::rebuildPending() const noexcept {
 }
 
 void ImportStateRepository::setRebuildPending(bool pending) {
-  store(rebuildKey, pending ? QByteArray("1") : QByteArray("0"));
+  stack_.transaction([&] {
+    store(rebuildKey, pending ? QByteArray("1") : QByteArray("0"));
+    store(rebuiltKey, QByteArray("0"));
+  });
+}
+
+int ImportStateRepository::rebuiltCount() const noexcept {
+  return load(rebuiltKey).toInt();
+}
+
+void ImportStateRepository::addRebuilt(int count) {
+  stack_.transaction(
+      [&] { store(rebuiltKey, QByteArray::number(load(rebuiltKey).toInt() + count)); });
 }
 
 } // namespace quorvane

@@ -17,13 +17,19 @@ public:
 
   static inline const QString queueKey = QStringLiteral("importQueue");
   static inline const QString rebuildKey = QStringLiteral("rebuildFromOriginals");
+  static inline const QString rebuiltKey = QStringLiteral("rebuiltFromOriginals");
 
   // Empty when nothing was stored or it cannot be read (logged). Never throws.
   QByteArray loadQueue() const noexcept;
   void saveQueue(const QByteArray &bytes); // throws StoreError
 
   bool rebuildPending() const noexcept;
+  // Starts or ends a rebuild; either way its count of items made starts again from 0.
   void setRebuildPending(bool pending); // throws StoreError
+  // The items a rebuild made so far, over every start it took: each item adds itself in its
+  // own transaction, so a stopped rebuild resumes with the right count.
+  int rebuiltCount() const noexcept;
+  void addRebuilt(int count); // throws StoreError
 
 private:
   QByteArray load(const QString &key) const noexcept;

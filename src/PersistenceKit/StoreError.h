@@ -2,6 +2,7 @@
 
 #include "QuorvaneCore/Error.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace quorvane {
@@ -9,6 +10,8 @@ namespace quorvane {
 // The one error of the library store. Every repository operation that fails throws it after
 // its transaction was rolled back, so a caller never sees a half-written change.
 class StoreError : public Error {
+  Q_DECLARE_TR_FUNCTIONS(StoreError)
+
 public:
   enum class Kind {
     openFailed,      // the store file or its folder could not be opened or created
@@ -33,25 +36,25 @@ private:
     QString head;
     switch (kind) {
     case Kind::openFailed:
-      head = QStringLiteral("The library store could not be opened");
+      head = tr("The library store could not be opened");
       break;
     case Kind::versionMismatch:
-      head = QStringLiteral("The library store has an unsupported format");
+      head = tr("The library store has an unsupported format");
       break;
     case Kind::constraint:
-      head = QStringLiteral("The library store refused a change");
+      head = tr("The library store refused a change");
       break;
     case Kind::notFound:
-      head = QStringLiteral("The record no longer exists");
+      head = tr("The record no longer exists");
       break;
     case Kind::invalidInput:
-      head = QStringLiteral("The value cannot be stored");
+      head = tr("The value cannot be stored");
       break;
     case Kind::encoding:
-      head = QStringLiteral("The value could not be encoded");
+      head = tr("The value could not be encoded");
       break;
     case Kind::queryFailed:
-      head = QStringLiteral("The library store failed");
+      head = tr("The library store failed");
       break;
     }
     return detail.isEmpty() ? head + QLatin1Char('.') : head + QStringLiteral(": ") + detail;

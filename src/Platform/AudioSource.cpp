@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -32,13 +33,14 @@ std::optional<QString> AudioSource::systemAudioMonitor(QString *error) {
   std::unique_ptr<pa_mainloop, decltype(&pa_mainloop_free)> loop(pa_mainloop_new(),
                                                                  &pa_mainloop_free);
   if (!loop) {
-    setError(error, QStringLiteral("the sound server client could not start"));
+    setError(error,
+             QCoreApplication::translate("AudioSource", "the sound server client could not start"));
     return std::nullopt;
   }
   std::unique_ptr<pa_context, decltype(&pa_context_unref)> context(
       pa_context_new(pa_mainloop_get_api(loop.get()), "Quorvane"), &pa_context_unref);
   if (!context || pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-    setError(error, QStringLiteral("no sound server is running"));
+    setError(error, QCoreApplication::translate("AudioSource", "no sound server is running"));
     return std::nullopt;
   }
 
@@ -63,7 +65,7 @@ std::optional<QString> AudioSource::systemAudioMonitor(QString *error) {
   const bool ready =
       runUntil([&] { return pa_context_get_state(context.get()) == PA_CONTEXT_READY; });
   if (!ready) {
-    setError(error, QStringLiteral("no sound server answered"));
+    setError(error, QCoreApplication::translate("AudioSource", "no sound server answered"));
     pa_context_disconnect(context.get());
     return std::nullopt;
   }
@@ -81,7 +83,8 @@ std::optional<QString> AudioSource::systemAudioMonitor(QString *error) {
       },
       &query));
   if (!runUntil([&] { return query.done; }) || query.failed || query.defaultSink.isEmpty()) {
-    setError(error, QStringLiteral("the sound server has no default output"));
+    setError(error,
+             QCoreApplication::translate("AudioSource", "the sound server has no default output"));
     pa_context_disconnect(context.get());
     return std::nullopt;
   }
@@ -103,9 +106,9 @@ std::optional<QString> AudioSource::systemAudioMonitor(QString *error) {
   const bool answered = runUntil([&] { return query.done; });
   pa_context_disconnect(context.get());
   if (!answered || query.monitor.isEmpty()) {
-    setError(
-        error,
-        QStringLiteral("the default output \"%1\" has no monitor source").arg(query.defaultSink));
+    setError(error, QCoreApplication::translate("AudioSource",
+                                                "the default output \"%1\" has no monitor source")
+                        .arg(query.defaultSink));
     return std::nullopt;
   }
   return query.monitor;

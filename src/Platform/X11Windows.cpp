@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include <QCoreApplication>
+
 namespace quorvane {
 
 namespace {
@@ -22,14 +24,15 @@ public:
   Connection() {
     const QByteArray name = X11Windows::displayName().toLocal8Bit();
     if (name.isEmpty()) {
-      error_ = QStringLiteral("no X11 display is set (DISPLAY is empty)");
+      error_ =
+          QCoreApplication::translate("X11Windows", "no X11 display is set (DISPLAY is empty)");
       return;
     }
     int screen = 0;
     conn_ = xcb_connect(name.constData(), &screen);
     if (!conn_ || xcb_connection_has_error(conn_)) {
-      error_ =
-          QStringLiteral("the X11 display %1 cannot be reached").arg(QString::fromLocal8Bit(name));
+      error_ = QCoreApplication::translate("X11Windows", "the X11 display %1 cannot be reached")
+                   .arg(QString::fromLocal8Bit(name));
       return;
     }
     screenNumber_ = screen;
@@ -37,14 +40,15 @@ public:
     for (int i = 0; i < screen && it.rem; ++i)
       xcb_screen_next(&it);
     if (!it.rem) {
-      error_ = QStringLiteral("the X11 display has no screen %1").arg(screen);
+      error_ =
+          QCoreApplication::translate("X11Windows", "the X11 display has no screen %1").arg(screen);
       return;
     }
     root_ = it.data->root;
     xcb_intern_atom_cookie_t *cookies = xcb_ewmh_init_atoms(conn_, &ewmh_);
     ewmhReady_ = xcb_ewmh_init_atoms_replies(&ewmh_, cookies, nullptr) != 0;
     if (!ewmhReady_)
-      error_ = QStringLiteral("the X11 display did not answer");
+      error_ = QCoreApplication::translate("X11Windows", "the X11 display did not answer");
   }
   ~Connection() {
     if (ewmhReady_)
@@ -153,7 +157,8 @@ bool X11Windows::isAvailable(QString *reason) {
   const QByteArray name = displayName().toLocal8Bit();
   if (name.isEmpty()) {
     if (reason)
-      *reason = QStringLiteral("no X11 display is set (DISPLAY is empty)");
+      *reason =
+          QCoreApplication::translate("X11Windows", "no X11 display is set (DISPLAY is empty)");
     return false;
   }
   xcb_connection_t *conn = xcb_connect(name.constData(), nullptr);
@@ -161,7 +166,8 @@ bool X11Windows::isAvailable(QString *reason) {
   if (conn)
     xcb_disconnect(conn);
   if (!ok && reason)
-    *reason = QStringLiteral("the X11 display %1 cannot be reached").arg(displayName());
+    *reason = QCoreApplication::translate("X11Windows", "the X11 display %1 cannot be reached")
+                  .arg(displayName());
   return ok;
 }
 
@@ -177,7 +183,8 @@ std::optional<QList<X11WindowInfo>> X11Windows::stackingWindows(QString *error) 
           c.ewmh(), xcb_ewmh_get_client_list_stacking(c.ewmh(), c.screenNumber()), &list,
           nullptr)) {
     if (error)
-      *error = QStringLiteral("the window manager does not list its windows");
+      *error =
+          QCoreApplication::translate("X11Windows", "the window manager does not list its windows");
     return std::nullopt;
   }
   QList<X11WindowInfo> windows;

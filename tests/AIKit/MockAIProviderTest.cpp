@@ -49,8 +49,12 @@ TEST(MockAIProviderTest, TitleIsTheFirstLineLongerThanThreeCharacters) {
 }
 
 TEST(MockAIProviderTest, SummaryCategoryAndTags) {
-  EXPECT_EQ(derive(QStringLiteral("e\u0301t"), QString()).summary,
-            QStringLiteral("Screenshot from  containing 2 characters of text."));
+  // No application name, or an empty one: no "from" and no double space.
+  for (const std::optional<QString> &app :
+       {std::optional<QString>(), std::optional<QString>(QString()),
+        std::optional<QString>(QStringLiteral(" "))})
+    EXPECT_EQ(derive(QStringLiteral("e\u0301t"), app).summary,
+              QStringLiteral("Screenshot containing 2 characters of text."));
   EXPECT_EQ(derive(QStringLiteral("abc"), QStringLiteral("Safari")).summary,
             QStringLiteral("Screenshot from Safari containing 3 characters of text."));
   EXPECT_EQ(derive(QString(), {}, {QStringLiteral("Receipts"), QStringLiteral("Code")}).category,

@@ -28,9 +28,13 @@ MenuBar {
     // menu and the click on it closes it again. Held disabled for that moment, the title no
     // longer counts as under the pointer and the bar settles as after any other close; a
     // click on the open menu's own title closes it as before.
+    // A screen reader hears a title as a menu item, not another menu bar: Qt 6.4 fixes a
+    // title's role in C++, so the title is left out and a stand-in of the right role, with its
+    // name and its action, takes its place.
     delegate: MenuBarItem {
         id: title
         property bool justTriggered: false
+        Accessible.ignored: true
         onTriggered: {
             justTriggered = true
             Qt.callLater(() => { title.justTriggered = false }) // qmllint disable type
@@ -43,6 +47,15 @@ MenuBar {
                 title.enabled = false
                 Qt.callLater(() => { title.enabled = true }) // qmllint disable type
             }
+        }
+        Item {
+            anchors.fill: parent
+            Accessible.role: Accessible.MenuItem
+            Accessible.name: title.text
+            Accessible.focusable: true
+            Accessible.focused: title.activeFocus
+            Accessible.selected: title.highlighted
+            Accessible.onPressAction: title.triggered()
         }
     }
 

@@ -40,18 +40,25 @@ std::unique_ptr<QTranslator> loadFrom(const QLocale &locale, const QStringList &
 
 bool AppTranslations::load(const QLocale &locale, const QStringList &folders) {
   unload();
+  previousDefault_ = QLocale();
   // The texts are written in English but for their plural forms ("1 screenshot"), which come
   // from the English file; another language's file goes over it.
   english_ = loadFrom(QLocale(QLocale::English), folders);
   if (locale.language() == QLocale::English) {
+    QLocale::setDefault(locale);
     loadedFile_ = english_ ? english_->filePath() : QString();
     return english_ != nullptr;
   }
   app_ = loadFrom(locale, folders);
   if (!app_) {
     qCInfo(logTranslation) << "No translation for" << locale.name() << "in" << folders;
+    // English words with German dates and numbers would read as neither language.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     return false;
   }
+  // The file may be of another of the user's languages than the first one.
+  const QLocale shown(app_->language());
+  QLocale::setDefault(shown.language() == locale.language() ? locale : shown);
   loadedFile_ = app_->filePath();
   qCInfo(logTranslation) << "Texts translated from" << loadedFile_;
   // Qt's own texts only with ours, so a window never mixes two languages.
@@ -71,6 +78,10 @@ void AppTranslations::unload() {
     translator->reset();
   }
   loadedFile_.clear();
+  if (previousDefault_) {
+    QLocale::setDefault(*previousDefault_);
+    previousDefault_.reset();
+  }
 }
 
 } // namespace quorvane

@@ -5,13 +5,17 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QTranslator;
 
 namespace quorvane {
 
 // The application's texts in the user's language, when a translation for it is installed, and
-// Qt's own (stock dialogs, context menus of text fields). Removed again when destroyed.
+// Qt's own (stock dialogs, context menus of text fields). Dates and numbers (the default
+// QLocale) follow the language the texts are shown in: English ones when no translation for
+// the user's language is installed. Removed again, and the default locale restored, when
+// destroyed.
 class AppTranslations {
 public:
   AppTranslations();
@@ -36,6 +40,7 @@ private:
   std::unique_ptr<QTranslator> app_;
   std::unique_ptr<QTranslator> qt_;
   QString loadedFile_;
+  std::optional<QLocale> previousDefault_;
 };
 
 } // namespace quorvane

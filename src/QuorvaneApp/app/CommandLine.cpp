@@ -4,6 +4,7 @@
 #include "QuorvaneCore/BuildInfo.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace quorvane {
@@ -33,14 +34,17 @@ constexpr ToolkitOption toolkitOptions[] = {
 CommandLine::Result CommandLine::parse(const QStringList &arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
-      QStringLiteral("%1: a searchable library of your screenshots and screen recordings.")
+      QCoreApplication::translate(
+          "CommandLine", "%1: a searchable library of your screenshots and screen recordings.")
           .arg(BrandConfig::productName));
   // Our own help and version options: the stock ones add --help-all, which lists the
   // toolkit's options and needs the application object.
-  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")},
-                                QStringLiteral("Show these options and exit."));
-  const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                   QStringLiteral("Show the version and exit."));
+  const QCommandLineOption help(
+      {QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")},
+      QCoreApplication::translate("CommandLine", "Show these options and exit."));
+  const QCommandLineOption version(
+      {QStringLiteral("v"), QStringLiteral("version")},
+      QCoreApplication::translate("CommandLine", "Show the version and exit."));
   parser.addOption(help);
   parser.addOption(version);
   // Single-dash long names such as -platform are the toolkit's form.
@@ -58,11 +62,17 @@ CommandLine::Result CommandLine::parse(const QStringList &arguments) {
   QStringList withProgram = arguments;
   if (withProgram.isEmpty())
     withProgram << program;
-  // Without an application object the usage line has no program name of its own.
+  // Without an application object the usage line has no program name of its own; with one, it
+  // has the path the program was started by. Either way it names the program alone.
   const auto usage = [&parser, &program] {
     QString text = parser.helpText();
-    text.replace(QLatin1String("<executable_name>"), program);
-    return text;
+    const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+    QString usageLine = text.left(lineEnd);
+    const QString startedAs = QCoreApplication::instance() ? QCoreApplication::arguments().value(0)
+                                                           : QStringLiteral("<executable_name>");
+    if (!startedAs.isEmpty())
+      usageLine.replace(startedAs, program);
+    return usageLine + text.mid(lineEnd);
   };
 
   if (!parser.parse(withProgram))
@@ -73,8 +83,9 @@ CommandLine::Result CommandLine::parse(const QStringList &arguments) {
     return {Action::ShowVersion,
             QStringLiteral("%1 %2\n").arg(BrandConfig::productName, BuildInfo::version())};
   if (!parser.positionalArguments().isEmpty())
-    return {Action::Fail, QStringLiteral("Unexpected argument '%1'.\n%2")
-                              .arg(parser.positionalArguments().first(), usage())};
+    return {Action::Fail,
+            QCoreApplication::translate("CommandLine", "Unexpected argument '%1'.\n%2")
+                .arg(parser.positionalArguments().first(), usage())};
   return {};
 }
 

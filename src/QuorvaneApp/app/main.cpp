@@ -12,6 +12,8 @@
 #include "QuorvaneUI/AppIcon.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QThread>
 
@@ -23,8 +25,15 @@ int main(int argc, char *argv[]) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i)
     arguments << QString::fromLocal8Bit(argv[i]);
-  const quorvane::CommandLine::Result commandLine = quorvane::CommandLine::parse(arguments);
-  if (commandLine.action != quorvane::CommandLine::Action::Run) {
+  if (quorvane::CommandLine::parse(arguments).action != quorvane::CommandLine::Action::Run) {
+    // The answer in the user's language: a core application holds the translation, with no
+    // display and nothing written.
+    QCoreApplication core(argc, argv);
+    // The answer alone on the terminal, without the log's line about which file was found.
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.translation.info=false"));
+    quorvane::AppTranslations translations;
+    translations.load(QLocale());
+    const quorvane::CommandLine::Result commandLine = quorvane::CommandLine::parse(arguments);
     std::FILE *stream = commandLine.exitCode() == 0 ? stdout : stderr;
     std::fputs(commandLine.text.toLocal8Bit().constData(), stream);
     return commandLine.exitCode();

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Quorvane.UI
 import Quorvane.App
 
-// The bar of bulk actions shown while selection mode is on.
+// The bar of bulk actions shown while selection mode is on. Hidden, its controls are not heard
+// either: a screen reader would otherwise read out a "Delete 0" nobody can see.
 Rectangle {
     id: root
 
@@ -47,6 +48,7 @@ Rectangle {
             TapHandler { onTapped: root.actions.selectAll() }
             KeyControl {
                 name: parent.text
+                Accessible.ignored: !root.visible
                 onActivated: root.actions.selectAll()
             }
         }
@@ -60,10 +62,12 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             ShareToolbarButton {
                 compact: false
+                Accessible.ignored: !root.visible
             }
             Button {
                 FocusRing {}
                 objectName: "archiveButton"
+                Accessible.ignored: !root.visible
                 text: qsTr("Archive")
                 icon.name: "archivebox"
                 enabled: root.actions && root.actions.archiveEnabled
@@ -72,6 +76,7 @@ Rectangle {
             Button {
                 FocusRing {}
                 objectName: "stackButton"
+                Accessible.ignored: !root.visible
                 text: qsTr("Stack")
                 enabled: root.actions && root.actions.stackEnabled
                 ToolTip.visible: hovered
@@ -82,6 +87,7 @@ Rectangle {
             Button {
                 FocusRing {}
                 objectName: "deleteButton"
+                Accessible.ignored: !root.visible
                 text: root.actions ? root.actions.deleteLabel : ""
                 enabled: root.actions && root.actions.deleteEnabled
                 highlighted: true

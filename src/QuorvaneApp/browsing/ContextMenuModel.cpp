@@ -4,6 +4,7 @@
 #include "QuorvaneApp/share/ShareMenu.h"
 
 #include "PersistenceKit/Sqlite.h"
+#include "PersistenceKit/SystemCategories.h"
 #include "QuorvaneCore/Uuid.h"
 
 #include <QFutureWatcher>
@@ -140,9 +141,10 @@ QVariantList ContextMenuModel::entries(const QString &itemId) {
                                           {QStringLiteral("name"), tr("None")},
                                           {QStringLiteral("checked"), !categoryID.has_value()}}};
         for (const Category &category : wiring_.services()->organization().fetchCategories(false))
-          children.append(QVariantMap{{QStringLiteral("id"), uuidString(category.id)},
-                                      {QStringLiteral("name"), category.name},
-                                      {QStringLiteral("checked"), categoryID == category.id}});
+          children.append(
+              QVariantMap{{QStringLiteral("id"), uuidString(category.id)},
+                          {QStringLiteral("name"), SystemCategories::displayName(category.name)},
+                          {QStringLiteral("checked"), categoryID == category.id}});
         entry.insert(QStringLiteral("children"), children);
       }
     } catch (const std::exception &) {

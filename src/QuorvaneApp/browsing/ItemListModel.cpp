@@ -5,6 +5,7 @@
 #include "QuorvaneApp/state/RowsInPlace.h"
 
 #include "PersistenceKit/Sqlite.h"
+#include "PersistenceKit/SystemCategories.h"
 #include "QuorvaneCore/ModelValues.h"
 #include "QuorvaneCore/Uuid.h"
 
@@ -338,7 +339,8 @@ QVariant ItemListModel::data(const QModelIndex &index, int role) const {
     return toString(
         fromString<ProcessingStatus>(item.ocrStatusRaw).value_or(ProcessingStatus::pending));
   case CategoryNameRole:
-    return card->categoryName ? QVariant(*card->categoryName) : QVariant();
+    return card->categoryName ? QVariant(SystemCategories::displayName(*card->categoryName))
+                              : QVariant();
   case TagsRole:
     return card->tags;
   case IsVideoRole:

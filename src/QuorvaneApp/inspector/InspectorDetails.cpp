@@ -6,6 +6,7 @@
 #include "QuorvaneApp/inspector/TagGrid.h"
 #include "QuorvaneApp/services/AppServices.h"
 
+#include "PersistenceKit/SystemCategories.h"
 #include "QuorvaneCore/DateTimeText.h"
 #include "QuorvaneCore/Uuid.h"
 
@@ -271,12 +272,13 @@ QVariantMap InspectorDetails::buildDetails(const ScreenshotItem &item) const {
     try {
       for (const Category &c : org.fetchCategories(true)) {
         if (item.categoryID && c.id == *item.categoryID) {
-          categoryName = c.name;
+          categoryName = SystemCategories::displayName(c.name);
           hasCategory = true;
         }
         if (!c.isArchived)
-          categories.append(QVariantMap{{QStringLiteral("id"), uuidString(c.id)},
-                                        {QStringLiteral("name"), c.name}});
+          categories.append(
+              QVariantMap{{QStringLiteral("id"), uuidString(c.id)},
+                          {QStringLiteral("name"), SystemCategories::displayName(c.name)}});
       }
       for (const Project &p : org.projects(item.id))
         memberNames.append(p.name);

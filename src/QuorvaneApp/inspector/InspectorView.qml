@@ -42,6 +42,9 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Select a screenshot")
             textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: !visible
             font: Typography.body()
             color: Theme.textSecondary
         }

@@ -1,5 +1,7 @@
 #include "QuorvaneApp/organize/ChipOptionsModel.h"
 
+#include "PersistenceKit/SystemCategories.h"
+
 namespace quorvane {
 
 ChipOptionsModel::ChipOptionsModel(QObject *parent) : QAbstractListModel(parent) {
@@ -55,6 +57,8 @@ QVariant ChipOptionsModel::data(const QModelIndex &index, int role) const {
   switch (role) {
   case NameRole:
     return option.name;
+  case LabelRole:
+    return grouping_ == ByCategory ? SystemCategories::displayName(option.name) : option.name;
   case CountRole:
     return qint64(option.count);
   case IsOnRole:
@@ -65,7 +69,7 @@ QVariant ChipOptionsModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> ChipOptionsModel::roleNames() const {
-  return {{NameRole, "name"}, {CountRole, "count"}, {IsOnRole, "isOn"}};
+  return {{NameRole, "name"}, {LabelRole, "label"}, {CountRole, "count"}, {IsOnRole, "isOn"}};
 }
 
 QString ChipOptionsModel::emptyHeadline() const {

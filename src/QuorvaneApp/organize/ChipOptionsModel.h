@@ -25,7 +25,7 @@ class ChipOptionsModel : public QAbstractListModel {
 public:
   enum Grouping { ByCategory, BySource };
   Q_ENUM(Grouping)
-  enum Role { NameRole = Qt::UserRole + 1, CountRole, IsOnRole };
+  enum Role { NameRole = Qt::UserRole + 1, LabelRole, CountRole, IsOnRole };
 
   explicit ChipOptionsModel(QObject *parent = nullptr);
 

@@ -35,7 +35,9 @@ Rectangle {
                 model: root.chips
                 delegate: FilterChip {
                     required property bool isOn
+                    required property string label
                     objectName: "chip"
+                    shownName: label
                     on: isOn
                 }
                 // Connected here rather than in the delegate, which sees only its own data.

@@ -1,12 +1,14 @@
 import QtQuick
 import Quorvane.UI
 
-// One filter chip: the name as given and its count, on an accent capsule while on.
+// One filter chip: the name as shown (a fixed category's in the user's language) and its count,
+// on an accent capsule while on; the name itself is what the chip chooses.
 Item {
     id: root
 
     required property string name
     required property var count
+    property string shownName: name
     property bool on: false
 
     signal tapped()
@@ -14,7 +16,7 @@ Item {
     implicitWidth: row.implicitWidth + 20
     implicitHeight: row.implicitHeight + 10
     Accessible.role: Accessible.Button
-    Accessible.name: name
+    Accessible.name: shownName
     Accessible.checked: on
     Accessible.onPressAction: root.tapped()
 
@@ -28,7 +30,7 @@ Item {
         anchors.centerIn: parent
         spacing: 5
         Text {
-            text: root.name
+            text: root.shownName
             textFormat: Text.PlainText
             font: Typography.caption()
             color: root.on ? "white" : Theme.textPrimary

@@ -7,6 +7,7 @@
 #include "QuorvaneApp/state/AppModel.h"
 
 #include "PersistenceKit/ScreenshotItem.h"
+#include "PersistenceKit/SystemCategories.h"
 #include "QuorvaneCore/ModelValues.h"
 #include "QuorvaneCore/Uuid.h"
 
@@ -138,7 +139,7 @@ QVariantMap PanelCardModel::buildDetails(const std::optional<ScreenshotItem> &it
     if (item->categoryID) {
       for (const Category &c : org.fetchCategories(true)) {
         if (c.id == *item->categoryID) {
-          categoryName = c.name;
+          categoryName = SystemCategories::displayName(c.name);
           hasCategory = true;
         }
       }

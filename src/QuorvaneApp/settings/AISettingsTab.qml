@@ -71,6 +71,7 @@ Item {
                     id: modelField
                     objectName: "modelField"
                     Layout.fillWidth: true
+                    Accessible.name: qsTr("Model")
                     text: ai.model
                     font: Typography.body()
                     onAccepted: ai.submitModel(text)
@@ -78,6 +79,9 @@ Item {
             }
             RowLayout {
                 Layout.fillWidth: true
+                // A password field's own name is withheld by Qt 6.4; its group carries it.
+                Accessible.role: Accessible.Grouping
+                Accessible.name: ai.keyFieldTitle
                 TextField {
                     id: keyField
                     objectName: "keyField"
@@ -137,6 +141,7 @@ Item {
                 }
                 SpinBox {
                     objectName: "monthlyLimit"
+                    Accessible.name: ai.limitText
                     from: ai.stepperMinimum
                     to: ai.stepperMaximum
                     stepSize: ai.limitStep

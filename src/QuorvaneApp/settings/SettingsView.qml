@@ -17,6 +17,7 @@ Item {
     TabBar {
         id: tabs
         width: parent.width
+        Accessible.name: qsTr("Settings sections")
         background: Rectangle { color: Theme.surfaceSecondary }
         Repeater {
             model: [

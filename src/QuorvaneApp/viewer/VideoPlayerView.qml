@@ -78,6 +78,7 @@ Item {
             ToolButton {
                 objectName: "playPauseButton"
                 Layout.preferredWidth: 32
+                Accessible.name: root.playing ? qsTr("Pause") : qsTr("Play")
                 contentItem: SymbolIcon {
                     symbol: root.playing ? "pause.fill" : "play.fill"
                     size: 14
@@ -95,6 +96,7 @@ Item {
             Slider {
                 objectName: "positionSlider"
                 Layout.fillWidth: true
+                Accessible.name: qsTr("Position")
                 from: 0
                 to: Math.max(1, root.duration)
                 value: root.position

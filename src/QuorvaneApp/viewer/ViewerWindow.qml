@@ -26,6 +26,7 @@ ApplicationWindow {
 
     header: ToolBar {
         objectName: "viewerToolbar"
+        Accessible.name: qsTr("Viewer toolbar")
         background: Rectangle {
             color: Theme.surfaceSecondary
             Rectangle {

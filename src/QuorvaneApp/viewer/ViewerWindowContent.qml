@@ -35,6 +35,8 @@ Item {
             objectName: "viewerImage"
             anchors.fill: parent
             image: root.viewer.image
+            Accessible.role: Accessible.Graphic
+            Accessible.name: root.viewer.title
         }
 
         CropOverlay {

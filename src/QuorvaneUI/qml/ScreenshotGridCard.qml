@@ -126,6 +126,7 @@ Item {
                         size: 9
                         color: Theme.accentSoft
                         Accessible.name: qsTr("Favorite")
+                        Accessible.ignored: !visible
                     }
                     Item {
                         visible: root.status !== ""

@@ -13,6 +13,8 @@ Rectangle {
     color: Theme.withOpacity("black", 0.62)
     Accessible.role: Accessible.StaticText
     Accessible.name: qsTr("Screen recording, %1").arg(text)
+    // Hidden on a picture's card, whose reader must not hear it.
+    Accessible.ignored: !visible
 
     Row {
         id: row

@@ -1,18 +1,21 @@
-// The real main window as a screen reader sees it: under a private X and D-Bus session with
-// the accessibility bus, a pyatspi client dumps the window's tree from the outside. The search
+// The real windows as a screen reader sees them: under a private X and D-Bus session with the
+// accessibility bus, a pyatspi client dumps the application's tree from the outside. The search
 // field and the inspector's fields are text entries, every card is named by its title and
 // time, no button is unnamed, and the grid is a list that reports its selected item; a menu's
-// entries are read by their whole titles.
+// entries are read by their whole titles; Settings' and the viewer's controls are named, the
+// menus are menus, and what is hidden is not heard.
 
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/state/AppModel.h"
 
 #include "EventLoop.h"
 #include "PersistenceKit/ScreenshotRepository.h"
+#include "QuorvaneCore/Uuid.h"
 #include "StartupFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,12 +63,16 @@ bool isTextEntry(const QJsonObject &node) {
 
 class AccessibilityTreeSession : public StartupTest {
 protected:
-  QUuid seed(int index, const QString &title) {
+  QUuid seed(int index, const QString &title, const QString &movie = QString()) {
     QDir().mkpath(temp.path("library/Originals"));
     QImage image(640, 400, QImage::Format_RGB32);
     image.fill(QColor(index ? "#DDE7F0" : "#F4F1EA"));
-    const QString file = QStringLiteral("shot%1.png").arg(index);
-    EXPECT_TRUE(image.save(temp.path("library/Originals/") + file));
+    const QString file = movie.isEmpty() ? QStringLiteral("shot%1.png").arg(index)
+                                         : QStringLiteral("clip%1.mp4").arg(index);
+    if (movie.isEmpty())
+      EXPECT_TRUE(image.save(temp.path("library/Originals/") + file));
+    else
+      EXPECT_TRUE(QFile::copy(movie, temp.path("library/Originals/") + file));
     ScreenshotDraft draft;
     draft.originalFilename = file;
     draft.managedRelPath = QStringLiteral("Originals/") + file;
@@ -73,13 +80,41 @@ protected:
     draft.fileSize = 1000;
     draft.width = 640;
     draft.height = 400;
-    draft.fileType = QStringLiteral("png");
+    draft.fileType = movie.isEmpty() ? QStringLiteral("png") : QStringLiteral("mp4");
     draft.captureDate = QDateTime::currentDateTimeUtc().addSecs(-120 * (index + 1));
     draft.sourceAppName = QStringLiteral("Terminal");
     ScreenshotRepository repo(*app->persistence());
     const QUuid id = repo.importScreenshot(draft).id;
     repo.update(id, [&](ScreenshotItem &item) { item.title = title; });
     return id;
+  }
+
+  QQuickWindow *loadWindow() {
+    engine = std::make_unique<QQmlApplicationEngine>();
+    shell = std::make_unique<MainWindowShell>(*app, *engine);
+    QQuickWindow *window = shell->load();
+    EXPECT_TRUE(window);
+    if (!window)
+      return nullptr;
+    EXPECT_TRUE(test::spinUntil([&] { return window->isExposed(); }));
+    if (shell->onboardingWindow()) {
+      app->model().completeOnboarding();
+      EXPECT_TRUE(test::spinUntil([&] { return shell->onboardingWindow() == nullptr; }));
+    }
+    return window;
+  }
+
+  // The application's tree as the accessibility bus gives it to a screen reader.
+  QJsonObject dumpTree() {
+    QProcess dump;
+    // The system's Python: pyatspi is a Debian package of it.
+    dump.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(QUORVANE_DUMP_TREE), QString::number(QCoreApplication::applicationPid())});
+    // The client calls back into this process: keep its event loop turning meanwhile.
+    EXPECT_TRUE(test::spinUntil([&] { return dump.state() == QProcess::NotRunning; }, 90000));
+    EXPECT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(dump.readAllStandardOutput()).object();
   }
 
   std::unique_ptr<QuorvaneApplication> app;
@@ -92,15 +127,8 @@ TEST_F(AccessibilityTreeSession, ScreenReaderSeesNamedControlsAndTheSelectedCard
   const QUuid chosen = seed(0, QStringLiteral("Invoice draft"));
   seed(1, QStringLiteral("Build log"));
   seed(2, QStringLiteral("Kanban board"));
-  engine = std::make_unique<QQmlApplicationEngine>();
-  shell = std::make_unique<MainWindowShell>(*app, *engine);
-  QQuickWindow *window = shell->load();
+  QQuickWindow *window = loadWindow();
   ASSERT_TRUE(window);
-  ASSERT_TRUE(test::spinUntil([&] { return window->isExposed(); }));
-  if (shell->onboardingWindow()) {
-    app->model().completeOnboarding();
-    ASSERT_TRUE(test::spinUntil([&] { return shell->onboardingWindow() == nullptr; }));
-  }
   app->model().setSelectedIDs({chosen}, chosen);
 
   // What the cards show: the screen reader must hear the same title and time.
@@ -117,15 +145,7 @@ TEST_F(AccessibilityTreeSession, ScreenReaderSeesNamedControlsAndTheSelectedCard
   }));
   test::spinFor(500);
 
-  QProcess dump;
-  // The system's Python: pyatspi is a Debian package of it.
-  dump.start(
-      QStringLiteral("/usr/bin/python3"),
-      {QStringLiteral(QUORVANE_DUMP_TREE), QString::number(QCoreApplication::applicationPid())});
-  // The client calls back into this process: keep its event loop turning meanwhile.
-  ASSERT_TRUE(test::spinUntil([&] { return dump.state() == QProcess::NotRunning; }, 90000));
-  ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
-  const QJsonObject tree = QJsonDocument::fromJson(dump.readAllStandardOutput()).object();
+  const QJsonObject tree = dumpTree();
   ASSERT_FALSE(tree.isEmpty());
 
   QStringList entries, unnamedButtons, listItems, selectedItems;
@@ -210,6 +230,117 @@ TEST_F(AccessibilityTreeSession, ScreenReaderReadsMenuEntriesWhole) {
   for (const QString &entry : entries)
     EXPECT_FALSE(entry.contains(QStringLiteral("Ctrl+"))) << seen;
   QMetaObject::invokeMethod(library, "close");
+}
+
+TEST_F(AccessibilityTreeSession, SettingsViewerAndMenusAreNamedAndHiddenPartsAreSilent) {
+  app = std::make_unique<QuorvaneApplication>(options());
+  const QUuid picture = seed(0, QStringLiteral("Invoice draft"));
+  const QUuid favourite = seed(1, QStringLiteral("Build log"));
+  ScreenshotRepository(*app->persistence()).update(favourite, [](ScreenshotItem &item) {
+    item.isFavorite = true;
+  });
+  const QString movie = temp.path("clip.mp4");
+  QUuid clip;
+  if (QProcess::execute(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-f", "lavfi", "-i",
+                                                   "testsrc=duration=2:size=320x240:rate=10",
+                                                   "-pix_fmt", "yuv420p", "-y", movie}) == 0)
+    clip = seed(2, QStringLiteral("Screen recording"), movie);
+  QQuickWindow *window = loadWindow();
+  ASSERT_TRUE(window);
+  // Nothing selected: the inspector asks for a selection, and the bulk bar is hidden.
+  app->model().setSelectedIDs({}, std::nullopt);
+
+  shell->openSettings();
+  ASSERT_TRUE(test::spinUntil([&] { return shell->settingsWindow() != nullptr; }));
+  QObject *settingsView = shell->settingsWindow()->findChild<QObject *>("settingsView");
+  ASSERT_TRUE(settingsView);
+  settingsView->setProperty("currentIndex", 1); // AI
+  shell->openViewer(uuidString(picture));
+  if (!clip.isNull())
+    shell->openViewer(uuidString(clip));
+  ASSERT_TRUE(test::spinUntil([&] {
+    int viewers = 0;
+    for (QWindow *w : QGuiApplication::topLevelWindows())
+      if (w->objectName() == QLatin1String("viewerWindow") && w->isExposed())
+        ++viewers;
+    return viewers == (clip.isNull() ? 1 : 2);
+  }));
+  test::spinFor(500);
+
+  const QJsonObject tree = dumpTree();
+  ASSERT_FALSE(tree.isEmpty());
+
+  QStringList entries, spinButtons, tabLists, toolBars, sliders, images, unnamedButtons;
+  QStringList menusInMenuBars, menuTitles, cardParts, passwordGroups;
+  bool askForSelection = false, hiddenDelete = false;
+  std::function<void(const QJsonObject &, const QJsonObject &)> visit =
+      [&](const QJsonObject &node, const QJsonObject &parent) {
+        const QString r = role(node), n = name(node);
+        if (isTextEntry(node))
+          entries << n;
+        // Qt withholds a password field's own name: its group names it.
+        if (r == "password text")
+          passwordGroups << name(parent);
+        if (r == "spin button")
+          spinButtons << n;
+        if (r == "page tab list")
+          tabLists << n;
+        if (r == "tool bar")
+          toolBars << n;
+        if (r == "slider")
+          sliders << n;
+        if (r == "image")
+          images << n;
+        if ((r == "push button" || r == "toggle button") && n.isEmpty())
+          unnamedButtons << r + " " + node.value("description").toString();
+        if (r == "menu bar" && role(parent) == "menu bar")
+          menusInMenuBars << n;
+        if (r == "menu item" && role(parent) == "menu bar")
+          menuTitles << n;
+        if (role(parent) == "list item" && name(parent).startsWith("Invoice draft"))
+          walk(node, [&](const QJsonObject &part) {
+            if (!name(part).isEmpty())
+              cardParts << name(part);
+          });
+        if (n == "Select a screenshot")
+          askForSelection = true;
+        if (n.startsWith("Delete 0"))
+          hiddenDelete = true;
+        for (const QJsonValue child : node.value("children").toArray())
+          visit(child.toObject(), node);
+      };
+  visit(tree, {});
+  const std::string whole =
+      QJsonDocument(tree).toJson(QJsonDocument::Compact).left(20000).toStdString();
+
+  // Settings: the tab list and every field of the AI tab say what they are.
+  EXPECT_TRUE(tabLists.contains("Settings sections")) << tabLists.join(" | ").toStdString();
+  EXPECT_TRUE(entries.contains("Model")) << entries.join(" | ").toStdString();
+  EXPECT_TRUE(passwordGroups.contains("Anthropic API key") ||
+              passwordGroups.contains("API key saved in your desktop's keyring"))
+      << passwordGroups.join(" | ").toStdString();
+  ASSERT_EQ(spinButtons.size(), 1) << whole;
+  EXPECT_TRUE(spinButtons.first().startsWith("Monthly limit")) << spinButtons.first().toStdString();
+
+  // The viewer: its toolbar, the picture and the movie's controls.
+  EXPECT_FALSE(toolBars.isEmpty());
+  EXPECT_FALSE(toolBars.contains(QString())) << toolBars.join(" | ").toStdString();
+  EXPECT_TRUE(images.contains("Invoice draft")) << images.join(" | ").toStdString();
+  if (!clip.isNull()) {
+    EXPECT_TRUE(sliders.contains("Position")) << sliders.join(" | ").toStdString();
+  }
+  EXPECT_TRUE(unnamedButtons.isEmpty()) << unnamedButtons.join(" | ").toStdString();
+
+  // The menu bar holds menus, not more menu bars.
+  EXPECT_TRUE(menusInMenuBars.isEmpty()) << menusInMenuBars.join(" | ").toStdString();
+  EXPECT_TRUE(menuTitles.contains("Library")) << menuTitles.join(" | ").toStdString();
+
+  // A picture that is no favourite has neither mark; the inspector asks for a selection; the
+  // hidden bulk bar says nothing.
+  EXPECT_FALSE(cardParts.filter("Screen recording").size() + cardParts.filter("Favorite").size())
+      << cardParts.join(" | ").toStdString();
+  EXPECT_TRUE(askForSelection);
+  EXPECT_FALSE(hiddenDelete);
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "QuorvaneApp/app/AppTranslations.h"
+#include "PersistenceKit/StoreError.h"
+#include "PersistenceKit/SystemCategories.h"
+#include "QuorvaneApp/app/CommandLine.h"
 #include "QuorvaneApp/services/CountText.h"
 #include "QuorvaneApp/share/ShareButtonState.h"
+#include "QuorvaneCore/DateTimeText.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -37,6 +41,9 @@ struct Shown {
   QString five;
   QString countOne;
   QString countFive;
+  // A moment and a number as the views write them, in the default locale.
+  QString date;
+  QString number;
 };
 
 Shown shown() {
@@ -45,7 +52,10 @@ Shown shown() {
           ShareButtonState::helpTextFor(1),
           ShareButtonState::helpTextFor(5),
           CountText::screenshots(1),
-          CountText::screenshots(5)};
+          CountText::screenshots(5),
+          dateTimeText(QDateTime(QDate(2026, 12, 16), QTime(1, 33), QTimeZone::utc()), QLocale(),
+                       MonthStyle::abbreviated, QTimeZone::utc()),
+          QLocale().toString(12345.5, 'f', 1)};
 }
 
 TEST(AppTranslations, TheUsersLanguageReachesQmlCppAndPluralForms) {
@@ -60,11 +70,15 @@ TEST(AppTranslations, TheUsersLanguageReachesQmlCppAndPluralForms) {
   EXPECT_EQ(german.five, QStringLiteral("5 Bildschirmfotos teilen"));
   EXPECT_EQ(german.countOne, QStringLiteral("1 Bildschirmfoto"));
   EXPECT_EQ(german.countFive, QStringLiteral("5 Bildschirmfotos"));
+  EXPECT_EQ(german.date, QStringLiteral("16. Dez. 2026 um 01:33"));
+  EXPECT_EQ(german.number, QStringLiteral("12.345,5"));
 }
 
-// English, and any language without a file, reads the English texts with their plural forms.
+// English, and any language without a file, reads the English texts with their plural forms,
+// and English dates and numbers.
 TEST(AppTranslations, EnglishWithoutATranslation) {
-  for (const char *name : {"en_US", "fr_FR"}) {
+  const QLocale before;
+  for (const char *name : {"en_US", "fr_FR", "nl_NL"}) {
     AppTranslations translations;
     translations.load(QLocale(QString::fromLatin1(name)), folders);
     const Shown english = shown();
@@ -74,10 +88,31 @@ TEST(AppTranslations, EnglishWithoutATranslation) {
     EXPECT_EQ(english.five, QStringLiteral("Share 5 screenshots")) << name;
     EXPECT_EQ(english.countOne, QStringLiteral("1 screenshot")) << name;
     EXPECT_EQ(english.countFive, QStringLiteral("5 screenshots")) << name;
+    EXPECT_TRUE(english.date.startsWith(QStringLiteral("Dec 16, 2026 at 1:33")))
+        << name << ": " << english.date.toStdString();
+    EXPECT_EQ(english.number, QStringLiteral("12,345.5")) << name;
   }
+  EXPECT_EQ(SystemCategories::displayName(QStringLiteral("Receipt")), QStringLiteral("Receipt"));
+  // The default locale is the one before, once the texts are removed.
+  EXPECT_EQ(QLocale(), before);
   AppTranslations french;
   EXPECT_FALSE(french.load(QLocale(QStringLiteral("fr_FR")), folders));
   EXPECT_TRUE(french.loadedFile().isEmpty());
+}
+
+// What the libraries report and the command line's help reach the user in the user's language;
+// a fixed category's name is shown translated, a category of the user's is not.
+TEST(AppTranslations, LibraryMessagesCategoriesAndTheCommandLine) {
+  AppTranslations translations;
+  ASSERT_TRUE(translations.load(QLocale(QStringLiteral("de_DE")), folders));
+  const CommandLine::Result help =
+      CommandLine::parse({QStringLiteral("quorvane"), QStringLiteral("--help")});
+  EXPECT_TRUE(help.text.contains(QStringLiteral("Diese Optionen zeigen und beenden.")))
+      << help.text.toStdString();
+  EXPECT_EQ(StoreError(StoreError::Kind::openFailed, QString()).message(),
+            QStringLiteral("Die Mediathek konnte nicht geöffnet werden."));
+  EXPECT_EQ(SystemCategories::displayName(QStringLiteral("Receipt")), QStringLiteral("Beleg"));
+  EXPECT_EQ(SystemCategories::displayName(QStringLiteral("Receipts")), QStringLiteral("Receipts"));
 }
 
 } // namespace

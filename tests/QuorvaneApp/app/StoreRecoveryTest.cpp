@@ -161,12 +161,16 @@ TEST_F(StoreRecoveryTest, InterruptedRebuildIsFinishedAtTheNextStart) {
     QuorvaneApplication app(options());
     ASSERT_NE(app.services(), nullptr);
     ASSERT_TRUE(spinFuture(app.libraryRebuilt()));
-    EXPECT_EQ(app.libraryRebuilt().result(), 2);
+    // The user hears of every original rebuilt, the first start's ones included.
+    EXPECT_EQ(app.libraryRebuilt().result(), 3);
+    EXPECT_EQ(app.services()->transientMessageText(),
+              QStringLiteral("Rebuilt the library from 3 originals"));
     const QList<ScreenshotItem> alive = app.services()->screenshots().fetchAlive();
     ASSERT_EQ(alive.size(), 3);
     for (const ScreenshotItem &item : alive)
       EXPECT_TRUE(before.contains(item.contentHash));
     EXPECT_FALSE(ImportStateRepository(*app.persistence()).rebuildPending());
+    EXPECT_EQ(ImportStateRepository(*app.persistence()).rebuiltCount(), 0);
     await(app.services()->startupFinished());
   }
   // Through: the start after it rebuilds nothing.

@@ -1,7 +1,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,48 @@ TEST(TranslatableTexts, EveryShownQmlTextIsTranslatable) {
   }
   EXPECT_GT(files, 50);
   EXPECT_TRUE(all.isEmpty()) << all.join(QLatin1Char('\n')).toStdString();
+}
+
+// The messages of the libraries that reach the user (store, screen and sound, recording, the AI
+// provider), the command line's help and the fixed categories' names are in the template the
+// translators start from, under the context the code looks them up in.
+TEST(TranslatableTexts, TheTemplateHoldsTheMessagesOfTheLibraries) {
+  QFile file(QStringLiteral(QUORVANE_TRANSLATION_TEMPLATE));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+  QSet<QString> messages;
+  QXmlStreamReader xml(&file);
+  QString context;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (!xml.isStartElement())
+      continue;
+    if (xml.name() == QLatin1String("name"))
+      context = xml.readElementText();
+    else if (xml.name() == QLatin1String("source"))
+      messages.insert(context + QLatin1Char('|') + xml.readElementText());
+  }
+  ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  const char *expected[] = {
+      "StoreError|The library store could not be opened",
+      "StoreError|The library store failed",
+      "X11Windows|the X11 display %1 cannot be reached",
+      "X11Windows|the window manager does not list its windows",
+      "AudioSource|no sound server is running",
+      "AudioSource|the default output \"%1\" has no monitor source",
+      "RecorderError|the screen stopped delivering frames",
+      "RecorderError|system audio stopped (%1)",
+      "RecorderError|no H.264 encoder (libx264)",
+      "RecorderError|a file named \"%1\" already exists",
+      "AnthropicProvider|the API address must use HTTPS (%1)",
+      "AnthropicProvider|The reply isn't valid JSON: %1",
+      "AnthropicProvider|the reply is too large",
+      "CommandLine|Show these options and exit.",
+      "CommandLine|Unexpected argument '%1'.\n%2",
+      "SystemCategories|AI conversation",
+      "SystemCategories|Product research",
+  };
+  for (const char *message : expected)
+    EXPECT_TRUE(messages.contains(QString::fromUtf8(message))) << message;
 }
 
 } // namespace

@@ -276,6 +276,21 @@ TEST_F(OnboardingStateTest, TheFirstRunImportSaysWhatItReadsAndWhereTheFilesGo) 
             "The files stay where they are; the library keeps its own copy.");
 }
 
+// One screenshot imported is one, in the singular.
+TEST_F(OnboardingStateTest, TheClosingStepCountsASingleScreenshot) {
+  writePng(shots() + "/Screenshot from 2026-04-03 10-00-00.png", 3);
+  ImportCoordinator &c = start();
+  auto state = tour(&c);
+  goTo(*state, 1);
+  state->setImportExisting(true);
+  state->advance();
+  ASSERT_TRUE(spinUntil([&] { return c.sessionImportCount() == 1; }));
+  goTo(*state, 6);
+  EXPECT_TRUE(state->finishText().startsWith(
+      "Your library starts with the 1 screenshot imported so far. Dock Quorvane"))
+      << state->finishText().toStdString();
+}
+
 // After "Save Screenshots into Quorvane" the step names exactly the tools that now save there,
 // and the folders the others still save into, which stay watched.
 TEST_F(OnboardingStateTest, TheRedirectNamesTheToolsThatMoved) {
