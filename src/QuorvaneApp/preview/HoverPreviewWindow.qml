@@ -60,8 +60,13 @@ Window {
             id: player
             source: window.playing && HoverPreviewController ? HoverPreviewController.videoSource : ""
             loops: MediaPlayer.Infinite
-            videoOutput: videoOutput
+            videoOutput: colours.input
             onSourceChanged: if (window.playing) play(); else stop()
+        }
+        VideoColourSink {
+            id: colours
+            output: videoOutput.videoSink
+            source: player.source
         }
         VideoOutput {
             id: videoOutput

@@ -35,8 +35,13 @@ Item {
     MediaPlayer {
         id: player
         source: root.source
-        videoOutput: output
+        videoOutput: colours.input
         audioOutput: AudioOutput {}
+    }
+    VideoColourSink {
+        id: colours
+        output: output.videoSink
+        source: player.source
     }
 
     Rectangle {
