@@ -93,8 +93,10 @@ extern "C" {
   X(swr_free)                                                                                      \
   X(swr_init)                                                                                      \
   X(sws_freeContext)                                                                               \
+  X(sws_getCoefficients)                                                                           \
   X(sws_getContext)                                                                                \
-  X(sws_scale)
+  X(sws_scale)                                                                                     \
+  X(sws_setColorspaceDetails)
 
 namespace quorvane {
 

@@ -31,17 +31,22 @@ namespace quorvane {
 
 namespace {
 
-// A modal or dimming dialog inside a window: its popup layer holds the dimmer behind it (popups
-// that do not dim, such as menus and tooltips, hold only their own items).
-bool dimmingPopupOpen(QQuickWindow *window) {
+// A modal or dimming dialog inside a window, or an open menu: a dialog's popup layer holds the
+// dimmer behind it; a menu holds only its own items (as a tooltip does), whose popup is a menu.
+bool dimmingPopupOrMenuOpen(QQuickWindow *window) {
   if (!window || !window->isVisible() || !window->contentItem())
     return false;
   for (QQuickItem *layer : window->contentItem()->childItems()) {
     if (!layer->inherits("QQuickOverlay") || !layer->isVisible())
       continue;
-    for (QQuickItem *child : layer->childItems())
-      if (child->isVisible() && !child->inherits("QQuickPopupItem"))
+    for (QQuickItem *child : layer->childItems()) {
+      if (!child->isVisible())
+        continue;
+      if (!child->inherits("QQuickPopupItem"))
         return true;
+      if (child->parent() && child->parent()->inherits("QQuickMenu"))
+        return true;
+    }
   }
   return false;
 }
@@ -114,6 +119,8 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
   if (AppServices *services = app.services()) {
     recordingWindows_ = std::make_unique<RecordingWindows>(*services->recording(), engine);
     services->recording()->setSurfaces(recordingWindows_.get());
+    connect(recordingWindows_.get(), &RecordingWindows::regionPickerChanged, preview,
+            &HoverPreviewController::hideIfBlocked);
   }
 
   // Quit in the menu ends the event loop as a termination signal does (even while a window that
@@ -154,8 +161,11 @@ bool MainWindowShell::previewBlocked() const {
   if (AppServices *services = app_.services();
       services && services->recording()->state() != RecordingController::Idle)
     return true;
+  // Picking a region: the picker takes a still of the screen, and then covers it.
+  if (recordingWindows_ && recordingWindows_->regionPickerOpen())
+    return true;
   for (QWindow *window : QGuiApplication::topLevelWindows())
-    if (dimmingPopupOpen(qobject_cast<QQuickWindow *>(window)))
+    if (dimmingPopupOrMenuOpen(qobject_cast<QQuickWindow *>(window)))
       return true;
   return false;
 }

@@ -1,18 +1,23 @@
 #include "QuorvaneApp/app/SystemDialogs.h"
 
 #include "QuorvaneCore/BrandConfig.h"
+#include "QuorvaneUI/ControlColors.h"
+#include "QuorvaneUI/Theme.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPromise>
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <memory>
 
 namespace quorvane::SystemDialogs {
@@ -20,6 +25,46 @@ namespace quorvane::SystemDialogs {
 bool available() {
   return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
 }
+
+void followAppearance(QWidget *dialog) {
+  ui::Theme *theme = ui::Theme::instance();
+  const auto apply = [dialog, theme] {
+    dialog->setPalette(ui::ControlColors::palette(theme->dark()));
+  };
+  apply();
+  QObject::connect(theme, &ui::Theme::appearanceChanged, dialog, apply);
+}
+
+namespace {
+
+// The message above the dialog's own rows (a dialog drawn by the desktop has no room for it).
+void addMessage(QFileDialog *dialog, const QString &message) {
+  auto *grid = qobject_cast<QGridLayout *>(dialog->layout());
+  if (!grid || message.isEmpty())
+    return;
+  struct Placed {
+    QLayoutItem *item;
+    int row, column, rows, columns;
+  };
+  QList<Placed> placed;
+  for (int i = 0; i < grid->count(); ++i) {
+    Placed p{grid->itemAt(i), 0, 0, 0, 0};
+    grid->getItemPosition(i, &p.row, &p.column, &p.rows, &p.columns);
+    placed.append(p);
+  }
+  const int columns = std::max(1, grid->columnCount());
+  while (grid->count() > 0)
+    grid->takeAt(0);
+  for (const Placed &p : placed)
+    grid->addItem(p.item, p.row + 1, p.column, p.rows, p.columns);
+  auto *label = new QLabel(message, dialog);
+  label->setObjectName(QStringLiteral("folderMessage"));
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  grid->addWidget(label, 0, 0, 1, columns);
+}
+
+} // namespace
 
 QFuture<bool> askRedirect(const ImportCoordinator::RedirectOffer &offer) {
   auto promise = std::make_shared<QPromise<bool>>();
@@ -30,6 +75,8 @@ QFuture<bool> askRedirect(const ImportCoordinator::RedirectOffer &offer) {
   box->addButton(offer.declineButton, QMessageBox::RejectRole);
   box->setDefaultButton(accept);
   box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setObjectName(QStringLiteral("redirectOffer"));
+  followAppearance(box);
   // Closing the box without a button is a "no".
   QObject::connect(box, &QDialog::finished, box, [box, accept, promise](int) {
     promise->addResult(box->clickedButton() == accept);
@@ -42,12 +89,17 @@ QFuture<bool> askRedirect(const ImportCoordinator::RedirectOffer &offer) {
 QFuture<std::optional<QString>> chooseFolder(const ImportCoordinator::FolderRequest &request) {
   auto promise = std::make_shared<QPromise<std::optional<QString>>>();
   promise->start();
-  auto *dialog = new QFileDialog(nullptr, request.message, request.initialDirectory);
+  const QString title = request.title.isEmpty() ? request.message : request.title;
+  auto *dialog = new QFileDialog(nullptr, title, request.initialDirectory);
+  dialog->setObjectName(QStringLiteral("folderDialog"));
   dialog->setFileMode(QFileDialog::Directory);
   dialog->setOption(QFileDialog::ShowDirsOnly, true);
   if (!request.prompt.isEmpty())
     dialog->setLabelText(QFileDialog::Accept, request.prompt);
+  if (!request.title.isEmpty())
+    addMessage(dialog, request.message);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  followAppearance(dialog);
   QObject::connect(dialog, &QDialog::finished, dialog, [dialog, promise](int result) {
     const QStringList chosen = dialog->selectedFiles();
     if (result == QDialog::Accepted && !chosen.isEmpty())
@@ -84,6 +136,8 @@ QFuture<std::optional<QString>> chooseSaveLocation(const QString &suggestedName)
   if (suffix == QLatin1String("md"))
     dialog->setNameFilter(QCoreApplication::translate("SystemDialogs", "Markdown (*.md)"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setObjectName(QStringLiteral("saveDialog"));
+  followAppearance(dialog);
   QObject::connect(dialog, &QDialog::finished, dialog, [dialog, promise](int result) {
     const QStringList chosen = dialog->selectedFiles();
     if (result == QDialog::Accepted && !chosen.isEmpty())

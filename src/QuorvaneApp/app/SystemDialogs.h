@@ -6,10 +6,16 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace quorvane::SystemDialogs {
 
 // True when the process runs a widget application, so message boxes and file dialogs exist.
 bool available();
+
+// Gives a dialog the app's control colours now and at every change of appearance: widgets
+// otherwise draw with the desktop's palette, light while the app is dark.
+void followAppearance(QWidget *dialog);
 
 // The one-time redirect question as a message box; resolves to true for the accept button.
 QFuture<bool> askRedirect(const ImportCoordinator::RedirectOffer &offer);

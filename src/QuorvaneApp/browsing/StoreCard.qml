@@ -67,9 +67,11 @@ Item {
         tags: root.item.tags || []
         snippet: root.item.snippet === undefined ? null : root.item.snippet
         durationText: root.item.isVideo ? thumb.durationText : null
+        cornerReserve: stackBadge.visible ? stackBadge.width + 4 : 0
     }
 
     SymbolIcon {
+        id: stackBadge
         objectName: "stackBadge"
         visible: !!root.item.inStack
         anchors.right: parent.right

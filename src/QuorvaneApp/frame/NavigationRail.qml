@@ -20,6 +20,54 @@ Item {
         id: rail
     }
 
+    // The rail is one Tab stop, as a tab list is: Tab enters it at the highlighted destination
+    // (or the one last reached with the arrows while it kept the focus), and Up, Down, Home and
+    // End move between the destinations.
+    property int keyIndex: -1
+    readonly property int activeIndex: {
+        for (let i = 0; i < rail.entries.length; ++i)
+            if (rail.entries[i].active)
+                return i
+        return 0
+    }
+    readonly property int tabStop: keyIndex >= 0 ? keyIndex : activeIndex
+
+    function moveFocus(to) {
+        const target = items.itemAt(Math.max(0, Math.min(rail.count - 1, to)))
+        if (target)
+            target.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function railHasFocus() {
+        for (let i = 0; i < items.count; ++i)
+            if (items.itemAt(i) && items.itemAt(i).activeFocus)
+                return true
+        return false
+    }
+    function railKey(event, index) {
+        const to = event.key === Qt.Key_Up ? index - 1
+                 : event.key === Qt.Key_Down ? index + 1
+                 : event.key === Qt.Key_Home ? 0
+                 : event.key === Qt.Key_End ? rail.count - 1 : null
+        if (to === null)
+            return
+        event.accepted = true
+        moveFocus(to) // the ends stay where they are
+    }
+    function railFocusChanged(item) {
+        if (!item.activeFocus) {
+            Qt.callLater(function() { if (!root.railHasFocus()) root.keyIndex = -1 })
+            return
+        }
+        keyIndex = item.index
+        // A short window scrolls the reached destination into view.
+        const top = item.y + column.y
+        if (top < scroller.contentY)
+            scroller.contentY = top
+        else if (top + item.height > scroller.contentY + scroller.height)
+            scroller.contentY = Math.min(scroller.contentHeight - scroller.height,
+                                         top + item.height - scroller.height)
+    }
+
     VornMark {
         id: logo
         anchors.horizontalCenter: parent.horizontalCenter
@@ -57,6 +105,7 @@ Item {
             // One item per destination for the rail's life; its values follow the model, so
             // the item with the keyboard focus keeps it while counts and highlights change.
             Repeater {
+                id: items
                 model: rail.count
                 delegate: RailItem {
                     id: railItem
@@ -68,7 +117,10 @@ Item {
                     active: entry.active
                     badge: entry.badge
                     help: label
+                    activeFocusOnTab: index === root.tabStop // qmllint disable unqualified
                     onClicked: rail.activate(index) // qmllint disable unqualified
+                    Keys.onPressed: function(event) { root.railKey(event, index) } // qmllint disable unqualified
+                    onActiveFocusChanged: root.railFocusChanged(railItem) // qmllint disable unqualified
 
                     // The Projects item opens the projects overview while items are dragged
                     // over it; the drop itself belongs to the project cards there.

@@ -163,6 +163,12 @@ Rectangle {
                 }
                 text: AppModel ? AppModel.searchText : ""
                 onTextEdited: if (AppModel) AppModel.searchText = text
+                // Escape clears the search; an empty field passes the key on.
+                Keys.onEscapePressed: function(event) {
+                    event.accepted = text.length > 0
+                    if (event.accepted && AppModel)
+                        AppModel.searchText = ""
+                }
                 Text {
                     objectName: "searchPlaceholder"
                     anchors.fill: parent

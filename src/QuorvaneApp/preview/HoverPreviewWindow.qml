@@ -4,6 +4,9 @@ import QtMultimedia
 import Quorvane.UI
 import Quorvane.App
 
+// Lines with a lint directive are ones that Qt 6.4's qmllint cannot check: the video sink
+// type of QtMultimedia is not described in its qmltypes.
+
 // The hover preview: above every window, never focused, and clicks pass through it to what
 // lies below (an override-redirect window; a managed one's frame would take the clicks).
 // Without a compositing manager it is drawn opaque with square corners.
@@ -60,8 +63,13 @@ Window {
             id: player
             source: window.playing && HoverPreviewController ? HoverPreviewController.videoSource : ""
             loops: MediaPlayer.Infinite
-            videoOutput: videoOutput
+            videoOutput: colours.input // qmllint disable
             onSourceChanged: if (window.playing) play(); else stop()
+        }
+        VideoColourSink {
+            id: colours
+            output: videoOutput.videoSink // qmllint disable
+            source: player.source
         }
         VideoOutput {
             id: videoOutput

@@ -110,6 +110,8 @@ bool RecordingWindows::showRegionPicker(quint32 displayID, Picked picked) {
   closeRegionPicker();
   // The still is taken once the hidden options panel has left the screen.
   pickerModel_ = new RegionPicker({}, std::move(picked), this);
+  // Said at once, so whatever must not be in the still (the hover preview) goes first.
+  emit regionPickerChanged();
   QPointer<RegionPicker> model = pickerModel_;
   QTimer::singleShot(grabDelay_, this, [this, model, displayID] {
     QScreen *screen = DisplayList::screen(displayID);
@@ -141,8 +143,11 @@ bool RecordingWindows::showRegionPicker(quint32 displayID, Picked picked) {
 void RecordingWindows::closeRegionPicker() {
   if (picker_)
     picker_->setKeyboardGrabEnabled(false);
+  const bool wasOpen = !pickerModel_.isNull();
   discard(picker_, pickerModel_);
   pickerModel_.clear();
+  if (wasOpen)
+    emit regionPickerChanged();
 }
 
 void RecordingWindows::setGrabDelay(std::chrono::milliseconds delay) {

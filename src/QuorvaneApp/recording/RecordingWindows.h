@@ -42,12 +42,17 @@ public:
   QFuture<void> alert(const QString &text, const QString &detail) override;
 
   void setGrabDelay(std::chrono::milliseconds delay);
+  // From the request of a region until the picker closes (its still is taken meanwhile).
+  bool regionPickerOpen() const { return !pickerModel_.isNull(); }
 
   QQuickWindow *optionsWindow() const { return options_; }
   RecorderOptionsModel *optionsModel() const { return optionsModel_; }
   QQuickWindow *pickerWindow() const { return picker_; }
   RegionPicker *regionPicker() const { return pickerModel_; }
   QQuickWindow *pillWindow() const { return pill_; }
+
+signals:
+  void regionPickerChanged();
 
 private:
   QQuickWindow *create(const QString &file, const QVariantMap &properties);

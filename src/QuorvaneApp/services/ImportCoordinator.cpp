@@ -360,7 +360,7 @@ ImportCoordinator::chooseFolderRequest(const QString &initialDirectory) {
           tr("Choose the folder where your screenshot tool saves your screenshots. %1 watches it "
              "and imports new screenshots automatically.")
               .arg(productName()),
-          tr("Watch This Folder")};
+          tr("Watch This Folder"), tr("Choose Screenshot Folder")};
 }
 
 ImportCoordinator::FolderRequest
@@ -368,7 +368,7 @@ ImportCoordinator::authorizeFolderRequest(const QString &initialDirectory) {
   return {initialDirectory,
           tr("Give %1 access to your screenshot folder so new screenshots import automatically.")
               .arg(productName()),
-          tr("Grant Access")};
+          tr("Grant Access"), tr("Screenshot Folder Access")};
 }
 
 void ImportCoordinator::chooseFolderInteractively() {

@@ -94,8 +94,9 @@ public:
   // A folder question; a cancelled choice is none.
   struct FolderRequest {
     QString initialDirectory;
-    QString message;
-    QString prompt;
+    QString message; // what the folder is for, shown in the dialog
+    QString prompt;  // the accept button
+    QString title;   // the dialog's title: a few words; the message when empty
   };
 
   // Everything the coordinator reaches outside itself; each member has a production default.

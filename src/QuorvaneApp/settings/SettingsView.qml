@@ -57,6 +57,12 @@ Item {
                 background: Rectangle {
                     color: tab.checked ? Theme.background : "transparent"
                 }
+                // Inside the tab: the bar's list clips what lies outside it.
+                FocusRing {
+                    control: tab
+                    gap: -4
+                    controlRadius: 6
+                }
             }
         }
     }

@@ -63,9 +63,11 @@ ShareMenu::FolderChooser ShareMenu::systemFolderChooser() {
   return []() -> QFuture<std::optional<QString>> {
     if (!SystemDialogs::available())
       return QtFuture::makeReadyFuture(std::optional<QString>());
-    return SystemDialogs::chooseFolder({QDir::homePath(),
-                                        QCoreApplication::translate("ShareMenu", "Save Copies To"),
-                                        QCoreApplication::translate("ShareMenu", "Save")});
+    ImportCoordinator::FolderRequest request;
+    request.initialDirectory = QDir::homePath();
+    request.title = QCoreApplication::translate("ShareMenu", "Save Copies To");
+    request.prompt = QCoreApplication::translate("ShareMenu", "Save");
+    return SystemDialogs::chooseFolder(request);
   };
 }
 

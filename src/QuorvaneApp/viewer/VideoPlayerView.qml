@@ -5,6 +5,9 @@ import QtMultimedia
 import Quorvane.UI
 import Quorvane.App
 
+// Lines with a lint directive are ones that Qt 6.4's qmllint cannot check: the video sink
+// type of QtMultimedia is not described in its qmltypes.
+
 // A movie with a small control bar: play / pause, position and time. It does not start by
 // itself; until it first plays it shows the movie's first frame.
 Item {
@@ -35,8 +38,13 @@ Item {
     MediaPlayer {
         id: player
         source: root.source
-        videoOutput: output
+        videoOutput: colours.input // qmllint disable
         audioOutput: AudioOutput {}
+    }
+    VideoColourSink {
+        id: colours
+        output: output.videoSink // qmllint disable
+        source: player.source
     }
 
     Rectangle {

@@ -18,6 +18,9 @@ Item {
     property var tags: []
     property var snippet: null
     property var durationText: null
+    // Width kept free at the bottom trailing corner, for a badge the caller lays over the card:
+    // the lowest line of text ends before it.
+    property real cornerReserve: 0
 
     function present(value) { return value !== undefined && value !== null }
 
@@ -25,6 +28,8 @@ Item {
     // The thumbnail's frame, which the image is cropped to fill.
     readonly property size thumbnailSize: Qt.size(thumbnailFrame.width, thumbnailFrame.height)
     readonly property var tagList: tags ? tags : []
+    readonly property bool snippetShown: present(snippet)
+    readonly property bool chipsShown: present(categoryName) || tagList.length > 0
 
     implicitWidth: 220
     implicitHeight: body.implicitHeight
@@ -138,7 +143,7 @@ Item {
             }
             Text {
                 objectName: "subtitle"
-                width: textBlock.innerWidth
+                width: textBlock.innerWidth - (root.snippetShown || root.chipsShown ? 0 : root.cornerReserve)
                 text: root.subtitle
                 textFormat: Text.PlainText
                 font: Typography.compactCaption()
@@ -147,8 +152,8 @@ Item {
                 elide: Text.ElideRight
             }
             Item {
-                visible: root.present(root.snippet)
-                width: textBlock.innerWidth
+                visible: root.snippetShown
+                width: textBlock.innerWidth - (root.chipsShown ? 0 : root.cornerReserve)
                 height: snippetText.height + 1
                 SnippetText {
                     id: snippetText
@@ -160,8 +165,8 @@ Item {
             }
             Item {
                 objectName: "chips"
-                visible: root.present(root.categoryName) || root.tagList.length > 0
-                width: textBlock.innerWidth
+                visible: root.chipsShown
+                width: textBlock.innerWidth - root.cornerReserve
                 height: chipRow.height + 2
                 clip: true
                 Row {

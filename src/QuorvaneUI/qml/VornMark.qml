@@ -1,9 +1,8 @@
 import QtQuick
 import Quorvane.UI
-import QtQuick.Shapes
 
 // The logo: a circle with a trunk and three branches, stroked 1.6 px wide in `color`
-// (Theme.textPrimary when unset), drawn in the centred square of its frame.
+// (Theme.textPrimary when unset), drawn antialiased in the centred square of its frame.
 Item {
     id: root
 
@@ -13,16 +12,9 @@ Item {
     implicitWidth: 30
     implicitHeight: 30
 
-    Shape {
+    VornMarkItem {
+        objectName: "vornMarkDrawing"
         anchors.fill: parent
-        ShapePath {
-            strokeColor: root.strokeColor
-            strokeWidth: 1.6
-            fillColor: "transparent"
-            capStyle: ShapePath.RoundCap
-            joinStyle: ShapePath.RoundJoin
-            miterLimit: 10
-            PathSvg { path: UiRules.vornMarkPath(root.width, root.height) }
-        }
+        color: root.strokeColor
     }
 }

@@ -280,10 +280,16 @@ TEST_F(KeyboardWalkSession, SpaceAndReturnPressAndShortcutsReachSearchAndMenus) 
   press(Qt::Key_Space);
   EXPECT_EQ(app->model().inspectorVisible(), inspector);
 
-  // Return presses a rail destination.
-  QQuickItem *favorites =
-      tabTo([](QQuickItem *s) { return s->objectName() == QLatin1String("rail-Favorites"); });
-  ASSERT_TRUE(favorites) << focusTrail();
+  // Return presses a rail destination, reached with the arrows (the rail is one Tab stop).
+  ASSERT_TRUE(tabTo([](QQuickItem *s) {
+    return s->objectName().startsWith(QLatin1String("rail-"));
+  })) << focusTrail();
+  press(Qt::Key_Home);
+  press(Qt::Key_Down);
+  press(Qt::Key_Down);
+  QQuickItem *favorites = window->activeFocusItem();
+  ASSERT_TRUE(favorites);
+  ASSERT_EQ(favorites->objectName(), QStringLiteral("rail-Favorites")) << focusTrail();
   const int before = app->model().selectionKind();
   press(Qt::Key_Return);
   EXPECT_NE(app->model().selectionKind(), before);

@@ -13,6 +13,7 @@
 #include "PersistenceKit/OrganizationRepository.h"
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "Platform/DesktopShare.h"
+#include "QuorvaneCore/Uuid.h"
 #include "TempHome.h"
 
 #include <QDir>
@@ -163,6 +164,70 @@ TEST_F(BrowsingViewsTest, GridListAndTimeline) {
   EXPECT_EQ(headers[1], "Yesterday") << headers.join(", ").toStdString();
   EXPECT_TRUE(named("libraryCard").isEmpty());
   shoot("timeline");
+}
+
+// A search snippet, or whatever line of text is lowest on a card, ends before the stack badge
+// laid over the card's bottom trailing corner; a card outside a stack keeps the whole width.
+TEST_F(BrowsingViewsTest, TheLowestLineEndsBeforeTheStackBadge) {
+  engine = std::make_unique<QQmlEngine>();
+  window = std::make_unique<QQuickWindow>();
+  window->resize(520, 320);
+  window->setColor(Qt::white);
+  const QString snippet = QStringLiteral(
+      "the \u00abinvoice\u00bb total is due at the end of the month with every line item");
+  const auto make = [&](bool inStack, bool withTags, int x) -> QQuickItem * {
+    QQmlComponent component(engine.get());
+    component.setData(QStringLiteral("import QtQuick\nimport Quorvane.App\n"
+                                     "StoreCard { width: 220; item: ({ itemId: \"%1\", "
+                                     "title: \"Invoice from Northwind\", snippet: \"%2\", "
+                                     "inStack: %3, tags: %4 }) }")
+                          .arg(uuidString(ids[0]), snippet, inStack ? "true" : "false",
+                               withTags ? "[\"work\"]" : "[]")
+                          .toUtf8(),
+                      QUrl("qrc:/test/Card.qml"));
+    auto *card = qobject_cast<QQuickItem *>(component.create(engine->rootContext()));
+    EXPECT_TRUE(card) << component.errorString().toStdString();
+    if (!card)
+      return nullptr;
+    card->setParentItem(window->contentItem());
+    card->setPosition(QPointF(x, 20));
+    return card;
+  };
+  QQuickItem *stacked = make(true, false, 20);
+  QQuickItem *alone = make(false, false, 280);
+  ASSERT_TRUE(stacked && alone);
+  window->show();
+  test::spinFor(300);
+  const auto sceneRect = [](QQuickItem *item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+  };
+  const auto childNamed = [](QQuickItem *root, const QString &name) -> QQuickItem * {
+    for (QQuickItem *child : root->findChildren<QQuickItem *>())
+      if (child->objectName() == name && child->isVisible())
+        return child;
+    return nullptr;
+  };
+  QQuickItem *badge = childNamed(stacked, "stackBadge");
+  QQuickItem *text = childNamed(stacked, "snippet");
+  ASSERT_TRUE(badge && text);
+  const QRectF badgeRect = sceneRect(badge);
+  const qreal textRight = text->mapToScene(QPointF(text->property("contentWidth").toReal(), 0)).x();
+  EXPECT_LE(sceneRect(text).right(), badgeRect.left()) << "the snippet's line ends before it";
+  EXPECT_LE(textRight, badgeRect.left());
+  EXPECT_FALSE(childNamed(alone, "stackBadge"));
+  EXPECT_GT(sceneRect(childNamed(alone, "snippet")).width(), sceneRect(text).width())
+      << "without a badge the snippet keeps the whole width";
+  QDir().mkpath(QUORVANE_SCREENS_DIR);
+  EXPECT_TRUE(window->grabWindow().save(QStringLiteral(QUORVANE_SCREENS_DIR "/stack-badge.png")));
+
+  // With chips below the snippet, the chips are the lowest line.
+  QQuickItem *tagged = make(true, true, 20);
+  stacked->setVisible(false);
+  test::spinFor(200);
+  QQuickItem *chips = childNamed(tagged, "chips");
+  QQuickItem *taggedBadge = childNamed(tagged, "stackBadge");
+  ASSERT_TRUE(chips && taggedBadge);
+  EXPECT_LE(sceneRect(chips).right(), sceneRect(taggedBadge).left());
 }
 
 TEST_F(BrowsingViewsTest, EmptyStatesAndRecentlyDeleted) {

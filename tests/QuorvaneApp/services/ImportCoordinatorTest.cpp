@@ -656,6 +656,10 @@ TEST_F(ImportCoordinatorTest, FolderQuestionsGoThroughTheChooser) {
   ASSERT_EQ(asked.size(), 2);
   EXPECT_EQ(asked[0].prompt, "Watch This Folder");
   EXPECT_EQ(asked[1].prompt, "Grant Access");
+  // A dialog's title is a few words; the sentence is the message inside it.
+  EXPECT_EQ(asked[0].title, "Choose Screenshot Folder");
+  EXPECT_EQ(asked[1].title, "Screenshot Folder Access");
+  EXPECT_TRUE(asked[0].message.startsWith("Choose the folder where"));
   EXPECT_EQ(asked[1].message, "Give Quorvane access to your screenshot folder so new screenshots "
                               "import automatically.");
   EXPECT_EQ(asked[0].initialDirectory, shots());

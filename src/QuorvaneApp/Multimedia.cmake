@@ -1,0 +1,3 @@
+# The movie players' frames pass through a C++ video sink (preview/VideoColourSink).
+find_package(Qt6 6.4 REQUIRED COMPONENTS Multimedia)
+target_link_libraries(${QUORVANE_TARGET} PUBLIC Qt6::Multimedia)

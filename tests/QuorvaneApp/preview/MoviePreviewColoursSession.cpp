@@ -1,0 +1,144 @@
+// A movie's hover preview on the hardware scene graph of a real X display: its colours are the
+// ones ffmpeg decodes from the file, as the viewer's are.
+#undef QT_WIDGETS_LIB
+#include "QuorvaneApp/app/AppModule.h"
+#include "QuorvaneApp/preview/HoverPreviewController.h"
+#include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/AppObjects.h"
+
+#include "HubFixture.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRasterWindow>
+
+namespace quorvane::test {
+namespace {
+
+class PlainWindow : public QRasterWindow {
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter(this).fillRect(QRect(QPoint(), size()), Qt::white);
+  }
+};
+
+// The first frame as ffmpeg decodes it to RGB.
+QImage ffmpegFrame(const QString &movie, const QSize &size) {
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-i", movie, "-frames:v", "1", "-f",
+                                          "rawvideo", "-pix_fmt", "rgb24", "-"});
+  if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+    return {};
+  const QByteArray bytes = ffmpeg.readAllStandardOutput();
+  if (bytes.size() != size.width() * size.height() * 3)
+    return {};
+  return QImage(reinterpret_cast<const uchar *>(bytes.constData()), size.width(), size.height(),
+                size.width() * 3, QImage::Format_RGB888)
+      .copy();
+}
+
+int distance(const QColor &a, const QColor &b) {
+  return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                   std::abs(a.blue() - b.blue())});
+}
+
+std::string text(const QColor &c) {
+  return QStringLiteral("(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue()).toStdString();
+}
+
+class MoviePreviewColoursSession : public HubTest {
+protected:
+  void SetUp() override {
+    HubTest::SetUp();
+    AppObjects objects;
+    objects.model = &model;
+    objects.store = store.get();
+    objects.services = hub.get();
+    scope.emplace(objects);
+    engine = std::make_unique<QQmlEngine>();
+  }
+  void TearDown() override {
+    for (QPointer<QWindow> &window : windows)
+      delete window.data();
+    engine.reset();
+    scope.reset();
+    HubTest::TearDown();
+  }
+
+  QQuickWindow *create(const QString &file, const QVariantMap &properties = {}) {
+    QQmlComponent component(engine.get(), AppModule::file(file));
+    QObject *made = component.createWithInitialProperties(properties, engine->rootContext());
+    EXPECT_TRUE(made) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(made);
+    windows.append(window);
+    return window;
+  }
+
+  AppModel model;
+  std::optional<AppObjects::Scope> scope;
+  std::unique_ptr<QQmlEngine> engine;
+  QList<QPointer<QWindow>> windows;
+};
+
+TEST_F(MoviePreviewColoursSession, AMoviesPreviewHasTheColoursFfmpegDecodes) {
+  // Cyan beside red, the colours whose preview went wrong, in the common H.264 4:2:0 form, as
+  // tall as a high-definition movie and stating no colour matrix, as most files do.
+  const QSize size(640, 720);
+  const QString movie = temp.path("colours.mp4");
+  ASSERT_EQ(QProcess::execute("ffmpeg",
+                              {"-loglevel", "error", "-f", "lavfi", "-i",
+                               "color=c=0x00FFFF:s=320x720:r=10:d=3", "-f", "lavfi", "-i",
+                               "color=c=0xFD0000:s=320x720:r=10:d=3", "-filter_complex", "hstack",
+                               "-pix_fmt", "yuv420p", "-c:v", "libx264", "-y", movie}),
+            0);
+  const QImage reference = ffmpegFrame(movie, size);
+  ASSERT_FALSE(reference.isNull());
+  const QColor cyan = reference.pixelColor(size.width() / 4, size.height() / 2);
+  const QColor red = reference.pixelColor(size.width() * 3 / 4, size.height() / 2);
+  ASSERT_LT(distance(cyan, QColor(0, 255, 255)), 8) << text(cyan);
+  ASSERT_LT(distance(red, QColor(253, 0, 0)), 8) << text(red);
+
+  HoverPreviewController &preview = *HoverPreviewController::of(&model);
+  preview.setTiming({std::chrono::milliseconds(10), std::chrono::milliseconds(10)});
+  PlainWindow below;
+  below.setGeometry(100, 100, 800, 500);
+  below.show();
+  ASSERT_TRUE(spinUntil([&] { return below.isExposed(); }));
+  QQuickWindow *window = create("preview/HoverPreviewWindow.qml");
+  ASSERT_TRUE(window);
+
+  HoverPreviewController::Request request;
+  request.path = movie;
+  request.window = &below;
+  request.videoSize = QSizeF(size);
+  preview.schedule(request);
+  ASSERT_TRUE(spinUntil([&] { return window->isVisible() && window->isExposed(); }));
+  ASSERT_TRUE(preview.hasVideo());
+
+  // The frame in the window: the movie fills it (same aspect), below the title capsule.
+  QImage grab;
+  const auto at = [&](double fx) {
+    return grab.pixelColor(int(grab.width() * fx), int(grab.height() * 0.3));
+  };
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        grab = window->grabWindow();
+        return !grab.isNull() && at(0.25).lightness() > 60 && at(0.75).lightness() > 30;
+      },
+      20000))
+      << "the movie never showed";
+  QDir().mkpath(QUORVANE_SCREENS_DIR);
+  grab.save(QStringLiteral(QUORVANE_SCREENS_DIR "/movie-preview.png"));
+  EXPECT_LT(distance(at(0.25), cyan), 12) << "cyan drawn as " << text(at(0.25));
+  EXPECT_LT(distance(at(0.75), red), 12) << "red drawn as " << text(at(0.75));
+  preview.hideNow();
+  EXPECT_TRUE(spinUntil([&] { return !window->isVisible(); }));
+}
+
+} // namespace
+} // namespace quorvane::test
