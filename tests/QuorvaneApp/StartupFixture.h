@@ -6,7 +6,13 @@
 
 #include "HubFixture.h"
 
+#include "PersistenceKit/ScreenshotRepository.h"
+
+#include <QColor>
+#include <QDateTime>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QSettings>
 
 namespace quorvane::test {
@@ -40,6 +46,33 @@ protected:
       return std::make_unique<ImportCoordinator>(stack, std::move(coordinator));
     };
     return options;
+  }
+
+  // An item of the app's library: a 1280x800 screen of one colour under a green title band,
+  // filed in Originals/, captured `index + 1` minutes ago.
+  QUuid seedScreen(QuorvaneApplication &app, int index, const QString &title,
+                   const QColor &colour) {
+    QDir().mkpath(temp.path("library/Originals"));
+    QImage image(1280, 800, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, 1280, 64), QColor("#2E7D5B"));
+    painter.end();
+    const QString name = QStringLiteral("shot%1.png").arg(index);
+    EXPECT_TRUE(image.save(temp.path("library/Originals/") + name));
+    ScreenshotDraft draft;
+    draft.originalFilename = name;
+    draft.managedRelPath = QStringLiteral("Originals/") + name;
+    draft.contentHash = QStringLiteral("hash-%1").arg(index);
+    draft.fileSize = 1000;
+    draft.width = 1280;
+    draft.height = 800;
+    draft.fileType = QStringLiteral("png");
+    draft.captureDate = QDateTime::currentDateTimeUtc().addSecs(-60 * (index + 1));
+    ScreenshotRepository repo(*app.persistence());
+    const QUuid id = repo.importScreenshot(draft).id;
+    repo.update(id, [&](ScreenshotItem &item) { item.title = title; });
+    return id;
   }
 
   // Options whose store cannot open: a plain file stands where its folder should be.

@@ -106,27 +106,7 @@ protected:
   }
 
   QUuid seed(int index, const QString &title) {
-    QDir().mkpath(temp.path("library/Originals"));
-    QImage image(1280, 800, QImage::Format_RGB32);
-    image.fill(QColor(index % 2 ? "#DDE7F0" : "#F4F1EA"));
-    QPainter p(&image);
-    p.fillRect(QRect(0, 0, 1280, 64), QColor("#2E7D5B"));
-    p.end();
-    const QString name = QStringLiteral("shot%1.png").arg(index);
-    EXPECT_TRUE(image.save(temp.path("library/Originals/") + name));
-    ScreenshotDraft draft;
-    draft.originalFilename = name;
-    draft.managedRelPath = QStringLiteral("Originals/") + name;
-    draft.contentHash = QStringLiteral("hash-%1").arg(index);
-    draft.fileSize = 1000;
-    draft.width = 1280;
-    draft.height = 800;
-    draft.fileType = QStringLiteral("png");
-    draft.captureDate = QDateTime::currentDateTimeUtc().addSecs(-60 * (index + 1));
-    ScreenshotRepository repo(*app->persistence());
-    const QUuid id = repo.importScreenshot(draft).id;
-    repo.update(id, [&](ScreenshotItem &item) { item.title = title; });
-    return id;
+    return seedScreen(*app, index, title, QColor(index % 2 ? "#DDE7F0" : "#F4F1EA"));
   }
 
   void open() {
