@@ -7,11 +7,11 @@
 // Offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "QuorvaneApp/app/AppModule.h"
-#include "QuorvaneApp/menubar/MenuBarController.h"
 #include "QuorvaneApp/preview/HoverPreviewController.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
+#include "QuorvaneApp/tray/MenuBarController.h"
 #include "QuorvaneApp/viewer/ViewerModel.h"
 
 #include "BenchScreenshot.h"
@@ -206,7 +206,7 @@ int main(int argc, char **argv) {
 
   // Tray popover.
   MenuBarController tray([] { return std::make_unique<Tray>(); });
-  tray.setContentFactory([&] { return create(engine, "menubar/MenuPanel.qml"); });
+  tray.setContentFactory([&] { return create(engine, "tray/MenuPanel.qml"); });
   tray.installIfNeeded();
   std::vector<double> popover;
   for (int i = 0; i < runs; ++i) {

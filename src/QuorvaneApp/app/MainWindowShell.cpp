@@ -318,7 +318,7 @@ void MainWindowShell::openViewer(const QString &id) {
 }
 
 QQuickWindow *MainWindowShell::createMenuPanel() {
-  return createWindow(AppModule::file(QStringLiteral("menubar/MenuPanel.qml")), {});
+  return createWindow(AppModule::file(QStringLiteral("tray/MenuPanel.qml")), {});
 }
 
 void MainWindowShell::raiseMainWindow() {

@@ -97,7 +97,13 @@ QuorvaneApplication::QuorvaneApplication(Options options, QObject *parent)
     };
   if (!options.makeServices)
     options.makeServices = [](PersistenceStack &stack) {
-      return std::make_unique<AppServices>(stack);
+      AppServices::Options servicesOptions;
+      // Text leaves the machine only after the user says so in the app's own dialog.
+      if (SystemDialogs::available()) {
+        servicesOptions.ai.emplace();
+        servicesOptions.ai->confirmer = &SystemDialogs::confirmAISend;
+      }
+      return std::make_unique<AppServices>(stack, std::move(servicesOptions));
     };
   if (!options.chooseSaveLocation && SystemDialogs::available())
     options.chooseSaveLocation = &SystemDialogs::chooseSaveLocation;

@@ -5,6 +5,7 @@
 #include "QuorvaneUI/Theme.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -80,6 +81,29 @@ QFuture<bool> askRedirect(const ImportCoordinator::RedirectOffer &offer) {
   // Closing the box without a button is a "no".
   QObject::connect(box, &QDialog::finished, box, [box, accept, promise](int) {
     promise->addResult(box->clickedButton() == accept);
+    promise->finish();
+  });
+  box->open();
+  return promise->future();
+}
+
+QFuture<AICataloguing::Confirmation> confirmAISend(int count, const QString &providerName) {
+  auto promise = std::make_shared<QPromise<AICataloguing::Confirmation>>();
+  promise->start();
+  auto *box = new QMessageBox(QMessageBox::Question, BrandConfig::productName,
+                              AICataloguing::confirmationMessage(count, providerName));
+  box->setInformativeText(AICataloguing::confirmationInformativeText(providerName));
+  QPushButton *send = box->addButton(QCoreApplication::translate("AICataloguing", "Send Text"),
+                                     QMessageBox::AcceptRole);
+  box->addButton(QCoreApplication::translate("AICataloguing", "Cancel"), QMessageBox::RejectRole);
+  box->setDefaultButton(send);
+  box->setCheckBox(new QCheckBox(QCoreApplication::translate("AICataloguing", "Don't ask again")));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setObjectName(QStringLiteral("aiSendConfirmation"));
+  followAppearance(box);
+  QObject::connect(box, &QDialog::finished, box, [box, send, promise](int) {
+    const bool sent = box->clickedButton() == send;
+    promise->addResult(AICataloguing::Confirmation{sent, sent && box->checkBox()->isChecked()});
     promise->finish();
   });
   box->open();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuorvaneApp/services/AICataloguing.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
 
 #include <QFuture>
@@ -19,6 +20,10 @@ void followAppearance(QWidget *dialog);
 
 // The one-time redirect question as a message box; resolves to true for the accept button.
 QFuture<bool> askRedirect(const ImportCoordinator::RedirectOffer &offer);
+
+// Whether to send items' text to the AI provider, with a "Don't ask again" check box; closing
+// the box without a button declines.
+QFuture<AICataloguing::Confirmation> confirmAISend(int count, const QString &providerName);
 
 // A folder dialog; resolves to the chosen folder, or none when cancelled.
 QFuture<std::optional<QString>> chooseFolder(const ImportCoordinator::FolderRequest &request);

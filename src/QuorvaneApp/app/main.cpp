@@ -3,7 +3,7 @@
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
 #include "QuorvaneApp/app/SingleInstance.h"
-#include "QuorvaneApp/menubar/MenuBarController.h"
+#include "QuorvaneApp/tray/MenuBarController.h"
 
 #include "Platform/TerminationSignals.h"
 #include "QuorvaneCore/BrandConfig.h"

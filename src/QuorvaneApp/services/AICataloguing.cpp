@@ -12,13 +12,9 @@
 #include "QuorvaneCore/Log.h"
 #include "QuorvaneCore/Uuid.h"
 
-#include <QApplication>
-#include <QCheckBox>
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QPromise>
-#include <QPushButton>
 
 namespace quorvane {
 
@@ -71,8 +67,10 @@ AICataloguing::AICataloguing(PersistenceStack &stack, QObject *parent)
 
 AICataloguing::AICataloguing(PersistenceStack &stack, Options options, QObject *parent)
     : QObject(parent), stack_(stack), options_(std::move(options)) {
-  if (!options_.confirmer)
-    options_.confirmer = &AICataloguing::askWithDialog;
+  if (!options_.confirmer) // nobody to ask: nothing is sent
+    options_.confirmer = [](int, const QString &) {
+      return QtFuture::makeReadyFuture(Confirmation{});
+    };
   if (!options_.keyReader)
     options_.keyReader = [] { return KeychainStore::get(KeychainStore::anthropicAccount); };
   if (!options_.providerFactory) {
@@ -159,24 +157,6 @@ QString AICataloguing::confirmationInformativeText(const QString &providerName) 
   return tr("Only the recognized text is sent \u2014 never the image itself. %1 processes it "
             "under your own API key to suggest a title, summary, category, and tags.")
       .arg(providerName);
-}
-
-QFuture<AICataloguing::Confirmation> AICataloguing::askWithDialog(int count,
-                                                                  const QString &providerName) {
-  if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-    return QtFuture::makeReadyFuture(Confirmation{}); // nobody to ask: nothing is sent
-  QMessageBox box;
-  box.setIcon(QMessageBox::Question);
-  box.setText(confirmationMessage(count, providerName));
-  box.setInformativeText(confirmationInformativeText(providerName));
-  QPushButton *send = box.addButton(tr("Send Text"), QMessageBox::AcceptRole);
-  box.addButton(tr("Cancel"), QMessageBox::RejectRole);
-  box.setDefaultButton(send);
-  auto *dontAsk = new QCheckBox(tr("Don't ask again"));
-  box.setCheckBox(dontAsk);
-  box.exec();
-  const bool sent = box.clickedButton() == send;
-  return QtFuture::makeReadyFuture(Confirmation{sent, sent && dontAsk->isChecked()});
 }
 
 void AICataloguing::saveSettings(const std::function<void(SettingsData &)> &change) {

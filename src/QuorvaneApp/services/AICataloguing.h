@@ -51,8 +51,9 @@ public:
   static constexpr std::int64_t jobAttempts = 3;
   static inline const QString offlineProviderSetting = QStringLiteral("mock");
 
-  // Every injectable part has a production default: the confirmation dialog, the key from the
-  // secret service, the Messages API provider on a network session this object owns, the clock.
+  // Every injectable part has a production default: no confirmer declines (the app gives its
+  // dialog), the key from the secret service, the Messages API provider on a network session this
+  // object owns, the clock.
   struct Options {
     Confirmer confirmer;
     KeyReader keyReader;
@@ -109,10 +110,6 @@ public:
   static QString limitMessage(std::int64_t monthlyLimit);
   static QString confirmationMessage(int count, const QString &providerName);
   static QString confirmationInformativeText(const QString &providerName);
-
-  // The dialog used when no confirmer is given: a modal message box with a "Don't ask again"
-  // check box; declines when the application has no widgets.
-  static QFuture<Confirmation> askWithDialog(int count, const QString &providerName);
 
 signals:
   // Whether AI is set up may have changed: ask aiIsConfigured() again.

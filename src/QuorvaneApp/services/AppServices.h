@@ -71,7 +71,7 @@ public:
     std::optional<QString> cachesRoot;        // default <GenericCacheLocation>/Quorvane
     ImportPipeline::StableWait stableWait;    // default: the capture layer's stable-file wait
     std::unique_ptr<DesktopShare> desktop;    // default: the system's
-    std::optional<AICataloguing::Options> ai; // default: dialog, secret service, network
+    std::optional<AICataloguing::Options> ai; // default: no confirmation, secret service, network
     OCRProcessor::Recognizer recognizer;      // default: the on-device engine
     RecordingController::Options recording;   // default: the screen recorder, visible folder
   };

@@ -1,8 +1,8 @@
 #include "QuorvaneApp/app/CommandKeys.h"
 #include "QuorvaneApp/app/MenuCommands.h"
-#include "QuorvaneApp/menubar/MenuPanelModel.h"
 #include "QuorvaneApp/panel/PanelHeader.h"
 #include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/tray/MenuPanelModel.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -5,12 +5,12 @@
 // first-run tour is open. The application's log shows no QML warning meanwhile.
 
 #include "QuorvaneApp/app/MainWindowShell.h"
-#include "QuorvaneApp/menubar/MenuBarController.h"
 #include "QuorvaneApp/preview/HoverPreviewController.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/WindowLayout.h"
+#include "QuorvaneApp/tray/MenuBarController.h"
 
 #include "EventLoop.h"
 #include "PersistenceKit/OrganizationRepository.h"

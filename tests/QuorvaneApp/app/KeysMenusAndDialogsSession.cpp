@@ -22,6 +22,7 @@
 #include "StartupFixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -414,6 +415,48 @@ TEST_F(KeysMenusAndDialogsSession, DesktopDialogsFollowTheAppearanceAndKeepTheir
   key(QStringLiteral("Escape"));
   ASSERT_TRUE(spinUntil([&] { return answer.isFinished(); }, 5000));
   EXPECT_FALSE(answer.result());
+}
+
+TEST_F(KeysMenusAndDialogsSession, TheAISendQuestionFollowsTheAppearanceAndAnswersFromTheKeyboard) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_TRUE(SystemDialogs::available());
+  QDir().mkpath(QUORVANE_SCREENS_DIR);
+  const auto shownBox = []() -> QMessageBox * {
+    for (QWidget *widget : QApplication::topLevelWidgets())
+      if (widget->objectName() == QLatin1String("aiSendConfirmation") && widget->isVisible())
+        return qobject_cast<QMessageBox *>(widget);
+    return nullptr;
+  };
+
+  ui::Theme::instance()->setMode(ui::Theme::Dark);
+  QFuture<AICataloguing::Confirmation> declined =
+      SystemDialogs::confirmAISend(3, QStringLiteral("Anthropic"));
+  QMessageBox *box = nullptr;
+  ASSERT_TRUE(spinUntil([&] { return (box = shownBox()); }));
+  EXPECT_EQ(box->text(), AICataloguing::confirmationMessage(3, QStringLiteral("Anthropic")));
+  ASSERT_TRUE(spinUntil([&] { return box->windowHandle() && box->windowHandle()->isExposed(); }));
+  spinFor(300);
+  EXPECT_LT(dialogBackground(box).lightness(), 80) << "dark in dark mode";
+  box->grab().save(QStringLiteral(QUORVANE_SCREENS_DIR "/ai-send-dark.png"));
+  ui::Theme::instance()->setMode(ui::Theme::Light);
+  spinFor(300);
+  EXPECT_GT(dialogBackground(box).lightness(), 180) << "light again with the app";
+  box->grab().save(QStringLiteral(QUORVANE_SCREENS_DIR "/ai-send-light.png"));
+  ASSERT_TRUE(spinUntil([&] { return box->isActiveWindow(); }, 5000));
+  key(QStringLiteral("Escape"));
+  ASSERT_TRUE(spinUntil([&] { return declined.isFinished(); }, 5000));
+  EXPECT_FALSE(declined.result().send);
+  EXPECT_FALSE(declined.result().dontAskAgain);
+
+  // "Don't ask again", then Return on the default button: sent, and not asked again.
+  QFuture<AICataloguing::Confirmation> sent =
+      SystemDialogs::confirmAISend(1, QStringLiteral("Anthropic"));
+  ASSERT_TRUE(spinUntil([&] { return (box = shownBox()) && box->isActiveWindow(); }, 5000));
+  box->checkBox()->setChecked(true);
+  key(QStringLiteral("Return"));
+  ASSERT_TRUE(spinUntil([&] { return sent.isFinished(); }, 5000));
+  EXPECT_TRUE(sent.result().send);
+  EXPECT_TRUE(sent.result().dontAskAgain);
 }
 
 } // namespace

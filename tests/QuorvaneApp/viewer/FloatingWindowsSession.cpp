@@ -4,11 +4,11 @@
 // close it). Light and dark pictures of each go to QUORVANE_SCREENS_DIR.
 #undef QT_WIDGETS_LIB
 #include "QuorvaneApp/app/AppModule.h"
-#include "QuorvaneApp/menubar/MenuBarController.h"
 #include "QuorvaneApp/preview/HoverPreviewController.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
+#include "QuorvaneApp/tray/MenuBarController.h"
 #include "QuorvaneApp/viewer/ViewerModel.h"
 
 #include "HubFixture.h"
@@ -199,7 +199,7 @@ TEST_F(FloatingWindowsSession, ThePopoverClosesOnEscAndOnAClickElsewhere) {
   addPicture(QStringLiteral("Meeting notes"));
   addPicture(QStringLiteral("Release checklist"));
   MenuBarController tray([] { return std::make_unique<ScreenTray>(); });
-  tray.setContentFactory([this] { return create("menubar/MenuPanel.qml"); });
+  tray.setContentFactory([this] { return create("tray/MenuPanel.qml"); });
   tray.installIfNeeded();
 
   ClickTarget elsewhere;

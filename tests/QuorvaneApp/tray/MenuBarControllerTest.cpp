@@ -1,9 +1,9 @@
-#include "QuorvaneApp/menubar/MenuBarController.h"
+#include "QuorvaneApp/tray/MenuBarController.h"
 #include "QuorvaneApp/browsing/ItemListModel.h"
-#include "QuorvaneApp/menubar/MenuPanelModel.h"
-#include "QuorvaneApp/menubar/PopoverPlacement.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppPreferences.h"
+#include "QuorvaneApp/tray/MenuPanelModel.h"
+#include "QuorvaneApp/tray/PopoverPlacement.h"
 
 #include "HubFixture.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorvaneApp/menubar/TrayIcon.h"
+#include "QuorvaneApp/tray/TrayIcon.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "QuorvaneApp/menubar/MenuPanelModel.h"
+#include "QuorvaneApp/tray/MenuPanelModel.h"
 
 #include "QuorvaneApp/app/CommandKeys.h"
 

@@ -1,7 +1,7 @@
-#include "QuorvaneApp/menubar/MenuBarController.h"
+#include "QuorvaneApp/tray/MenuBarController.h"
 
-#include "QuorvaneApp/menubar/PopoverPlacement.h"
 #include "QuorvaneApp/state/AppPreferences.h"
+#include "QuorvaneApp/tray/PopoverPlacement.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "QuorvaneApp/menubar/PopoverPlacement.h"
+#include "QuorvaneApp/tray/PopoverPlacement.h"
 
 #include <algorithm>
 

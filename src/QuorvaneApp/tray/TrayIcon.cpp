@@ -1,4 +1,4 @@
-#include "QuorvaneApp/menubar/TrayIcon.h"
+#include "QuorvaneApp/tray/TrayIcon.h"
 
 #include "QuorvaneCore/BrandConfig.h"
 #include "QuorvaneUI/VornMarkShape.h"
