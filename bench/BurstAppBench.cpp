@@ -4,10 +4,10 @@
 // it. Two kinds of page: 8-bit RGB PNGs as screenshot tools write them, and 8-bit RGBA PNGs as
 // Qt-based tools write them (text and a noise patch, about 200 KB). Per kind and platform:
 // - N 2880x1800 pages moved into the folder at once, once the app is idle: time to the last
-//   item in the store, the app's peak resident memory (its high-water mark, reset before) and
-//   the app's CPU time meanwhile, split between the window (the main thread, Qt Quick's render
-//   thread, the rasteriser's threads, the X connection) and the rest (import and recognition
-//   pools);
+//   item in the store, the app's resident memory as the pages arrive and its peak (its
+//   high-water mark, reset before) and the app's CPU time meanwhile, split between the window (the
+//   main thread, Qt Quick's render thread, the rasteriser's threads, the X connection) and the rest
+//   (import and recognition pools);
 // - then, with the window, memory after a large burst: M distinct 1600x1000 pages moved in at
 //   once; the peak during it, the resident memory once the app is idle with every text read,
 //   and that of a fresh start on the same library once idle.
@@ -412,6 +412,7 @@ QProcessEnvironment platformEnv(const std::optional<QString> &display) {
 
 struct BurstResult {
   double seconds = -1;
+  double startMB = -1; // resident when the pages were moved in
   double peakMB = -1;
   CpuSplit cpu;
 };
@@ -433,6 +434,7 @@ BurstResult runBurst(const QString &program, const QString &cores, const QString
   const bool reset = app.resetPeak();
   const CpuSplit before = app.cpuSplit();
   double sampledPeak = app.residentMB();
+  result.startMB = sampledPeak;
   QElapsedTimer since;
   since.start();
   moveIn(home, made);
@@ -570,8 +572,8 @@ int main(int argc, char **argv) {
   }
   std::printf("app on cores %s; load average %.1f at the start\n",
               cores.isEmpty() ? "all" : qUtf8Printable(cores), loadAverage());
-  std::printf("%-40s %8s %9s %9s %9s %9s %7s\n", "burst", "s", "peak MB", "CPU s", "window s",
-              "rest s", "share");
+  std::printf("%-40s %8s %9s %9s %9s %9s %9s %7s\n", "burst", "s", "start MB", "peak MB", "CPU s",
+              "window s", "rest s", "share");
   int result = 0;
   for (const QString &kindName : std::as_const(kinds)) {
     const Kind kind = kindName == QLatin1String("rgba") ? Kind::rgba : Kind::rgb;
@@ -595,8 +597,9 @@ int main(int argc, char **argv) {
               .arg(kindName.toUpper())
               .arg(bytes / qMax(1, files) / 1024)
               .arg(withWindow ? QStringLiteral("window") : QStringLiteral("offscreen"));
-      std::printf("%-40s %8.2f %9.1f %9.2f %9.2f %9.2f %6.0f%%\n", qUtf8Printable(label),
-                  burst.seconds, burst.peakMB, burst.cpu.total, burst.cpu.window, burst.cpu.rest(),
+      std::printf("%-40s %8.2f %9.1f %9.1f %9.2f %9.2f %9.2f %6.0f%%\n", qUtf8Printable(label),
+                  burst.seconds, burst.startMB, burst.peakMB, burst.cpu.total, burst.cpu.window,
+                  burst.cpu.rest(),
                   burst.cpu.rest() > 0 ? 100.0 * burst.cpu.window / burst.cpu.rest() : -1.0);
       std::fflush(stdout);
       if (burst.seconds < 0)

@@ -22,6 +22,10 @@
 #include <sys/stat.h>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvane::ImageSource {
 
 namespace {
@@ -230,38 +234,101 @@ std::optional<PngLayout> pngLayout(const QByteArray &head) {
   return PngLayout{quint8(head[24]), quint8(head[25]), head[28] != 0};
 }
 
-// sum[i] += weight * bytes[i]. A weight is at most the target's side; up to 257, weight * 255
-// fits 16 bits and the products vectorise narrowly (the hash's image and thumbnails' sizes).
+// The per-row loops below are written with SSE2 (every x86-64 has it) where the optimiser
+// leaves them scalar once inlined; each gives exactly what its plain loop gives.
+
+// sum[i] += weight * bytes[i].
 void addWeighted(quint32 *__restrict sum, const uchar *__restrict bytes, quint32 weight,
                  int count) {
-  if (weight <= 257) {
-    const auto narrow = quint16(weight);
-    for (int i = 0; i < count; ++i)
-      sum[i] += quint16(narrow * bytes[i]);
-  } else {
-    for (int i = 0; i < count; ++i)
-      sum[i] += weight * bytes[i];
+  int i = 0;
+#if defined(__SSE2__)
+  if (weight <= 0xffff) {
+    // 16-bit halves of each 32-bit product.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w = _mm_set1_epi16(short(weight));
+    for (; i + 16 <= count; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+      for (int half = 0; half < 2; ++half) {
+        const __m128i wide = half == 0 ? _mm_unpacklo_epi8(v, zero) : _mm_unpackhi_epi8(v, zero);
+        const __m128i low = _mm_mullo_epi16(wide, w);
+        const __m128i high = _mm_mulhi_epu16(wide, w);
+        auto *at = reinterpret_cast<__m128i *>(sum + i + 8 * half);
+        _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), _mm_unpacklo_epi16(low, high)));
+        _mm_storeu_si128(at + 1,
+                         _mm_add_epi32(_mm_loadu_si128(at + 1), _mm_unpackhi_epi16(low, high)));
+      }
+    }
   }
+#endif
+  for (; i < count; ++i)
+    sum[i] += weight * bytes[i];
+}
+
+// sum[i] += bytes[i] in 16-bit lanes, half the width of the weighted sums and without products.
+void addPlain(quint16 *__restrict sum, const uchar *__restrict bytes, int count) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= count; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+    auto *at = reinterpret_cast<__m128i *>(sum + i);
+    _mm_storeu_si128(at, _mm_add_epi16(_mm_loadu_si128(at), _mm_unpacklo_epi8(v, zero)));
+    _mm_storeu_si128(at + 1, _mm_add_epi16(_mm_loadu_si128(at + 1), _mm_unpackhi_epi8(v, zero)));
+  }
+#endif
+  for (; i < count; ++i)
+    sum[i] = quint16(sum[i] + bytes[i]);
+}
+
+// sum[i] += weight * plain[i] for a weight below 65536, emptying `plain`.
+void addPlainWeighted(quint32 *__restrict sum, quint16 *__restrict plain, quint32 weight,
+                      int count) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i w = _mm_set1_epi16(short(weight));
+  for (; i + 8 <= count; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(plain + i));
+    const __m128i low = _mm_mullo_epi16(v, w);
+    const __m128i high = _mm_mulhi_epu16(v, w);
+    auto *at = reinterpret_cast<__m128i *>(sum + i);
+    _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), _mm_unpacklo_epi16(low, high)));
+    _mm_storeu_si128(at + 1, _mm_add_epi32(_mm_loadu_si128(at + 1), _mm_unpackhi_epi16(low, high)));
+  }
+#endif
+  for (; i < count; ++i)
+    sum[i] += weight * plain[i];
+  std::fill_n(plain, count, quint16(0));
 }
 
 // What the reader's reduced decode of an 8-bit RGB or RGBA PNG gives, made from the rows of the
 // fully decoded image as they come: each byte of an output pixel is the area-weighted mean of the
 // input bytes it covers, unpremultiplied, averaged down the rows first and then across, each step
 // rounding down. Every input row weighs outHeight in all, given to the output rows it covers.
+// Most rows give it all to one output row: those are summed as they are and weighed once, which
+// is the same sum.
 class AreaAverage {
 public:
   AreaAverage(QSize full, QSize target, QImage::Format format)
       : inWidth_(full.width()), inHeight_(full.height()), outWidth_(target.width()),
         outHeight_(target.height()), bytes_(4 * full.width()), out_(target, format),
-        sums_(size_t(bytes_), 0), column_(size_t(bytes_), 0), remaining_(full.height()) {}
+        sums_(size_t(bytes_), 0), plain_(size_t(bytes_), 0), column_(size_t(bytes_), 0),
+        remaining_(full.height()) {}
   bool isNull() const { return out_.isNull(); }
 
   void add(const uchar *row) noexcept {
     const int given = std::min(outHeight_, remaining_);
-    addWeighted(sums_.data(), row, quint32(given), bytes_);
+    if (given == outHeight_ && outHeight_ <= 0xffff) {
+      addPlain(plain_.data(), row, bytes_);
+      // 257 rows of 255 fill the 16-bit lanes.
+      if (++plainRows_ == 257)
+        weighPlain();
+    } else {
+      addWeighted(sums_.data(), row, quint32(given), bytes_);
+    }
     remaining_ -= given;
     if (remaining_ > 0)
       return;
+    weighPlain();
     emitRow();
     remaining_ = inHeight_;
     if (const int left = outHeight_ - given; left > 0 && outY_ < outHeight_) {
@@ -272,6 +339,13 @@ public:
   QImage take() { return std::move(out_); }
 
 private:
+  void weighPlain() noexcept {
+    if (plainRows_ == 0)
+      return;
+    addPlainWeighted(sums_.data(), plain_.data(), quint32(outHeight_), bytes_);
+    plainRows_ = 0;
+  }
+
   void emitRow() noexcept {
     if (outY_ >= outHeight_)
       return;
@@ -303,6 +377,8 @@ private:
   int inWidth_, inHeight_, outWidth_, outHeight_, bytes_;
   QImage out_;
   std::vector<quint32> sums_;
+  std::vector<quint16> plain_; // rows of full weight, not yet weighed into sums_
+  int plainRows_ = 0;
   std::vector<uchar> column_;
   int remaining_; // weight the current output row still needs
   int outY_ = 0;
@@ -347,13 +423,35 @@ inline quint32 blockAverage(quint32 a, quint32 b, quint32 c, quint32 d) noexcept
   return ((even >> 2) & 0x00FF00FF) | (((odd >> 2) & 0x00FF00FF) << 8);
 }
 
+#if defined(__SSE2__)
+// Two output pixels from four columns of the two rows, in 16-bit lanes: what blockAverage gives.
+inline __m128i halvedPair(const quint32 *top, const quint32 *bottom) noexcept {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(top));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bottom));
+  const __m128i first = _mm_add_epi16(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero));
+  const __m128i second = _mm_add_epi16(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero));
+  // Columns 0 and 2 beside columns 1 and 3.
+  const __m128i sum =
+      _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
+  return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(2)), 2);
+}
+#endif
+
 // One output row of halved(): each 2 × 2 block of the two rows averaged into one pixel (the
-// last column stands in for a missing neighbour). The whole pairs are a loop the optimiser
-// vectorises.
+// last column stands in for a missing neighbour).
 void halveRow(const quint32 *__restrict top, const quint32 *__restrict bottom,
               quint32 *__restrict row, int inWidth) noexcept {
   const int pairs = inWidth / 2;
-  for (int x = 0; x < pairs; ++x)
+  int x = 0;
+#if defined(__SSE2__)
+  for (; x + 4 <= pairs; x += 4) {
+    const __m128i left = halvedPair(top + 2 * x, bottom + 2 * x);
+    const __m128i right = halvedPair(top + 2 * x + 4, bottom + 2 * x + 4);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(row + x), _mm_packus_epi16(left, right));
+  }
+#endif
+  for (; x < pairs; ++x)
     row[x] = blockAverage(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
   if (inWidth % 2 == 1) {
     const int last = inWidth - 1;
@@ -411,23 +509,22 @@ public:
   StreamedReduction(QSize full, QSize hashTarget, QImage::Format hashFormat)
       : width_(full.width()), height_(full.height()),
         half_((full.width() + 1) / 2, (full.height() + 1) / 2, QImage::Format_RGB32),
-        average_(full, hashTarget, hashFormat), even_(size_t(full.width()), 0) {}
+        average_(full, hashTarget, hashFormat) {}
   bool isNull() const { return half_.isNull() || average_.isNull(); }
 
-  // Takes the next row of opaque 32-bit pixels.
+  // Takes the next row of opaque 32-bit pixels; the one before it must still be where it was
+  // (the row reader keeps it for the next row's filter).
   void addRow(const quint32 *row) noexcept {
     average_.add(reinterpret_cast<const uchar *>(row));
-    if (y_ % 2 == 0)
-      std::copy_n(row, width_, even_.data());
-    else
-      halveRow(even_.data(), row, reinterpret_cast<quint32 *>(half_.scanLine(y_ / 2)), width_);
+    if (y_ % 2 == 1)
+      halveRow(even_, row, reinterpret_cast<quint32 *>(half_.scanLine(y_ / 2)), width_);
+    even_ = row;
     ++y_;
   }
   // An odd last row pairs with itself, as in halved().
   void finish() noexcept {
     if (y_ == height_ && height_ % 2 == 1)
-      halveRow(even_.data(), even_.data(), reinterpret_cast<quint32 *>(half_.scanLine(height_ / 2)),
-               width_);
+      halveRow(even_, even_, reinterpret_cast<quint32 *>(half_.scanLine(height_ / 2)), width_);
   }
   QImage takeHalf() { return std::move(half_); }
   QImage takeHashImage() { return average_.take(); }
@@ -437,7 +534,7 @@ private:
   int y_ = 0;
   QImage half_;
   AreaAverage average_;
-  std::vector<quint32> even_;
+  const quint32 *even_ = nullptr; // the row before, while it is kept
 };
 
 // Hands each of the picture's rows to `take`; false when one cannot be read.
@@ -454,7 +551,16 @@ template <typename Take> bool eachRow(PngRowReader &rows, int height, Take &&tak
 // Whether every pixel of the row is opaque.
 bool opaqueRow(const quint32 *row, int width) noexcept {
   quint32 all = 0xffffffffu;
-  for (int x = 0; x < width; ++x)
+  int x = 0;
+#if defined(__SSE2__)
+  __m128i lanes = _mm_set1_epi32(-1);
+  for (; x + 4 <= width; x += 4)
+    lanes = _mm_and_si128(lanes, _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x)));
+  alignas(16) quint32 words[4];
+  _mm_store_si128(reinterpret_cast<__m128i *>(words), lanes);
+  all = words[0] & words[1] & words[2] & words[3];
+#endif
+  for (; x < width; ++x)
     all &= row[x];
   return (all >> 24) == 0xff;
 }

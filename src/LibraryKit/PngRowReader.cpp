@@ -165,6 +165,40 @@ void toArgb32(const uchar *rgba, quint32 *row, int width) {
   toArgb32Plain(rgba, row, 0, width);
 }
 
+// The filters most rows of screenshots use, four pixels a step where SSE2 is there (the
+// optimiser leaves them scalar); byte-wise additions are what addLanes does.
+void unfilterUp(quint32 *__restrict row, const quint32 *__restrict above, int width) {
+  int x = 0;
+#if defined(__SSE2__)
+  for (; x + 4 <= width; x += 4) {
+    auto *at = reinterpret_cast<__m128i *>(row + x);
+    _mm_storeu_si128(at,
+                     _mm_add_epi8(_mm_loadu_si128(at),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i *>(above + x))));
+  }
+#endif
+  for (; x < width; ++x)
+    row[x] = addLanes(row[x], above[x]);
+}
+void unfilterSub(quint32 *row, int width) {
+  int x = 1;
+#if defined(__SSE2__)
+  // Running sums of four pixels: each adds its left neighbours, then the pixel before them.
+  __m128i before = _mm_cvtsi32_si128(int(row[0]));
+  for (; x + 4 <= width; x += 4) {
+    auto *at = reinterpret_cast<__m128i *>(row + x);
+    __m128i v = _mm_loadu_si128(at);
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 8));
+    v = _mm_add_epi8(v, _mm_shuffle_epi32(before, 0));
+    _mm_storeu_si128(at, v);
+    before = _mm_shuffle_epi32(v, 0xff);
+  }
+#endif
+  for (; x < width; ++x)
+    row[x] = addLanes(row[x], row[x - 1]);
+}
+
 // Undoes the row's filter in place; the lanes are the pixel's channels (the fourth zero without
 // alpha), so the order they are kept in does not matter to the filters.
 bool unfilter(uchar filter, quint32 *__restrict row, const quint32 *__restrict above, int width) {
@@ -172,12 +206,10 @@ bool unfilter(uchar filter, quint32 *__restrict row, const quint32 *__restrict a
   case 0:
     return true;
   case 1:
-    for (int x = 1; x < width; ++x)
-      row[x] = addLanes(row[x], row[x - 1]);
+    unfilterSub(row, width);
     return true;
   case 2:
-    for (int x = 0; x < width; ++x)
-      row[x] = addLanes(row[x], above[x]);
+    unfilterUp(row, above, width);
     return true;
   case 3:
     row[0] = addLanes(row[0], averageLanes(0, above[0]));
@@ -356,9 +388,18 @@ const quint32 *PngRowReader::readRow() {
   if (y_ == height_ && !finishStream())
     return nullptr;
   // The filters keep lanes apart, so the spare lane can be made opaque in the row kept above.
-  if (channels_ == 3)
-    for (int x = 0; x < width; ++x)
+  if (channels_ == 3) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
+    for (; x + 4 <= width; x += 4) {
+      auto *at = reinterpret_cast<__m128i *>(row + x);
+      _mm_storeu_si128(at, _mm_or_si128(_mm_loadu_si128(at), opaque));
+    }
+#endif
+    for (; x < width; ++x)
       row[x] |= 0xff000000u;
+  }
   return row;
 }
 

@@ -27,8 +27,9 @@ public:
   bool open(const QString &path, QSize size);
   // Whether the open file's pixels have an alpha channel (ARGB32 rows).
   bool hasAlpha() const { return channels_ == 4; }
-  // The next row, valid until the next call; null when the file is damaged or ends early, or
-  // after the last row (which is only handed out once the data's checksum has been verified).
+  // The next row, valid until the next call but one (the row before is kept for the filters);
+  // null when the file is damaged or ends early, or after the last row (which is only handed
+  // out once the data's checksum has been verified).
   const quint32 *readRow();
 
 private:
