@@ -467,11 +467,15 @@ struct MemoryResult {
   double readSeconds = -1;
 };
 
-// The resident memory once the app has been quiet for a while: the last of a few samples.
+// The app frees what only its work needs half a minute after the work (idleReleaseDelay of its
+// services); idle memory is read past that.
+constexpr int idleWaitSeconds = 40;
+
+// The resident memory once the app has been quiet for a while: the last of its samples.
 double idleResident(const App &app) {
   app.settle(2.0, 0.04, 120);
   double resident = -1;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < idleWaitSeconds; ++i) {
     QThread::msleep(1000);
     resident = app.residentMB();
   }

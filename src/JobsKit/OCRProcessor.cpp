@@ -7,6 +7,7 @@
 #include "QuorvaneCore/ModelValues.h"
 #include "QuorvaneCore/Uuid.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFutureWatcher>
 #include <QPointer>
@@ -117,6 +118,21 @@ void OCRProcessor::reprocess(const ScreenshotItem &item) {
   } catch (const std::exception &) {
   }
   kick(true);
+}
+
+bool OCRProcessor::releaseIdle() {
+  if (isDraining_ || inFlight_ > 0)
+    return false;
+  // Nothing is queued on the pools between drains, so neither waits.
+  keptPool_.waitForDone();
+  extraPool_.waitForDone();
+  OCREngine::releaseIdleLineHelpers();
+  // A thread's recogniser is freed as the thread ends, just after the join returns; the caller
+  // gives the freed heap back once it is freed.
+  QDeadlineTimer freed(threadEndWait);
+  while (OCREngine::loadedRecognisers() > 0 && !freed.hasExpired())
+    QThread::msleep(1);
+  return true;
 }
 
 void OCRProcessor::startDrain() {

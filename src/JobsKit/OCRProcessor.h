@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -54,8 +55,13 @@ public:
   // Queues an OCR job for the item (unless one is open) and drains even when automatic OCR is
   // off.
   void reprocess(const ScreenshotItem &item);
+  // Between drains: ends the worker threads kept for the next one, and the recognisers loaded
+  // on them; the next drain loads them again. False (and nothing freed) during a drain.
+  bool releaseIdle();
 
   static constexpr std::int64_t maxAttempts = 3;
+  // How long releaseIdle() waits for the ended threads to free their recognisers.
+  static constexpr std::chrono::milliseconds threadEndWait{500};
   // Images read at once: one per core, at most 4 (each loaded recogniser costs memory).
   static int defaultWorkers();
   int workers() const { return workers_; }

@@ -35,10 +35,31 @@ namespace quorvane::OCREngine {
 
 namespace {
 
-// One recogniser per thread, kept for the life of the thread: loading the model is costly.
+std::atomic<int> liveRecognisers{0};
+
+// One recogniser per thread, kept for the life of the thread (or until released): loading the
+// model is costly.
 struct ThreadEngine {
   std::unique_ptr<tesseract::TessBaseAPI> api;
   QByteArray languages;
+
+  ThreadEngine() = default;
+  ThreadEngine(const ThreadEngine &) = delete;
+  ThreadEngine &operator=(const ThreadEngine &) = delete;
+  ~ThreadEngine() { reset(); }
+  void reset() {
+    const bool loaded = api != nullptr;
+    api.reset();
+    languages.clear();
+    if (loaded)
+      --liveRecognisers;
+  }
+  void set(std::unique_ptr<tesseract::TessBaseAPI> loaded, const QByteArray &codes) {
+    reset();
+    api = std::move(loaded);
+    languages = codes;
+    ++liveRecognisers;
+  }
 };
 
 thread_local ThreadEngine threadEngine;
@@ -63,7 +84,7 @@ tesseract::TessBaseAPI &engineFor(const QByteArray &languages) {
   ThreadEngine &engine = threadEngine;
   if (engine.api && engine.languages == languages)
     return *engine.api;
-  engine.api.reset();
+  engine.reset();
   auto api = std::make_unique<tesseract::TessBaseAPI>();
   if (api->Init(nullptr, languages.constData(), tesseract::OEM_LSTM_ONLY) != 0)
     throw RecognitionError(
@@ -76,8 +97,7 @@ tesseract::TessBaseAPI &engineFor(const QByteArray &languages) {
   // Lines are found beforehand (ScreenTextImage); each is read as one line of text (readLine
   // sets how).
   api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-  engine.api = std::move(api);
-  engine.languages = languages;
+  engine.set(std::move(api), languages);
   return *engine.api;
 }
 
@@ -295,6 +315,10 @@ OCROutput recognize(const QImage &image, const QStringList &languages, int lineT
   return recognizeImage(image, languages, {}, lineThreads);
 }
 
+int loadedRecognisers() {
+  return liveRecognisers.load();
+}
+
 namespace {
 
 // The threads that read lines beside a recognising thread. Each keeps its recogniser while it
@@ -309,6 +333,15 @@ QThreadPool &lineHelpers() {
   Q_UNUSED(configured);
   return pool;
 }
+
+} // namespace
+
+bool releaseIdleLineHelpers() {
+  // Joins the pool's threads when none is busy; their recognisers go with them.
+  return lineHelpers().waitForDone(0);
+}
+
+namespace {
 
 // Lines at least this many pixels high (text of about 17 pixels and more) are read as they are
 // cut, with this margin at their ends.

@@ -35,6 +35,12 @@ const QString &engineVersion();
 OCROutput recognize(const QString &filePath, const QStringList &languages, int lineThreads = 1);
 OCROutput recognize(const QImage &image, const QStringList &languages, int lineThreads = 1);
 
+// Recognisers loaded now, over every thread.
+int loadedRecognisers();
+// Ends the idle threads that read lines beside a recognising thread, and with them their
+// recognisers; false (and nothing ended) while one is reading.
+bool releaseIdleLineHelpers();
+
 // Tesseract language data names for recognition language identifiers: "en", "en-US" and "eng"
 // all give "eng". Throws RecognitionError for an identifier with no installed data.
 QString tesseractLanguages(const QStringList &languages);

@@ -810,3 +810,71 @@ TEST_F(OCRProcessorTest, HeldBackItStartsNoNewReadAndGoesOnAtTheNextKick) {
     EXPECT_EQ(job(ids[i]).attemptCount, 1);
   }
 }
+
+TEST_F(OCRProcessorTest, AnIdleReleaseEndsTheKeptWorkersOnlyBetweenDrains) {
+  useStoreFile();
+  const QList<QUuid> ids = addPages(3);
+  Gate gate;
+  const OCRProcessor::Recognizer inner = fake();
+  auto processor = makeProcessor(
+      [&](const QString &path, const QStringList &languages) {
+        gate.pass();
+        return inner(path, languages);
+      },
+      2);
+  const auto release = qScopeGuard([&] { gate.openWide(); });
+  processor->kick(false);
+  ASSERT_TRUE(waitFor([&] { return gate.running == 2; }));
+  // Reading: nothing is freed.
+  EXPECT_FALSE(processor->releaseIdle());
+  EXPECT_EQ(loadedRecognisers, 2);
+  gate.openWide();
+  ASSERT_TRUE(drained());
+  EXPECT_TRUE(waitFor([] { return loadedRecognisers == 1; }));
+
+  // Between drains the kept worker goes with its recogniser; the next drain reads again.
+  EXPECT_TRUE(processor->releaseIdle());
+  // A thread's own recogniser is freed as the thread ends, just after it was joined.
+  EXPECT_TRUE(waitFor([] { return loadedRecognisers == 0; }));
+  processor->reprocess(item(ids[1]));
+  ASSERT_TRUE(drained(2));
+  EXPECT_EQ(item(ids[1]).ocrStatus(), ProcessingStatus::done);
+  EXPECT_EQ(item(ids[1]).title, QStringLiteral("Page 1"));
+  EXPECT_EQ(loadedRecognisers, 1);
+}
+
+TEST_F(OCRProcessorTest, AnIdleReleaseFreesEveryLoadedRecogniserAndTheyLoadAgain) {
+  // Enough lines that the one image is read on both workers' cores.
+  QImage image(760, 220, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(20);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int line = 0; line < 4; ++line)
+      painter.drawText(QPointF(30, 40 + line * 48),
+                       QStringLiteral("Harbour timetable line %1 for the ferry").arg(line));
+  }
+  ASSERT_TRUE(image.save(root + QStringLiteral("/Originals/lines.png")));
+  const QUuid id = addItem(QStringLiteral("lines.png"));
+  auto processor = makeProcessor({}, 2);
+  OCREngine::releaseIdleLineHelpers(); // those an earlier test left
+  ASSERT_TRUE(waitFor([] { return OCREngine::loadedRecognisers() == 0; }));
+  processor->kick(false);
+  ASSERT_TRUE(drained());
+  const QString text = ScreenshotRepository(*stack).ocrResult(id)->rawText;
+  EXPECT_TRUE(text.contains(QStringLiteral("Harbour timetable line 3"))) << text.toStdString();
+  // The kept worker's, and the line helper's unless the worker read every line first.
+  EXPECT_GE(OCREngine::loadedRecognisers(), 1);
+
+  EXPECT_TRUE(processor->releaseIdle());
+  EXPECT_TRUE(waitFor([] { return OCREngine::loadedRecognisers() == 0; }));
+
+  processor->reprocess(item(id));
+  ASSERT_TRUE(drained(2));
+  EXPECT_EQ(item(id).ocrStatus(), ProcessingStatus::done);
+  EXPECT_EQ(ScreenshotRepository(*stack).ocrResult(id)->rawText, text);
+  EXPECT_GE(OCREngine::loadedRecognisers(), 1);
+}

@@ -69,6 +69,9 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
   transientMessageClear_.setInterval(flashDuration);
   connect(&transientMessageClear_, &QTimer::timeout, this,
           [this] { setTransientMessage(std::nullopt); });
+  idleRelease_.setSingleShot(true);
+  idleRelease_.setInterval(idleReleaseDelay);
+  connect(&idleRelease_, &QTimer::timeout, this, &AppServices::releaseIdleMemory);
   recording_ = std::make_unique<RecordingController>(std::move(options.recording));
   dragCopies_.setMaxThreadCount(1);
   readers_.setMaxThreadCount(1);
@@ -104,8 +107,10 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
       self->detectStacks();
     // A drained backlog freed its decoded pictures and recogniser buffers in several threads'
     // arenas; the allocator keeps such memory until told.
-    if (self)
+    if (self) {
       self->releaseFreedHeap();
+      self->idleRelease_.start();
+    }
   };
   ai_ = options.ai ? std::make_unique<AICataloguing>(stack_, std::move(*options.ai))
                    : std::make_unique<AICataloguing>(stack_);
@@ -278,6 +283,20 @@ void AppServices::setTransientMessageText(const QString &text) {
 
 void AppServices::setFlashDuration(std::chrono::milliseconds duration) {
   transientMessageClear_.setInterval(duration);
+}
+
+void AppServices::setIdleReleaseDelay(std::chrono::milliseconds delay) {
+  idleRelease_.setInterval(delay);
+}
+
+void AppServices::releaseIdleMemory() {
+  // A drain that started meanwhile starts the wait again when it ends.
+  if (!ocr_->releaseIdle())
+    return;
+  thumbnails_->releaseUnshown();
+  if (!stack_.isInMemory())
+    sqlite3_db_release_memory(stack_.database().handle());
+  releaseFreedHeap();
 }
 
 void AppServices::setAiRunning(bool running) {

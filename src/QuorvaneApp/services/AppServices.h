@@ -78,6 +78,9 @@ public:
 
   static constexpr std::chrono::milliseconds flashDuration{3500};
   static constexpr std::chrono::milliseconds startupHoldLimit{5000};
+  // How long the app stays quiet after its work (a drained text-reading queue) before it frees
+  // what only that work needs.
+  static constexpr std::chrono::milliseconds idleReleaseDelay{30000};
   static constexpr int searchLimit = 200;
   static constexpr int combinedOverlapLines = 40;
   static inline const QString screenshotIDType = QStringLiteral("com.quorvane.app.screenshot-id");
@@ -128,6 +131,13 @@ public:
   QString transientMessageText() const { return transientMessage_.value_or(QString()); }
   void setTransientMessageText(const QString &text);
   void setFlashDuration(std::chrono::milliseconds duration); // tests shorten it
+
+  // ---- memory ----
+  // Frees what only work needs (the text recognisers and their threads, cached pages) and hands
+  // the freed heap back to the system; runs by itself idleReleaseDelay after work ends. Nothing
+  // is freed while text is being read.
+  void releaseIdleMemory();
+  void setIdleReleaseDelay(std::chrono::milliseconds delay); // tests shorten it
 
   bool aiRunning() const { return aiRunning_; }
   std::optional<QString> lastAIError() const { return lastAIError_; }
@@ -275,6 +285,7 @@ private:
   std::unique_ptr<ScreenshotShareService> sharing_;
   std::optional<QString> transientMessage_;
   QTimer transientMessageClear_;
+  QTimer idleRelease_;
   std::unique_ptr<RecordingController> recording_;
   QHash<QUuid, double> durationCache_;
   bool aiRunning_ = false;

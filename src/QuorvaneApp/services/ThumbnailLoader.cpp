@@ -137,6 +137,19 @@ std::optional<QImage> ThumbnailLoader::cached(const QUuid &id) const {
   return std::nullopt;
 }
 
+qsizetype ThumbnailLoader::releaseUnshown() {
+  qsizetype freed = 0;
+  for (const QString &key : cache_.keys()) {
+    const Entry *entry = cache_.object(key);
+    // Only the cache holds the pixels: dropping them frees them.
+    if (entry && entry->image.isDetached()) {
+      freed += entry->image.sizeInBytes();
+      cache_.remove(key);
+    }
+  }
+  return freed;
+}
+
 void ThumbnailLoader::evict(const QUuid &id) {
   const QString key = uuidString(id);
   cache_.remove(key);

@@ -47,6 +47,8 @@ public:
 
   // Forgets the item's image and failed paths (after its permanent deletion).
   void evict(const QUuid &id);
+  // Drops the images no view holds any more (those shown stay cached); returns their bytes.
+  qsizetype releaseUnshown();
 
   // How many file reads were started; lets tests see cache hits.
   int readsStarted() const { return readsStarted_.load(); }

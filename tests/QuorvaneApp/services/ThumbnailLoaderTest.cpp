@@ -122,6 +122,30 @@ TEST_F(ThumbnailLoaderTest, TheCacheHoldsBoundedBytes) {
   EXPECT_GE(loader->cachedBytes(), ThumbnailLoader::cacheBytes / 2);
 }
 
+TEST_F(ThumbnailLoaderTest, AnIdleReleaseDropsOnlyTheImagesNoViewHolds) {
+  const QUuid shownID = newUuid();
+  const QUuid goneID = newUuid();
+  const QString shownRel = write("Thumbnails/shown.png", {40, 30}, Qt::green);
+  const QString goneRel = write("Thumbnails/gone.png", {50, 20}, Qt::yellow);
+  const std::optional<QImage> shown = get(shownID, shownRel); // a view keeps this one
+  const qsizetype goneBytes = get(goneID, goneRel)->sizeInBytes();
+  ASSERT_EQ(loader->readsStarted(), 2);
+
+  // The reading thread lets go of its copy of a result just after handing it over.
+  qsizetype freed = 0;
+  EXPECT_TRUE(test::spinUntil([&] {
+    freed += loader->releaseUnshown();
+    return loader->cachedBytes() == shown->sizeInBytes();
+  }));
+  EXPECT_EQ(freed, goneBytes);
+  EXPECT_EQ(get(shownID, shownRel)->pixel(0, 0), QColor(Qt::green).rgb());
+  EXPECT_EQ(loader->readsStarted(), 2);
+  // The dropped one is read again when next asked for, and cached again.
+  EXPECT_EQ(get(goneID, goneRel)->pixel(0, 0), QColor(Qt::yellow).rgb());
+  EXPECT_EQ(loader->readsStarted(), 3);
+  EXPECT_EQ(loader->cachedBytes(), shown->sizeInBytes() + goneBytes);
+}
+
 TEST_F(ThumbnailLoaderTest, ProviderServesImagesByItemID) {
   const QUuid id = newUuid();
   const QString rel = write("Thumbnails/served.png", {30, 20}, Qt::blue);
