@@ -368,6 +368,7 @@ int runSingles(const QString &program, const QString &cores, int captures) {
   }
   Store store;
   if (!openWhenReady(store, home, app)) {
+    root.setAutoRemove(false);
     std::fprintf(stderr, "no store at %s\n", qUtf8Printable(home.storePath));
     return 1;
   }
@@ -381,6 +382,7 @@ int runSingles(const QString &program, const QString &cores, int captures) {
       QThread::msleep(5);
     const QString index = findIndex(home.root);
     if (index.isEmpty() || !store.openIndex(index)) {
+      root.setAutoRemove(false); // the app's log stays for a look
       std::fprintf(stderr, "the app made no item or no search index; see %s/app.err\n",
                    qUtf8Printable(home.root));
       return 1;

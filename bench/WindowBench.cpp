@@ -232,6 +232,8 @@ int main(int argc, char **argv) {
   {
     App first;
     if (!first.start(program, env, cores) || !first.waitFor("start-up-settled", 300)) {
+      // Kept, with the app's log, for a look.
+      home.setAutoRemove(false);
       std::fprintf(stderr, "the app did not start; see %s/home/app.err\n", qPrintable(home.path()));
       return 1;
     }
