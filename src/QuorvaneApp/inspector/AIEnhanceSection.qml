@@ -9,26 +9,26 @@ Column {
     id: root
 
     required property string itemId
-    required property var inspector
-    readonly property var details: inspector.details
+    required property InspectorDetails inspector
+    readonly property inspectorItem details: inspector.details
 
     spacing: 6
 
     Row {
-        visible: root.details.aiConfigured === true
+        visible: root.details.aiConfigured
         spacing: 8
         Button {
             FocusRing {}
             objectName: "enhanceButton"
-            text: root.details.aiButtonTitle || ""
+            text: root.details.aiButtonTitle
             icon.name: ""
             font: Typography.caption()
-            enabled: root.details.aiButtonEnabled === true
+            enabled: root.details.aiButtonEnabled
             onClicked: root.inspector.enhance(root.itemId)
         }
         BusyIndicator {
             objectName: "aiSpinner"
-            visible: root.details.aiRunning === true
+            visible: root.details.aiRunning
             running: visible
             width: 20
             height: 20
@@ -37,16 +37,16 @@ Column {
     }
     Text {
         objectName: "aiError"
-        visible: root.details.aiConfigured === true && (root.details.aiError || "") !== ""
+        visible: root.details.aiConfigured && root.details.aiError !== ""
         width: parent.width
-        text: root.details.aiError || ""
+        text: root.details.aiError
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font: Typography.compactCaption()
         color: Theme.destructive
     }
     Text {
-        visible: root.details.aiConfigured !== true
+        visible: !root.details.aiConfigured
         width: parent.width
         text: qsTr("Enable AI in Settings for suggested titles, summaries, categories, and tags. Only text is sent \u2014 never the image.")
         textFormat: Text.PlainText

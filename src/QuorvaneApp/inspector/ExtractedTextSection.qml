@@ -10,9 +10,9 @@ Column {
     id: root
 
     required property string itemId
-    required property var inspector
-    readonly property var details: inspector.details
-    readonly property string content: details.ocrContent || "waiting"
+    required property InspectorDetails inspector
+    readonly property inspectorItem details: inspector.details
+    readonly property string content: details.ocrContent
     property bool copied: false
 
     spacing: 8
@@ -40,7 +40,7 @@ Column {
         Text {
             id: copyButton
             objectName: "copyText"
-            visible: root.details.hasOcrResult === true
+            visible: root.details.hasOcrResult
             Layout.alignment: Qt.AlignVCenter
             text: root.copied ? qsTr("Copied") : qsTr("Copy Text")
             textFormat: Text.PlainText
@@ -65,7 +65,7 @@ Column {
         Text {
             id: reprocessButton
             objectName: "reprocess"
-            visible: root.details.offersReprocess === true
+            visible: root.details.offersReprocess
             Layout.alignment: Qt.AlignVCenter
             text: qsTr("Reprocess")
             textFormat: Text.PlainText
@@ -93,7 +93,7 @@ Column {
         BusyIndicator { width: 18; height: 18; running: parent.visible }
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: root.details.ocrMessage || ""
+            text: root.details.ocrMessage
             textFormat: Text.PlainText
             font: Typography.callout()
             color: Theme.textSecondary
@@ -104,7 +104,7 @@ Column {
         objectName: "ocrMessage"
         visible: root.content !== "text" && root.content !== "reading"
         width: parent.width
-        text: root.details.ocrMessage || ""
+        text: root.details.ocrMessage
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font: Typography.callout()
@@ -141,7 +141,7 @@ Column {
                 x: 8
                 y: 8
                 width: parent.width - 16
-                text: root.details.ocrText || ""
+                text: root.details.ocrText
                 textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: true
@@ -154,8 +154,8 @@ Column {
 
     Text {
         objectName: "ocrFooter"
-        visible: root.content === "text" && root.details.hasOcrResult === true
-        text: root.details.ocrFooter || ""
+        visible: root.content === "text" && root.details.hasOcrResult
+        text: root.details.ocrFooter
         textFormat: Text.PlainText
         font: Typography.compactCaption()
         color: Theme.textSecondary

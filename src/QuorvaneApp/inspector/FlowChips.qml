@@ -14,11 +14,11 @@ Grid {
     id: root
 
     property var names: []
-    property var inspector
+    property ItemOrganization organization
     signal remove(string name)
 
-    readonly property int columnCount: inspector ? inspector.tagColumns(width) : 1
-    readonly property real cellWidth: inspector ? inspector.tagColumnWidth(width, columnCount) : width
+    readonly property int columnCount: organization ? organization.tagColumns(width) : 1
+    readonly property real cellWidth: organization ? organization.tagColumnWidth(width, columnCount) : width
 
     columns: columnCount
     columnSpacing: 4

@@ -22,17 +22,6 @@ namespace quorvane {
 
 namespace {
 
-QString trimSpacesAndTabs(const QString &text) {
-  qsizetype start = 0;
-  qsizetype end = text.size();
-  auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-  while (start < end && blank(text.at(start)))
-    ++start;
-  while (end > start && blank(text.at(end - 1)))
-    --end;
-  return text.mid(start, end - start);
-}
-
 QString contentName(OCRSectionText::Content content) {
   using C = OCRSectionText::Content;
   switch (content) {
@@ -133,7 +122,7 @@ QString InspectorDetails::itemId() const {
   return item_ ? uuidString(item_->id) : QString();
 }
 
-std::optional<QUuid> InspectorDetails::target(const QString &id) const {
+std::optional<QUuid> InspectorDetails::shownItem(const QString &id) const {
   const std::optional<QUuid> uuid = parseUuid(id);
   if (!uuid || !item_ || item_->id != *uuid)
     return std::nullopt;
@@ -152,7 +141,7 @@ void InspectorDetails::refresh() {
   const bool idChanged = (found ? std::optional<QUuid>(found->id) : std::nullopt) !=
                          (item_ ? std::optional<QUuid>(item_->id) : std::nullopt);
   item_ = found;
-  details_ = item_ ? buildDetails(*item_) : QVariantMap();
+  details_ = item_ ? buildDetails(*item_) : InspectorItem();
   if (idChanged)
     emit itemIdChanged();
   emit detailsChanged();
@@ -175,24 +164,23 @@ QString InspectorDetails::aiButtonTitle(ProcessingStatus aiStatus) {
   return aiStatus == ProcessingStatus::done ? tr("Re-enhance with AI") : tr("Enhance with AI");
 }
 
-QVariantMap InspectorDetails::buildDetails(const ScreenshotItem &item) const {
-  QVariantMap d;
+InspectorItem InspectorDetails::buildDetails(const ScreenshotItem &item) const {
+  InspectorItem d;
   const QString id = uuidString(item.id);
   const bool recording = MediaTypes::isVideo(item.fileType);
-  d[QStringLiteral("id")] = id;
-  d[QStringLiteral("title")] = item.title.value_or(item.originalFilename);
-  d[QStringLiteral("titleIsCloud")] = item.titleProvenanceRaw == QLatin1String("cloud");
-  d[QStringLiteral("hasSummary")] = item.summary.has_value();
-  d[QStringLiteral("summary")] = item.summary.value_or(QString());
-  d[QStringLiteral("summaryLabel")] =
+  d.id = id;
+  d.title = item.title.value_or(item.originalFilename);
+  d.titleIsCloud = item.titleProvenanceRaw == QLatin1String("cloud");
+  d.hasSummary = item.summary.has_value();
+  d.summary = item.summary.value_or(QString());
+  d.summaryLabel =
       item.summaryProvenanceRaw == QLatin1String("cloud") ? tr("AI Summary") : tr("Summary");
-  d[QStringLiteral("thumbnailSource")] = QStringLiteral("image://thumbnail/") + id;
+  d.thumbnailSource = QStringLiteral("image://thumbnail/") + id;
   const bool inbox = item.inboxState() == InboxState::inbox;
-  d[QStringLiteral("archiveTitle")] = inbox ? tr("Archive") : tr("To Inbox");
+  d.archiveTitle = inbox ? tr("Archive") : tr("To Inbox");
   // The menu's Archive only archives, so only that title names its key.
-  d[QStringLiteral("archiveKey")] =
-      inbox ? CommandKeys::text(QStringLiteral("archive")) : QString();
-  d[QStringLiteral("favoriteTitle")] = item.isFavorite ? tr("Unfavorite") : tr("Favorite");
+  d.archiveKey = inbox ? CommandKeys::text(QStringLiteral("archive")) : QString();
+  d.favoriteTitle = item.isFavorite ? tr("Unfavorite") : tr("Favorite");
 
   const QString ocrLabel = OCRSectionText::ocrLabel(item.ocrStatus());
   QVariantList facts;
@@ -205,24 +193,23 @@ QVariantMap InspectorDetails::buildDetails(const ScreenshotItem &item) const {
   facts.append(row(tr("File size"), formatFileSize(item.fileSize)));
   facts.append(row(tr("State"), inbox ? tr("Inbox") : tr("Archived")));
   facts.append(row(tr("Text recognition"), ocrLabel));
-  d[QStringLiteral("facts")] = facts;
-  d[QStringLiteral("ocrLabel")] = ocrLabel;
+  d.facts = facts;
+  d.ocrLabel = ocrLabel;
 
   // AI: running state and error belong to this item; a run elsewhere also disables.
   const bool runningHere =
       aiRuns_.value(item.id) > 0 || item.aiStatus() == ProcessingStatus::running;
   const bool hubBusy = aiBusy && aiBusy();
-  d[QStringLiteral("aiConfigured")] = aiIsConfigured && aiIsConfigured();
-  d[QStringLiteral("aiButtonTitle")] = aiButtonTitle(item.aiStatus());
-  d[QStringLiteral("aiRunning")] = runningHere;
-  d[QStringLiteral("aiButtonEnabled")] =
-      !runningHere && !hubBusy && item.ocrStatus() == ProcessingStatus::done;
+  d.aiConfigured = aiIsConfigured && aiIsConfigured();
+  d.aiButtonTitle = aiButtonTitle(item.aiStatus());
+  d.aiRunning = runningHere;
+  d.aiButtonEnabled = !runningHere && !hubBusy && item.ocrStatus() == ProcessingStatus::done;
   // A run from here keeps its own error; a run nobody watched (after text recognition) shows
   // the hub's for a failed item.
   QString aiError = aiErrors_.value(item.id);
   if (aiError.isEmpty() && item.aiStatus() == ProcessingStatus::failed && wiring_.services())
     aiError = wiring_.services()->aiErrorFor(item.id).value_or(QString());
-  d[QStringLiteral("aiError")] = aiError;
+  d.aiError = aiError;
 
   // Recognised text.
   std::optional<OCRResult> ocr;
@@ -233,31 +220,31 @@ QVariantMap InspectorDetails::buildDetails(const ScreenshotItem &item) const {
     }
   }
   const OCRSectionText::Content content = OCRSectionText::content(item.ocrStatus(), ocr, recording);
-  d[QStringLiteral("ocrContent")] = contentName(content);
-  d[QStringLiteral("ocrMessage")] = OCRSectionText::message(content);
-  d[QStringLiteral("ocrText")] = OCRSectionText::shownText(ocr).value_or(QString());
-  d[QStringLiteral("hasOcrResult")] = ocr.has_value();
-  d[QStringLiteral("ocrFooter")] =
+  d.ocrContent = contentName(content);
+  d.ocrMessage = OCRSectionText::message(content);
+  d.ocrText = OCRSectionText::shownText(ocr).value_or(QString());
+  d.hasOcrResult = ocr.has_value();
+  d.ocrFooter =
       ocr ? OCRSectionText::footer(ocr->meanConfidence, ocr->detectedLanguages) : QString();
-  d[QStringLiteral("offersReprocess")] = OCRSectionText::offersReprocess(recording);
+  d.offersReprocess = OCRSectionText::offersReprocess(recording);
 
   // Markdown.
   const std::optional<QString> markdown =
       wiring_.services() ? AppServices::effectiveMarkdown(item) : std::nullopt;
   const bool userEdited = item.userEditedMarkdown.has_value();
-  d[QStringLiteral("markdown")] = markdown.value_or(QString());
-  d[QStringLiteral("hasMarkdown")] = markdown.has_value();
-  d[QStringLiteral("userEdited")] = userEdited;
-  d[QStringLiteral("ocrDone")] = item.ocrStatus() == ProcessingStatus::done;
+  d.markdown = markdown.value_or(QString());
+  d.hasMarkdown = markdown.has_value();
+  d.userEdited = userEdited;
+  d.ocrDone = item.ocrStatus() == ProcessingStatus::done;
   const std::optional<QString> caption =
       MarkdownSectionState::caption(markdown.has_value(), userEdited, item.markdownModeRaw);
-  d[QStringLiteral("markdownCaption")] = caption.value_or(QString());
+  d.markdownCaption = caption.value_or(QString());
   const std::optional<MarkdownMode> stored =
       item.markdownModeRaw ? fromString<MarkdownMode>(*item.markdownModeRaw) : std::nullopt;
-  d[QStringLiteral("storedMode")] = stored ? int(*stored) : -1;
-  d[QStringLiteral("generateTitle")] = MarkdownSectionState::generateTitle(markdown.has_value());
-  d[QStringLiteral("editorTitle")] = MarkdownSectionState::editorTitle(item.title);
-  d[QStringLiteral("exportName")] = AppServices::exportFilename(item);
+  d.storedMode = stored ? int(*stored) : -1;
+  d.generateTitle = MarkdownSectionState::generateTitle(markdown.has_value());
+  d.editorTitle = MarkdownSectionState::editorTitle(item.title);
+  d.exportName = AppServices::exportFilename(item);
 
   // Organisation.
   QVariantList categories;
@@ -296,21 +283,21 @@ QVariantMap InspectorDetails::buildDetails(const ScreenshotItem &item) const {
     } catch (const std::exception &) {
     }
   }
-  d[QStringLiteral("hasCategory")] = hasCategory;
-  d[QStringLiteral("categoryName")] = categoryName;
-  d[QStringLiteral("categories")] = categories;
-  d[QStringLiteral("projects")] = projects;
-  d[QStringLiteral("memberProjectNames")] = memberNames;
-  d[QStringLiteral("showProjectsHint")] = memberNames.isEmpty() && projects.isEmpty();
-  d[QStringLiteral("tagNames")] = tagNames;
-  d[QStringLiteral("notes")] = notes;
+  d.hasCategory = hasCategory;
+  d.categoryName = categoryName;
+  d.categories = categories;
+  d.projects = projects;
+  d.memberProjectNames = memberNames;
+  d.showProjectsHint = memberNames.isEmpty() && projects.isEmpty();
+  d.tagNames = tagNames;
+  d.notes = notes;
   return d;
 }
 
 // ---- actions ----
 
 void InspectorDetails::toggleArchive(const QString &id) {
-  const std::optional<QUuid> uuid = target(id);
+  const std::optional<QUuid> uuid = shownItem(id);
   if (!uuid || !wiring_.services())
     return;
   if (item_->inboxState() == InboxState::inbox)
@@ -320,17 +307,17 @@ void InspectorDetails::toggleArchive(const QString &id) {
 }
 
 void InspectorDetails::toggleFavorite(const QString &id) {
-  if (const std::optional<QUuid> uuid = target(id); uuid && wiring_.services())
+  if (const std::optional<QUuid> uuid = shownItem(id); uuid && wiring_.services())
     wiring_.services()->toggleFavorite({*uuid});
 }
 
 void InspectorDetails::copyImage(const QString &id) {
-  if (const std::optional<QUuid> uuid = target(id); uuid && wiring_.services())
+  if (const std::optional<QUuid> uuid = shownItem(id); uuid && wiring_.services())
     wiring_.services()->copyImage(*uuid);
 }
 
 void InspectorDetails::deleteItem(const QString &id) {
-  const std::optional<QUuid> uuid = target(id);
+  const std::optional<QUuid> uuid = shownItem(id);
   if (!uuid)
     return;
   if (wiring_.services())
@@ -340,13 +327,13 @@ void InspectorDetails::deleteItem(const QString &id) {
 }
 
 QVariantMap InspectorDetails::dragData(const QString &id) {
-  if (!target(id) || !wiring_.services())
+  if (!shownItem(id) || !wiring_.services())
     return {};
   return wiring_.services()->dragData(id);
 }
 
 void InspectorDetails::enhance(const QString &id) {
-  const std::optional<QUuid> uuid = target(id);
+  const std::optional<QUuid> uuid = shownItem(id);
   if (!uuid || !wiring_.services() || !enhanceWithAI)
     return;
   const QUuid itemID = *uuid;
@@ -374,7 +361,7 @@ void InspectorDetails::enhance(const QString &id) {
 }
 
 bool InspectorDetails::copyText(const QString &id) {
-  const std::optional<QUuid> uuid = target(id);
+  const std::optional<QUuid> uuid = shownItem(id);
   if (!uuid || !wiring_.services())
     return false;
   std::optional<OCRResult> ocr;
@@ -390,7 +377,7 @@ bool InspectorDetails::copyText(const QString &id) {
 }
 
 void InspectorDetails::reprocess(const QString &id) {
-  const std::optional<QUuid> uuid = target(id);
+  const std::optional<QUuid> uuid = shownItem(id);
   if (!uuid || !wiring_.services() || MediaTypes::isVideo(item_->fileType))
     return;
   if (reprocessText)
@@ -398,14 +385,14 @@ void InspectorDetails::reprocess(const QString &id) {
 }
 
 void InspectorDetails::generateMarkdown(const QString &id, int mode) {
-  const std::optional<QUuid> uuid = target(id);
+  const std::optional<QUuid> uuid = shownItem(id);
   if (!uuid || !wiring_.services() || mode < 0 || mode > int(MarkdownMode::aiReady))
     return;
   wiring_.services()->generateMarkdown(*uuid, static_cast<MarkdownMode>(mode));
 }
 
 bool InspectorDetails::copyMarkdown(const QString &id) {
-  const std::optional<QUuid> uuid = target(id);
+  const std::optional<QUuid> uuid = shownItem(id);
   if (!uuid || !wiring_.services())
     return false;
   wiring_.services()->copyMarkdown(*uuid);
@@ -415,143 +402,18 @@ bool InspectorDetails::copyMarkdown(const QString &id) {
 }
 
 void InspectorDetails::exportMarkdown(const QString &id) {
-  if (const std::optional<QUuid> uuid = target(id); uuid && wiring_.services())
+  if (const std::optional<QUuid> uuid = shownItem(id); uuid && wiring_.services())
     wiring_.services()->exportMarkdown(*uuid);
 }
 
 void InspectorDetails::saveUserMarkdown(const QString &id, const QString &text) {
-  if (const std::optional<QUuid> uuid = target(id); uuid && wiring_.services())
+  if (const std::optional<QUuid> uuid = shownItem(id); uuid && wiring_.services())
     wiring_.services()->saveUserMarkdown(*uuid, text);
 }
 
 void InspectorDetails::revertUserMarkdown(const QString &id) {
-  if (const std::optional<QUuid> uuid = target(id); uuid && wiring_.services())
+  if (const std::optional<QUuid> uuid = shownItem(id); uuid && wiring_.services())
     wiring_.services()->revertUserMarkdown(*uuid);
-}
-
-void InspectorDetails::reindex(const QUuid &id) {
-  if (!wiring_.services())
-    return;
-  const QList<ScreenshotItem> found = wiring_.services()->items({id});
-  if (!found.isEmpty())
-    wiring_.services()->reindexSoon(found.first());
-}
-
-void InspectorDetails::assignCategory(const QString &id, const QString &categoryId) {
-  const std::optional<QUuid> uuid = target(id);
-  if (!uuid || !wiring_.services())
-    return;
-  const std::optional<QUuid> category = categoryId.isEmpty() ? std::nullopt : parseUuid(categoryId);
-  if (!categoryId.isEmpty() && !category)
-    return;
-  try {
-    wiring_.services()->organization().assign(category, *uuid);
-  } catch (const std::exception &) {
-  }
-  reindex(*uuid);
-}
-
-void InspectorDetails::toggleProject(const QString &id, const QString &projectId) {
-  const std::optional<QUuid> uuid = target(id);
-  const std::optional<QUuid> project = parseUuid(projectId);
-  if (!uuid || !project || !wiring_.services())
-    return;
-  OrganizationRepository &org = wiring_.services()->organization();
-  try {
-    QString name;
-    for (const Project &p : org.fetchProjects(true))
-      if (p.id == *project)
-        name = p.name;
-    bool member = false;
-    for (const Project &p : org.projects(*uuid))
-      member = member || p.name == name;
-    if (member)
-      org.remove(*uuid, *project);
-    else
-      org.add(*uuid, *project);
-  } catch (const std::exception &) {
-  }
-  reindex(*uuid);
-}
-
-void InspectorDetails::removeTag(const QString &id, const QString &name) {
-  const std::optional<QUuid> uuid = target(id);
-  if (!uuid || !wiring_.services())
-    return;
-  try {
-    wiring_.services()->organization().untag(*uuid, name);
-  } catch (const std::exception &) {
-  }
-  reindex(*uuid);
-}
-
-bool InspectorDetails::submitTag(const QString &id, const QString &text) {
-  const QString trimmed = trimSpacesAndTabs(text);
-  if (trimmed.isEmpty())
-    return false;
-  const std::optional<QUuid> uuid = target(id);
-  if (!uuid)
-    return false; // not the item the text was typed for: keep the text, store nothing
-  if (wiring_.services()) {
-    try {
-      wiring_.services()->organization().tag(*uuid, trimmed);
-    } catch (const std::exception &) {
-    }
-    reindex(*uuid);
-  }
-  return true;
-}
-
-bool InspectorDetails::submitNote(const QString &id, const QString &text) {
-  const QString trimmed = text.trimmed();
-  if (trimmed.isEmpty())
-    return false;
-  const std::optional<QUuid> uuid = target(id);
-  if (!uuid)
-    return false;
-  if (wiring_.services()) {
-    try {
-      wiring_.services()->organization().addNote(*uuid, trimmed, QStringLiteral("user"));
-    } catch (const std::exception &) {
-    }
-    reindex(*uuid);
-  }
-  return true;
-}
-
-QString InspectorDetails::noteDraft(const QString &id) const {
-  const std::optional<QUuid> uuid = parseUuid(id);
-  return uuid ? noteDrafts_.value(*uuid) : QString();
-}
-
-void InspectorDetails::setNoteDraft(const QString &id, const QString &text) {
-  const std::optional<QUuid> uuid = parseUuid(id);
-  if (!uuid)
-    return;
-  if (text.isEmpty())
-    noteDrafts_.remove(*uuid);
-  else
-    noteDrafts_.insert(*uuid, text);
-}
-
-void InspectorDetails::deleteNote(const QString &id, const QString &noteId) {
-  const std::optional<QUuid> uuid = target(id);
-  const std::optional<QUuid> note = parseUuid(noteId);
-  if (!uuid || !note || !wiring_.services())
-    return;
-  try {
-    wiring_.services()->organization().deleteNote(*note);
-  } catch (const std::exception &) {
-  }
-  reindex(*uuid);
-}
-
-int InspectorDetails::tagColumns(qreal width) const {
-  return TagGrid::columns(width);
-}
-
-qreal InspectorDetails::tagColumnWidth(qreal width, int columns) const {
-  return TagGrid::columnWidth(width, columns);
 }
 
 } // namespace quorvane

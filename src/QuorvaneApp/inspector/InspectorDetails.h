@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuorvaneApp/inspector/InspectorItem.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppWiring.h"
@@ -25,8 +26,9 @@ namespace quorvane {
 class AppServices;
 
 // The inspector's view of the primary selection: which item is shown, everything its
-// details and sections draw, and the actions they offer. Everything is read afresh from the
-// store after each change.
+// details and sections draw, and the actions on the item itself. Everything is read afresh
+// from the store after each change. Filing the item is ItemOrganization's; unsent notes are
+// NoteDrafts'.
 //
 // Actions name the item they were meant for; one aimed at an item that is no longer the one
 // shown does nothing, so text typed for one item never lands on another.
@@ -35,7 +37,7 @@ class InspectorDetails : public QObject {
   QML_ELEMENT
   Q_PROPERTY(QString itemId READ itemId NOTIFY itemIdChanged)
   Q_PROPERTY(bool hasItem READ hasItem NOTIFY itemIdChanged)
-  Q_PROPERTY(QVariantMap details READ details NOTIFY detailsChanged)
+  Q_PROPERTY(quorvane::InspectorItem details READ details NOTIFY detailsChanged)
 
 public:
   explicit InspectorDetails(QObject *parent = nullptr);
@@ -45,7 +47,9 @@ public:
   QString itemId() const;
   bool hasItem() const { return item_.has_value(); }
   const std::optional<ScreenshotItem> &item() const { return item_; }
-  QVariantMap details() const { return details_; }
+  const InspectorItem &details() const { return details_; }
+  // The shown item's id when `id` names it; actions aimed at any other item do nothing.
+  std::optional<QUuid> shownItem(const QString &id) const;
 
   // Facts card values.
   static QString formatDate(const QDateTime &moment);
@@ -72,21 +76,6 @@ public:
   Q_INVOKABLE void saveUserMarkdown(const QString &id, const QString &text);
   Q_INVOKABLE void revertUserMarkdown(const QString &id);
 
-  // An empty category id clears the category.
-  Q_INVOKABLE void assignCategory(const QString &id, const QString &categoryId);
-  Q_INVOKABLE void toggleProject(const QString &id, const QString &projectId);
-  Q_INVOKABLE void removeTag(const QString &id, const QString &name);
-  // True when the field is to be emptied (its trimmed text was not blank).
-  Q_INVOKABLE bool submitTag(const QString &id, const QString &text);
-  Q_INVOKABLE bool submitNote(const QString &id, const QString &text);
-  Q_INVOKABLE void deleteNote(const QString &id, const QString &noteId);
-  // A note typed but not yet added, kept per item while others are shown; empty text drops it.
-  Q_INVOKABLE QString noteDraft(const QString &id) const;
-  Q_INVOKABLE void setNoteDraft(const QString &id, const QString &text);
-
-  Q_INVOKABLE int tagColumns(qreal width) const;
-  Q_INVOKABLE qreal tagColumnWidth(qreal width, int columns) const;
-
   Q_INVOKABLE void refresh();
 
   // Hooks into the AI service and the text-recognition queue; set from the service hub when
@@ -103,20 +92,17 @@ signals:
 
 private:
   void rewire();
-  std::optional<QUuid> target(const QString &id) const; // the shown item, when `id` names it
-  QVariantMap buildDetails(const ScreenshotItem &item) const;
-  void reindex(const QUuid &id);
+  InspectorItem buildDetails(const ScreenshotItem &item) const;
   void installServiceHooks();
   void checkAIConfigured();
 
   // The hub the hooks were last installed for: a test's own hooks stay until the hub changes.
   QPointer<AppServices> hookedServices_;
   std::optional<ScreenshotItem> item_;
-  QVariantMap details_;
+  InspectorItem details_;
   // AI runs started from the inspector, and the error each one ended with, per item.
   QHash<QUuid, int> aiRuns_;
   QHash<QUuid, QString> aiErrors_;
-  QHash<QUuid, QString> noteDrafts_;
   bool aiConfigured_ = false;
   bool aiCheckInFlight_ = false;
   bool aiCheckAgain_ = false;

@@ -25,6 +25,9 @@ Rectangle {
     InspectorDetails {
         id: controller
     }
+    NoteDrafts {
+        id: drafts
+    }
 
     Column {
         objectName: "placeholder"
@@ -61,6 +64,7 @@ Rectangle {
                 anchors.fill: parent
                 itemId: holder.modelData
                 inspector: controller // qmllint disable unqualified
+                noteDrafts: drafts // qmllint disable unqualified
             }
         }
     }

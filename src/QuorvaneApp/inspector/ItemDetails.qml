@@ -14,8 +14,9 @@ ScrollView {
     objectName: "details"
 
     required property string itemId
-    required property var inspector
-    readonly property var details: inspector.details
+    required property InspectorDetails inspector
+    required property NoteDrafts noteDrafts
+    readonly property inspectorItem details: inspector.details
 
     clip: true
     contentWidth: availableWidth
@@ -66,7 +67,7 @@ ScrollView {
                 id: image
                 anchors.fill: parent
                 anchors.margins: 1
-                source: root.details.thumbnailSource || ""
+                source: root.details.thumbnailSource
                 asynchronous: true
                 cache: false
                 fillMode: Image.PreserveAspectFit
@@ -100,7 +101,7 @@ ScrollView {
                 TextEdit {
                     objectName: "title"
                     width: parent.width - (badge.visible ? badge.width + 6 : 0)
-                    text: root.details.title || ""
+                    text: root.details.title
                     textFormat: TextEdit.PlainText
                     readOnly: true
                     selectByMouse: true
@@ -108,11 +109,11 @@ ScrollView {
                     font: Typography.title()
                     color: Theme.textPrimary
                 }
-                ProvenanceBadge { id: badge; cloud: root.details.titleIsCloud === true }
+                ProvenanceBadge { id: badge; cloud: root.details.titleIsCloud }
             }
             Rectangle {
                 objectName: "summaryBox"
-                visible: root.details.hasSummary === true
+                visible: root.details.hasSummary
                 width: parent.width
                 height: summaryColumn.implicitHeight + 26
                 radius: Theme.metrics.cornerRadius
@@ -133,7 +134,7 @@ ScrollView {
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: root.details.summaryLabel || ""
+                            text: root.details.summaryLabel
                             textFormat: Text.PlainText
                             font: Typography.tracked(Typography.eyebrow(), 1.4, true)
                             color: Theme.accent
@@ -141,7 +142,7 @@ ScrollView {
                     }
                     TextEdit {
                         width: parent.width
-                        text: root.details.summary || ""
+                        text: root.details.summary
                         textFormat: TextEdit.PlainText
                         readOnly: true
                         selectByMouse: true
@@ -161,14 +162,14 @@ ScrollView {
             readonly property real buttonWidth: (width - 3 * spacing) / 4
             ActionButton {
                 width: actions.buttonWidth
-                title: root.details.archiveTitle || ""
+                title: root.details.archiveTitle
                 symbol: "archivebox"
-                key: root.details.archiveKey || ""
+                key: root.details.archiveKey
                 onClicked: root.inspector.toggleArchive(root.itemId)
             }
             ActionButton {
                 width: actions.buttonWidth
-                title: root.details.favoriteTitle || ""
+                title: root.details.favoriteTitle
                 symbol: "heart"
                 key: CommandKeys.text("toggleFavorite")
                 onClicked: root.inspector.toggleFavorite(root.itemId)
@@ -199,6 +200,7 @@ ScrollView {
             width: parent.width
             itemId: root.itemId
             inspector: root.inspector
+            noteDrafts: root.noteDrafts
         }
 
         // File facts.
@@ -217,7 +219,7 @@ ScrollView {
                 width: parent.width - 26
                 spacing: 12
                 Repeater {
-                    model: root.details.facts || []
+                    model: root.details.facts
                     delegate: InspectorRow {
                         width: factsColumn.width // qmllint disable unqualified
                         label: modelData.label // qmllint disable unqualified

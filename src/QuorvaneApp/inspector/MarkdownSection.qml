@@ -15,9 +15,9 @@ Column {
     id: root
 
     required property string itemId
-    required property var inspector
-    readonly property var details: inspector.details
-    readonly property bool hasMarkdown: details.hasMarkdown === true
+    required property InspectorDetails inspector
+    readonly property inspectorItem details: inspector.details
+    readonly property bool hasMarkdown: details.hasMarkdown
     // 0 exact, 1 clean, 2 AI-ready; starts at the stored mode when there is one.
     property int mode: 1
     property bool copied: false
@@ -25,7 +25,7 @@ Column {
 
     spacing: 8
 
-    Component.onCompleted: if (details.storedMode >= 0) mode = details.storedMode
+    Component.onCompleted: if (root.details.storedMode >= 0) root.mode = root.details.storedMode
 
     Timer {
         id: copiedReset
@@ -45,7 +45,7 @@ Column {
         }
         Text {
             id: editedBadge
-            visible: root.details.userEdited === true
+            visible: root.details.userEdited
             Layout.alignment: Qt.AlignVCenter
             text: qsTr("Edited by you")
             textFormat: Text.PlainText
@@ -139,7 +139,7 @@ Column {
     }
 
     Text {
-        visible: root.details.ocrDone !== true
+        visible: !root.details.ocrDone
         width: parent.width
         text: qsTr("Markdown is generated from the screenshot's text \u2014 it becomes available once text recognition finishes.")
         textFormat: Text.PlainText
@@ -149,12 +149,12 @@ Column {
     }
 
     Row {
-        visible: root.details.ocrDone === true
+        visible: root.details.ocrDone
         spacing: 6
         Button {
             FocusRing {}
             objectName: "generateMarkdown"
-            text: root.details.generateTitle || ""
+            text: root.details.generateTitle
             font: Typography.caption()
             onClicked: root.inspector.generateMarkdown(root.itemId, root.mode)
         }
@@ -164,12 +164,12 @@ Column {
             text: qsTr("Edit")
             font: Typography.caption()
             onClicked: {
-                root.draft = root.details.markdown || ""
+                root.draft = root.details.markdown
                 editor.open()
             }
         }
         Text {
-            visible: root.details.userEdited === true
+            visible: root.details.userEdited
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Revert to Generated")
             textFormat: Text.PlainText
@@ -188,7 +188,7 @@ Column {
 
     Rectangle {
         objectName: "markdownPreview"
-        visible: root.details.ocrDone === true && root.hasMarkdown
+        visible: root.details.ocrDone && root.hasMarkdown
         width: parent.width
         height: Math.min(240, markdownText.implicitHeight + 16)
         radius: 8
@@ -208,7 +208,7 @@ Column {
                 x: 8
                 y: 8
                 width: parent.width - 16
-                text: root.details.markdown || ""
+                text: root.details.markdown
                 textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: true
@@ -222,8 +222,8 @@ Column {
 
     Text {
         objectName: "markdownCaption"
-        visible: root.details.ocrDone === true && (root.details.markdownCaption || "") !== ""
-        text: root.details.markdownCaption || ""
+        visible: root.details.ocrDone && root.details.markdownCaption !== ""
+        text: root.details.markdownCaption
         textFormat: Text.PlainText
         font: Typography.compactCaption()
         color: Theme.textSecondary
@@ -231,7 +231,7 @@ Column {
 
     MarkdownEditorSheet {
         id: editor
-        title: root.details.editorTitle || ""
+        title: root.details.editorTitle
         text: root.draft
         onTextEdited: function(value) { root.draft = value }
         onSaved: root.inspector.saveUserMarkdown(root.itemId, root.draft)

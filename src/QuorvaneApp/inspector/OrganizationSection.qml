@@ -14,8 +14,13 @@ Column {
     id: root
 
     required property string itemId
-    required property var inspector
-    readonly property var details: inspector.details
+    required property InspectorDetails inspector
+    // Unsent notes, kept by the inspector while other items are shown.
+    required property NoteDrafts noteDrafts
+    readonly property inspectorItem details: inspector.details
+    readonly property ItemOrganization organization: ItemOrganization {
+        inspector: root.inspector
+    }
 
     spacing: 14
 
@@ -32,12 +37,12 @@ Column {
                 id: categoryLabel
                 spacing: 5
                 CategoryChip {
-                    visible: root.details.hasCategory === true
+                    visible: root.details.hasCategory
                     anchors.verticalCenter: parent.verticalCenter
-                    name: root.details.categoryName || ""
+                    name: root.details.categoryName
                 }
                 Text {
-                    visible: root.details.hasCategory !== true
+                    visible: !root.details.hasCategory
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("Choose\u2026")
                     textFormat: Text.PlainText
@@ -57,7 +62,7 @@ Column {
             }
             KeyControl {
                 name: qsTr("Category")
-                description: root.details.hasCategory === true ? root.details.categoryName || "" : qsTr("None")
+                description: root.details.hasCategory ? root.details.categoryName : qsTr("None")
                 role: Accessible.ComboBox
                 onActivated: categoryMenu.popup()
             }
@@ -65,14 +70,14 @@ Column {
                 id: categoryMenu
                 MenuItem {
                     text: qsTr("None")
-                    onTriggered: root.inspector.assignCategory(root.itemId, "")
+                    onTriggered: root.organization.assignCategory(root.itemId, "")
                 }
                 MenuSeparator {}
                 Instantiator {
-                    model: root.details.categories || []
+                    model: root.details.categories
                     delegate: MenuItem {
                         text: modelData.name // qmllint disable unqualified
-                        onTriggered: root.inspector.assignCategory(root.itemId, modelData.id) // qmllint disable unqualified
+                        onTriggered: root.organization.assignCategory(root.itemId, modelData.id) // qmllint disable unqualified
                     }
                     onObjectAdded: function(index, object) { categoryMenu.insertItem(index + 2, object) }
                     onObjectRemoved: function(index, object) { categoryMenu.removeItem(object) }
@@ -87,17 +92,17 @@ Column {
         spacing: 4
         EyebrowText { text: qsTr("Projects") }
         Text {
-            visible: root.details.showProjectsHint === true
+            visible: root.details.showProjectsHint
             text: qsTr("Create a project in the sidebar first.")
             textFormat: Text.PlainText
             font: Typography.caption()
             color: Theme.textSecondary
         }
         Row {
-            visible: root.details.showProjectsHint !== true
+            visible: !root.details.showProjectsHint
             spacing: 5
             Repeater {
-                model: root.details.memberProjectNames || []
+                model: root.details.memberProjectNames
                 delegate: TagChip {
                     anchors.verticalCenter: parent.verticalCenter
                     name: modelData // qmllint disable unqualified
@@ -105,7 +110,7 @@ Column {
             }
             Item {
                 objectName: "projectsButton"
-                visible: (root.details.projects || []).length > 0
+                visible: root.details.projects.length > 0
                 anchors.verticalCenter: parent.verticalCenter
                 width: plus.implicitWidth
                 height: plus.implicitHeight
@@ -128,10 +133,10 @@ Column {
                 Menu {
                     id: projectsMenu
                     Instantiator {
-                        model: root.details.projects || []
+                        model: root.details.projects
                         delegate: MenuItem {
                             text: (modelData.member ? "\u2713 " : "") + modelData.name // qmllint disable unqualified
-                            onTriggered: root.inspector.toggleProject(root.itemId, modelData.id) // qmllint disable unqualified
+                            onTriggered: root.organization.toggleProject(root.itemId, modelData.id) // qmllint disable unqualified
                         }
                         onObjectAdded: function(index, object) { projectsMenu.insertItem(index, object) }
                         onObjectRemoved: function(index, object) { projectsMenu.removeItem(object) }
@@ -147,11 +152,11 @@ Column {
         spacing: 6
         EyebrowText { text: qsTr("Tags") }
         FlowChips {
-            visible: (root.details.tagNames || []).length > 0
+            visible: root.details.tagNames.length > 0
             width: parent.width
-            names: root.details.tagNames || []
-            inspector: root.inspector
-            onRemove: function(name) { root.inspector.removeTag(root.itemId, name) }
+            names: root.details.tagNames
+            organization: root.organization
+            onRemove: function(name) { root.organization.removeTag(root.itemId, name) }
         }
         Rectangle {
             width: parent.width
@@ -179,7 +184,7 @@ Column {
                 Accessible.name: qsTr("Add tag")
                 Accessible.focusable: true
                 Accessible.focused: activeFocus
-                onAccepted: if (root.inspector.submitTag(root.itemId, text)) text = ""
+                onAccepted: if (root.organization.submitTag(root.itemId, text)) text = ""
                 Text {
                     anchors.fill: parent
                     visible: tagField.text.length === 0
@@ -198,7 +203,7 @@ Column {
         spacing: 6
         EyebrowText { text: qsTr("Notes") }
         Repeater {
-            model: root.details.notes || []
+            model: root.details.notes
             delegate: Rectangle {
                 width: parent.width
                 height: noteText.implicitHeight + 16
@@ -231,12 +236,12 @@ Column {
                         id: removeArea
                         anchors.fill: parent
                         hoverEnabled: true
-                        onClicked: root.inspector.deleteNote(root.itemId, modelData.id) // qmllint disable unqualified
+                        onClicked: root.organization.deleteNote(root.itemId, modelData.id) // qmllint disable unqualified
                     }
                     KeyControl {
                         name: qsTr("Delete note")
                         controlRadius: width / 2
-                        onActivated: root.inspector.deleteNote(root.itemId, modelData.id) // qmllint disable unqualified
+                        onActivated: root.organization.deleteNote(root.itemId, modelData.id) // qmllint disable unqualified
                     }
                 }
             }
@@ -277,15 +282,15 @@ Column {
                 Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
                 Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                 // An unsent note waits with its item while others are shown.
-                Component.onCompleted: text = root.inspector.noteDraft(root.itemId)
-                onTextChanged: root.inspector.setNoteDraft(root.itemId, text)
+                Component.onCompleted: text = root.noteDrafts.draft(root.itemId)
+                onTextChanged: root.noteDrafts.setDraft(root.itemId, text)
                 // Return adds the note; Shift+Return starts a new line.
                 Keys.onReturnPressed: function(event) {
                     if (event.modifiers & Qt.ShiftModifier) {
                         event.accepted = false
                         return
                     }
-                    if (root.inspector.submitNote(root.itemId, text))
+                    if (root.organization.submitNote(root.itemId, text))
                         text = ""
                 }
                 Text {

@@ -1,6 +1,8 @@
 #include "HubFixture.h"
 
 #include "QuorvaneApp/inspector/InspectorDetails.h"
+#include "QuorvaneApp/inspector/ItemOrganization.h"
+#include "QuorvaneApp/inspector/NoteDrafts.h"
 #include "QuorvaneApp/state/AppModel.h"
 
 #include "AIKit/AIProviderError.h"
@@ -23,19 +25,20 @@ protected:
     HubTest::SetUp();
     inspector.wiring().setAppModel(&model);
     inspector.wiring().setServices(hub.get());
+    organization.setInspector(&inspector);
   }
 
   void show(const QUuid &id) { model.setSelectedIDs({id}, id); }
-  QVariant detail(const char *key) const { return inspector.details().value(key); }
+  const InspectorItem &details() const { return inspector.details(); }
   QString id() const { return inspector.itemId(); }
   QStringList factLabels() const {
     QStringList labels;
-    for (const QVariant &row : detail("facts").toList())
+    for (const QVariant &row : details().facts)
       labels.append(row.toMap().value("label").toString());
     return labels;
   }
   QString fact(const QString &label) const {
-    for (const QVariant &row : detail("facts").toList())
+    for (const QVariant &row : details().facts)
       if (row.toMap().value("label") == label)
         return row.toMap().value("value").toString();
     return {};
@@ -47,6 +50,7 @@ protected:
 
   AppModel model;
   InspectorDetails inspector;
+  ItemOrganization organization;
 };
 
 TEST_F(InspectorDetailsTest, ShowsThePrimarySelectionOrNothing) {
@@ -74,9 +78,9 @@ TEST_F(InspectorDetailsTest, ShowsThePrimarySelectionOrNothing) {
 TEST_F(InspectorDetailsTest, TitleSummaryActionsAndFacts) {
   const QUuid a = addItem(std::nullopt);
   show(a);
-  EXPECT_EQ(detail("title").toString(), item(a).originalFilename);
-  EXPECT_FALSE(detail("titleIsCloud").toBool());
-  EXPECT_FALSE(detail("hasSummary").toBool());
+  EXPECT_EQ(details().title, item(a).originalFilename);
+  EXPECT_FALSE(details().titleIsCloud);
+  EXPECT_FALSE(details().hasSummary);
   EXPECT_EQ(factLabels(), QStringList({"Source", "Captured", "Imported", "Original file",
                                        "Dimensions", "File size", "State", "Text recognition"}));
   EXPECT_EQ(fact("Dimensions"), QString::fromUtf8("40 × 30"));
@@ -92,19 +96,19 @@ TEST_F(InspectorDetailsTest, TitleSummaryActionsAndFacts) {
     i.sourceAppName = std::nullopt;
   });
   settle();
-  EXPECT_EQ(detail("title").toString(), "Checkout page");
-  EXPECT_TRUE(detail("titleIsCloud").toBool());
-  EXPECT_TRUE(detail("hasSummary").toBool()); // an empty summary still shows its box
-  EXPECT_EQ(detail("summaryLabel").toString(), "AI Summary");
+  EXPECT_EQ(details().title, "Checkout page");
+  EXPECT_TRUE(details().titleIsCloud);
+  EXPECT_TRUE(details().hasSummary); // an empty summary still shows its box
+  EXPECT_EQ(details().summaryLabel, "AI Summary");
   EXPECT_FALSE(factLabels().contains("Source"));
 
-  EXPECT_EQ(detail("archiveTitle").toString(), "Archive");
+  EXPECT_EQ(details().archiveTitle, "Archive");
   // The button names the menu command's key; the command only archives, so "To Inbox" has none.
-  EXPECT_EQ(detail("archiveKey").toString(), "Ctrl+E");
+  EXPECT_EQ(details().archiveKey, "Ctrl+E");
   inspector.toggleArchive(id());
   settle();
-  EXPECT_EQ(detail("archiveTitle").toString(), "To Inbox");
-  EXPECT_EQ(detail("archiveKey").toString(), QString());
+  EXPECT_EQ(details().archiveTitle, "To Inbox");
+  EXPECT_EQ(details().archiveKey, QString());
   EXPECT_EQ(fact("State"), "Archived");
   inspector.toggleArchive(id());
   settle();
@@ -112,7 +116,7 @@ TEST_F(InspectorDetailsTest, TitleSummaryActionsAndFacts) {
 
   inspector.toggleFavorite(id());
   settle();
-  EXPECT_EQ(detail("favoriteTitle").toString(), "Unfavorite");
+  EXPECT_EQ(details().favoriteTitle, "Unfavorite");
 
   // Delete asks nothing, moves the item away and leaves the placeholder.
   inspector.deleteItem(id());
@@ -125,21 +129,62 @@ TEST_F(InspectorDetailsTest, TitleSummaryActionsAndFacts) {
 TEST_F(InspectorDetailsTest, ActionsForAnItemNoLongerShownDoNothing) {
   const QUuid a = addItem(QStringLiteral("A"));
   const QUuid b = addItem(QStringLiteral("B"));
+  const Category receipts = hub->organization().createCategory("Receipts", std::nullopt);
+  const Project alpha = hub->organization().createProject("alpha");
+  const Project zeta = hub->organization().createProject("zeta");
+  hub->organization().assign(receipts.id, a);
+  hub->organization().add(a, alpha.id);
+  hub->organization().tag(a, QStringLiteral("kept"));
+  const Note kept = hub->organization().addNote(a, QStringLiteral("kept"), QStringLiteral("user"));
   show(a);
   const QString typedFor = id();
   show(b);
-  EXPECT_FALSE(inspector.submitTag(typedFor, QStringLiteral("urgent")));
-  EXPECT_FALSE(inspector.submitNote(typedFor, QStringLiteral("call back")));
+  EXPECT_FALSE(organization.submitTag(typedFor, QStringLiteral("urgent")));
+  EXPECT_FALSE(organization.submitNote(typedFor, QStringLiteral("call back")));
+  organization.assignCategory(typedFor, QString());
+  organization.toggleProject(typedFor, uuidString(alpha.id));
+  organization.toggleProject(typedFor, uuidString(zeta.id));
+  organization.removeTag(typedFor, QStringLiteral("kept"));
+  organization.deleteNote(typedFor, uuidString(kept.id));
   inspector.toggleFavorite(typedFor);
   inspector.deleteItem(typedFor);
   settle();
+  EXPECT_EQ(item(a).categoryID, receipts.id);
+  EXPECT_EQ(hub->organization().projects(a).size(), 1);
+  EXPECT_EQ(hub->organization().tags(a).size(), 1);
+  EXPECT_EQ(hub->organization().notes(a).size(), 1);
+  EXPECT_FALSE(item(b).categoryID.has_value());
+  EXPECT_TRUE(hub->organization().projects(b).isEmpty());
+  EXPECT_TRUE(hub->organization().tags(b).isEmpty());
+  EXPECT_TRUE(hub->organization().notes(b).isEmpty());
   for (const QUuid &each : {a, b}) {
-    EXPECT_TRUE(hub->organization().tags(each).isEmpty());
-    EXPECT_TRUE(hub->organization().notes(each).isEmpty());
     EXPECT_FALSE(item(each).isFavorite);
     EXPECT_FALSE(item(each).deletedDate.has_value());
   }
   EXPECT_EQ(model.primarySelectedID(), b);
+
+  // Without an inspector there is no item shown to file.
+  ItemOrganization detached;
+  EXPECT_FALSE(detached.submitTag(id(), QStringLiteral("urgent")));
+  detached.toggleProject(id(), uuidString(zeta.id));
+  EXPECT_TRUE(hub->organization().tags(b).isEmpty());
+  EXPECT_TRUE(hub->organization().projects(b).isEmpty());
+}
+
+// Each item keeps its own unsent note; empty text drops it, an id that names no item is ignored.
+TEST(NoteDraftsTest, OneDraftPerItem) {
+  NoteDrafts drafts;
+  const QString a = uuidString(QUuid::createUuid());
+  const QString b = uuidString(QUuid::createUuid());
+  drafts.setDraft(a, QStringLiteral("Ask about the refund"));
+  drafts.setDraft(b, QStringLiteral("  "));
+  drafts.setDraft(QStringLiteral("not an id"), QStringLiteral("lost"));
+  EXPECT_EQ(drafts.draft(a), QStringLiteral("Ask about the refund"));
+  EXPECT_EQ(drafts.draft(b), QStringLiteral("  "));
+  EXPECT_EQ(drafts.draft(QStringLiteral("not an id")), QString());
+  drafts.setDraft(a, QString());
+  EXPECT_EQ(drafts.draft(a), QString());
+  EXPECT_EQ(drafts.draft(b), QStringLiteral("  "));
 }
 
 TEST_F(InspectorDetailsTest, CopiedOnlyWhenSomethingWasCopied) {
@@ -172,24 +217,24 @@ TEST_F(InspectorDetailsTest, RecognisedTextSectionAndRecordings) {
   inspector.reprocessText = [&](const ScreenshotItem &i) { reprocessed.append(i.id); };
 
   show(shot);
-  EXPECT_EQ(detail("ocrContent").toString(), "waiting");
-  EXPECT_FALSE(detail("hasOcrResult").toBool());
+  EXPECT_EQ(details().ocrContent, "waiting");
+  EXPECT_FALSE(details().hasOcrResult);
   setOCR(shot, {"Hello"});
   hub->screenshots().update(shot,
                             [](ScreenshotItem &i) { i.setOcrStatus(ProcessingStatus::done); });
   settle();
-  EXPECT_EQ(detail("ocrContent").toString(), "text");
-  EXPECT_EQ(detail("ocrText").toString(), "Hello");
-  EXPECT_EQ(detail("ocrFooter").toString(), QString::fromUtf8("On device · 95% confidence · EN"));
+  EXPECT_EQ(details().ocrContent, "text");
+  EXPECT_EQ(details().ocrText, "Hello");
+  EXPECT_EQ(details().ocrFooter, QString::fromUtf8("On device · 95% confidence · EN"));
   inspector.reprocess(id());
   EXPECT_EQ(reprocessed, QList<QUuid>{shot});
 
   hub->screenshots().update(movie,
                             [](ScreenshotItem &i) { i.setOcrStatus(ProcessingStatus::skipped); });
   show(movie);
-  EXPECT_EQ(detail("ocrContent").toString(), "recording");
-  EXPECT_NE(detail("ocrMessage").toString(), "Text recognition is turned off.");
-  EXPECT_FALSE(detail("offersReprocess").toBool());
+  EXPECT_EQ(details().ocrContent, "recording");
+  EXPECT_NE(details().ocrMessage, "Text recognition is turned off.");
+  EXPECT_FALSE(details().offersReprocess);
   inspector.reprocess(id());
   EXPECT_EQ(reprocessed, QList<QUuid>{shot});
 }
@@ -214,19 +259,19 @@ TEST_F(InspectorDetailsTest, AIStateAndErrorBelongToTheItem) {
   };
 
   show(a);
-  EXPECT_TRUE(detail("aiConfigured").toBool());
-  EXPECT_EQ(detail("aiButtonTitle").toString(), "Enhance with AI");
-  EXPECT_TRUE(detail("aiButtonEnabled").toBool());
+  EXPECT_TRUE(details().aiConfigured);
+  EXPECT_EQ(details().aiButtonTitle, "Enhance with AI");
+  EXPECT_TRUE(details().aiButtonEnabled);
   run.start();
   inspector.enhance(id());
   EXPECT_EQ(sent, QList<QUuid>{a});
-  EXPECT_TRUE(detail("aiRunning").toBool());
-  EXPECT_FALSE(detail("aiButtonEnabled").toBool());
+  EXPECT_TRUE(details().aiRunning);
+  EXPECT_FALSE(details().aiButtonEnabled);
 
   // The other item shows no spinner, but the run under way keeps its button disabled.
   show(b);
-  EXPECT_FALSE(detail("aiRunning").toBool());
-  EXPECT_FALSE(detail("aiButtonEnabled").toBool());
+  EXPECT_FALSE(details().aiRunning);
+  EXPECT_FALSE(details().aiButtonEnabled);
 
   // The run fails: the error is kept for A only.
   hub->screenshots().update(a, [](ScreenshotItem &i) { i.setAiStatus(ProcessingStatus::failed); });
@@ -235,30 +280,30 @@ TEST_F(InspectorDetailsTest, AIStateAndErrorBelongToTheItem) {
   run.finish();
   settle();
   settle();
-  EXPECT_TRUE(detail("aiButtonEnabled").toBool());
-  EXPECT_EQ(detail("aiError").toString(), QString());
+  EXPECT_TRUE(details().aiButtonEnabled);
+  EXPECT_EQ(details().aiError, QString());
   show(a);
-  EXPECT_FALSE(detail("aiRunning").toBool());
-  EXPECT_EQ(detail("aiError").toString(), "The provider refused the request.");
+  EXPECT_FALSE(details().aiRunning);
+  EXPECT_EQ(details().aiError, "The provider refused the request.");
 
   // A run started elsewhere disables the button too.
   busy = true;
   inspector.refresh();
-  EXPECT_FALSE(detail("aiButtonEnabled").toBool());
+  EXPECT_FALSE(details().aiButtonEnabled);
   busy = false;
 
   hub->screenshots().update(a, [](ScreenshotItem &i) { i.setAiStatus(ProcessingStatus::done); });
   settle();
-  EXPECT_EQ(detail("aiButtonTitle").toString(), "Re-enhance with AI");
+  EXPECT_EQ(details().aiButtonTitle, "Re-enhance with AI");
 
   // Recognition not finished: disabled.
   hub->screenshots().update(a,
                             [](ScreenshotItem &i) { i.setOcrStatus(ProcessingStatus::pending); });
   settle();
-  EXPECT_FALSE(detail("aiButtonEnabled").toBool());
+  EXPECT_FALSE(details().aiButtonEnabled);
   configured = false;
   inspector.refresh();
-  EXPECT_FALSE(detail("aiConfigured").toBool());
+  EXPECT_FALSE(details().aiConfigured);
 }
 
 // A provider whose every request meets a server error.
@@ -306,10 +351,10 @@ TEST_F(InspectorDetailsTest, AutomaticAIFailureIsShown) {
   const QString message = QStringLiteral("The AI provider had a problem (HTTP 500). Try again.");
   EXPECT_EQ(hub->transientMessage(), message);
   show(a);
-  EXPECT_TRUE(test::spinUntil([&] { return detail("aiConfigured").toBool(); }));
-  EXPECT_EQ(detail("aiError").toString(), message);
+  EXPECT_TRUE(test::spinUntil([&] { return details().aiConfigured; }));
+  EXPECT_EQ(details().aiError, message);
   show(b);
-  EXPECT_EQ(detail("aiError").toString(), QString());
+  EXPECT_EQ(details().aiError, QString());
 }
 
 TEST_F(InspectorDetailsTest, MarkdownCaptionEditRevertAndExportName) {
@@ -317,90 +362,89 @@ TEST_F(InspectorDetailsTest, MarkdownCaptionEditRevertAndExportName) {
   setOCR(a, {"Invoice", "Total 42"});
   hub->screenshots().update(a, [](ScreenshotItem &i) { i.setOcrStatus(ProcessingStatus::done); });
   show(a);
-  EXPECT_FALSE(detail("hasMarkdown").toBool());
-  EXPECT_EQ(detail("generateTitle").toString(), "Generate Markdown");
-  EXPECT_EQ(detail("storedMode").toInt(), -1);
-  EXPECT_EQ(detail("exportName").toString(), "Invoice 3-4- March.md");
+  EXPECT_FALSE(details().hasMarkdown);
+  EXPECT_EQ(details().generateTitle, "Generate Markdown");
+  EXPECT_EQ(details().storedMode, -1);
+  EXPECT_EQ(details().exportName, "Invoice 3-4- March.md");
 
   inspector.generateMarkdown(id(), int(MarkdownMode::aiReady));
   settle();
-  EXPECT_TRUE(detail("hasMarkdown").toBool());
-  EXPECT_EQ(detail("generateTitle").toString(), "Regenerate");
-  EXPECT_EQ(detail("markdownCaption").toString(),
-            QString::fromUtf8("Generated locally · AI-Ready mode"));
-  EXPECT_EQ(detail("storedMode").toInt(), int(MarkdownMode::aiReady));
+  EXPECT_TRUE(details().hasMarkdown);
+  EXPECT_EQ(details().generateTitle, "Regenerate");
+  EXPECT_EQ(details().markdownCaption, QString::fromUtf8("Generated locally · AI-Ready mode"));
+  EXPECT_EQ(details().storedMode, int(MarkdownMode::aiReady));
 
   inspector.saveUserMarkdown(id(), QString());
   settle();
-  EXPECT_TRUE(detail("userEdited").toBool());
-  EXPECT_TRUE(detail("hasMarkdown").toBool()); // an empty edit is still Markdown
-  EXPECT_EQ(detail("markdown").toString(), QString());
-  EXPECT_EQ(detail("markdownCaption").toString(), QString());
+  EXPECT_TRUE(details().userEdited);
+  EXPECT_TRUE(details().hasMarkdown); // an empty edit is still Markdown
+  EXPECT_EQ(details().markdown, QString());
+  EXPECT_EQ(details().markdownCaption, QString());
 
   inspector.revertUserMarkdown(id());
   settle();
-  EXPECT_FALSE(detail("userEdited").toBool());
-  EXPECT_TRUE(detail("markdown").toString().contains("Total 42"));
+  EXPECT_FALSE(details().userEdited);
+  EXPECT_TRUE(details().markdown.contains("Total 42"));
 
   hub->screenshots().update(a, [](ScreenshotItem &i) { i.title = std::nullopt; });
   settle();
-  EXPECT_EQ(detail("exportName").toString(), "Screenshot.md");
-  EXPECT_EQ(detail("editorTitle").toString(), "Markdown");
+  EXPECT_EQ(details().exportName, "Screenshot.md");
+  EXPECT_EQ(details().editorTitle, "Markdown");
 }
 
 TEST_F(InspectorDetailsTest, OrganizationCategoryProjectsTagsAndNotes) {
   const QUuid a = addItem(QStringLiteral("A"));
   show(a);
-  EXPECT_FALSE(detail("hasCategory").toBool());
-  EXPECT_TRUE(detail("showProjectsHint").toBool());
+  EXPECT_FALSE(details().hasCategory);
+  EXPECT_TRUE(details().showProjectsHint);
 
   const Category receipts = hub->organization().createCategory("Receipts", std::nullopt);
   const Project alpha = hub->organization().createProject("alpha");
   const Project zeta = hub->organization().createProject("Zeta");
   settle();
-  inspector.assignCategory(id(), uuidString(receipts.id));
-  inspector.toggleProject(id(), uuidString(alpha.id));
-  inspector.toggleProject(id(), uuidString(zeta.id));
+  organization.assignCategory(id(), uuidString(receipts.id));
+  organization.toggleProject(id(), uuidString(alpha.id));
+  organization.toggleProject(id(), uuidString(zeta.id));
   settle();
-  EXPECT_EQ(detail("categoryName").toString(), "Receipts");
-  EXPECT_EQ(detail("memberProjectNames").toStringList(), QStringList({"Zeta", "alpha"}));
-  EXPECT_FALSE(detail("showProjectsHint").toBool());
-  inspector.toggleProject(id(), uuidString(alpha.id)); // a member: removed
-  inspector.assignCategory(id(), QString());
+  EXPECT_EQ(details().categoryName, "Receipts");
+  EXPECT_EQ(details().memberProjectNames, QStringList({"Zeta", "alpha"}));
+  EXPECT_FALSE(details().showProjectsHint);
+  organization.toggleProject(id(), uuidString(alpha.id)); // a member: removed
+  organization.assignCategory(id(), QString());
   settle();
-  EXPECT_EQ(detail("memberProjectNames").toStringList(), QStringList({"Zeta"}));
-  EXPECT_FALSE(detail("hasCategory").toBool());
+  EXPECT_EQ(details().memberProjectNames, QStringList({"Zeta"}));
+  EXPECT_FALSE(details().hasCategory);
 
   // An archived project keeps its chip but has no menu entry.
   hub->organization().setProjectArchived(zeta.id, true);
   settle();
-  EXPECT_EQ(detail("memberProjectNames").toStringList(), QStringList({"Zeta"}));
+  EXPECT_EQ(details().memberProjectNames, QStringList({"Zeta"}));
   QStringList menu;
-  for (const QVariant &p : detail("projects").toList())
+  for (const QVariant &p : details().projects)
     menu.append(p.toMap().value("name").toString());
   EXPECT_EQ(menu, QStringList({"alpha"}));
 
-  EXPECT_FALSE(inspector.submitTag(id(), QStringLiteral("  \t ")));
-  EXPECT_TRUE(inspector.submitTag(id(), QStringLiteral("  Work  ")));
-  EXPECT_TRUE(inspector.submitTag(id(), QStringLiteral("red, blue")));
-  EXPECT_TRUE(inspector.submitTag(id(), QStringLiteral("work")));
+  EXPECT_FALSE(organization.submitTag(id(), QStringLiteral("  \t ")));
+  EXPECT_TRUE(organization.submitTag(id(), QStringLiteral("  Work  ")));
+  EXPECT_TRUE(organization.submitTag(id(), QStringLiteral("red, blue")));
+  EXPECT_TRUE(organization.submitTag(id(), QStringLiteral("work")));
   settle();
-  EXPECT_EQ(detail("tagNames").toStringList(), QStringList({"red, blue", "work"}));
-  inspector.removeTag(id(), QStringLiteral("red, blue"));
+  EXPECT_EQ(details().tagNames, QStringList({"red, blue", "work"}));
+  organization.removeTag(id(), QStringLiteral("red, blue"));
   settle();
-  EXPECT_EQ(detail("tagNames").toStringList(), QStringList({"work"}));
+  EXPECT_EQ(details().tagNames, QStringList({"work"}));
 
-  EXPECT_FALSE(inspector.submitNote(id(), QStringLiteral("\n  \n")));
-  EXPECT_TRUE(inspector.submitNote(id(), QStringLiteral("\nfirst\nline two\n\n")));
-  EXPECT_TRUE(inspector.submitNote(id(), QStringLiteral("second")));
+  EXPECT_FALSE(organization.submitNote(id(), QStringLiteral("\n  \n")));
+  EXPECT_TRUE(organization.submitNote(id(), QStringLiteral("\nfirst\nline two\n\n")));
+  EXPECT_TRUE(organization.submitNote(id(), QStringLiteral("second")));
   settle();
-  const QVariantList notes = detail("notes").toList();
+  const QVariantList notes = details().notes;
   ASSERT_EQ(notes.size(), 2);
   EXPECT_EQ(notes[0].toMap().value("content").toString(), "first\nline two");
   EXPECT_EQ(notes[1].toMap().value("content").toString(), "second");
-  inspector.deleteNote(id(), notes[0].toMap().value("id").toString());
+  organization.deleteNote(id(), notes[0].toMap().value("id").toString());
   settle();
-  EXPECT_EQ(detail("notes").toList().size(), 1);
+  EXPECT_EQ(details().notes.size(), 1);
 
   // The organisation reaches the search index.
   EXPECT_EQ(searchIDs(QStringLiteral("work")), QList<QUuid>{a});

@@ -86,15 +86,15 @@ TEST_F(SettingsKeySession, SavingTheKeyOffersEnhanceWithAIWithoutARestart) {
   // The inspector's own question to the keyring has its answer once a later one has.
   await(hub->ai().aiIsConfigured());
   QCoreApplication::processEvents();
-  EXPECT_FALSE(inspector.details().value("aiConfigured").toBool());
+  EXPECT_FALSE(inspector.details().aiConfigured);
 
   model->setApiKeyDraft(QStringLiteral("sk-session-key"));
   press();
   ASSERT_TRUE(model->keyIsSaved()) << model->keyMessage().toStdString();
-  EXPECT_TRUE(spinUntil([&] { return inspector.details().value("aiConfigured").toBool(); }));
+  EXPECT_TRUE(spinUntil([&] { return inspector.details().aiConfigured; }));
 
   press(); // Remove
-  EXPECT_TRUE(spinUntil([&] { return !inspector.details().value("aiConfigured").toBool(); }));
+  EXPECT_TRUE(spinUntil([&] { return !inspector.details().aiConfigured; }));
 }
 
 TEST_F(SettingsKeySession, WithoutASecretServiceTheKeyIsNotShownAsSaved) {
