@@ -228,7 +228,7 @@ TEST_F(FolderWatcherTest, NothingIsReportedAfterStop) {
   watcher->rescan();
   watcher->start(std::nullopt);
   ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 5000));
-  QTest::qWait(200);
+  QTest::qWait(200); // a report from the stopped rescan would come within this; none may
   EXPECT_EQ(found, QStringList({"Screenshot before.png"}));
   EXPECT_TRUE(watcher->isStopped());
 }

@@ -1,6 +1,7 @@
 #include "JobsKit/OCRProcessor.h"
 #include "OCRKit/OCRError.h"
 
+#include "ScreenshotDraftBuilder.h"
 #include "TempHome.h"
 
 #include <QCoreApplication>
@@ -130,16 +131,11 @@ protected:
   }
 
   QUuid addItem(const QString &fileName, const QString &fileType = QStringLiteral("png")) {
-    ScreenshotDraft draft;
-    draft.originalFilename = fileName;
-    draft.managedRelPath = QStringLiteral("Originals/") + fileName;
-    draft.contentHash = QUuid::createUuid().toString();
-    draft.fileSize = 10;
-    draft.width = 100;
-    draft.height = 100;
-    draft.fileType = fileType;
-    draft.captureDate = QDateTime::currentDateTimeUtc();
-    const QUuid id = ScreenshotRepository(*stack).importScreenshot(draft).id;
+    const QUuid id =
+        ScreenshotRepository(*stack)
+            .importScreenshot(
+                test::ScreenshotDraftBuilder().named(fileName).type(fileType).size(100, 100))
+            .id;
     JobRepository(*stack).enqueue(id, JobType::ocr, OCRProcessor::maxAttempts);
     return id;
   }

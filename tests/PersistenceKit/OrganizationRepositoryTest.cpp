@@ -6,6 +6,7 @@
 #include "PersistenceKit/TagNames.h"
 
 #include "QuorvaneCore/Uuid.h"
+#include "ScreenshotDraftBuilder.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -95,16 +96,11 @@ protected:
   }
 
   QUuid makeItem(const QString &hash) {
-    ScreenshotDraft draft;
-    draft.originalFilename = hash + QStringLiteral(".png");
-    draft.managedRelPath = QStringLiteral("Originals/2024/03/%1.png").arg(uuidString(newUuid()));
-    draft.contentHash = hash;
-    draft.fileSize = 100;
-    draft.width = 10;
-    draft.height = 10;
-    draft.fileType = QStringLiteral("png");
-    draft.captureDate = QDateTime::currentDateTimeUtc();
-    const ImportOutcome outcome = items->importScreenshot(draft);
+    const ImportOutcome outcome = items->importScreenshot(
+        test::ScreenshotDraftBuilder()
+            .named(hash + QStringLiteral(".png"))
+            .storedAt(QStringLiteral("Originals/2024/03/%1.png").arg(uuidString(newUuid())))
+            .hash(hash));
     EXPECT_TRUE(outcome.isCreated());
     return outcome.id;
   }

@@ -5,6 +5,7 @@
 
 #include "QuorvaneCore/SampleData.h"
 #include "QuorvaneCore/Uuid.h"
+#include "ScreenshotDraftBuilder.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -56,13 +57,13 @@ protected:
   }
 
   QUuid importOne() {
-    ScreenshotDraft draft;
-    draft.originalFilename = QStringLiteral("mine.png");
-    draft.managedRelPath = QStringLiteral("Originals/2024/03/%1.png").arg(uuidString(newUuid()));
-    draft.contentHash = QStringLiteral("abc");
-    draft.fileType = QStringLiteral("png");
-    draft.captureDate = QDateTime::currentDateTimeUtc();
-    return items->importScreenshot(draft).id;
+    return items
+        ->importScreenshot(
+            test::ScreenshotDraftBuilder()
+                .named(QStringLiteral("mine.png"))
+                .storedAt(QStringLiteral("Originals/2024/03/%1.png").arg(uuidString(newUuid())))
+                .hash(QStringLiteral("abc")))
+        .id;
   }
 
   std::unique_ptr<PersistenceStack> stack;

@@ -3,6 +3,7 @@
 #include "PersistenceKit/RecordMapping.h"
 
 #include "QuorvaneCore/Uuid.h"
+#include "ScreenshotDraftBuilder.h"
 #include "TempHome.h"
 
 #include <QCoreApplication>
@@ -31,18 +32,14 @@ protected:
   }
 
   ScreenshotDraft draft(const QString &hash, const char *captured = "2024-03-05T10:00:00Z") {
-    const QString fileID = uuidString(newUuid());
-    return ScreenshotDraft{QStringLiteral("Shot %1.png").arg(hash),
-                           QStringLiteral("/home/u/Desktop/Shot.png"),
-                           QStringLiteral("Originals/2024/03/%1.png").arg(fileID),
-                           hash,
-                           2048,
-                           1280,
-                           800,
-                           QStringLiteral("png"),
-                           at(captured),
-                           QStringLiteral("Editor"),
-                           QStringLiteral("org.example.editor")};
+    return test::ScreenshotDraftBuilder()
+        .named(QStringLiteral("Shot %1.png").arg(hash))
+        .importedFrom(QStringLiteral("/home/u/Desktop/Shot.png"))
+        .storedAt(QStringLiteral("Originals/2024/03/%1.png").arg(uuidString(newUuid())))
+        .hash(hash)
+        .bytes(2048)
+        .captured(at(captured))
+        .fromApp(QStringLiteral("Editor"), QStringLiteral("org.example.editor"));
   }
   QUuid add(const QString &hash, const char *captured = "2024-03-05T10:00:00Z") {
     const ImportOutcome outcome = repo->importScreenshot(draft(hash, captured));

@@ -4,6 +4,7 @@
 #include "PersistenceKit/StackMarkdown.h"
 
 #include "QuorvaneCore/Uuid.h"
+#include "ScreenshotDraftBuilder.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -27,17 +28,8 @@ protected:
   }
 
   QUuid makeItem(int minutes = 0) {
-    ScreenshotDraft draft;
-    const QString fileID = uuidString(newUuid());
-    draft.originalFilename = fileID + QStringLiteral(".png");
-    draft.managedRelPath = QStringLiteral("Originals/2024/03/%1.png").arg(fileID);
-    draft.contentHash = fileID;
-    draft.fileSize = 100;
-    draft.width = 10;
-    draft.height = 10;
-    draft.fileType = QStringLiteral("png");
-    draft.captureDate = kBase.addSecs(minutes * 60);
-    const ImportOutcome outcome = items->importScreenshot(draft);
+    const ImportOutcome outcome = items->importScreenshot(
+        test::ScreenshotDraftBuilder().captured(kBase.addSecs(minutes * 60)));
     EXPECT_TRUE(outcome.isCreated());
     return outcome.id;
   }

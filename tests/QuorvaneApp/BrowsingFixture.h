@@ -5,6 +5,7 @@
 #include "PersistenceKit/OrganizationRepository.h"
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/ScreenshotRepository.h"
+#include "ScreenshotDraftBuilder.h"
 #include "TempHome.h"
 
 #include <QCoreApplication>
@@ -43,16 +44,12 @@ protected:
                      const QDateTime &captured,
                      const std::function<void(ScreenshotItem &)> &change = {},
                      const QString &fileType = QStringLiteral("png")) {
-    ScreenshotDraft draft;
-    draft.originalFilename = title + QStringLiteral(".") + fileType;
-    draft.managedRelPath = QStringLiteral("Originals/") + draft.originalFilename;
-    draft.contentHash = QUuid::createUuid().toString();
-    draft.fileSize = 100;
-    draft.width = 1280;
-    draft.height = 800;
-    draft.fileType = fileType;
-    draft.captureDate = captured;
-    const QUuid id = repository.importScreenshot(draft).id;
+    const QUuid id = repository
+                         .importScreenshot(test::ScreenshotDraftBuilder()
+                                               .named(title + QStringLiteral(".") + fileType)
+                                               .type(fileType)
+                                               .captured(captured))
+                         .id;
     repository.update(id, [&](ScreenshotItem &item) {
       item.title = title;
       if (change)

@@ -7,6 +7,7 @@
 #include "OCRKit/OCRBlock.h"
 #include "Platform/DesktopShare.h"
 #include "QuorvaneCore/Uuid.h"
+#include "ScreenshotDraftBuilder.h"
 #include "TempHome.h"
 
 #include <QCoreApplication>
@@ -98,16 +99,17 @@ protected:
       image.fill(Qt::darkGreen);
       EXPECT_TRUE(image.save(root() + "/" + rel));
     }
-    ScreenshotDraft draft;
-    draft.originalFilename = QStringLiteral("Shot %1.%2").arg(counter++).arg(fileType);
-    draft.managedRelPath = rel;
-    draft.contentHash = hash.isEmpty() ? uuidString(newUuid()) : hash;
-    draft.fileSize = QFileInfo(root() + "/" + rel).size();
-    draft.width = 40;
-    draft.height = 30;
-    draft.fileType = fileType;
-    draft.captureDate = captured.isValid() ? captured : QDateTime::currentDateTimeUtc();
-    draft.sourceAppName = QStringLiteral("Editor");
+    test::ScreenshotDraftBuilder draft;
+    draft.named(QStringLiteral("Shot %1.%2").arg(counter++).arg(fileType))
+        .storedAt(rel)
+        .bytes(QFileInfo(root() + "/" + rel).size())
+        .size(40, 30)
+        .type(fileType)
+        .fromApp(QStringLiteral("Editor"));
+    if (!hash.isEmpty())
+      draft.hash(hash);
+    if (captured.isValid())
+      draft.captured(captured);
     const QUuid id = hub->screenshots().importScreenshot(draft).id;
     hub->screenshots().update(id, [&](ScreenshotItem &item) {
       item.title = title;

@@ -7,6 +7,7 @@
 #include "HubFixture.h"
 
 #include "PersistenceKit/ScreenshotRepository.h"
+#include "ScreenshotDraftBuilder.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -60,17 +61,11 @@ protected:
     painter.end();
     const QString name = QStringLiteral("shot%1.png").arg(index);
     EXPECT_TRUE(image.save(temp.path("library/Originals/") + name));
-    ScreenshotDraft draft;
-    draft.originalFilename = name;
-    draft.managedRelPath = QStringLiteral("Originals/") + name;
-    draft.contentHash = QStringLiteral("hash-%1").arg(index);
-    draft.fileSize = 1000;
-    draft.width = 1280;
-    draft.height = 800;
-    draft.fileType = QStringLiteral("png");
-    draft.captureDate = QDateTime::currentDateTimeUtc().addSecs(-60 * (index + 1));
     ScreenshotRepository repo(*app.persistence());
-    const QUuid id = repo.importScreenshot(draft).id;
+    const QUuid id =
+        repo.importScreenshot(test::ScreenshotDraftBuilder().named(name).captured(
+                                  QDateTime::currentDateTimeUtc().addSecs(-60 * (index + 1))))
+            .id;
     repo.update(id, [&](ScreenshotItem &item) { item.title = title; });
     return id;
   }

@@ -7,9 +7,11 @@
 #include "QuorvaneApp/state/AppObjects.h"
 
 #include "EventLoop.h"
+#include "FrameWait.h"
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "Platform/DesktopShare.h"
+#include "ScreenshotDraftBuilder.h"
 #include "TempHome.h"
 
 #include <QDateTime>
@@ -76,18 +78,13 @@ protected:
     const QString rel = QStringLiteral("Originals/Screenshot %1.png").arg(index + 1);
     QDir().mkpath(hub->libraryRoot() + "/Originals");
     EXPECT_TRUE(screenshotPicture(index).save(hub->libraryRoot() + "/" + rel));
-    ScreenshotDraft draft;
-    draft.originalFilename = QStringLiteral("Screenshot %1.png").arg(index + 1);
-    draft.managedRelPath = rel;
-    draft.contentHash = QStringLiteral("hash-%1").arg(index);
-    draft.fileSize = 1000;
-    draft.width = 1280;
-    draft.height = 800;
-    draft.fileType = "png";
-    draft.captureDate = captured;
-    draft.sourceAppName = sourceApp;
     ScreenshotRepository repo(*store);
-    const QUuid id = repo.importScreenshot(draft).id;
+    const QUuid id =
+        repo.importScreenshot(test::ScreenshotDraftBuilder()
+                                  .named(QStringLiteral("Screenshot %1.png").arg(index + 1))
+                                  .captured(captured)
+                                  .fromApp(sourceApp))
+            .id;
     repo.update(id, [&](ScreenshotItem &item) { item.title = title; });
     return id;
   }
@@ -106,9 +103,13 @@ protected:
     item->setParentItem(window->contentItem());
     item->setSize(QSizeF(width, height));
     window->show();
-    spinFor(300);
+    EXPECT_TRUE(drawn());
     return item;
   }
+
+  // Waits until the window has drawn a frame showing every change made so far: bindings,
+  // layouts and the delegates of the views.
+  bool drawn() { return frameDrawn(*window); }
 
   // The shown items of the window with this object name, in tree order.
   QList<QQuickItem *> named(const QString &objectName) const {

@@ -4,6 +4,7 @@
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "PersistenceKit/StackRepository.h"
 #include "QuorvaneCore/Uuid.h"
+#include "ScreenshotDraftBuilder.h"
 #include "TempHome.h"
 
 #include <QDir>
@@ -48,17 +49,12 @@ protected:
   }
 
   QUuid makeItem(int seconds, std::optional<QString> app, const QString &text = {}) {
-    ScreenshotDraft draft;
-    const QString fileID = uuidString(newUuid());
-    draft.originalFilename = fileID + ".png";
-    draft.managedRelPath = "Originals/2024/03/" + fileID + ".png";
-    draft.contentHash = fileID;
-    draft.width = 100 + seconds; // sizes never agree
-    draft.height = 10;
-    draft.fileType = "png";
-    draft.captureDate = kBase.addSecs(seconds);
-    draft.sourceAppName = app;
-    const QUuid id = items->importScreenshot(draft).id;
+    const QUuid id = items
+                         ->importScreenshot(test::ScreenshotDraftBuilder()
+                                                .size(100 + seconds, 10) // sizes never agree
+                                                .captured(kBase.addSecs(seconds))
+                                                .fromApp(app))
+                         .id;
     if (!text.isEmpty())
       items->saveOCRResult(id, OCRResult::create(newUuid(), text, "[]", {}, 0.9, "test", kBase,
                                                  false, std::nullopt));

@@ -11,6 +11,7 @@
 #include "EventLoop.h"
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "QuorvaneCore/Uuid.h"
+#include "ScreenshotDraftBuilder.h"
 #include "StartupFixture.h"
 
 #include <QCoreApplication>
@@ -73,18 +74,16 @@ protected:
       EXPECT_TRUE(image.save(temp.path("library/Originals/") + file));
     else
       EXPECT_TRUE(QFile::copy(movie, temp.path("library/Originals/") + file));
-    ScreenshotDraft draft;
-    draft.originalFilename = file;
-    draft.managedRelPath = QStringLiteral("Originals/") + file;
-    draft.contentHash = QStringLiteral("hash-%1").arg(index);
-    draft.fileSize = 1000;
-    draft.width = 640;
-    draft.height = 400;
-    draft.fileType = movie.isEmpty() ? QStringLiteral("png") : QStringLiteral("mp4");
-    draft.captureDate = QDateTime::currentDateTimeUtc().addSecs(-120 * (index + 1));
-    draft.sourceAppName = QStringLiteral("Terminal");
     ScreenshotRepository repo(*app->persistence());
-    const QUuid id = repo.importScreenshot(draft).id;
+    const QUuid id =
+        repo.importScreenshot(
+                test::ScreenshotDraftBuilder()
+                    .named(file)
+                    .hash(QStringLiteral("hash-%1").arg(index))
+                    .size(640, 400)
+                    .captured(QDateTime::currentDateTimeUtc().addSecs(-120 * (index + 1)))
+                    .fromApp(QStringLiteral("Terminal")))
+            .id;
     repo.update(id, [&](ScreenshotItem &item) { item.title = title; });
     return id;
   }

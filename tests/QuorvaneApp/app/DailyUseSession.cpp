@@ -13,13 +13,16 @@
 #include "QuorvaneApp/tray/MenuBarController.h"
 
 #include "EventLoop.h"
+#include "FrameWait.h"
 #include "PersistenceKit/OrganizationRepository.h"
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "Platform/X11Windows.h"
 #include "QuorvaneUI/Theme.h"
+#include "ScreenshotDraftBuilder.h"
 #include "StartupFixture.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -121,7 +124,7 @@ private:
 
 void clickAt(const QPoint &global) {
   ASSERT_TRUE(xdotool({"mousemove", QString::number(global.x()), QString::number(global.y())}));
-  spinFor(150);
+  ASSERT_TRUE(spinUntil([&] { return QCursor::pos() == global; }, 5000));
   ASSERT_TRUE(xdotool({"click", "1"}));
 }
 
@@ -197,16 +200,9 @@ protected:
     p.fillRect(QRect(0, 0, 1280, 64), QColor("#2E7D5B"));
     p.end();
     ASSERT_TRUE(image.save(temp.path("library/Originals/shot.png")));
-    ScreenshotDraft draft;
-    draft.originalFilename = QStringLiteral("shot.png");
-    draft.managedRelPath = QStringLiteral("Originals/shot.png");
-    draft.contentHash = QStringLiteral("hash-shot");
-    draft.fileSize = 1000;
-    draft.width = 1280;
-    draft.height = 800;
-    draft.fileType = QStringLiteral("png");
-    draft.captureDate = QDateTime::currentDateTimeUtc();
-    itemId = ScreenshotRepository(*app->persistence()).importScreenshot(draft).id;
+    itemId = ScreenshotRepository(*app->persistence())
+                 .importScreenshot(test::ScreenshotDraftBuilder().named(QStringLiteral("shot.png")))
+                 .id;
     engine = std::make_unique<QQmlApplicationEngine>();
     shell = std::make_unique<MainWindowShell>(*app, *engine);
     window = shell->load();
@@ -229,12 +225,12 @@ TEST_F(DailyUseSession, ACardDraggedThroughTheRailLandsInAProject) {
   QQuickItem *project = nullptr;
   ASSERT_TRUE(spinUntil(
       [&] { return (project = withText(window, "QQuickText", QStringLiteral("Taxes"))); }));
-  spinFor(300);
+  ASSERT_TRUE(frameDrawn(*window));
   const QPoint onProject = centreOf(project);
   app->model().setSelection(std::nullopt);
   QQuickItem *card = nullptr;
   ASSERT_TRUE(spinUntil([&] { return (card = named(window, QStringLiteral("card"))); }));
-  spinFor(300);
+  ASSERT_TRUE(frameDrawn(*window));
   const QPoint from = centreOf(card);
   QQuickItem *rail = named(window, QStringLiteral("rail-Projects"));
   ASSERT_TRUE(rail);
@@ -300,9 +296,20 @@ TEST_F(DailyUseSession, ThePreviewAndAPanelKeptInFrontStayAboveTheScrim) {
   app->model().apply(WindowLayout::panelRight, false);
   ASSERT_TRUE(spinUntil([&] { return window->width() == 320 && window->isExposed(); }));
   window->raise();
-  spinFor(800);
   const QPoint inPanel = window->mapToGlobal(QPoint(160, 200));
   const QPoint onDesk(40, 760);
+  // The panel is on the screen once the screen shows what the panel draws there.
+  ASSERT_TRUE(frameDrawn(*window));
+  const QImage drawnPanel = window->grabWindow();
+  const QColor panelColour =
+      drawnPanel.pixelColor((QPointF(160, 200) * drawnPanel.devicePixelRatio()).toPoint());
+  const auto near = [](const QColor &a, const QColor &b) {
+    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
+           std::abs(a.blue() - b.blue()) <= 8;
+  };
+  EXPECT_TRUE(spinUntil([&] { return near(screenPixel(inPanel), panelColour); }, 10000))
+      << screenPixel(inPanel).name().toStdString() << " on the screen, "
+      << panelColour.name().toStdString() << " drawn";
   const QColor panelBefore = screenPixel(inPanel);
 
   HoverPreviewController::Request request;
@@ -314,8 +321,10 @@ TEST_F(DailyUseSession, ThePreviewAndAPanelKeptInFrontStayAboveTheScrim) {
     return shell->previewWindow() && shell->previewWindow()->isExposed() && shell->scrimWindow() &&
            shell->scrimWindow()->isExposed();
   }));
-  spinFor(800); // past the scrim's fade
   const QRect frame = shell->previewWindow()->geometry();
+  // Past the scrim's fade: the rest of the screen is dimmed.
+  EXPECT_TRUE(spinUntil([&] { return screenPixel(onDesk).lightness() < 200; }, 10000))
+      << "the scrim dims the rest of the screen";
   const QColor onPreview = screenPixel(frame.center());
   EXPECT_GT(onPreview.lightness(), 200) << "the preview is dimmed: the scrim lies above it";
   EXPECT_LT(screenPixel(onDesk).lightness(), 200) << "the scrim dims the rest of the screen";
@@ -348,11 +357,11 @@ TEST_F(DailyUseSession, ALateTrayGetsTheIconAndThePopoverTakesEscAndOutsideClick
   });
   ASSERT_TRUE(spinUntil([&] { return !tray.iconGeometry().isEmpty(); }, 15000))
       << "the icon never reached the tray";
-  spinFor(300);
+  spinFor(300); // the tray embeds the icon; there is nothing of it to wait for here
 
   // The user works in the main window, then opens the popover from the tray.
   clickAt(window->mapToGlobal(QPoint(window->width() / 2, -10))); // its title bar
-  spinFor(300);
+  EXPECT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == window; }, 5000));
   clickAt(tray.iconGeometry().center());
   ASSERT_TRUE(spinUntil([&] { return tray.popoverShown(); }, 5000));
   EXPECT_TRUE(spinUntil([&] { return tray.popoverGrabbed(); }, 5000)) << "keyboard and pointer";
@@ -373,13 +382,14 @@ TEST_F(DailyUseSession, QuitWorksWhileTheFirstTourIsOpen) {
   QQuickWindow *tour = shell->onboardingWindow();
   ASSERT_TRUE(tour);
   ASSERT_TRUE(spinUntil([&] { return tour->isExposed(); }));
-  spinFor(500);
+  ASSERT_TRUE(frameDrawn(*tour));
   // The held window under the tour, in both appearances, for a person to look at.
   QDir().mkpath(QUORVANE_SCREENS_DIR);
   for (const auto &[mode, name] : {std::pair{ui::Theme::Dark, "tour-over-main-dark"},
                                    std::pair{ui::Theme::Light, "tour-over-main-light"}}) {
     ui::Theme::instance()->setMode(mode);
-    spinFor(400);
+    ASSERT_TRUE(frameDrawn(*window));
+    ASSERT_TRUE(frameDrawn(*tour));
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
         QStringLiteral(QUORVANE_SCREENS_DIR "/") + name + ".png"));
   }
@@ -401,7 +411,7 @@ TEST_F(DailyUseSession, QuitWorksWhileTheFirstTourIsOpen) {
       [&] { return (quitItem = withText(window, "QQuickMenuItem", QStringLiteral("Quit"))); },
       5000))
       << "the menu did not open over the tour";
-  spinFor(300);
+  ASSERT_TRUE(frameDrawn(*window));
   clickAt(centreOf(quitItem));
   EXPECT_TRUE(spinUntil([&] { return quit.count() == 2; }, 5000)) << "Quit in the menu";
   EXPECT_TRUE(app->model().showOnboarding()) << "the first tour stays until it is done";

@@ -11,6 +11,7 @@
 
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/ScreenshotRepository.h"
+#include "ScreenshotDraftBuilder.h"
 
 #include <QImage>
 #include <QQmlApplicationEngine>
@@ -146,16 +147,9 @@ TEST_F(MainWindowShellTest, TheFirstFrameShowsTheInboxLaidOut) {
     ScreenshotRepository repo(stack);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (int i = 0; i < 60; ++i) {
-      ScreenshotDraft draft;
-      draft.originalFilename = QStringLiteral("Screenshot %1.png").arg(i);
-      draft.managedRelPath = QStringLiteral("Originals/Screenshot %1.png").arg(i);
-      draft.contentHash = QStringLiteral("hash-%1").arg(i);
-      draft.fileSize = 1000;
-      draft.width = 1280;
-      draft.height = 800;
-      draft.fileType = "png";
-      draft.captureDate = now.addSecs(-60 * i);
-      repo.importScreenshot(draft);
+      repo.importScreenshot(test::ScreenshotDraftBuilder()
+                                .named(QStringLiteral("Screenshot %1.png").arg(i))
+                                .captured(now.addSecs(-60 * i)));
     }
   }
   QuorvaneApplication app(options());
@@ -430,7 +424,7 @@ TEST_F(MainWindowShellTest, TheTourHoldsTheWindowButNeverQuit) {
   ASSERT_TRUE(test::spinUntil([&] { return QGuiApplication::focusWindow() == tour; }, 5000));
   tour->close();
   QTest::keyClick(tour, Qt::Key_Escape);
-  test::spinFor(100);
+  test::spinFor(100); // a close would be done by now; the tour stays
   EXPECT_TRUE(tour->isVisible());
   EXPECT_TRUE(app.model().showOnboarding());
   QMetaObject::invokeMethod(quitAction, "trigger");

@@ -7,6 +7,7 @@
 #include "PersistenceKit/LibraryLock.h"
 #include "PersistenceKit/SettingsRepository.h"
 #include "QuorvaneCore/Error.h"
+#include "ScreenshotDraftBuilder.h"
 #include "StartupFixture.h"
 
 #include <QDir>
@@ -124,13 +125,11 @@ TEST_F(StartupTest, NormalStartWiresImportsAndRecordings) {
   // A leftover sample record from an old version.
   {
     PersistenceStack stack(false, storePath());
-    ScreenshotDraft draft;
-    draft.originalFilename = QStringLiteral("Sample.png");
-    draft.managedRelPath = QStringLiteral("Originals/2026/12/sample.png");
-    draft.contentHash = QStringLiteral("sample-1");
-    draft.fileType = QStringLiteral("png");
-    draft.captureDate = QDateTime::currentDateTimeUtc();
-    ScreenshotRepository(stack).importScreenshot(draft);
+    ScreenshotRepository(stack).importScreenshot(
+        test::ScreenshotDraftBuilder()
+            .named(QStringLiteral("Sample.png"))
+            .storedAt(QStringLiteral("Originals/2026/12/sample.png"))
+            .hash(QStringLiteral("sample-1")));
   }
 
   QuorvaneApplication app(options());
@@ -175,13 +174,12 @@ TEST_F(StartupTest, MarkdownExportGoesThroughTheSaveDialog) {
   QuorvaneApplication app(std::move(opts));
   ASSERT_NE(app.services(), nullptr);
   await(app.services()->startupFinished());
-  ScreenshotDraft draft;
-  draft.originalFilename = QStringLiteral("Receipt.png");
-  draft.managedRelPath = QStringLiteral("Originals/receipt.png");
-  draft.contentHash = QStringLiteral("receipt");
-  draft.fileType = QStringLiteral("png");
-  draft.captureDate = QDateTime::currentDateTimeUtc();
-  const QUuid id = app.services()->screenshots().importScreenshot(draft).id;
+  const QUuid id = app.services()
+                       ->screenshots()
+                       .importScreenshot(test::ScreenshotDraftBuilder()
+                                             .named(QStringLiteral("Receipt.png"))
+                                             .storedAt(QStringLiteral("Originals/receipt.png")))
+                       .id;
   app.services()->screenshots().update(id, [](ScreenshotItem &item) {
     item.title = QStringLiteral("Receipt");
     item.markdownText = QStringLiteral("# Receipt\n\nTotal due 16.50\n");

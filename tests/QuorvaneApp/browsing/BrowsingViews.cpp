@@ -14,6 +14,7 @@
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "Platform/DesktopShare.h"
 #include "QuorvaneCore/Uuid.h"
+#include "ScreenshotDraftBuilder.h"
 #include "TempHome.h"
 
 #include <QDir>
@@ -87,19 +88,14 @@ protected:
       const QString name = QStringLiteral("Screenshot %1.png").arg(i + 1);
       const QString rel = QStringLiteral("Originals/") + name;
       ASSERT_TRUE(makeScreenshot(i, titles[i]).save(hub->libraryRoot() + "/" + rel));
-      ScreenshotDraft draft;
-      draft.originalFilename = name;
-      draft.managedRelPath = rel;
-      draft.contentHash = QStringLiteral("hash-%1").arg(i);
-      draft.fileSize = 1000;
-      draft.width = 1280;
-      draft.height = 800;
-      draft.fileType = "png";
       // Today, yesterday and a few older days.
-      draft.captureDate =
+      const QDateTime captured =
           now.addSecs(-3600 * (i < 4 ? i : 0)).addDays(i < 4 ? 0 : (i < 8 ? -1 : -(i - 5))).toUTC();
-      draft.sourceAppName = apps[i % apps.size()];
-      const QUuid id = repo.importScreenshot(draft).id;
+      const QUuid id =
+          repo.importScreenshot(
+                  test::ScreenshotDraftBuilder().named(name).captured(captured).fromApp(
+                      apps[i % apps.size()]))
+              .id;
       repo.update(id, [&](ScreenshotItem &item) {
         item.title = titles[i];
         item.ocrStatusRaw = i % 4 == 0 ? "pending" : "done";
@@ -117,7 +113,13 @@ protected:
 
   // Waits for the thumbnails and saves a picture of the window.
   void shoot(const QString &name) {
-    test::spinFor(800);
+    EXPECT_TRUE(test::spinUntil([&] {
+      const QList<QQuickItem *> cards = named("card");
+      return std::all_of(cards.begin(), cards.end(), [](QQuickItem *card) {
+        return !card->property("image").value<QImage>().isNull();
+      });
+    }));
+    ASSERT_TRUE(drawn());
     const QImage image = window->grabWindow();
     ASSERT_FALSE(image.isNull());
     QDir().mkpath(QUORVANE_SCREENS_DIR);
@@ -131,26 +133,25 @@ TEST_F(BrowsingViewsTest, GridListAndTimeline) {
   QQuickItem *column = open();
   ASSERT_TRUE(column);
   EXPECT_EQ(column->property("title").toString(), "Inbox");
-  EXPECT_GE(named("card").size(), 6);
+  EXPECT_TRUE(test::spinUntil([&] { return named("card").size() >= 6; }));
   EXPECT_EQ(named("libraryCard").size(), 1);
   EXPECT_EQ(named("inboxCard").size(), 1);
   shoot("grid");
 
   app.setViewMode(ContentViewMode::list);
-  test::spinFor(200);
-  EXPECT_GE(named("rowTitle").size(), 8);
+  EXPECT_TRUE(test::spinUntil([&] { return named("rowTitle").size() >= 8; }));
   EXPECT_TRUE(named("libraryCard").isEmpty());
   app.select(ids[1], false);
   app.select(ids[2], true);
   app.setSelectionMode(true);
-  test::spinFor(200);
   shoot("list");
   app.clearSelection();
 
   app.setViewMode(ContentViewMode::grid);
   app.setSelection(SidebarItem(SidebarItem::Kind::timeline));
-  test::spinFor(200);
-  EXPECT_EQ(column->property("title").toString(), "Timeline");
+  ASSERT_TRUE(test::spinUntil([&] {
+    return column->property("title").toString() == "Timeline" && named("dayTitle").size() >= 2;
+  }));
   // Day titles top to bottom as drawn.
   QList<std::pair<qreal, QString>> drawn;
   for (QQuickItem *title : named("dayTitle"))
@@ -197,7 +198,6 @@ TEST_F(BrowsingViewsTest, TheLowestLineEndsBeforeTheStackBadge) {
   QQuickItem *alone = make(false, false, 280);
   ASSERT_TRUE(stacked && alone);
   window->show();
-  test::spinFor(300);
   const auto sceneRect = [](QQuickItem *item) {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
   };
@@ -207,9 +207,11 @@ TEST_F(BrowsingViewsTest, TheLowestLineEndsBeforeTheStackBadge) {
         return child;
     return nullptr;
   };
+  ASSERT_TRUE(test::spinUntil(
+      [&] { return childNamed(stacked, "stackBadge") && childNamed(stacked, "snippet"); }));
+  ASSERT_TRUE(drawn());
   QQuickItem *badge = childNamed(stacked, "stackBadge");
   QQuickItem *text = childNamed(stacked, "snippet");
-  ASSERT_TRUE(badge && text);
   const QRectF badgeRect = sceneRect(badge);
   const qreal textRight = text->mapToScene(QPointF(text->property("contentWidth").toReal(), 0)).x();
   EXPECT_LE(sceneRect(text).right(), badgeRect.left()) << "the snippet's line ends before it";
@@ -223,7 +225,9 @@ TEST_F(BrowsingViewsTest, TheLowestLineEndsBeforeTheStackBadge) {
   // With chips below the snippet, the chips are the lowest line.
   QQuickItem *tagged = make(true, true, 20);
   stacked->setVisible(false);
-  test::spinFor(200);
+  ASSERT_TRUE(test::spinUntil(
+      [&] { return childNamed(tagged, "chips") && childNamed(tagged, "stackBadge"); }));
+  ASSERT_TRUE(drawn());
   QQuickItem *chips = childNamed(tagged, "chips");
   QQuickItem *taggedBadge = childNamed(tagged, "stackBadge");
   ASSERT_TRUE(chips && taggedBadge);
@@ -233,63 +237,68 @@ TEST_F(BrowsingViewsTest, TheLowestLineEndsBeforeTheStackBadge) {
 TEST_F(BrowsingViewsTest, EmptyStatesAndRecentlyDeleted) {
   QQuickItem *column = open(900, 600);
   ASSERT_TRUE(column);
+  const auto headline = [&] {
+    const QList<QQuickItem *> shown = named("emptyState");
+    return shown.size() == 1 ? shown.first()->property("headline").toString() : QString();
+  };
   app.setSearchText("nothing like this");
-  test::spinFor(200);
-  ASSERT_EQ(named("emptyState").size(), 1);
-  EXPECT_EQ(named("emptyState").first()->property("headline").toString(), "Nothing matches.");
+  EXPECT_TRUE(test::spinUntil([&] { return headline() == "Nothing matches."; }))
+      << headline().toStdString();
   // While the index is rebuilt, no match says nothing about the library.
   app.setSearchIndexRebuilding(true);
-  test::spinFor(100);
-  EXPECT_EQ(named("emptyState").first()->property("headline").toString(),
-            "Search is being rebuilt.");
+  EXPECT_TRUE(test::spinUntil([&] { return headline() == "Search is being rebuilt."; }))
+      << headline().toStdString();
   app.setSearchIndexRebuilding(false);
   app.setSearchText("");
 
   app.setSelection(SidebarItem(SidebarItem::Kind::recentlyDeleted));
-  test::spinFor(200);
-  EXPECT_EQ(column->property("title").toString(), "Recently Deleted");
-  EXPECT_EQ(named("emptyState").first()->property("headline").toString(), "Deleted, not gone.");
+  EXPECT_TRUE(test::spinUntil([&] {
+    return column->property("title").toString() == "Recently Deleted" &&
+           headline() == "Deleted, not gone.";
+  })) << headline().toStdString();
   EXPECT_TRUE(named("emptyButton").isEmpty());
   hub->moveToRecentlyDeleted({ids[0], ids[3]});
-  test::spinFor(400);
-  EXPECT_EQ(named("emptyButton").size(), 1);
-  EXPECT_EQ(named("daysLeft").size(), 2);
+  EXPECT_TRUE(test::spinUntil(
+      [&] { return named("emptyButton").size() == 1 && named("daysLeft").size() == 2; }));
   shoot("recently-deleted");
 
   app.setSelection(SidebarItem(SidebarItem::Kind::storage));
-  test::spinFor(200);
-  EXPECT_EQ(column->property("title").toString(), "Storage & Cleanup");
+  EXPECT_TRUE(
+      test::spinUntil([&] { return column->property("title").toString() == "Storage & Cleanup"; }));
 }
 
 TEST_F(BrowsingViewsTest, TrashButtonTakesItsOwnClickAndDoubleClickOpens) {
   QQuickItem *column = open(1000, 720);
   ASSERT_TRUE(column);
   app.setSelection(std::nullopt);
-  test::spinFor(200);
-  EXPECT_EQ(column->property("title").toString(), "Inbox");
+  ASSERT_TRUE(test::spinUntil(
+      [&] { return column->property("title").toString() == "Inbox" && !named("card").isEmpty(); }));
+  ASSERT_TRUE(drawn());
   QList<QQuickItem *> cards = named("card");
-  ASSERT_FALSE(cards.isEmpty());
   // The newest item's card: hover shows the trash button.
   QQuickItem *card = cards.first();
   const QPoint centre = card->mapToScene(QPointF(card->width() / 2, 60)).toPoint();
   QTest::mouseMove(window.get(), centre);
-  test::spinFor(100);
+  ASSERT_TRUE(test::spinUntil([&] { return named("trashButton").size() == 1; }));
   QList<QQuickItem *> trash = named("trashButton");
-  ASSERT_EQ(trash.size(), 1);
 
   // A plain click selects the card, after the double-click interval.
+  const int doubleClick = QGuiApplication::styleHints()->mouseDoubleClickInterval();
   QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
-  test::spinFor(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200);
-  ASSERT_EQ(app.selectedIDs().size(), 1);
+  ASSERT_TRUE(test::spinUntil([&] { return app.selectedIDs().size() == 1; }));
   const QUuid clicked = app.selectedIDs().first();
 
   // The trash button deletes and deselects without the card's click selecting anything.
   const QPoint onTrash = trash.first()->mapToScene(QPointF(12, 12)).toPoint();
   QTest::mouseMove(window.get(), onTrash);
   QTest::mouseClick(window.get(), Qt::LeftButton, {}, onTrash);
-  test::spinFor(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 300);
+  EXPECT_TRUE(test::spinUntil([&] {
+    return ScreenshotRepository(*store).find(clicked)->deletedDate.has_value() &&
+           app.selectedIDs().isEmpty();
+  }));
+  // Nothing selects late: a card's single click would land once the interval is over.
+  test::spinFor(doubleClick + 100);
   EXPECT_TRUE(app.selectedIDs().isEmpty());
-  EXPECT_TRUE(ScreenshotRepository(*store).find(clicked)->deletedDate.has_value());
 
   // A double click opens the item and does not select it.
   cards = named("card");
@@ -298,7 +307,9 @@ TEST_F(BrowsingViewsTest, TrashButtonTakesItsOwnClickAndDoubleClickOpens) {
       cards.first()->mapToScene(QPointF(cards.first()->width() / 2, 60)).toPoint();
   QSignalSpy spy(column, SIGNAL(openItem(QString)));
   QTest::mouseDClick(window.get(), Qt::LeftButton, {}, second);
-  test::spinFor(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 300);
+  EXPECT_TRUE(test::spinUntil([&] { return spy.count() == 1; }));
+  // The double click's first click must not select once the interval is over.
+  test::spinFor(doubleClick + 100);
   EXPECT_EQ(spy.count(), 1);
   EXPECT_TRUE(app.selectedIDs().isEmpty());
 }
@@ -312,14 +323,15 @@ TEST_F(BrowsingViewsTest, HoverPreviewGoesWithItsCardAndOnAPress) {
   QQuickItem *column = open(1000, 720);
   ASSERT_TRUE(column);
   app.setSelection(std::nullopt);
-  test::spinFor(200);
+  ASSERT_TRUE(test::spinUntil([&] { return !named("card").isEmpty(); }));
+  ASSERT_TRUE(drawn());
   QList<QQuickItem *> cards = named("card");
-  ASSERT_FALSE(cards.isEmpty());
   const QPoint centre =
       cards.first()->mapToScene(QPointF(cards.first()->width() / 2, 60)).toPoint();
   const auto hover = [&] {
     QTest::mouseMove(window.get(), QPoint(2, 2));
-    test::spinFor(50);
+    if (!test::spinUntil([&] { return !preview.shown(); }, 5000))
+      return false;
     QTest::mouseMove(window.get(), centre);
     return test::spinUntil([&] { return preview.shown(); }, 5000);
   };
@@ -339,17 +351,17 @@ TEST_F(BrowsingViewsTest, HoverPreviewGoesWithItsCardAndOnAPress) {
   QTest::mousePress(window.get(), Qt::LeftButton, {}, centre);
   EXPECT_FALSE(preview.shown()) << "a press makes way for the click";
   QTest::mouseRelease(window.get(), Qt::LeftButton, {}, centre);
+  // It must not come back: the click is over once the double-click interval has passed.
   test::spinFor(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
   EXPECT_FALSE(preview.shown());
 }
 
 // Every right-click opens the item's menu, with its submenus, and builds it without warnings.
 TEST_F(BrowsingViewsTest, ContextMenuOpensOnEveryRightClick) {
-  QQuickItem *column = open(1000, 720);
-  ASSERT_TRUE(column);
   // A project so the menu carries its "Add to Project" submenu too.
   OrganizationRepository(*store).createProject("Launch");
-  test::spinFor(200);
+  QQuickItem *column = open(1000, 720);
+  ASSERT_TRUE(column);
   static QStringList warnings;
   warnings.clear();
   const QtMessageHandler previous = qInstallMessageHandler(
@@ -357,6 +369,7 @@ TEST_F(BrowsingViewsTest, ContextMenuOpensOnEveryRightClick) {
         if (type != QtDebugMsg && type != QtInfoMsg)
           warnings.append(message);
       });
+  ASSERT_TRUE(test::spinUntil([&] { return !named("card").isEmpty(); }));
   for (int click = 0; click < 3; ++click) {
     QList<QQuickItem *> cards = named("card");
     ASSERT_FALSE(cards.isEmpty());
@@ -440,7 +453,7 @@ TEST_F(BrowsingViewsTest, ImportBurstKeepsThumbnailsAndScroll) {
   QQuickItem *grid = named("grid").value(0);
   ASSERT_TRUE(grid);
   grid->setProperty("contentY", 300);
-  test::spinFor(100);
+  ASSERT_TRUE(drawn());
   // Cards scrolled into view for the first time load their thumbnails now.
   ASSERT_TRUE(test::spinUntil([&] { return allHaveImages(known); }, 10000));
   const qreal gridY = grid->property("contentY").toReal();
@@ -452,21 +465,17 @@ TEST_F(BrowsingViewsTest, ImportBurstKeepsThumbnailsAndScroll) {
       ++placeholderFrames;
   });
   ScreenshotRepository repo(*store);
+  const int before = list->count();
   for (int i = 0; i < 3; ++i) {
-    ScreenshotDraft draft;
-    draft.originalFilename = QStringLiteral("Burst %1.png").arg(i);
-    draft.managedRelPath = QStringLiteral("Originals/Burst %1.png").arg(i);
-    draft.contentHash = QStringLiteral("burst-%1").arg(i);
-    draft.fileSize = 1000;
-    draft.width = 1280;
-    draft.height = 800;
-    draft.fileType = "png";
-    draft.captureDate = QDateTime::currentDateTimeUtc().addSecs(i); // newest: at the top
-    repo.importScreenshot(draft);
-    test::spinFor(120);
+    repo.importScreenshot(
+        test::ScreenshotDraftBuilder()
+            .named(QStringLiteral("Burst %1.png").arg(i))
+            .captured(QDateTime::currentDateTimeUtc().addSecs(i))); // newest: on top
+    // One after another: each arrives and is drawn before the next.
+    ASSERT_TRUE(test::spinUntil([&] { return list->count() == before + i + 1; }));
+    ASSERT_TRUE(drawn());
   }
-  EXPECT_TRUE(test::spinUntil([&] { return list->count() == 15; }));
-  test::spinFor(200);
+  EXPECT_EQ(list->count(), 15);
   EXPECT_EQ(placeholderFrames, 0);
   EXPECT_EQ(listResets.count(), 0);
   EXPECT_EQ(rowResets.count(), 0);
@@ -474,25 +483,17 @@ TEST_F(BrowsingViewsTest, ImportBurstKeepsThumbnailsAndScroll) {
 
   // The list keeps its place too.
   app.setViewMode(ContentViewMode::list);
-  test::spinFor(200);
+  ASSERT_TRUE(test::spinUntil([&] { return !named("list").isEmpty(); }));
   QQuickItem *rows = named("list").value(0);
-  ASSERT_TRUE(rows);
   rows->setProperty("contentY", 200);
-  test::spinFor(100);
+  ASSERT_TRUE(drawn());
   const qreal listY = rows->property("contentY").toReal();
   listResets.clear();
-  ScreenshotDraft draft;
-  draft.originalFilename = QStringLiteral("Late.png");
-  draft.managedRelPath = QStringLiteral("Originals/Late.png");
-  draft.contentHash = QStringLiteral("late");
-  draft.fileSize = 1000;
-  draft.width = 1280;
-  draft.height = 800;
-  draft.fileType = "png";
-  draft.captureDate = QDateTime::currentDateTimeUtc().addSecs(60);
-  repo.importScreenshot(draft);
+  repo.importScreenshot(test::ScreenshotDraftBuilder()
+                            .named(QStringLiteral("Late.png"))
+                            .captured(QDateTime::currentDateTimeUtc().addSecs(60)));
   EXPECT_TRUE(test::spinUntil([&] { return list->count() == 16; }));
-  test::spinFor(100);
+  ASSERT_TRUE(drawn());
   EXPECT_EQ(listResets.count(), 0);
   EXPECT_EQ(rows->property("contentY").toReal(), listY);
 }
@@ -503,9 +504,9 @@ TEST_F(BrowsingViewsTest, ListKeyboard) {
   QQuickItem *column = open(1000, 720);
   ASSERT_TRUE(column);
   app.setViewMode(ContentViewMode::list);
-  test::spinFor(200);
+  ASSERT_TRUE(test::spinUntil([&] { return named("rowTitle").size() >= 3; }));
+  ASSERT_TRUE(drawn());
   QList<QQuickItem *> titles = named("rowTitle");
-  ASSERT_GE(titles.size(), 3);
   std::sort(titles.begin(), titles.end(), [](QQuickItem *a, QQuickItem *b) {
     return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
   });
@@ -515,58 +516,49 @@ TEST_F(BrowsingViewsTest, ListKeyboard) {
   const QUuid top = app.selectedIDs().first();
 
   QTest::keyClick(window.get(), Qt::Key_Down);
-  test::spinFor(50);
-  ASSERT_EQ(app.selectedIDs().size(), 1);
-  const QUuid second = app.selectedIDs().first();
-  EXPECT_NE(second, top);
+  ASSERT_TRUE(test::spinUntil(
+      [&] { return app.selectedIDs().size() == 1 && app.selectedIDs().first() != top; }));
   QTest::keyClick(window.get(), Qt::Key_Down, Qt::ShiftModifier);
-  test::spinFor(50);
-  EXPECT_EQ(app.selectedIDs().size(), 2);
+  EXPECT_TRUE(test::spinUntil([&] { return app.selectedIDs().size() == 2; }));
   QTest::keyClick(window.get(), Qt::Key_Up);
   QTest::keyClick(window.get(), Qt::Key_Up);
-  test::spinFor(50);
-  EXPECT_EQ(app.selectedIDs(), QList<QUuid>{top});
+  EXPECT_TRUE(test::spinUntil([&] { return app.selectedIDs() == QList<QUuid>{top}; }));
 
   QSignalSpy opened(column, SIGNAL(openItem(QString)));
   QTest::keyClick(window.get(), Qt::Key_Return);
-  test::spinFor(50);
-  EXPECT_EQ(opened.count(), 1);
+  EXPECT_TRUE(test::spinUntil([&] { return opened.count() == 1; }));
 
   QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
-  test::spinFor(50);
-  EXPECT_EQ(app.selectedIDs().size(), ids.size());
+  EXPECT_TRUE(test::spinUntil([&] { return app.selectedIDs().size() == ids.size(); }));
   QTest::keyClick(window.get(), Qt::Key_Up);
-  test::spinFor(50);
-  ASSERT_EQ(app.selectedIDs().size(), 1);
+  ASSERT_TRUE(test::spinUntil([&] { return app.selectedIDs().size() == 1; }));
   const QUuid doomed = app.selectedIDs().first();
   QTest::keyClick(window.get(), Qt::Key_Delete);
-  test::spinFor(100);
-  EXPECT_TRUE(ScreenshotRepository(*store).find(doomed)->deletedDate.has_value());
+  EXPECT_TRUE(test::spinUntil(
+      [&] { return ScreenshotRepository(*store).find(doomed)->deletedDate.has_value(); }));
 }
 
 // In the grid, after a click on a card: arrows move, F favourites, Space opens Quick Look.
 TEST_F(BrowsingViewsTest, GridKeysTheTextsName) {
   QQuickItem *column = open(1000, 720);
   ASSERT_TRUE(column);
-  QList<QQuickItem *> cards = named("card");
-  ASSERT_GE(cards.size(), 2);
-  QQuickItem *card = cards.first();
+  ASSERT_TRUE(test::spinUntil([&] { return named("card").size() >= 2; }));
+  ASSERT_TRUE(drawn());
+  QQuickItem *card = named("card").first();
   QTest::mouseClick(window.get(), Qt::LeftButton, {},
                     card->mapToScene(QPointF(card->width() / 2, 60)).toPoint());
   ASSERT_TRUE(test::spinUntil([&] { return app.selectedIDs().size() == 1; }));
   const QUuid first = app.selectedIDs().first();
   QTest::keyClick(window.get(), Qt::Key_Right);
-  test::spinFor(50);
-  ASSERT_EQ(app.selectedIDs().size(), 1);
+  ASSERT_TRUE(test::spinUntil(
+      [&] { return app.selectedIDs().size() == 1 && app.selectedIDs().first() != first; }));
   const QUuid second = app.selectedIDs().first();
-  EXPECT_NE(second, first);
   const bool wasFavorite = ScreenshotRepository(*store).find(second)->isFavorite;
   QTest::keyClick(window.get(), Qt::Key_F);
-  test::spinFor(50);
-  EXPECT_NE(ScreenshotRepository(*store).find(second)->isFavorite, wasFavorite);
+  EXPECT_TRUE(test::spinUntil(
+      [&] { return ScreenshotRepository(*store).find(second)->isFavorite != wasFavorite; }));
   QTest::keyClick(window.get(), Qt::Key_Space);
-  test::spinFor(50);
-  EXPECT_EQ(app.previewItemID(), second);
+  EXPECT_TRUE(test::spinUntil([&] { return app.previewItemID() == second; }));
 }
 
 // The inspector's Markdown section lays out its heading row without warnings when it shows,
@@ -612,14 +604,14 @@ Item {
   auto *host = qobject_cast<QQuickItem *>(made);
   host->setParentItem(window->contentItem());
   window->show();
-  test::spinFor(200);
+  ASSERT_TRUE(drawn());
   for (bool shown : {true, false, true}) {
     host->setProperty("shown", shown);
-    test::spinFor(100);
+    ASSERT_TRUE(drawn());
   }
   for (qreal width : {220.0, 420.0, 300.0}) {
     host->setWidth(width);
-    test::spinFor(100);
+    ASSERT_TRUE(drawn());
   }
   qInstallMessageHandler(previous);
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
@@ -647,8 +639,8 @@ TEST_F(BrowsingViewsTest, PopoverRowSlidesIn) {
   ASSERT_TRUE(test::spinUntil(
       [&] { return row->property("shown").toBool() && slide->property("y").toReal() == 0; }, 3000));
   row->setProperty("shown", false);
-  test::spinFor(300);
-  EXPECT_EQ(slide->property("y").toReal(), -6);
+  EXPECT_TRUE(test::spinUntil([&] { return slide->property("y").toReal() == -6; }, 3000))
+      << slide->property("y").toReal();
   row->setProperty("shown", true);
   EXPECT_LT(slide->property("y").toReal(), 0);
   EXPECT_TRUE(test::spinUntil([&] { return slide->property("y").toReal() == 0; }, 3000));

@@ -101,10 +101,37 @@ TEST_F(InboxStatsTest, ANoticeWithoutWritesRecountsOnlyTheWeek) {
 }
 
 TEST_F(InboxStatsTest, LargeNumbersAreGrouped) {
+  // 12,345 inbox items: one made through the repository, the rest copied from it in SQL.
+  add("seed", at("2026-03-01T12:00:00Z"));
+  sqlite3 *other = nullptr;
+  ASSERT_EQ(sqlite3_open(temp.path("store/Library.store").toUtf8().constData(), &other), SQLITE_OK);
+  const char *copies = R"(
+    CREATE TEMP TABLE copies AS
+      WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 12344)
+      SELECT ScreenshotItem.*, n.k FROM ScreenshotItem, n;
+    UPDATE copies SET id = 'copy-' || k, contentHash = 'copy-' || k;
+    ALTER TABLE copies DROP COLUMN k;
+    INSERT INTO ScreenshotItem SELECT * FROM copies;)";
+  char *error = nullptr;
+  const int rc = sqlite3_exec(other, copies, nullptr, nullptr, &error);
+  const std::string message = error ? error : "";
+  sqlite3_free(error);
+  sqlite3_close(other);
+  ASSERT_EQ(rc, SQLITE_OK) << message;
+
+  struct Case {
+    QLocale locale;
+    QString grouped;
+  };
+  const Case cases[] = {{QLocale(QLocale::English, QLocale::UnitedStates), "12,345"},
+                        {QLocale(QLocale::German, QLocale::Germany), "12.345"}};
+  for (const Case &c : cases) {
+    QLocale::setDefault(c.locale);
+    InboxStats stats;
+    stats.wiring().setStore(store.get());
+    EXPECT_EQ(stats.alive(), 12345);
+    EXPECT_EQ(stats.libraryNumber(), c.grouped) << c.locale.name().toStdString();
+    EXPECT_EQ(stats.inboxNumber(), c.grouped) << c.locale.name().toStdString();
+  }
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  EXPECT_EQ(QLocale().toString(qint64(12345)), "12,345");
-  InboxStats stats;
-  stats.wiring().setStore(store.get());
-  EXPECT_EQ(stats.libraryNumber(), "0");
-  EXPECT_TRUE(stats.inboxChips().isEmpty());
 }

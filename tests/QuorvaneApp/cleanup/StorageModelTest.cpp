@@ -186,7 +186,7 @@ TEST_F(StorageModelTest, CancelDeletesNothingAndKeepsTheReport) {
   QSignalSpy refreshed(model.get(), &StorageModel::reportChanged);
   model->beginEmptyTrash();
   model->cancelEmptyTrash();
-  spinFor(100);
+  spinFor(100); // a deletion or refresh started anyway would show within this
   EXPECT_EQ(trashIDs(), QList<QUuid>{trashed});
   EXPECT_EQ(refreshed.count(), 0);
   EXPECT_EQ(model->confirmTitle(), "Permanently delete 0 screenshots?");
@@ -203,7 +203,7 @@ TEST_F(StorageModelTest, AnOlderAnalysisArrivingLateIsDropped) {
   const QUuid added = add(1280, 800, 500'000, std::nullopt, 2);
   model->refresh();
   ASSERT_TRUE(spinUntil([&] { return refreshed.count() > 0; }));
-  spinFor(300);
+  spinFor(300); // a second report, which may not come, would come within this
   EXPECT_EQ(refreshed.count(), 1);
   EXPECT_EQ(model->report()->totalCount, 2);
   Q_UNUSED(added);
@@ -237,7 +237,7 @@ TEST_F(StorageModelTest, TextsStillBeingReadAreSaidAndComparedOnceRead) {
 TEST_F(StorageModelTest, WithoutAHubThereIsNoReport) {
   StorageModel model;
   model.wiring().setServices(nullptr);
-  spinFor(50);
+  spinFor(50); // nothing may arrive
   EXPECT_FALSE(model.hasReport());
   EXPECT_TRUE(model.stats().isEmpty());
   model.moveAllTiny();

@@ -16,6 +16,7 @@
 #include "PersistenceKit/SettingsRepository.h"
 #include "Platform/DesktopShare.h"
 #include "QuorvaneUI/Theme.h"
+#include "ScreenshotDraftBuilder.h"
 #include "TempHome.h"
 
 #include <QDir>
@@ -79,16 +80,16 @@ protected:
           QColor(60, 60, 60, 90));
     p.end();
     EXPECT_TRUE(image.save(hub->libraryRoot() + "/" + rel));
-    ScreenshotDraft draft;
-    draft.originalFilename = title + ".png";
-    draft.managedRelPath = rel;
-    draft.contentHash = QStringLiteral("hash-%1").arg(counter);
-    draft.fileSize = 400'000;
-    draft.width = width;
-    draft.height = height;
-    draft.fileType = "png";
-    draft.captureDate = QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo);
-    const QUuid id = hub->screenshots().importScreenshot(draft).id;
+    const QUuid id =
+        hub->screenshots()
+            .importScreenshot(
+                test::ScreenshotDraftBuilder()
+                    .named(title + ".png")
+                    .storedAt(rel)
+                    .bytes(400'000)
+                    .size(width, height)
+                    .captured(QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo)))
+            .id;
     hub->screenshots().update(id, [&](ScreenshotItem &item) {
       item.title = title;
       item.perceptualHash = hash;
@@ -110,7 +111,7 @@ protected:
     }
     windows.emplace_back(window);
     window->show();
-    test::spinFor(300);
+    EXPECT_TRUE(test::frameDrawn(*window));
     return window;
   }
 
@@ -130,12 +131,12 @@ protected:
     item->setParentItem(window->contentItem());
     item->setSize(QSizeF(width, height));
     window->show();
-    test::spinFor(300);
+    EXPECT_TRUE(test::frameDrawn(*window));
     return window;
   }
 
   void shoot(QQuickWindow *window, const QString &folder, const QString &name) {
-    test::spinFor(600);
+    ASSERT_TRUE(test::frameDrawn(*window));
     const QImage image = window->grabWindow();
     ASSERT_FALSE(image.isNull());
     const QString dir = QStringLiteral(QUORVANE_SCREENS_DIR "/") + folder;
@@ -194,7 +195,7 @@ TEST_F(ThreeScreensViews, SettingsTabs) {
     }
     QObject *ai = named(window, "aiSettingsModel");
     ASSERT_TRUE(ai);
-    EXPECT_TRUE(ai->property("loaded").toBool());
+    EXPECT_TRUE(test::spinUntil([&] { return ai->property("loaded").toBool(); }));
     EXPECT_EQ(ai->property("usageText").toString(), "12 of 7000");
     EXPECT_EQ(settings.load(), before) << "showing the tabs wrote settings";
     windows.clear();
@@ -272,6 +273,7 @@ TEST_F(ThreeScreensViews, StorageTilesAndQuestionFitTheirFrames) {
       QQuickItem *dups = named<QQuickItem>(window, "duplicatesSection");
       return dups && dups->isVisible();
     }));
+    ASSERT_TRUE(test::frameDrawn(*window));
     QQuickItem *section = named<QQuickItem>(window, "duplicatesSection");
     const qreal right = section->mapToScene(QPointF(section->width(), 0)).x();
     int tiles = 0;
@@ -296,6 +298,7 @@ TEST_F(ThreeScreensViews, StorageTilesAndQuestionFitTheirFrames) {
         dialog = view->findChild<QObject *>(QStringLiteral("confirmEmptyTrash"));
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(test::spinUntil([&] { return dialog->property("opened").toBool(); }));
+    ASSERT_TRUE(test::frameDrawn(*window));
     EXPECT_EQ(dialog->property("title").toString(), "Permanently delete 1 screenshot?");
     auto *frame = qobject_cast<QQuickItem *>(dialog->property("contentItem").value<QObject *>());
     ASSERT_TRUE(frame);

@@ -286,7 +286,7 @@ TEST_F(EndToEnd, ThreeHundredScreenshotsInAFewSecondsAreEachImportedOnceAndSearc
   ASSERT_TRUE(waitOutcomes(Kind::imported, count, 120000))
       << outcomes(Kind::imported) << " imported; " << describeHandled().toStdString();
   ASSERT_TRUE(waitOcrDrained(150000)) << ocrState();
-  test::spinFor(200);
+  test::spinFor(200); // no import beyond these may follow
 
   EXPECT_EQ(outcomes(Kind::imported), count);
   EXPECT_EQ(coordinator->sessionImportCount(), count);

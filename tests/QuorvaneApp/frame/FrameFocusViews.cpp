@@ -71,7 +71,7 @@ protected:
     ASSERT_EQ(window->activeFocusItem(), focused.data()) << focusName().toStdString();
     change.make();
     ASSERT_TRUE(test::spinUntil(change.shown));
-    test::spinFor(50);
+    test::spinFor(50); // focus that moves away late would have moved by now
     ASSERT_TRUE(focused) << "the focused control was destroyed; focus is on "
                          << focusName().toStdString();
     EXPECT_EQ(window->activeFocusItem(), focused.data()) << focusName().toStdString();

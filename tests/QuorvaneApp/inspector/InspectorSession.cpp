@@ -7,6 +7,7 @@
 #include "QuorvaneApp/state/AppObjects.h"
 
 #include "EventLoop.h"
+#include "FrameWait.h"
 #include "Platform/DesktopShare.h"
 #include "QuorvaneCore/Uuid.h"
 #include "TempHome.h"
@@ -167,10 +168,11 @@ TEST_F(InspectorSession, InspectorShowsTheImportedScreenshot) {
   EXPECT_TRUE(placeholder->isVisible());
 
   model.setSelectedIDs({id}, id);
-  test::spinFor(300);
-  EXPECT_FALSE(placeholder->isVisible());
+  ASSERT_TRUE(test::spinUntil([&] {
+    return !placeholder->isVisible() && findItem(inspector, QStringLiteral("title")) &&
+           findItem(inspector, QStringLiteral("ocrFooter"));
+  }));
   auto *title = findItem(inspector, QStringLiteral("title"));
-  ASSERT_TRUE(title);
   EXPECT_EQ(title->property("text").toString(), hub.items({id}).first().title.value_or(QString()));
   auto *footer = findItem(inspector, QStringLiteral("ocrFooter"));
   ASSERT_TRUE(footer);
@@ -181,7 +183,7 @@ TEST_F(InspectorSession, InspectorShowsTheImportedScreenshot) {
   auto *preview = findItem(inspector, QStringLiteral("preview"));
   ASSERT_TRUE(preview);
   test::spinUntil([&] { return preview->height() > 120.5; }, 10000);
-  test::spinFor(500);
+  ASSERT_TRUE(test::frameDrawn(*window));
   const QImage shot = window->grabWindow();
   ASSERT_FALSE(shot.isNull());
   QDir().mkpath(QStringLiteral(QUORVANE_SCREENS_DIR));
@@ -196,7 +198,7 @@ TEST_F(InspectorSession, InspectorShowsTheImportedScreenshot) {
       flickable->setProperty(
           "contentY",
           std::max(0.0, flickable->property("contentHeight").toReal() - flickable->height()));
-    test::spinFor(300);
+    ASSERT_TRUE(test::frameDrawn(*window));
     const QString lower = QStringLiteral(QUORVANE_SCREENS_DIR "/inspector-lower.png");
     ASSERT_TRUE(window->grabWindow().save(lower));
     std::cout << "Wrote " << lower.toStdString() << std::endl;
@@ -205,8 +207,7 @@ TEST_F(InspectorSession, InspectorShowsTheImportedScreenshot) {
   // Deleting from the inspector leaves the placeholder.
   QMetaObject::invokeMethod(inspector->property("inspector").value<QObject *>(), "deleteItem",
                             Q_ARG(QString, uuidString(id)));
-  test::spinFor(200);
-  EXPECT_TRUE(placeholder->isVisible());
+  EXPECT_TRUE(test::spinUntil([&] { return placeholder->isVisible(); }));
 
   // Views removed above are deleted later; do it while the application still exists.
   root.reset();
@@ -252,18 +253,19 @@ TEST_F(InspectorSession, UnsentNoteStaysWithItsItem) {
   auto *inspector = root->findChild<QQuickItem *>(QStringLiteral("inspector"));
   ASSERT_TRUE(inspector);
   const auto noteField = [&] { return findItem(inspector, QStringLiteral("noteField")); };
+  QObject *details = inspector->property("inspector").value<QObject *>();
+  ASSERT_TRUE(details);
   // The details of the item shown before go with the next deferred deletion.
   const auto show = [&](const QUuid &id) {
     model.setSelectedIDs({id}, id);
-    test::spinFor(150);
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return QUuid::fromString(details->property("itemId").toString()) == id; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    test::spinFor(50);
+    ASSERT_TRUE(test::spinUntil([&] { return noteField() != nullptr; }));
   };
 
   show(ids[0]);
-  ASSERT_TRUE(test::spinUntil([&] { return noteField() != nullptr; }));
   noteField()->setProperty("text", QStringLiteral("Ask about the refund"));
-  test::spinFor(50);
 
   show(ids[1]);
   ASSERT_TRUE(noteField());
@@ -277,8 +279,7 @@ TEST_F(InspectorSession, UnsentNoteStaysWithItsItem) {
   noteField()->forceActiveFocus();
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QCoreApplication::sendEvent(noteField(), &press);
-  test::spinFor(100);
-  EXPECT_EQ(noteField()->property("text").toString(), QString());
+  EXPECT_TRUE(test::spinUntil([&] { return noteField()->property("text").toString().isEmpty(); }));
   show(ids[1]);
   show(ids[0]);
   EXPECT_EQ(noteField()->property("text").toString(), QString());

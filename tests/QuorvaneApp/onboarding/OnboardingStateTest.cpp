@@ -133,7 +133,8 @@ TEST_F(OnboardingStateTest, TheFirstRunImportTakesTheScreenshotsTheUserAlreadyHa
   goTo(*state, 1);
   EXPECT_EQ(state->watchedPathText(), "~/Desktop/Quorvane");
 
-  // Off: Continue imports nothing.
+  // Off: Continue imports nothing. Proving that nothing happens takes a wait: about as long as
+  // the two files take to import when asked for below.
   state->advance();
   spinFor(300);
   EXPECT_EQ(libraryCount(), 0);
@@ -143,7 +144,7 @@ TEST_F(OnboardingStateTest, TheFirstRunImportTakesTheScreenshotsTheUserAlreadyHa
   state->advance();
   EXPECT_FALSE(state->importExisting());
   ASSERT_TRUE(spinUntil([&] { return libraryCount() == 2; }));
-  // Back and Continue again start no second import.
+  // Back and Continue again start no second import (a wait as above, to see none come).
   state->back();
   state->advance();
   spinFor(300);
@@ -158,7 +159,7 @@ TEST_F(OnboardingStateTest, ACaptureCountsOnlyWhileTheTestStepIsShown) {
   writePng(visible() + "/before.png", 10);
   ASSERT_TRUE(spinUntil([&] { return c.sessionImportCount() == 1; }));
   goTo(*state, 5);
-  spinFor(200);
+  spinFor(200); // a late detection would come within this; none may
   EXPECT_FALSE(state->captureDetected());
 
   // Left and entered again: the baseline is taken anew on each entry.
@@ -166,7 +167,7 @@ TEST_F(OnboardingStateTest, ACaptureCountsOnlyWhileTheTestStepIsShown) {
   writePng(visible() + "/elsewhere.png", 11);
   ASSERT_TRUE(spinUntil([&] { return c.sessionImportCount() == 2; }));
   goTo(*state, 5);
-  spinFor(200);
+  spinFor(200); // as above: no late detection
   EXPECT_FALSE(state->captureDetected());
 
   writePng(visible() + "/capture.png", 12);
@@ -227,8 +228,12 @@ TEST_F(OnboardingStateTest, TheRedirectLabelFollowsTheToolsRealSetting) {
     EXPECT_EQ(state->canRedirect(), k.offered);
     state->redirectScreenshots();
     ASSERT_TRUE(spinUntil([&] { return !state->redirectPending(); }));
-    spinFor(50);
-    EXPECT_EQ(state->destinationIsLibraryFolder(), k.shownAfter);
+    if (k.shownAfter) {
+      EXPECT_TRUE(spinUntil([&] { return state->destinationIsLibraryFolder(); }));
+    } else {
+      spinFor(50); // a label that turned on late would do so within this
+      EXPECT_FALSE(state->destinationIsLibraryFolder());
+    }
     // A new showing knows at once when the tool already saves there, and offers no button.
     if (k.shownAfter) {
       auto again = tour(&c);

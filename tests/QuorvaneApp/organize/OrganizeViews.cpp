@@ -72,9 +72,10 @@ protected:
 
   QQuickItem *open(int width = 1000, int height = 680) { return openContentColumn(width, height); }
 
+  // Goes there; the tests wait for what the destination shows.
   void go(SidebarItem destination) {
     app.setSelection(destination);
-    test::spinFor(300);
+    EXPECT_TRUE(drawn());
   }
 
   // A light and a dark picture of the window as it is now.
@@ -83,20 +84,20 @@ protected:
     for (const auto &[mode, suffix] :
          {std::pair{Theme::Light, "light"}, std::pair{Theme::Dark, "dark"}}) {
       Theme::instance()->setMode(mode);
-      test::spinFor(600);
+      ASSERT_TRUE(drawn());
       const QImage image = window->grabWindow();
       ASSERT_FALSE(image.isNull());
       ASSERT_TRUE(image.save(QStringLiteral(QUORVANE_SCREENS_DIR "/%1-%2.png").arg(name, suffix)));
     }
     Theme::instance()->setMode(Theme::Light);
-    test::spinFor(100);
+    ASSERT_TRUE(drawn());
   }
 
   void click(QQuickItem *item) {
     ASSERT_TRUE(item);
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
-    test::spinFor(300);
+    EXPECT_TRUE(drawn());
   }
 
   QStringList texts(const QString &objectName, const char *property = "text") {
@@ -112,32 +113,37 @@ protected:
 TEST_F(OrganizeViewsTest, EmptyScreens) {
   ASSERT_TRUE(open());
   go(SidebarItem(SidebarItem::Kind::allProjects));
-  EXPECT_EQ(named("emptyProjects").size(), 1);
+  EXPECT_TRUE(test::spinUntil([&] { return named("emptyProjects").size() == 1; }));
   shoot("projects-empty");
   go(SidebarItem(SidebarItem::Kind::stacks));
-  EXPECT_EQ(named("emptyStacks").size(), 1);
+  EXPECT_TRUE(test::spinUntil([&] { return named("emptyStacks").size() == 1; }));
   shoot("stacks-empty");
   go(SidebarItem(SidebarItem::Kind::categories));
-  EXPECT_EQ(texts("emptyState", "headline"), QStringList{"What each screenshot is."});
+  EXPECT_TRUE(test::spinUntil([&] {
+    return texts("emptyState", "headline") == QStringList{"What each screenshot is."};
+  })) << texts("emptyState", "headline").join(", ").toStdString();
   shoot("categories-empty");
   go(SidebarItem::project("Nowhere"));
-  EXPECT_EQ(texts("emptyState", "headline"), QStringList{"Nowhere"});
+  EXPECT_TRUE(test::spinUntil([&] {
+    return texts("emptyState", "headline") == QStringList{"Nowhere"};
+  })) << texts("emptyState", "headline").join(", ").toStdString();
 
   // New Project: a blank name cannot be created; a typed one is made and opened.
   go(SidebarItem(SidebarItem::Kind::allProjects));
+  ASSERT_TRUE(test::spinUntil([&] { return !named("newProjectPill").isEmpty(); }));
   click(named("newProjectPill").value(0));
+  ASSERT_TRUE(test::spinUntil([&] { return !named("projectName").isEmpty(); }));
   QQuickItem *field = named("projectName").value(0);
-  ASSERT_TRUE(field);
   EXPECT_FALSE(named("create").value(0)->property("available").toBool());
   shoot("new-project");
   field->forceActiveFocus();
   for (const char c : QByteArray("  Garden "))
     QTest::keyClick(window.get(), c);
-  test::spinFor(100);
-  EXPECT_TRUE(named("create").value(0)->property("available").toBool());
+  EXPECT_TRUE(
+      test::spinUntil([&] { return named("create").value(0)->property("available").toBool(); }));
   QTest::keyClick(window.get(), Qt::Key_Return);
-  test::spinFor(300);
-  EXPECT_EQ(*app.selection(), SidebarItem::project("Garden"));
+  EXPECT_TRUE(test::spinUntil(
+      [&] { return app.selection() && *app.selection() == SidebarItem::project("Garden"); }));
   EXPECT_TRUE(hub->organization().findProject("Garden").has_value());
 }
 
@@ -145,18 +151,25 @@ TEST_F(OrganizeViewsTest, CategoriesAndSources) {
   seed();
   ASSERT_TRUE(open());
   go(SidebarItem(SidebarItem::Kind::categories));
+  ASSERT_TRUE(test::spinUntil([&] {
+    return !named("allChip").isEmpty() && named("allChip").first()->property("count") == 4 &&
+           named("card").size() == 8;
+  }));
   // "All" counts the categorised items; chips in code-point order.
   EXPECT_EQ(named("allChip").first()->property("count").toInt(), 4);
   EXPECT_EQ(texts("chip", "name"), (QStringList{"Receipts", "conversations"}));
   EXPECT_EQ(named("card").size(), 8);
   shoot("categories");
   click(named("chip").first());
-  EXPECT_EQ(named("card").size(), 3);
+  EXPECT_TRUE(test::spinUntil([&] { return named("card").size() == 3; }));
   EXPECT_TRUE(named("chip").first()->property("on").toBool());
   click(named("chip").first()); // the chip that is on turns off
-  EXPECT_EQ(named("card").size(), 8);
+  EXPECT_TRUE(test::spinUntil([&] { return named("card").size() == 8; }));
   go(SidebarItem(SidebarItem::Kind::sources));
-  EXPECT_EQ(named("allChip").first()->property("count").toInt(), 8);
+  ASSERT_TRUE(test::spinUntil([&] {
+    return !named("allChip").isEmpty() && named("allChip").first()->property("count") == 8 &&
+           named("chip").size() == 5;
+  }));
   EXPECT_EQ(texts("chip", "name"), (QStringList{"Firefox", "Terminal", "", "Files", "Unknown"}));
   shoot("sources");
 }
@@ -165,24 +178,29 @@ TEST_F(OrganizeViewsTest, ProjectsAndStacks) {
   seed();
   ASSERT_TRUE(open());
   go(SidebarItem(SidebarItem::Kind::allProjects));
-  EXPECT_EQ(texts("projectName"), (QStringList{"Spring launch", "Kitchen remodel", "Tax 2025"}));
+  EXPECT_TRUE(test::spinUntil([&] {
+    return texts("projectName") == QStringList{"Spring launch", "Kitchen remodel", "Tax 2025"};
+  })) << texts("projectName").join(", ").toStdString();
   shoot("projects");
   go(SidebarItem::project("Spring launch"));
-  EXPECT_EQ(named("card").size(), 2);
+  EXPECT_TRUE(test::spinUntil([&] { return named("card").size() == 2; }));
   shoot("project");
 
   go(SidebarItem(SidebarItem::Kind::stacks));
-  EXPECT_EQ(named("accept").size(), 1); // the suggestion only
+  EXPECT_TRUE(test::spinUntil([&] {
+    return named("accept").size() == 1 && !named("stackList").isEmpty();
+  })); // the suggestion only
   shoot("stacks");
   QQuickItem *list = named("stackList").value(0);
-  ASSERT_TRUE(list);
   QObject *stacks = list->property("model").value<QObject *>();
   ASSERT_TRUE(stacks);
   // Open the manual stack, the newest.
   stacks->setProperty("openedId", uuidString(hub->stacks().fetchAll(false).value(0).id));
-  test::spinFor(300);
-  ASSERT_EQ(named("titleField").size(), 1);
-  EXPECT_EQ(named("titleField").first()->property("text").toString(), "Booking flow");
+  ASSERT_TRUE(test::spinUntil([&] {
+    return named("titleField").size() == 1 && named("card").size() == 3 &&
+           named("titleField").first()->property("text").toString() == "Booking flow";
+  }));
+  ASSERT_TRUE(drawn());
   // The detail opens at its top: back, delete and the title are in view, and stay there when
   // the combined text arrives and the header grows.
   const auto headerInView = [&](const char *when) {
@@ -203,8 +221,8 @@ TEST_F(OrganizeViewsTest, ProjectsAndStacks) {
   EXPECT_EQ(named("card").size(), 3);
   hub->stacks().setCombinedMarkdown(hub->stacks().fetchAll(false).value(0).id,
                                     "# Booking flow\n\nStep one: choose the dates.\n");
-  test::spinFor(300);
-  EXPECT_EQ(named("preview").size(), 1);
+  EXPECT_TRUE(test::spinUntil([&] { return named("preview").size() == 1; }));
+  ASSERT_TRUE(drawn());
   headerInView("after the combined text arrived");
   shoot("stack-detail");
 }

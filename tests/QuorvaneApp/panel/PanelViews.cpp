@@ -57,7 +57,7 @@ protected:
     item->setSize(QSizeF(320, 780));
     root.reset(item);
     window->show();
-    test::spinFor(400);
+    EXPECT_TRUE(test::frameDrawn(*window));
     return item;
   }
 
@@ -74,7 +74,7 @@ protected:
     ASSERT_TRUE(item) << name;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
-    test::spinFor(150);
+    EXPECT_TRUE(test::frameDrawn(*window));
   }
   // The cards listed; none while the empty state shows.
   int cards() {
@@ -82,7 +82,7 @@ protected:
     return list ? list->property("count").toInt() : 0;
   }
   void save(const QString &name) {
-    test::spinFor(300);
+    ASSERT_TRUE(test::frameDrawn(*window));
     QDir().mkpath(QUORVANE_SCREENS_DIR);
     EXPECT_TRUE(window->grabWindow().save(QStringLiteral(QUORVANE_SCREENS_DIR "/") + name));
   }
@@ -150,8 +150,8 @@ TEST_F(PanelViewTest, StackNeedsTwoAndDoneClears) {
   ASSERT_TRUE(open());
   click("panelSelectPill");
   app.setSelectedIDs({ids[0]});
-  test::spinFor(100);
-  ASSERT_TRUE(one("panelStackButton"));
+  ASSERT_TRUE(test::spinUntil([&] { return one("panelStackButton"); }));
+  ASSERT_TRUE(test::frameDrawn(*window));
   EXPECT_FALSE(one("panelStackButton")->isEnabled());
   EXPECT_EQ(one("panelSelectPill")->property("label").toString(), "Done");
   click("panelSelectPill");
@@ -192,8 +192,8 @@ TEST_F(PanelViewTest, ChipsAndBulkBarReadTheirState) {
 
     click("panelSelectPill");
     app.setSelectedIDs({ids[0]});
-    test::spinFor(150);
-    ASSERT_TRUE(one("panelStackButton"));
+    ASSERT_TRUE(test::spinUntil([&] { return one("panelStackButton"); }));
+    ASSERT_TRUE(test::frameDrawn(*window));
     EXPECT_FALSE(one("panelStackButton")->isEnabled());
     QColor stackText, archiveText;
     for (QQuickItem *label : named("barButtonLabel")) {

@@ -9,11 +9,13 @@
 
 #include "EventLoop.h"
 #include "FakeRecordingEngine.h"
+#include "FrameWait.h"
 #include "StartupFixture.h"
 
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "Platform/DisplayList.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
@@ -61,7 +63,7 @@ void clickOn(QQuickItem *item) {
   const QPointF scene = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
   const QPoint global = item->window()->mapToGlobal(scene.toPoint());
   ASSERT_TRUE(xdotool({"mousemove", QString::number(global.x()), QString::number(global.y())}));
-  spinFor(150);
+  ASSERT_TRUE(spinUntil([&] { return QCursor::pos() == global; }, 5000));
   ASSERT_TRUE(xdotool({"click", "1"}));
 }
 
@@ -112,7 +114,8 @@ TEST_F(RecordingSession, PickerAnswersEscAndADrag) {
       spinUntil([&] { return windows.pickerWindow() && windows.pickerWindow()->isExposed(); }));
   EXPECT_FALSE(windows.optionsWindow()->isVisible());
   EXPECT_EQ(windows.pickerWindow()->geometry(), QGuiApplication::primaryScreen()->geometry());
-  spinFor(300);
+  ASSERT_TRUE(spinUntil([&] { return windows.pickerWindow()->isActive(); }, 5000))
+      << "the picker never took the keyboard";
   ASSERT_TRUE(xdotool({"key", "Escape"}));
   ASSERT_TRUE(spinUntil([&] { return !windows.pickerWindow(); }, 5000)) << "Esc did nothing";
   EXPECT_TRUE(windows.optionsWindow()->isVisible());
@@ -123,13 +126,21 @@ TEST_F(RecordingSession, PickerAnswersEscAndADrag) {
   model->chooseMode(RecorderOptionsModel::Portion);
   ASSERT_TRUE(
       spinUntil([&] { return windows.pickerWindow() && windows.pickerWindow()->isExposed(); }));
-  spinFor(300);
+  ASSERT_TRUE(spinUntil([&] { return windows.pickerWindow()->isActive(); }, 5000));
+  // The X server delivers the pointer's steps in order; each is taken before the next.
   ASSERT_TRUE(xdotool({"mousemove", "520", "390", "mousedown", "1"}));
-  spinFor(100);
+  ASSERT_TRUE(spinUntil([] { return QCursor::pos() == QPoint(520, 390); }, 5000));
   ASSERT_TRUE(xdotool({"mousemove", "400", "300"}));
-  spinFor(100);
+  ASSERT_TRUE(spinUntil([] { return QCursor::pos() == QPoint(400, 300); }, 5000));
   ASSERT_TRUE(xdotool({"mousemove", "200", "150"}));
-  spinFor(100);
+  QQuickItem *select = nullptr;
+  for (QQuickItem *item : windows.pickerWindow()->contentItem()->findChildren<QQuickItem *>())
+    if (item->objectName() == QStringLiteral("regionSelect"))
+      select = item;
+  ASSERT_TRUE(select);
+  EXPECT_TRUE(spinUntil(
+      [&] { return select->property("area").toRectF() == QRectF(200, 150, 320, 240); }, 5000))
+      << "the drawn area follows the drag";
   saveScreen(QStringLiteral("session-picker"));
   ASSERT_TRUE(xdotool({"mouseup", "1"}));
   ASSERT_TRUE(spinUntil([&] { return !windows.pickerWindow(); }, 5000)) << "the drag did nothing";
@@ -156,7 +167,7 @@ TEST_F(RecordingSession, RecordButtonToStopFilesAMovieIntoTheLibrary) {
   QQuickWindow *window = shell->load();
   ASSERT_TRUE(window);
   ASSERT_TRUE(spinUntil([&] { return window->isExposed(); }));
-  spinFor(500);
+  ASSERT_TRUE(frameDrawn(*window));
   RecordingController *recording = app->services()->recording();
 
   QQuickItem *record = findShown(QStringLiteral("recordPill"));
@@ -167,13 +178,13 @@ TEST_F(RecordingSession, RecordButtonToStopFilesAMovieIntoTheLibrary) {
     start = findShown(QStringLiteral("startButton"));
     return start && start->property("ready").toBool();
   })) << "Record opened no options ready to start";
-  spinFor(300);
+  ASSERT_TRUE(frameDrawn(*start->window()));
   clickOn(start);
   ASSERT_TRUE(spinUntil([&] { return recording->isRecording(); }, 15000))
       << "no recording started, state " << recording->state();
   QQuickItem *stop = findShown(QStringLiteral("stopButton"));
   ASSERT_TRUE(stop) << "no stop pill";
-  spinFor(2000);
+  spinFor(2000); // the recording's length
   saveScreen(QStringLiteral("session-recording"));
   clickOn(stop);
   ASSERT_TRUE(spinUntil([&] { return !recording->isRecording(); }, 15000));
@@ -195,7 +206,7 @@ TEST_F(RecordingSession, RecordButtonToStopFilesAMovieIntoTheLibrary) {
       },
       30000))
       << "the recording was not imported";
-  spinFor(1000);
+  spinFor(1000); // a second import of the movie or of a hidden file would come within this
   items = app->services()->screenshots().fetchAlive();
   ASSERT_EQ(items.size(), 1);
   EXPECT_EQ(items[0].originalFilename, movies[0]);

@@ -10,6 +10,7 @@
 
 #include "EventLoop.h"
 #include "FakeRecordingEngine.h"
+#include "FrameWait.h"
 #include "TempHome.h"
 
 #include "Platform/DisplayList.h"
@@ -87,8 +88,13 @@ protected:
 
   void shoot(QQuickWindow *window, const QString &name) {
     ASSERT_TRUE(window);
-    test::spinFor(200);
-    const QImage image = window->grabWindow();
+    ASSERT_TRUE(test::frameDrawn(*window));
+    QImage image = window->grabWindow();
+    // A busy machine may take a while to draw what came back; a blank that stays is the fault.
+    test::spinUntil([&] {
+      image = window->grabWindow();
+      return !image.isNull() && distinctColours(image) > 8;
+    });
     ASSERT_FALSE(image.isNull());
     EXPECT_GT(distinctColours(image), 8) << name.toStdString() << " looks blank";
     QDir().mkpath(QUORVANE_SCREENS_DIR);
@@ -135,12 +141,12 @@ TEST_F(RecordingViewsTest, OptionsPanelInItsStates) {
 
     // The close button only hides the panel; a new show brings the same one back, choices kept.
     panel->close();
-    test::spinFor(50);
+    ASSERT_TRUE(test::spinUntil([&] { return !panel->isVisible(); }));
     controller->toggle();
     EXPECT_EQ(windows->optionsWindow(), panel);
     EXPECT_EQ(options->mode(), RecorderOptionsModel::Portion);
     controller->closeOptions();
-    test::spinFor(50);
+    ASSERT_TRUE(test::spinUntil([&] { return !panel->isVisible(); }));
   }
 }
 

@@ -10,6 +10,7 @@
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "PersistenceKit/SettingsRepository.h"
 #include "QuorvaneCore/Uuid.h"
+#include "ScreenshotDraftBuilder.h"
 #include "TempHome.h"
 
 #include <QJsonArray>
@@ -111,18 +112,12 @@ protected:
                 const std::optional<QString> &bundle = std::nullopt,
                 const std::optional<QString> &cleanText = std::nullopt) {
     ScreenshotRepository repo(*store);
-    ScreenshotDraft draft;
-    draft.originalFilename = "shot.png";
-    draft.managedRelPath = "Originals/2026/12/x.png";
-    draft.contentHash = uuidString(newUuid());
-    draft.fileSize = 100000;
-    draft.width = 800;
-    draft.height = 600;
-    draft.fileType = "png";
-    draft.captureDate = QDateTime::currentDateTimeUtc();
-    draft.sourceAppName = QStringLiteral("Editor");
-    draft.sourceBundleID = bundle;
-    const QUuid id = repo.importScreenshot(draft).id;
+    const QUuid id = repo.importScreenshot(test::ScreenshotDraftBuilder()
+                                               .storedAt("Originals/2026/12/x.png")
+                                               .bytes(100000)
+                                               .size(800, 600)
+                                               .fromApp(QStringLiteral("Editor"), bundle))
+                         .id;
     repo.saveOCRResult(id, OCRResult::create(newUuid(), text, "[]", {"en"}, 0.9, "test",
                                              QDateTime::currentDateTimeUtc(), false, cleanText));
     repo.update(id, [&](ScreenshotItem &item) {

@@ -133,7 +133,7 @@ TEST_F(DragPayloadTest, ProjectDropAddsItemsLaterAndRefreshesTheirEntries) {
   const QUuid loose = addItem(QStringLiteral("loose"));
   const auto toNowhere = hub->dragMimeData(loose);
   EXPECT_TRUE(hub->handleProjectDrop({&junk, toNowhere.get()}, QStringLiteral("No Such")));
-  QTest::qWait(50);
+  QTest::qWait(50); // a project made anyway would be there by now
   EXPECT_TRUE(hub->organization().projects(loose).isEmpty());
 }
 

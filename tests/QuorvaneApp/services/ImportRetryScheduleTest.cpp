@@ -45,7 +45,7 @@ TEST_F(ImportRetryScheduleTest, BackOffRetriesStopAtTheLimit) {
   EXPECT_TRUE(schedule.failed(path, true, retry));
   EXPECT_EQ(schedule.failedCount(), 1);
   ASSERT_TRUE(spinUntil([&] { return schedule.exhausted(path); }, 5000));
-  spinFor(200);
+  spinFor(200); // longer than the back-off: no further retry may come
   EXPECT_EQ(retries, 2);
   EXPECT_EQ(schedule.failedCount(), 1);
 
@@ -67,23 +67,23 @@ TEST_F(ImportRetryScheduleTest, ChangeBringsARetryOnceTheFileIsQuiet) {
     ++retries;
     schedule.started(path);
   }));
-  spinFor(200);
+  spinFor(200); // longer than the back-off: no retry without a change
   EXPECT_EQ(retries, 0);
   for (int i = 0; i < 4; ++i) {
     file("b.png", "more");
-    spinFor(30);
+    spinFor(30); // changes a little apart, as a writer makes them
   }
   // One retry for the whole burst of changes.
   ASSERT_TRUE(spinUntil([&] { return retries == 1; }, 5000));
-  spinFor(200);
+  spinFor(200); // one retry for the burst: a second would come within this
   EXPECT_EQ(retries, 1);
   // Changes while the retry runs bring one more retry after it failed, not one per change.
   file("b.png", "more");
   file("b.png", "more");
-  spinFor(50);
+  spinFor(50); // the changes are seen while the retry runs
   schedule.failed(path, false, [&] { ++retries; });
   ASSERT_TRUE(spinUntil([&] { return retries == 2; }, 5000));
-  spinFor(200);
+  spinFor(200); // and no third
   EXPECT_EQ(retries, 2);
 }
 

@@ -84,7 +84,7 @@ TEST_F(RecordingControllerTest, FailedStartHidesThePillAndWarnsOnce) {
   engine->startError = RecorderError(RecorderError::Kind::displayNotFound);
   startDisplay();
   ASSERT_TRUE(spinUntil([&] { return !surfaces.alerts.isEmpty(); }));
-  spinFor(50);
+  spinFor(50); // a pill shown late would be up by now
   EXPECT_FALSE(surfaces.pillShown);
   EXPECT_FALSE(controller->isRecording());
   EXPECT_EQ(controller->state(), RecordingController::Idle);
@@ -118,16 +118,18 @@ TEST_F(RecordingControllerTest, StopEndsOnceAndReportsTheOutcome) {
     EXPECT_EQ(controller->state(), RecordingController::Stopping);
     EXPECT_TRUE(controller->isRecording());
     engine->finishStop();
-    spinFor(50);
     if (c.fails) {
       // The warning is up while the pill still shows; both end when it is dismissed.
+      ASSERT_TRUE(spinUntil([&] { return !surfaces.alerts.isEmpty(); }));
       ASSERT_EQ(surfaces.alerts.size(), 1);
       EXPECT_EQ(surfaces.alerts[0].first, RecordingController::saveFailedText());
       EXPECT_TRUE(surfaces.pillShown);
       EXPECT_TRUE(controller->isRecording());
       surfaces.dismiss();
-      spinFor(50);
+      ASSERT_TRUE(spinUntil([&] { return !controller->isRecording(); }));
     } else {
+      // The end of the stop, which would have brought a warning with it.
+      ASSERT_TRUE(spinUntil([&] { return !controller->isRecording(); }));
       EXPECT_TRUE(surfaces.alerts.isEmpty());
     }
     EXPECT_EQ(engine->stops, 1);
@@ -175,7 +177,7 @@ TEST_F(RecordingControllerTest, EngineEndingByItselfLeavesRecordingAndFilesWhatW
     EXPECT_EQ(finished, saved ? 1 : 0);
     // A later stop has nothing to end.
     controller->stopRecording();
-    spinFor(20);
+    spinFor(20); // a stop sent on would reach the engine within this
     EXPECT_EQ(engine->stops, 0);
     surfaces = FakeSurfaces();
   }

@@ -12,6 +12,7 @@
 #include "LibraryKit/ThumbnailGenerator.h"
 #include "OCRKit/OCREngine.h"
 #include "RenderedScreens.h"
+#include "ScreenshotDraftBuilder.h"
 
 #include <QFont>
 #include <QPainter>
@@ -129,18 +130,13 @@ TEST_F(StorageReportTest, AnalyzeReadsTheStoreAndTheThumbnailFolder) {
   const QString root = temp.path("library");
   // Items without a thumbnail: their pictures are looked at in the originals.
   auto add = [&](std::int64_t bytes, std::int64_t hash, bool deleted) {
-    ScreenshotDraft draft;
-    draft.originalFilename = "x.png";
-    draft.managedRelPath = QStringLiteral("Originals/2026/12/%1.png").arg(uuidString(newUuid()));
+    const QString rel = QStringLiteral("Originals/2026/12/%1.png").arg(uuidString(newUuid()));
     QDir().mkpath(root + "/Originals/2026/12");
-    EXPECT_TRUE(test::documentScreen(3).save(root + "/" + draft.managedRelPath));
-    draft.contentHash = uuidString(newUuid());
-    draft.fileSize = bytes;
-    draft.width = 1280;
-    draft.height = 800;
-    draft.fileType = "png";
-    draft.captureDate = QDateTime::currentDateTimeUtc();
-    const QUuid id = repo.importScreenshot(draft).id;
+    EXPECT_TRUE(test::documentScreen(3).save(root + "/" + rel));
+    const QUuid id =
+        repo.importScreenshot(
+                test::ScreenshotDraftBuilder().named("x.png").storedAt(rel).bytes(bytes))
+            .id;
     repo.update(id, [&](ScreenshotItem &item) {
       item.perceptualHash = hash;
       item.setOcrStatus(ProcessingStatus::done);
@@ -380,17 +376,16 @@ TEST_F(StorageReportTest, SimilarGroupsHoldCopiesOfOneScreenNotScreensOfOneLayou
     const std::optional<qint64> hash = PerceptualHash::dHash(path);
     ASSERT_TRUE(hash);
     const OCROutput ocr = OCREngine::recognize(path, {QStringLiteral("en")});
-    ScreenshotDraft draft;
-    draft.originalFilename = shots[i].name;
-    draft.managedRelPath = "Originals/2026/12/" + shots[i].name;
-    draft.contentHash = uuidString(newUuid());
-    draft.fileSize = QFileInfo(path).size();
-    draft.width = shots[i].image.width();
-    draft.height = shots[i].image.height();
-    draft.fileType = QFileInfo(path).suffix();
-    // The original is the newest, the others follow in order.
-    draft.captureDate = QDateTime::currentDateTimeUtc().addSecs(-60 * i);
-    const QUuid id = repo.importScreenshot(draft).id;
+    const QUuid id =
+        repo.importScreenshot(test::ScreenshotDraftBuilder()
+                                  .named(shots[i].name)
+                                  .storedAt("Originals/2026/12/" + shots[i].name)
+                                  .bytes(QFileInfo(path).size())
+                                  .size(shots[i].image.width(), shots[i].image.height())
+                                  .type(QFileInfo(path).suffix())
+                                  // The original is the newest, the others follow in order.
+                                  .captured(QDateTime::currentDateTimeUtc().addSecs(-60 * i)))
+            .id;
     const QString thumb = QStringLiteral("Thumbnails/%1.jpg").arg(uuidString(id));
     ThumbnailGenerator::generate(path, temp.path("library/" + thumb),
                                  ThumbnailGenerator::maxPixelSize);

@@ -159,7 +159,7 @@ TEST_F(ShareModelsTest, ShareMenuTargetsShareStagedCopies) {
   QDir().mkpath(folder);
   ShareMenu::perform(*hub, {a}, int(Target::saveCopies),
                      [] { return QtFuture::makeReadyFuture(std::optional<QString>()); });
-  spinFor(200);
+  spinFor(200); // a copy made anyway would be there by now
   EXPECT_TRUE(QDir(folder).isEmpty());
   ShareMenu::perform(*hub, {a}, int(Target::saveCopies), [folder] {
     return QtFuture::makeReadyFuture(std::optional<QString>(folder));

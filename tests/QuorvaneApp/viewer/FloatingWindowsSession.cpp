@@ -11,10 +11,12 @@
 #include "QuorvaneApp/tray/MenuBarController.h"
 #include "QuorvaneApp/viewer/ViewerModel.h"
 
+#include "FrameWait.h"
 #include "HubFixture.h"
 #include "Platform/X11Windows.h"
 #include "QuorvaneUI/Theme.h"
 
+#include <QCursor>
 #include <QPainter>
 #include <QProcess>
 #include <QQmlComponent>
@@ -34,7 +36,7 @@ bool xdotool(const QStringList &arguments) {
 
 void clickAt(const QPoint &global) {
   ASSERT_TRUE(xdotool({"mousemove", QString::number(global.x()), QString::number(global.y())}));
-  spinFor(100);
+  ASSERT_TRUE(spinUntil([&] { return QCursor::pos() == global; }, 5000));
   ASSERT_TRUE(xdotool({"click", "1"}));
 }
 
@@ -98,7 +100,7 @@ protected:
   }
 
   void shoot(QQuickWindow *window, const QString &name) {
-    spinFor(300);
+    ASSERT_TRUE(frameDrawn(*window));
     const QImage image = window->grabWindow();
     ASSERT_FALSE(image.isNull());
     QDir().mkpath(QUORVANE_SCREENS_DIR);
@@ -150,9 +152,8 @@ TEST_F(FloatingWindowsSession, ViewerShowsTheImageCropModeAndAMovie) {
     QQuickWindow *video = create("viewer/ViewerWindow.qml", {{"itemId", uuidString(clip)}});
     ASSERT_TRUE(video);
     video->show();
-    spinFor(800);
+    EXPECT_TRUE(spinUntil([&] { return child<QQuickItem>(video, "videoControls")->isVisible(); }));
     EXPECT_FALSE(child<QQuickItem>(video, "cropButton")->isVisible()) << "no crop for a movie";
-    EXPECT_TRUE(child<QQuickItem>(video, "videoControls")->isVisible());
     for (const bool dark : {false, true}) {
       Theme::instance()->setMode(dark ? Theme::Dark : Theme::Light);
       shoot(video, dark ? "viewer-video-dark" : "viewer-video-light");
@@ -213,7 +214,20 @@ TEST_F(FloatingWindowsSession, ThePopoverClosesOnEscAndOnAClickElsewhere) {
   ASSERT_TRUE(spinUntil([&] { return popover->isExposed(); }));
   EXPECT_EQ(popover->width(), 260);
   EXPECT_EQ(popover->position(), QPoint(611 - 130, 28));
-  spinFor(400); // the rows' entrance
+  // The rows' entrance: each slides into its place.
+  EXPECT_TRUE(spinUntil([&] {
+    QList<QObject *> slides;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+      slides +=
+          item->findChildren<QObject *>(QStringLiteral("rowSlide"), Qt::FindDirectChildrenOnly);
+      for (QQuickItem *child : item->childItems())
+        walk(child);
+    };
+    walk(popover->contentItem());
+    return !slides.isEmpty() && std::all_of(slides.begin(), slides.end(), [](QObject *slide) {
+      return slide->property("y").toReal() == 0;
+    });
+  }));
   shoot(popover, "menu-panel");
 
   ASSERT_TRUE(spinUntil([&] { return popover->isActive(); }, 5000));
