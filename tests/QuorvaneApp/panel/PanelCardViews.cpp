@@ -225,9 +225,10 @@ protected:
     QTest::mouseClick(window.get(), Qt::LeftButton, modifiers, at);
     test::spinFor(30);
   }
-  // Until the condition holds, then until the list is laid out again.
+  // Until the condition holds, then until the list is laid out again. As long as any other wait:
+  // a busy machine may take seconds to draw a frame.
   [[nodiscard]] bool waitFor(const std::function<bool()> &condition) {
-    const bool held = test::spinUntil(condition, 10000);
+    const bool held = test::spinUntil(condition);
     test::spinFor(80);
     return held;
   }
