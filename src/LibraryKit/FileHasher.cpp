@@ -43,7 +43,7 @@ private:
 QString sha256(const QString &filePath) {
   QFile file(filePath);
   if (!file.open(QIODevice::ReadOnly))
-    throw FileSystemError(QStringLiteral("open"), filePath, file.errorString());
+    throw FileSystemError(FileSystemError::Action::open, filePath, file.errorString());
 
   Sha256 hash;
   QByteArray buffer(readChunkSize, Qt::Uninitialized);
@@ -52,7 +52,7 @@ QString sha256(const QString &filePath) {
     if (count < 0) {
       const QString reason = file.errorString();
       file.close();
-      throw FileSystemError(QStringLiteral("read"), filePath, reason);
+      throw FileSystemError(FileSystemError::Action::read, filePath, reason);
     }
     if (count == 0)
       break;

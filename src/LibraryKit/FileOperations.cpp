@@ -50,7 +50,7 @@ void makeFolder(const QString &path) {
   std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()),
                                       error);
   if (error)
-    throw FileSystemError(QStringLiteral("create the folder"), path,
+    throw FileSystemError(FileSystemError::Action::createFolder, path,
                           QString::fromStdString(error.message()), error.value());
 }
 
@@ -61,19 +61,20 @@ void copyToNewFile(const QString &source, const QString &destination, bool durab
   Fd in;
   in.fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
   if (in.fd < 0)
-    throw FileSystemError::fromErrno(QStringLiteral("open"), source, errno);
+    throw FileSystemError::fromErrno(FileSystemError::Action::open, source, errno);
   struct stat info;
   if (::fstat(in.fd, &info) != 0)
-    throw FileSystemError::fromErrno(QStringLiteral("read"), source, errno);
+    throw FileSystemError::fromErrno(FileSystemError::Action::read, source, errno);
   if (!S_ISREG(info.st_mode))
-    throw FileSystemError(QStringLiteral("copy"), source, QStringLiteral("Not a regular file"));
+    throw FileSystemError(FileSystemError::Action::copy, source,
+                          FileSystemError::notARegularFile());
 
   Fd out;
   out.fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
   if (out.fd < 0)
-    throw FileSystemError::fromErrno(QStringLiteral("create"), destination, errno);
+    throw FileSystemError::fromErrno(FileSystemError::Action::create, destination, errno);
 
-  auto fail = [&](const QString &action, const QString &path, int code) {
+  auto fail = [&](FileSystemError::Action action, const QString &path, int code) {
     ::close(out.fd);
     out.fd = -1;
     ::unlink(to.constData());
@@ -86,21 +87,21 @@ void copyToNewFile(const QString &source, const QString &destination, bool durab
     if (count < 0) {
       if (errno == EINTR)
         continue;
-      throw fail(QStringLiteral("read"), source, errno);
+      throw fail(FileSystemError::Action::read, source, errno);
     }
     if (count == 0)
       break;
     if (!writeAll(out.fd, buffer.constData(), count))
-      throw fail(QStringLiteral("write"), destination, errno);
+      throw fail(FileSystemError::Action::write, destination, errno);
   }
   if (durable && ::fsync(out.fd) != 0)
-    throw fail(QStringLiteral("write"), destination, errno);
+    throw fail(FileSystemError::Action::write, destination, errno);
   const int fd = out.fd;
   out.fd = -1;
   if (::close(fd) != 0) {
     const int code = errno;
     ::unlink(to.constData());
-    throw FileSystemError::fromErrno(QStringLiteral("write"), destination, code);
+    throw FileSystemError::fromErrno(FileSystemError::Action::write, destination, code);
   }
 }
 

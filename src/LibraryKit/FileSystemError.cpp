@@ -6,22 +6,43 @@
 
 namespace quorvane {
 
-namespace {
-QString describe(const QString &action, const QString &path, const QString &reason) {
+QString FileSystemError::describe(Action action, const QString &path, const QString &reason) {
   const QString name = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
-  QString text = QStringLiteral("Couldn't %1 %2").arg(action, name);
-  if (!reason.isEmpty())
-    text += QStringLiteral(": ") + reason;
-  return text + QLatin1Char('.');
+  // %1 is the file or folder name, %2 the system's reason.
+  const bool why = !reason.isEmpty();
+  QString text;
+  switch (action) {
+  case Action::open:
+    text = why ? tr("Couldn't open %1: %2.") : tr("Couldn't open %1.");
+    break;
+  case Action::read:
+    text = why ? tr("Couldn't read %1: %2.") : tr("Couldn't read %1.");
+    break;
+  case Action::write:
+    text = why ? tr("Couldn't write %1: %2.") : tr("Couldn't write %1.");
+    break;
+  case Action::create:
+    text = why ? tr("Couldn't create %1: %2.") : tr("Couldn't create %1.");
+    break;
+  case Action::createFolder:
+    text = why ? tr("Couldn't create the folder %1: %2.") : tr("Couldn't create the folder %1.");
+    break;
+  case Action::copy:
+    text = why ? tr("Couldn't copy %1: %2.") : tr("Couldn't copy %1.");
+    break;
+  case Action::findDataFolder:
+    return why ? tr("Couldn't find the application data folder: %1.").arg(reason)
+               : tr("Couldn't find the application data folder.");
+  }
+  return why ? text.arg(name, reason) : text.arg(name);
 }
-} // namespace
 
-FileSystemError::FileSystemError(const QString &action, const QString &path, const QString &reason,
+FileSystemError::FileSystemError(Action action, const QString &path, const QString &reason,
                                  int code)
-    : Error(describe(action, path, reason)), path_(path), reason_(reason), code_(code) {}
+    : Error(describe(action, path, reason)), action_(action), path_(path), reason_(reason),
+      code_(code) {}
 
-FileSystemError FileSystemError::fromErrno(const QString &action, const QString &path,
-                                           int errnoValue) {
+FileSystemError FileSystemError::fromErrno(Action action, const QString &path, int errnoValue) {
   char buffer[256] = {};
   // GNU strerror_r may return a static string instead of filling the buffer.
   const char *text = strerror_r(errnoValue, buffer, sizeof buffer);

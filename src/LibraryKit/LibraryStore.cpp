@@ -29,8 +29,7 @@ YearMonth localYearMonth(const QDateTime &date) {
 QString LibraryStore::defaultRoot() {
   const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (base.isEmpty())
-    throw FileSystemError(QStringLiteral("find"), QStringLiteral("the application data folder"),
-                          QString());
+    throw FileSystemError(FileSystemError::Action::findDataFolder, QString(), QString());
   const QString root = QDir(base).filePath(BrandConfig::productName);
   FileOperations::makeFolder(root);
   return root;

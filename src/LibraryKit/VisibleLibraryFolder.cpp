@@ -45,8 +45,7 @@ QString copyAway(const QString &source, const QString &folder, const QString &na
     }
     if (copied != original) {
       QFile::remove(candidate);
-      throw FileSystemError(QStringLiteral("copy"), source,
-                            QStringLiteral("The copy differs from the original"));
+      throw FileSystemError(FileSystemError::Action::copy, source, FileSystemError::copyDiffers());
     }
     if (!QFile::remove(source))
       qCWarning(logImport) << "Original left beside its filed copy:" << source;

@@ -87,9 +87,7 @@ tesseract::TessBaseAPI &engineFor(const QByteArray &languages) {
   engine.reset();
   auto api = std::make_unique<tesseract::TessBaseAPI>();
   if (api->Init(nullptr, languages.constData(), tesseract::OEM_LSTM_ONLY) != 0)
-    throw RecognitionError(
-        QStringLiteral("Text recognition could not start for the languages \"%1\".")
-            .arg(QString::fromUtf8(languages)));
+    throw RecognitionError::cannotStart(QString::fromUtf8(languages));
   // Polarity is normalised beforehand, so Tesseract's per-line retry on inverted text would
   // only cost time.
   api->SetVariable("tessedit_do_invert", "0");
@@ -229,8 +227,7 @@ QString tesseractLanguages(const QStringList &languages) {
       code = identifier;
     if (code.isEmpty() || !QFileInfo::exists(tessdataFolder() + QLatin1Char('/') + code +
                                              QStringLiteral(".traineddata")))
-      throw RecognitionError(
-          QStringLiteral("The recognition language \"%1\" is not supported.").arg(identifier));
+      throw RecognitionError::unsupportedLanguage(identifier);
     if (!codes.contains(code))
       codes.append(code);
   }
@@ -370,7 +367,7 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
   api.SetRectangle(padded.x(), padded.y(), padded.width(), padded.height());
   if (api.Recognize(nullptr) != 0) {
     api.Clear();
-    throw RecognitionError(QStringLiteral("Text recognition failed."));
+    throw RecognitionError::failed();
   }
   const QString text = lineText(api, gray, line);
   if (text.isEmpty() || unsupported(text, line, api.MeanTextConf()))

@@ -91,7 +91,7 @@ SearchIndexFile::Hooks SearchIndex::fileHooks() {
   hooks.connected = [this](sqlite3 *db) {
     query_.attach(db);
     if (!lengths_.attach(db))
-      throw SearchIndexError::sql(QStringLiteral("FTS5 is not available"));
+      throw SearchIndexError::noFullTextSearch();
   };
   hooks.emptied = [this] { setRebuilding(true); };
   hooks.replaced = [this] {

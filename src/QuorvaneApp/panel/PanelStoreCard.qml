@@ -104,9 +104,8 @@ Item {
 
     // Clicks: a double click opens the viewer and does not also run the single click, which
     // waits the double-click interval. Behind every control of the card, so theirs stay theirs.
-    Timer {
+    SingleClickTimer {
         id: singleClick
-        interval: Qt.styleHints.mouseDoubleClickInterval // qmllint disable type
         onTriggered: {
             if (root.selectionMode)
                 AppModel.select(root.itemId, true)

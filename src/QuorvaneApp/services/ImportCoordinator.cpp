@@ -41,8 +41,8 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
   // Throws when the managed root cannot be made; nothing below happens then.
   libraryRoot_ = options.libraryRoot ? *options.libraryRoot : LibraryStore::defaultRoot();
   if (options.libraryRoot && !QDir().mkpath(libraryRoot_))
-    throw FileSystemError(QStringLiteral("create the folder"), libraryRoot_,
-                          QStringLiteral("it could not be created"));
+    throw FileSystemError(FileSystemError::Action::createFolder, libraryRoot_,
+                          FileSystemError::folderNotMade());
 
   pipeline_ = std::make_unique<ImportPipeline>(LibraryStore(libraryRoot_), stack_, visibleFolder_,
                                                options.stableWait ? std::move(options.stableWait)

@@ -1,16 +1,26 @@
 #include "QuorvaneApp/app/AppTranslations.h"
+#include "LibraryKit/FileHasher.h"
+#include "LibraryKit/FileOperations.h"
+#include "LibraryKit/FileSystemError.h"
+#include "OCRKit/OCREngine.h"
+#include "OCRKit/OCRError.h"
 #include "PersistenceKit/StoreError.h"
 #include "PersistenceKit/SystemCategories.h"
 #include "QuorvaneApp/app/CommandLine.h"
 #include "QuorvaneApp/services/CountText.h"
 #include "QuorvaneApp/share/ShareButtonState.h"
 #include "QuorvaneCore/DateTimeText.h"
+#include "SearchKit/SearchIndex.h"
+#include "SearchKit/SearchIndexError.h"
 
+#include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace quorvane {
@@ -113,6 +123,49 @@ TEST(AppTranslations, LibraryMessagesCategoriesAndTheCommandLine) {
             QStringLiteral("Die Mediathek konnte nicht geöffnet werden."));
   EXPECT_EQ(SystemCategories::displayName(QStringLiteral("Receipt")), QStringLiteral("Beleg"));
   EXPECT_EQ(SystemCategories::displayName(QStringLiteral("Receipts")), QStringLiteral("Receipts"));
+}
+
+// The file system's, the search index's and text recognition's failures are whole sentences in
+// the user's language: a translation orders the name and the system's reason as it needs.
+TEST(AppTranslations, FailuresOfFilesSearchAndRecognition) {
+  AppTranslations translations;
+  ASSERT_TRUE(translations.load(QLocale(QStringLiteral("de_DE")), folders));
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // The message a failure throws, or what went wrong instead.
+  auto thrown = [](const std::function<void()> &action) -> QString {
+    try {
+      action();
+    } catch (const Error &error) {
+      return error.message();
+    }
+    return QStringLiteral("<nothing thrown>");
+  };
+  QString reason;
+  const QString missing = thrown([&] {
+    try {
+      FileHasher::sha256(dir.filePath(QStringLiteral("missing.png")));
+    } catch (const FileSystemError &error) {
+      reason = error.reason();
+      throw;
+    }
+  });
+  EXPECT_FALSE(reason.isEmpty());
+  EXPECT_EQ(missing, QStringLiteral("„missing.png“ konnte nicht geöffnet werden: %1.").arg(reason));
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.png")));
+  EXPECT_EQ(thrown([&] {
+              FileOperations::copyToNewFile(dir.filePath(QStringLiteral("folder.png")),
+                                            dir.filePath(QStringLiteral("copy.png")), false);
+            }),
+            QStringLiteral("„folder.png“ konnte nicht kopiert werden: Es ist keine gewöhnliche "
+                           "Datei."));
+  const QString unopenable = dir.filePath(QStringLiteral("none/index.sqlite"));
+  EXPECT_EQ(thrown([&] { SearchIndex index(unopenable); }),
+            QStringLiteral("Der Suchindex unter %1 konnte nicht geöffnet werden.").arg(unopenable));
+  EXPECT_EQ(OCRError(OCRError::Case::unreadableImage).message(),
+            QStringLiteral("Das Bild konnte für die Texterkennung nicht gelesen werden."));
+  EXPECT_EQ(thrown([] { OCREngine::tesseractLanguages({QStringLiteral("xx-YY")}); }),
+            QStringLiteral("Die Erkennungssprache „xx-YY“ wird nicht unterstützt."));
 }
 
 } // namespace

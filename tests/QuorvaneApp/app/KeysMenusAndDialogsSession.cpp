@@ -27,6 +27,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -100,6 +101,25 @@ QObject *openMenu(QQuickWindow *window) {
   return nullptr;
 }
 
+// Counts the key events the windows receive, so that a key sent through the X server is known to
+// have been handled however long the server and a busy machine took to deliver it. A shortcut
+// takes its key's press before any window sees it, and a dialog that Escape closes may never see
+// the release: either tells the key has arrived.
+class KeyEvents : public QObject {
+public:
+  KeyEvents() { QCoreApplication::instance()->installEventFilter(this); }
+  int presses = 0;
+  int releases = 0;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        watched->isWindowType() && !static_cast<QKeyEvent *>(event)->isAutoRepeat())
+      ++(event->type() == QEvent::KeyPress ? presses : releases);
+    return false;
+  }
+};
+
 class KeysMenusAndDialogsSession : public StartupTest {
 protected:
   void TearDown() override {
@@ -141,8 +161,15 @@ protected:
     ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == target; }, 10000));
   }
 
+  // Returns once the window has had the key (all of a combination's), and what it set off on the
+  // way has run.
   void key(const QString &keys) {
+    const int presses = keyEvents.presses + int(keys.count(QLatin1Char('+'))) + 1;
+    const int releases = keyEvents.releases;
     ASSERT_TRUE(xdotool({"key", "--clearmodifiers", keys}));
+    ASSERT_TRUE(spinUntil(
+        [&] { return keyEvents.presses >= presses || keyEvents.releases > releases; }, 10000))
+        << "no key " << keys.toStdString();
     spinFor(80);
   }
 
@@ -158,6 +185,7 @@ protected:
 
   HoverPreviewController &preview() { return *HoverPreviewController::of(&app->model()); }
 
+  KeyEvents keyEvents;
   std::unique_ptr<QuorvaneApplication> app;
   std::unique_ptr<QQmlApplicationEngine> engine;
   std::unique_ptr<MainWindowShell> shell;

@@ -142,9 +142,10 @@ TEST(TranslatableTexts, EveryShownQmlTextIsTranslatable) {
   EXPECT_TRUE(all.isEmpty()) << all.join(QLatin1Char('\n')).toStdString();
 }
 
-// The messages of the libraries that reach the user (store, screen and sound, recording, the AI
-// provider), the command line's help and the fixed categories' names are in the template the
-// translators start from, under the context the code looks them up in.
+// The messages of the libraries that reach the user (store, files, search index, text
+// recognition, screen and sound, recording, the AI provider), the command line's help and the
+// fixed categories' names are in the template the translators start from, under the context the
+// code looks them up in.
 TEST(TranslatableTexts, TheTemplateHoldsTheMessagesOfTheLibraries) {
   QFile file(QStringLiteral(QUORVANE_TRANSLATION_TEMPLATE));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
@@ -179,6 +180,12 @@ TEST(TranslatableTexts, TheTemplateHoldsTheMessagesOfTheLibraries) {
       "CommandLine|Unexpected argument '%1'.\n%2",
       "SystemCategories|AI conversation",
       "SystemCategories|Product research",
+      "FileSystemError|Couldn't create the folder %1: %2.",
+      "FileSystemError|Couldn't write %1: %2.",
+      "FileSystemError|The copy differs from the original",
+      "SearchIndexError|Search index error: %1",
+      "OCRError|The image couldn't be read for text recognition.",
+      "RecognitionError|Text recognition failed.",
   };
   for (const char *message : expected)
     EXPECT_TRUE(messages.contains(QString::fromUtf8(message))) << message;

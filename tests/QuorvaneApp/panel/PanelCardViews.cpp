@@ -18,6 +18,7 @@
 #include "QuorvaneUI/Theme.h"
 #include "StartupFixture.h"
 
+#include <QAnimationDriver>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -224,9 +225,10 @@ protected:
     QTest::mouseClick(window.get(), Qt::LeftButton, modifiers, at);
     test::spinFor(30);
   }
-  // Until the condition holds, then until the list is laid out again.
+  // Until the condition holds, then until the list is laid out again. As long as any other wait:
+  // a busy machine may take seconds to draw a frame.
   [[nodiscard]] bool waitFor(const std::function<bool()> &condition) {
-    const bool held = test::spinUntil(condition, 10000);
+    const bool held = test::spinUntil(condition);
     test::spinFor(80);
     return held;
   }
@@ -298,6 +300,25 @@ TEST_F(PanelCardViewsTest, ClicksExpandCollapseAndDoubleClickOpensTheViewer) {
   // The chevron is the same toggle.
   click(centre(part(card(older), "chevron")));
   ASSERT_TRUE(waitFor([&] { return !expanded(older); }));
+  EXPECT_TRUE(model().selectedIDs().isEmpty());
+}
+
+// The click waits out the double-click interval on the clock: with the animation clock standing
+// still, as in a window too busy to draw, the card still expands and collapses.
+TEST_F(PanelCardViewsTest, ASingleClickActsWhileTheAnimationClockStandsStill) {
+  const QUuid id = addItem({.name = "Still clock"});
+  openList();
+  ASSERT_TRUE(card(id));
+  // Advances only when told, which it never is here.
+  QAnimationDriver stillClock;
+  stillClock.install();
+  click(onThumbnail(id));
+  const bool opened = waitFor([&] { return expanded(id); });
+  click(onThumbnail(id));
+  const bool closed = waitFor([&] { return !expanded(id); });
+  stillClock.uninstall();
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(closed);
   EXPECT_TRUE(model().selectedIDs().isEmpty());
 }
 

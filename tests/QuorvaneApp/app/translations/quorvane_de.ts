@@ -55,4 +55,40 @@
         <translation>Beleg</translation>
     </message>
 </context>
+<context>
+    <name>FileSystemError</name>
+    <message>
+        <source>Couldn&apos;t open %1: %2.</source>
+        <translation>„%1“ konnte nicht geöffnet werden: %2.</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t copy %1: %2.</source>
+        <translation>„%1“ konnte nicht kopiert werden: %2.</translation>
+    </message>
+    <message>
+        <source>It isn&apos;t a regular file</source>
+        <translation>Es ist keine gewöhnliche Datei</translation>
+    </message>
+</context>
+<context>
+    <name>SearchIndexError</name>
+    <message>
+        <source>Search index couldn&apos;t open at %1.</source>
+        <translation>Der Suchindex unter %1 konnte nicht geöffnet werden.</translation>
+    </message>
+</context>
+<context>
+    <name>OCRError</name>
+    <message>
+        <source>The image couldn&apos;t be read for text recognition.</source>
+        <translation>Das Bild konnte für die Texterkennung nicht gelesen werden.</translation>
+    </message>
+</context>
+<context>
+    <name>RecognitionError</name>
+    <message>
+        <source>The recognition language &quot;%1&quot; is not supported.</source>
+        <translation>Die Erkennungssprache „%1“ wird nicht unterstützt.</translation>
+    </message>
+</context>
 </TS>
