@@ -19,6 +19,25 @@ if(TARGET QuorvaneApp)
   target_include_directories(QuorvaneAppAccessibilityTreeSession PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(QuorvaneAppAccessibilityTreeSession PRIVATE
     QUORVANE_DUMP_TREE="${CMAKE_CURRENT_SOURCE_DIR}/accessibility/dump-tree.py")
+
+  # An item's context menu opened from the keyboard: its colours after a change of appearance at
+  # run time, and the screen reader's view of it; again at twice the scale. Pictures in
+  # <build>/screens/item-menu.
+  quorvane_test(QuorvaneAppItemMenuSession
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/accessibility/ItemMenuSession.cpp
+    LIBS QuorvaneApp
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_QUICK_BACKEND=software;ASAN_OPTIONS=detect_leaks=0;QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1;QT_ACCESSIBILITY=1"
+    WRAPPER ${CMAKE_SOURCE_DIR}/tests/support/session --wm -- dbus-run-session --)
+  target_include_directories(QuorvaneAppItemMenuSession PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(QuorvaneAppItemMenuSession PRIVATE
+    QUORVANE_DUMP_TREE="${CMAKE_CURRENT_SOURCE_DIR}/accessibility/dump-tree.py"
+    QUORVANE_SCREENS_DIR="${CMAKE_BINARY_DIR}/screens/item-menu")
+  add_test(NAME QuorvaneAppItemMenuSessionDoubleScale
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/support/session --wm -- dbus-run-session --
+            $<TARGET_FILE:QuorvaneAppItemMenuSession>)
+  set_tests_properties(QuorvaneAppItemMenuSessionDoubleScale PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_QUICK_BACKEND=software;ASAN_OPTIONS=detect_leaks=0;QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1;QT_ACCESSIBILITY=1;QT_SCALE_FACTOR=2;QUORVANE_SESSION_SCREEN=2600x1700x24"
+    TIMEOUT 900)
 endif()
 
 

@@ -35,6 +35,9 @@ Menu {
     // Makes the entries for the item; false when there are none.
     function build(id) {
         itemId = id
+        // A popup made inside a view's delegate keeps the colours it inherited at its first
+        // opening (Qt 6.4): inherit them afresh, so the menu follows a change of appearance.
+        root.palette = undefined
         // The entry that carries a submenu belongs to the menu and goes with removeItem; only
         // the submenus made here are destroyed from here.
         for (let i = root.count - 1; i >= 0; --i) {

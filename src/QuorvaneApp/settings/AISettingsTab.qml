@@ -79,9 +79,6 @@ Item {
             }
             RowLayout {
                 Layout.fillWidth: true
-                // A password field's own name is withheld by Qt 6.4; its group carries it.
-                Accessible.role: Accessible.Grouping
-                Accessible.name: ai.keyFieldTitle
                 TextField {
                     id: keyField
                     objectName: "keyField"
@@ -89,11 +86,16 @@ Item {
                     enabled: !ai.keyPending
                     echoMode: TextInput.Password
                     placeholderText: ai.keyFieldTitle
-                    Accessible.name: ai.keyFieldTitle
                     text: ai.apiKeyDraft
                     font: Typography.body()
                     onTextEdited: ai.apiKeyDraft = text
                     onAccepted: ai.pressKeyButton()
+                }
+                // Qt 6.4 says no name for a password field: this names it, and keeps the key
+                // off the accessibility bus.
+                SecretFieldName {
+                    field: keyField
+                    name: ai.keyFieldTitle
                 }
                 Button {
                     objectName: "keyButton"

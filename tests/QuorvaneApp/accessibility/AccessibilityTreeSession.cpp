@@ -254,6 +254,23 @@ TEST_F(AccessibilityTreeSession, SettingsViewerAndMenusAreNamedAndHiddenPartsAre
   QObject *settingsView = shell->settingsWindow()->findChild<QObject *>("settingsView");
   ASSERT_TRUE(settingsView);
   settingsView->setProperty("currentIndex", 1); // AI
+  // A key being typed: the screen reader hears the field's name, never the key.
+  QQuickItem *keyField = nullptr;
+  ASSERT_TRUE(test::spinUntil([&] {
+    QList<QQuickItem *> all;
+    collectItems(shell->settingsWindow()->contentItem(), all);
+    for (QQuickItem *item : all)
+      if (item->objectName() == QLatin1String("keyField"))
+        keyField = item;
+    return keyField != nullptr;
+  }));
+  // Typed once the keyring has answered, which would empty the field.
+  QObject *ai = shell->settingsWindow()->findChild<QObject *>("aiSettingsModel");
+  ASSERT_TRUE(ai);
+  ASSERT_TRUE(test::spinUntil(
+      [&] { return ai->property("loaded").toBool() && !ai->property("keyPending").toBool(); }));
+  const QString typedKey = QStringLiteral("sk-ant-typed-4217");
+  ai->setProperty("apiKeyDraft", typedKey);
   shell->openViewer(uuidString(picture));
   if (!clip.isNull())
     shell->openViewer(uuidString(clip));
@@ -265,21 +282,25 @@ TEST_F(AccessibilityTreeSession, SettingsViewerAndMenusAreNamedAndHiddenPartsAre
     return viewers == (clip.isNull() ? 1 : 2);
   }));
   test::spinFor(500);
+  const QString shownKey = keyField->property("displayText").toString();
+  ASSERT_EQ(keyField->property("text").toString(), typedKey);
+  ASSERT_EQ(shownKey.size(), typedKey.size());
 
   const QJsonObject tree = dumpTree();
   ASSERT_FALSE(tree.isEmpty());
 
   QStringList entries, spinButtons, tabLists, toolBars, sliders, images, unnamedButtons;
-  QStringList menusInMenuBars, menuTitles, cardParts, passwordGroups;
+  QStringList menusInMenuBars, menuTitles, cardParts, passwordFields, passwordTexts;
   bool askForSelection = false, hiddenDelete = false;
   std::function<void(const QJsonObject &, const QJsonObject &)> visit =
       [&](const QJsonObject &node, const QJsonObject &parent) {
         const QString r = role(node), n = name(node);
         if (isTextEntry(node))
           entries << n;
-        // Qt withholds a password field's own name: its group names it.
-        if (r == "password text")
-          passwordGroups << name(parent);
+        if (r == "password text") {
+          passwordFields << n;
+          passwordTexts << node.value("text").toString();
+        }
         if (r == "spin button")
           spinButtons << n;
         if (r == "page tab list")
@@ -315,9 +336,13 @@ TEST_F(AccessibilityTreeSession, SettingsViewerAndMenusAreNamedAndHiddenPartsAre
   // Settings: the tab list and every field of the AI tab say what they are.
   EXPECT_TRUE(tabLists.contains("Settings sections")) << tabLists.join(" | ").toStdString();
   EXPECT_TRUE(entries.contains("Model")) << entries.join(" | ").toStdString();
-  EXPECT_TRUE(passwordGroups.contains("Anthropic API key") ||
-              passwordGroups.contains("API key saved in your desktop's keyring"))
-      << passwordGroups.join(" | ").toStdString();
+  ASSERT_EQ(passwordFields.size(), 1) << whole;
+  EXPECT_TRUE(passwordFields.first() == "Anthropic API key" ||
+              passwordFields.first() == "API key saved in your desktop's keyring")
+      << passwordFields.first().toStdString();
+  EXPECT_EQ(passwordTexts.first(), shownKey) << "the mask as drawn";
+  EXPECT_FALSE(passwordTexts.first().contains(QStringLiteral("typed")))
+      << passwordTexts.first().toStdString();
   ASSERT_EQ(spinButtons.size(), 1) << whole;
   EXPECT_TRUE(spinButtons.first().startsWith("Monthly limit")) << spinButtons.first().toStdString();
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Prints, as JSON, the accessibility tree that the process with the given id exposes on the
-session's accessibility bus: role, name, description, states and children of every object."""
+session's accessibility bus: role, name, description, states and children of every object, and
+the text of every field."""
 import json
 import sys
 import time
@@ -26,6 +27,12 @@ def node(accessible, depth):
         "states": [key for key, state in STATES.items() if states.contains(state)],
         "children": [],
     }
+    # What a screen reader reads out of a field.
+    if entry["role"] in ("text", "entry", "password text"):
+        try:
+            entry["text"] = accessible.queryText().getText(0, -1)
+        except NotImplementedError:
+            entry["text"] = None
     if depth < 60:
         for index in range(accessible.childCount):
             child = accessible.getChildAtIndex(index)
