@@ -160,7 +160,7 @@ void recordWithEngine(const char *name, const ScreenRecorder::Target &target, bo
   const double cpuBefore = cpuSeconds(RUSAGE_SELF);
   QElapsedTimer clock;
   clock.start();
-  QFuture<void> started = engine.start(target, audio, 1.0, {}, directory);
+  QFuture<void> started = engine.start(target, audio, 1.0, directory);
   if (!waitFor(started) || !engine.isRecording()) {
     std::printf("%-36s start failed\n", name);
     return;

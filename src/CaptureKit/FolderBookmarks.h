@@ -18,12 +18,8 @@ public:
 namespace FolderBookmarks {
 
 struct ResolvedFolder {
-  QString url;              // absolute path of the folder
-  bool isStale = false;     // the folder at that path is not the one bookmarked: bookmark again
-  bool isAccessing = false; // there is no sandbox here, so access is never started
-
-  // Nothing to end on this platform; kept so callers release holds the same way everywhere.
-  void stopAccessing() const {}
+  QString url;          // absolute path of the folder
+  bool isStale = false; // the folder at that path is not the one bookmarked: bookmark again
 };
 
 // Throws FolderBookmarkError when the path is not an existing directory.

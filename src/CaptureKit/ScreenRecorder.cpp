@@ -208,10 +208,7 @@ QString ScreenRecorder::saveUnderFreeName(const QString &from, const QString &di
 }
 
 QFuture<void> ScreenRecorder::start(const Target &target, bool captureSystemAudio,
-                                    double pixelScale, const QList<quint32> &excludingWindowIDs,
-                                    const QString &outputDirectory) {
-  // x11grab draws what is on screen; it has no way to leave single windows out.
-  Q_UNUSED(excludingWindowIDs);
+                                    double pixelScale, const QString &outputDirectory) {
   if (active_ || starting_)
     return QtFuture::makeReadyFuture();
 

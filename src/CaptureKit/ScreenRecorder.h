@@ -106,7 +106,7 @@ public:
   // Resolves once capturing runs; fails with RecorderError. While a recording runs (or starts),
   // returns at once and changes nothing.
   QFuture<void> start(const Target &target, bool captureSystemAudio, double pixelScale,
-                      const QList<quint32> &excludingWindowIDs, const QString &outputDirectory);
+                      const QString &outputDirectory);
   // Ends the recording and resolves with the finished movie's path.
   QFuture<QString> stop();
 

@@ -1,4 +1,5 @@
 #include "Platform/AutostartEntry.h"
+#include "Platform/KeyFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,24 +31,13 @@ QString execArgument(const QString &program) {
 }
 
 bool isEnabled(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+  const std::optional<KeyFile> entry = KeyFile::load(path);
+  if (!entry)
     return false;
-  bool inMainGroup = false;
-  while (!file.atEnd()) {
-    const QString line = QString::fromUtf8(file.readLine()).trimmed();
-    if (line.startsWith(u'[')) {
-      inMainGroup = line == QStringLiteral("[Desktop Entry]");
-      continue;
-    }
-    if (!inMainGroup)
-      continue;
-    const qsizetype equals = line.indexOf(u'=');
-    if (equals > 0 && line.left(equals).trimmed() == QStringLiteral("Hidden") &&
-        line.mid(equals + 1).trimmed() == QStringLiteral("true"))
-      return false;
-  }
-  return true;
+  // Hidden=true deletes the entry; GNOME's own switch turns it off while it stays.
+  const QString group = QStringLiteral("Desktop Entry");
+  return !entry->boolean(group, QStringLiteral("Hidden")).value_or(false) &&
+         entry->boolean(group, QStringLiteral("X-GNOME-Autostart-enabled")).value_or(true);
 }
 
 Outcome enable(const QString &appName, const QString &program, const QString &path) {

@@ -24,7 +24,7 @@ QString defaultPath();
 // Entry format reserves inside quotes escaped, '%' doubled and the string escapes applied.
 QString execArgument(const QString &program);
 
-// Present and not marked Hidden=true.
+// Present, not marked Hidden=true and not switched off by X-GNOME-Autostart-enabled=false.
 bool isEnabled(const QString &path = defaultPath());
 
 // Writes the entry that starts `program`, replacing the old one atomically.

@@ -1,12 +1,11 @@
 #include "FrontmostApp.h"
+#include "KeyFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <QSet>
 #include <QStandardPaths>
-#include <QTextStream>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
@@ -38,47 +37,21 @@ QStringList DesktopEntryIndex::defaultDirs() {
   return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
 }
 
-DesktopEntryIndex::DesktopEntryIndex(QStringList dirs) : dirs_(std::move(dirs)) {}
+DesktopEntryIndex::DesktopEntryIndex(QStringList dirs, QString locale)
+    : dirs_(std::move(dirs)), locale_(std::move(locale)) {}
 
-std::optional<DesktopEntry> DesktopEntryIndex::parse(const QString &path, const QString &id) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > 1 << 20)
+std::optional<DesktopEntry> DesktopEntryIndex::parse(const QString &path, const QString &id,
+                                                     const QString &locale) {
+  const std::optional<KeyFile> file = KeyFile::load(path);
+  const QString group = QStringLiteral("Desktop Entry");
+  if (!file || file->boolean(group, QStringLiteral("Hidden")).value_or(false))
+    return std::nullopt; // unreadable, or a deleted entry
+  const std::optional<QString> name = file->localeString(group, QStringLiteral("Name"), locale);
+  if (!name || name->trimmed().isEmpty())
     return std::nullopt;
-  QTextStream in(&file);
-  bool inMainGroup = false;
-  DesktopEntry entry{id, {}, {}};
-  QString localizedName;
-  const QString locale = QLocale::system().name();     // e.g. de_DE
-  const QString language = locale.section(u'_', 0, 0); // e.g. de
-  bool hidden = false;
-  while (!in.atEnd()) {
-    const QString line = in.readLine().trimmed();
-    if (line.startsWith(u'[')) {
-      inMainGroup = line == QLatin1String("[Desktop Entry]");
-      continue;
-    }
-    if (!inMainGroup || line.startsWith(u'#'))
-      continue;
-    const qsizetype eq = line.indexOf(u'=');
-    if (eq <= 0)
-      continue;
-    const QString key = line.left(eq).trimmed();
-    const QString value = line.mid(eq + 1).trimmed();
-    if (key == QLatin1String("Name"))
-      entry.name = value;
-    else if (key == QStringLiteral("Name[%1]").arg(locale) ||
-             (localizedName.isEmpty() && key == QStringLiteral("Name[%1]").arg(language)))
-      localizedName = value;
-    else if (key == QLatin1String("StartupWMClass"))
-      entry.startupWMClass = value;
-    else if (key == QLatin1String("Hidden") && value == QLatin1String("true"))
-      hidden = true; // a deleted entry
-  }
-  if (hidden || entry.name.isEmpty())
-    return std::nullopt;
-  if (!localizedName.isEmpty())
-    entry.name = localizedName;
-  return entry;
+  return DesktopEntry{
+      id, name->trimmed(),
+      file->string(group, QStringLiteral("StartupWMClass")).value_or(QString()).trimmed()};
 }
 
 void DesktopEntryIndex::scan() {
@@ -92,7 +65,7 @@ void DesktopEntryIndex::scan() {
       if (seen.contains(id))
         continue; // an earlier folder overrides a later one
       seen.insert(id);
-      if (auto entry = parse(info.filePath(), id))
+      if (auto entry = parse(info.filePath(), id, locale_))
         entries_.append(*entry);
     }
   }

@@ -35,15 +35,19 @@ struct DesktopEntry {
 // Finds the desktop entry of a window class: StartupWMClass first, then the file name.
 class DesktopEntryIndex {
 public:
-  // dirs: the "applications" folders to scan, most important first.
-  explicit DesktopEntryIndex(QStringList dirs = defaultDirs());
+  // dirs: the "applications" folders to scan, most important first. locale: the language of
+  // the names ("sr_RS@latin"); empty for the session's languages.
+  explicit DesktopEntryIndex(QStringList dirs = defaultDirs(), QString locale = {});
   std::optional<DesktopEntry> find(const QString &wmInstance, const QString &wmClass);
   static QStringList defaultDirs();
-  static std::optional<DesktopEntry> parse(const QString &path, const QString &id);
+  // The entry's name in `locale`, its window class; absent for a hidden or nameless entry.
+  static std::optional<DesktopEntry> parse(const QString &path, const QString &id,
+                                           const QString &locale = {});
 
 private:
   void scan();
   QStringList dirs_;
+  QString locale_;
   QList<DesktopEntry> entries_;
   qint64 scannedAtMs_ = -1;
 };

@@ -1,4 +1,5 @@
 #include "ScreenshotDestination.h"
+#include "KeyFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,28 +16,6 @@ namespace {
 
 bool isKde(const QString &desktop) {
   return desktop.split(QLatin1Char(':')).contains(QStringLiteral("KDE"), Qt::CaseInsensitive);
-}
-
-// KConfig writes a leading blank and backslashes escaped; everything else is literal.
-QByteArray escapeKConfigValue(const QString &value) {
-  QByteArray out;
-  const QByteArray utf8 = value.toUtf8();
-  for (qsizetype i = 0; i < utf8.size(); ++i) {
-    const char c = utf8.at(i);
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '\n')
-      out += "\\n";
-    else if (c == '\t')
-      out += "\\t";
-    else if (c == '\r')
-      out += "\\r";
-    else if (c == ' ' && i == 0)
-      out += "\\s";
-    else
-      out += c;
-  }
-  return out;
 }
 
 // Sets key=value in [group] of a KConfig file, keeping every other line as it was.
@@ -179,7 +158,7 @@ std::optional<QString> ScreenshotDestination::writeSpectacle(const QString &conf
       return QCoreApplication::translate("ScreenshotDestination", "Cannot read %1.").arg(path);
     original = in.readAll();
   }
-  const QByteArray value = escapeKConfigValue(QUrl::fromLocalFile(folder).toString());
+  const QByteArray value = KeyFile::kconfigEscaped(QUrl::fromLocalFile(folder).toString());
   // Spectacle 22 reads [Save] defaultSaveLocation, later ones [ImageSave] imageSaveLocation.
   const QByteArray updated =
       withKConfigEntry(withKConfigEntry(original, "ImageSave", "imageSaveLocation", value), "Save",

@@ -1,4 +1,5 @@
 #include "ScreenshotLocation.h"
+#include "KeyFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,89 +14,6 @@ namespace quorvane {
 
 namespace {
 
-// KConfig's value escapes; "$" expansion ([$e] entries) is deliberately not performed.
-QString unescapeKConfigValue(const QByteArray &raw) {
-  QByteArray out;
-  out.reserve(raw.size());
-  for (qsizetype i = 0; i < raw.size(); ++i) {
-    const char c = raw.at(i);
-    if (c != '\\' || i + 1 >= raw.size()) {
-      out += c;
-      continue;
-    }
-    const char next = raw.at(++i);
-    switch (next) {
-    case 's':
-      out += ' ';
-      break;
-    case 't':
-      out += '\t';
-      break;
-    case 'n':
-      out += '\n';
-      break;
-    case 'r':
-      out += '\r';
-      break;
-    case '\\':
-      out += '\\';
-      break;
-    case 'x':
-      if (i + 2 < raw.size()) {
-        bool ok = false;
-        const int value = raw.mid(i + 1, 2).toInt(&ok, 16);
-        if (ok) {
-          out += char(value);
-          i += 2;
-          break;
-        }
-      }
-      out += "\\x";
-      break;
-    default:
-      out += '\\';
-      out += next;
-    }
-  }
-  return QString::fromUtf8(out);
-}
-
-// The value of `key` in `[group]` of a KConfig file, as text; absent when not there.
-std::optional<QString> readKConfigEntry(const QString &file, const QByteArray &group,
-                                        const QByteArray &key) {
-  QFile in(file);
-  if (!in.open(QIODevice::ReadOnly))
-    return std::nullopt;
-  QByteArray currentGroup;
-  std::optional<QString> found;
-  while (!in.atEnd()) {
-    const QByteArray line = in.readLine().trimmed();
-    if (line.isEmpty() || line.startsWith('#'))
-      continue;
-    if (line.startsWith('[')) {
-      const qsizetype end = line.indexOf(']');
-      currentGroup = end > 0 ? line.mid(1, end - 1) : QByteArray();
-      continue;
-    }
-    if (currentGroup != group)
-      continue;
-    const qsizetype eq = line.indexOf('=');
-    if (eq <= 0)
-      continue;
-    QByteArray name = line.left(eq).trimmed();
-    // "key[$e]" and other option flags; "key[de]" is a translation, not the value.
-    if (name.endsWith(']')) {
-      const qsizetype open = name.indexOf('[');
-      if (open < 0 || name.mid(open + 1, 1) != "$")
-        continue;
-      name = name.left(open);
-    }
-    if (name == key)
-      found = unescapeKConfigValue(line.mid(eq + 1).trimmed()); // the last one wins
-  }
-  return found;
-}
-
 std::optional<QString> nonBlank(const std::optional<QString> &value) {
   if (!value)
     return std::nullopt;
@@ -106,10 +24,14 @@ std::optional<QString> nonBlank(const std::optional<QString> &value) {
 }
 
 std::optional<QString> spectacleValue(const QString &configHome) {
-  const QString file = QDir(configHome).filePath(QStringLiteral("spectaclerc"));
-  if (auto value = nonBlank(readKConfigEntry(file, "ImageSave", "imageSaveLocation")))
+  const auto file = KeyFile::load(QDir(configHome).filePath(QStringLiteral("spectaclerc")),
+                                  KeyFile::Syntax::kconfig);
+  if (!file)
+    return std::nullopt;
+  if (auto value =
+          nonBlank(file->string(QStringLiteral("ImageSave"), QStringLiteral("imageSaveLocation"))))
     return value;
-  return nonBlank(readKConfigEntry(file, "Save", "defaultSaveLocation"));
+  return nonBlank(file->string(QStringLiteral("Save"), QStringLiteral("defaultSaveLocation")));
 }
 
 std::optional<QString> flameshotSetting(const QString &configHome, const QString &key) {
@@ -164,18 +86,14 @@ std::optional<QString> xdgUserDir(const QString &configHome, const QString &home
   return found;
 }
 
-// Xfce Screenshooter keeps its folder as "screenshot_dir" (a file URL) in its own rc file.
+// Xfce Screenshooter keeps its folder as "screenshot_dir" (a file URL) in its own rc file, before
+// any group.
 std::optional<QString> xfceScreenshooterValue(const QString &configHome) {
-  QFile in(QDir(configHome).filePath(QStringLiteral("xfce4/xfce4-screenshooter")));
-  if (!in.open(QIODevice::ReadOnly))
+  const auto file =
+      KeyFile::load(QDir(configHome).filePath(QStringLiteral("xfce4/xfce4-screenshooter")));
+  if (!file)
     return std::nullopt;
-  std::optional<QString> found;
-  while (!in.atEnd()) {
-    const QByteArray line = in.readLine().trimmed();
-    if (line.startsWith("screenshot_dir="))
-      found = nonBlank(QString::fromUtf8(line.mid(int(sizeof("screenshot_dir=")) - 1)));
-  }
-  return found;
+  return nonBlank(file->string(KeyFile::noGroup, QStringLiteral("screenshot_dir")));
 }
 
 // What one strftime field of the C locale can expand to; empty for an unknown field.

@@ -12,15 +12,13 @@ namespace {
 
 class FolderBookmarksTest : public quorvane::test::QuorvaneTest {};
 
-TEST_F(FolderBookmarksTest, ResolvesToTheSameFolderWithoutAccessToEnd) {
+TEST_F(FolderBookmarksTest, ResolvesToTheSameFolder) {
   const QString dir = temp.path("Shots");
   ASSERT_TRUE(QDir().mkpath(dir));
   const QByteArray data = fb::makeBookmark(dir + "/./");
   const fb::ResolvedFolder folder = fb::resolve(data);
   EXPECT_EQ(folder.url, dir);
   EXPECT_FALSE(folder.isStale);
-  EXPECT_FALSE(folder.isAccessing);
-  folder.stopAccessing(); // nothing to end
 }
 
 TEST_F(FolderBookmarksTest, ReplacedFolderIsStale) {

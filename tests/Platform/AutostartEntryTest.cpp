@@ -92,7 +92,7 @@ TEST_F(AutostartEntryTest, EnableWritesAnEntryThatStartsTheProgramAndDisableRemo
   EXPECT_FALSE(AutostartEntry::isEnabled(path));
 }
 
-TEST_F(AutostartEntryTest, AHiddenEntryCountsAsOff) {
+TEST_F(AutostartEntryTest, AHiddenOrSwitchedOffEntryCountsAsOff) {
   const QString path = AutostartEntry::defaultPath();
   QDir().mkpath(QFileInfo(path).absolutePath());
   const struct {
@@ -104,6 +104,13 @@ TEST_F(AutostartEntryTest, AHiddenEntryCountsAsOff) {
       {"[Desktop Entry]\nHidden = true\n", false},
       {"[Desktop Entry]\nHidden=false\n", true},
       {"[Desktop Entry]\nExec=x\n[Desktop Action New]\nHidden=true\n", true},
+      // GNOME's switch in its startup applications turns an entry off without removing it.
+      {"[Desktop Entry]\nExec=x\nX-GNOME-Autostart-enabled=false\n", false},
+      {"[Desktop Entry]\nExec=x\nX-GNOME-Autostart-enabled=true\n", true},
+      {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n[Desktop Entry]\n"
+       "X-GNOME-Autostart-enabled=true\n",
+       true},
+      {"[Desktop Entry]\nExec=x\n[Other]\nX-GNOME-Autostart-enabled=false\n", true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);

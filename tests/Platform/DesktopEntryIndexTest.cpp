@@ -59,6 +59,39 @@ TEST_F(DesktopEntryIndexTest, MatchesByStartupClassThenByFileName) {
   EXPECT_FALSE(index.find("unknown", "Unknown"));
 }
 
+// Names as the desktop shows them: escapes applied, the translation for the language with its
+// modifier, a stray line costing nothing.
+TEST_F(DesktopEntryIndexTest, NamesAreReadAsTheDesktopReadsThem) {
+  const QString dir = temp.path("applications");
+  const struct {
+    const char *file;
+    QByteArray text;
+    const char *locale;
+    const char *name;
+  } cases[] = {
+      {"editor.desktop", "[Desktop Entry]\nName=Text\\sEditor\\n2\\\\3\n", "", "Text Editor\n2\\3"},
+      {"files.desktop",
+       "[Desktop Entry]\nName=Files\nName[sr]=\xD0\x94\xD0\xB0\nName[sr@latin]=Datoteke\n",
+       "sr_RS@latin", "Datoteke"},
+      {"files.desktop",
+       "[Desktop Entry]\nName=Files\nName[sr]=\xD0\x94\xD0\xB0\nName[sr@latin]=Datoteke\n", "sr_RS",
+       "\xD0\x94\xD0\xB0"},
+      {"viewer.desktop", "[Desktop Entry]\nName=Viewer\nName[de_DE@euro]=Betrachter\n",
+       "de_DE@euro", "Betrachter"},
+      {"viewer.desktop", "[Desktop Entry]\nName=Viewer\nName[de_DE@euro]=Betrachter\n", "fr_FR",
+       "Viewer"},
+      {"stray.desktop", "[Desktop Entry]\nstray words\nName=Stray\n", "", "Stray"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file + std::string(" ") + c.locale);
+    const QString path = write(dir, c.file, c.text);
+    const auto entry =
+        DesktopEntryIndex::parse(path, QStringLiteral("id"), QString::fromLatin1(c.locale));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->name, QString::fromUtf8(c.name));
+  }
+}
+
 TEST_F(DesktopEntryIndexTest, NoDisplayGivesNoAnswer) {
   const QByteArray saved = qgetenv("DISPLAY");
   qunsetenv("DISPLAY");

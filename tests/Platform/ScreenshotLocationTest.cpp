@@ -56,6 +56,13 @@ TEST_F(ScreenshotLocationTest, SpectacleSettingCountsOnKdeOnly) {
   env.currentDesktop = "KDE";
   EXPECT_EQ(ScreenshotLocation(env).current(), homePath("Spectacle Shots"));
 
+  // KConfig's own lines around it: a version group, a nested group, flags on groups and keys.
+  writeConfig("spectaclerc", "[$Version]\nupdate_info=spectacle.upd:1\n\n"
+                             "[MainWindow][Toolbar mainToolBar]\nToolButtonStyle=IconOnly\n"
+                             "[ImageSave][$i]\nimageSaveLocation[$e]=" +
+                                 url + "\n");
+  EXPECT_EQ(ScreenshotLocation(env).current(), homePath("Spectacle Shots"));
+
   // The older key alone, with KConfig's escape for a leading space.
   writeConfig("spectaclerc", "[Save]\ndefaultSaveLocation=\\s~/Old Shots\n");
   EXPECT_EQ(ScreenshotLocation(env).current(), homePath("Old Shots"));

@@ -19,7 +19,6 @@ public:
     Target target;
     bool systemAudio = false;
     double pixelScale = 0;
-    QList<quint32> excluded;
     QString folder;
   };
 
@@ -58,8 +57,8 @@ public:
   }
 
   QFuture<void> start(const Target &target, bool systemAudio, double pixelScale,
-                      const QList<quint32> &excluded, const QString &folder) override {
-    starts.append({target, systemAudio, pixelScale, excluded, folder});
+                      const QString &folder) override {
+    starts.append({target, systemAudio, pixelScale, folder});
     if (onStart)
       onStart();
     startPromise = std::make_shared<QPromise<void>>();

@@ -47,9 +47,6 @@ struct FakeSurfaces : RecordingSurfaces {
     log << QStringLiteral("hidePill");
     pillShown = false;
   }
-  QList<quint32> stopPillWindowIDs() const override {
-    return pillShown ? QList<quint32>{77} : QList<quint32>{};
-  }
   QFuture<void> alert(const QString &text, const QString &detail) override {
     log << QStringLiteral("alert");
     alerts.append({text, detail});

@@ -25,12 +25,13 @@ TEST(DateTimeText, ReadsRightInEachLocale) {
       {"ja_JP", MonthStyle::full, "2026\u5E741\u67085\u65E5 15:04"},
       {"ja_JP", MonthStyle::abbreviated, "2026\u5E741\u67085\u65E5 15:04"},
       {"zh_CN", MonthStyle::full, "2026\u5E741\u67085\u65E5 15:04"},
-      {"ru_RU", MonthStyle::full, "5 \u044F\u043D\u0432\u0430\u0440\u044F 2026 \u0433., 15:04"},
+      {"ru_RU", MonthStyle::full,
+       "5 \u044F\u043D\u0432\u0430\u0440\u044F 2026 \u0433. \u0432 15:04"},
       {"ar_EG", MonthStyle::full,
-       "\u0665 \u064A\u0646\u0627\u064A\u0631 \u0662\u0660\u0662\u0666\u060C \u0663:\u0660\u0664 "
-       "\u0645"},
-      {"hu_HU", MonthStyle::abbreviated, "2026. jan. 5., 15:04"},
-      {"C", MonthStyle::full, "5 January 2026, 15:04"},
+       "\u0665 \u064A\u0646\u0627\u064A\u0631 \u0662\u0660\u0662\u0666 \u0641\u064A "
+       "\u0663:\u0660\u0664 \u0645"},
+      {"hu_HU", MonthStyle::abbreviated, "2026. jan. 5. 15:04"},
+      {"C", MonthStyle::full, "January 5, 2026 at 3:04 PM"},
   };
   for (const Case &c : cases) {
     const QLocale locale(QString::fromLatin1(c.locale));

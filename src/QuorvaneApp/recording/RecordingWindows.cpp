@@ -180,12 +180,6 @@ void RecordingWindows::hideStopPill() {
   pillModel_.clear();
 }
 
-QList<quint32> RecordingWindows::stopPillWindowIDs() const {
-  if (!pill_)
-    return {};
-  return {quint32(pill_->winId())};
-}
-
 QFuture<void> RecordingWindows::alert(const QString &text, const QString &detail) {
   auto promise = std::make_shared<QPromise<void>>();
   promise->start();

@@ -38,7 +38,6 @@ public:
   void closeRegionPicker() override;
   void showStopPill() override;
   void hideStopPill() override;
-  QList<quint32> stopPillWindowIDs() const override;
   QFuture<void> alert(const QString &text, const QString &detail) override;
 
   void setGrabDelay(std::chrono::milliseconds delay);

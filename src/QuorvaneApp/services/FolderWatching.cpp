@@ -77,7 +77,6 @@ void FolderWatching::start() {
       missing.append(folder); // listed in Settings until chosen again
       continue;
     }
-    accessHolds_.append(resolved);
     const bool screenshotsOnly = clean(resolved.url) != visibleRoot;
     startWatcher(resolved.url, extensions, ignore, screenshotsOnly, folder.lastScanDate,
                  Source{folder.id});
@@ -202,9 +201,6 @@ void FolderWatching::stop() {
     }
   }
   watches_.clear();
-  for (const FolderBookmarks::ResolvedFolder &hold : std::as_const(accessHolds_))
-    hold.stopAccessing();
-  accessHolds_.clear();
   rescanTimer_.stop();
   setWatching(false);
   setWatchedPaths({});

@@ -107,7 +107,6 @@ private:
   std::optional<QString> screenshotDirectoryPath_;
   QList<WatchedFolder> missingFolders_;
   QList<std::shared_ptr<Watch>> watches_;
-  QList<FolderBookmarks::ResolvedFolder> accessHolds_;
   QTimer rescanTimer_;
   // The screenshot folder before its location changed, with the cut-off it had.
   std::optional<QString> previousScreenshotFolder_;

@@ -93,11 +93,10 @@ void RecordingController::startRecording(const RecordingEngine::Target &target, 
   } catch (const std::exception &) {
     // The engine makes the folder again and reports the failure.
   }
-  // On screen before the capture starts, so the capture can leave it out.
+  // On screen before the capture starts, so the recording can be stopped from its first moment.
   if (surfaces_)
     surfaces_->showStopPill();
-  const QList<quint32> excluded = surfaces_ ? surfaces_->stopPillWindowIDs() : QList<quint32>();
-  handedOver(this, engine_->start(target, systemAudio, pixelScale(target), excluded, folder))
+  handedOver(this, engine_->start(target, systemAudio, pixelScale(target), folder))
       .then([this](QFuture<void> started) {
         if (const std::optional<QString> failure = failureOf(started)) {
           if (surfaces_)

@@ -28,11 +28,8 @@ QFuture<RecordingEngine::ShareableContent> ScreenRecorderEngine::shareableConten
 }
 
 QFuture<void> ScreenRecorderEngine::start(const Target &target, bool captureSystemAudio,
-                                          double pixelScale,
-                                          const QList<quint32> &excludingWindowIDs,
-                                          const QString &outputDirectory) {
-  return recorder_.start(target, captureSystemAudio, pixelScale, excludingWindowIDs,
-                         outputDirectory);
+                                          double pixelScale, const QString &outputDirectory) {
+  return recorder_.start(target, captureSystemAudio, pixelScale, outputDirectory);
 }
 
 QFuture<QString> ScreenRecorderEngine::stop() {

@@ -28,7 +28,6 @@ public:
   virtual bool available(QString *reason) const = 0;
   virtual QFuture<ShareableContent> shareableContent() = 0;
   virtual QFuture<void> start(const Target &target, bool captureSystemAudio, double pixelScale,
-                              const QList<quint32> &excludingWindowIDs,
                               const QString &outputDirectory) = 0;
   virtual QFuture<QString> stop() = 0;
   // The running recording's start, when one runs.
@@ -53,7 +52,6 @@ public:
   bool available(QString *reason) const override;
   QFuture<ShareableContent> shareableContent() override;
   QFuture<void> start(const Target &target, bool captureSystemAudio, double pixelScale,
-                      const QList<quint32> &excludingWindowIDs,
                       const QString &outputDirectory) override;
   QFuture<QString> stop() override;
   std::optional<QDateTime> startedAt() const override;

@@ -37,7 +37,6 @@ public:
 
   virtual void showStopPill() = 0;
   virtual void hideStopPill() = 0;
-  virtual QList<quint32> stopPillWindowIDs() const = 0;
 
   // A warning with a detail text that does not block the app; resolves once dismissed.
   virtual QFuture<void> alert(const QString &text, const QString &detail) = 0;

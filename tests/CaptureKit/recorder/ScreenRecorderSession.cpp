@@ -216,7 +216,7 @@ protected:
   // Starts, records for `ms`, stops; the finished movie's path.
   QString record(ScreenRecorder &engine, const Target &target, bool audio, double scale = 1.0,
                  int ms = kRecordMs) {
-    QFuture<void> started = engine.start(target, audio, scale, {}, outDir);
+    QFuture<void> started = engine.start(target, audio, scale, outDir);
     EXPECT_TRUE(waitFor(started));
     if (auto error = errorOf(started))
       throw *error;
@@ -555,7 +555,7 @@ TEST_F(ScreenRecorderSession, CaptureThatFailsMidwayEndsTheRecordingAndReportsIt
     reported = error;
     saved = file;
   };
-  QFuture<void> started = engine.start(Target::forWindow(*window), false, 1.0, {}, outDir);
+  QFuture<void> started = engine.start(Target::forWindow(*window), false, 1.0, outDir);
   ASSERT_TRUE(waitFor(started));
   ASSERT_FALSE(errorOf(started));
   QTest::qWait(1000);
@@ -582,12 +582,12 @@ TEST_F(ScreenRecorderSession, SecondStartWhileRecordingChangesNothing) {
   ScreenRecorder engine;
   const ScreenRecorder::Display display = firstDisplay();
   QFuture<void> first =
-      engine.start(Target::forRegion(display, QRectF(0, 0, 80, 60)), false, 1.0, {}, outDir);
+      engine.start(Target::forRegion(display, QRectF(0, 0, 80, 60)), false, 1.0, outDir);
   ASSERT_TRUE(waitFor(first));
   ASSERT_FALSE(errorOf(first));
   const QDateTime startedAt = engine.active()->startedAt;
 
-  QFuture<void> second = engine.start(Target::forDisplay(display), true, 1.0, {}, outDir);
+  QFuture<void> second = engine.start(Target::forDisplay(display), true, 1.0, outDir);
   EXPECT_TRUE(second.isFinished()) << "refused at once";
   EXPECT_FALSE(errorOf(second));
   EXPECT_TRUE(engine.isRecording());
@@ -628,7 +628,7 @@ TEST_F(ScreenRecorderSession, StartsThatCannotCaptureFailCleanlyWithNoFileLeft) 
   };
   ScreenRecorder engine;
   for (const Case &c : cases) {
-    QFuture<void> started = engine.start(c.target, false, 1.0, {}, outDir);
+    QFuture<void> started = engine.start(c.target, false, 1.0, outDir);
     ASSERT_TRUE(waitFor(started)) << c.what;
     const auto error = errorOf(started);
     ASSERT_TRUE(error.has_value()) << c.what;
@@ -651,7 +651,7 @@ TEST_F(ScreenRecorderSession, WithoutASoundServerAStartWithAudioFailsAndWritesNo
   QFuture<void> started;
   {
     EnvironmentOverride noServer("PULSE_SERVER", "unix:/nonexistent/quorvane-no-pulse");
-    started = engine.start(Target::forRegion(display, QRectF(0, 0, 40, 40)), true, 1.0, {}, outDir);
+    started = engine.start(Target::forRegion(display, QRectF(0, 0, 40, 40)), true, 1.0, outDir);
     ASSERT_TRUE(waitFor(started));
   }
   const auto error = errorOf(started);
@@ -671,7 +671,7 @@ TEST_F(ScreenRecorderSession, WithoutAnXDisplayRecordingIsNotAvailable) {
     EnvironmentOverride noDisplay("DISPLAY", "");
     permission = ScreenRecorder::hasPermission();
     listed = ScreenRecorder::shareableContent();
-    started = engine.start(Target::forDisplay(display), false, 1.0, {}, outDir);
+    started = engine.start(Target::forDisplay(display), false, 1.0, outDir);
   }
 
   EXPECT_FALSE(permission);
@@ -688,8 +688,8 @@ TEST_F(ScreenRecorderSession, WithoutAnXDisplayRecordingIsNotAvailable) {
 
 TEST_F(ScreenRecorderSession, FinalNameIsChosenAtStopAndNeverReplacesAFile) {
   ScreenRecorder engine;
-  QFuture<void> started = engine.start(Target::forRegion(firstDisplay(), QRectF(10, 10, 64, 64)),
-                                       false, 1.0, {}, outDir);
+  QFuture<void> started =
+      engine.start(Target::forRegion(firstDisplay(), QRectF(10, 10, 64, 64)), false, 1.0, outDir);
   ASSERT_TRUE(waitFor(started));
   ASSERT_FALSE(errorOf(started));
   const QDateTime startedAt = engine.active()->startedAt;
@@ -725,7 +725,7 @@ TEST_F(ScreenRecorderSession, LeftoversOfACrashAreFinishedOrRemovedAtTheNextStar
   const ScreenRecorder::Display display = firstDisplay();
   ScreenRecorder running;
   QFuture<void> started =
-      running.start(Target::forRegion(display, QRectF(0, 0, 64, 64)), false, 1.0, {}, outDir);
+      running.start(Target::forRegion(display, QRectF(0, 0, 64, 64)), false, 1.0, outDir);
   ASSERT_TRUE(waitFor(started));
   ASSERT_FALSE(errorOf(started));
   QTest::qWait(2200);
@@ -791,7 +791,7 @@ TEST_F(ScreenRecorderSession, AWriterThatFailsIsReportedAndLeavesNoFile) {
   {
     FileSizeLimit full(16 * 1024);
     QFuture<void> started =
-        engine.start(Target::forRegion(display, QRectF(0, 0, 320, 240)), false, 1.0, {}, outDir);
+        engine.start(Target::forRegion(display, QRectF(0, 0, 320, 240)), false, 1.0, outDir);
     ASSERT_TRUE(waitFor(started));
     ASSERT_FALSE(errorOf(started));
     ASSERT_TRUE(QTest::qWaitFor([&] { return reported.has_value(); }, 10000));

@@ -72,7 +72,6 @@ TEST_F(RecordingControllerTest, StartShowsThePillFirstThenRecordsIntoTheVisibleF
   ASSERT_EQ(engine->starts.size(), 1);
   EXPECT_EQ(engine->starts[0].folder, folder());
   EXPECT_TRUE(engine->starts[0].systemAudio);
-  EXPECT_EQ(engine->starts[0].excluded, QList<quint32>{77});
   EXPECT_GT(engine->starts[0].pixelScale, 0);
   EXPECT_EQ(controller->state(), RecordingController::Recording);
   EXPECT_EQ(controller->startedAt(), engine->started);
