@@ -113,10 +113,9 @@ Item {
     }
 
     // A double click opens the item and does not also run the single click's selection.
-    Timer {
+    SingleClickTimer {
         id: singleClick
         property int modifiers: 0
-        interval: Qt.styleHints.mouseDoubleClickInterval // qmllint disable type
         onTriggered: AppModel.handleCardClick(root.itemId, modifiers)
     }
     TapHandler {
