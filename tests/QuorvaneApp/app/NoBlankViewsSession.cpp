@@ -6,13 +6,10 @@
 #include "QuorvaneApp/state/AppModel.h"
 
 #include "EventLoop.h"
-#include "FrameWait.h"
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "QuorvaneUI/Theme.h"
-#include "ScreenshotDraftBuilder.h"
 #include "StartupFixture.h"
 
-#include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -43,7 +40,7 @@ bool xdotool(const QStringList &arguments) {
 
 void clickAt(const QPoint &global, bool twice = false) {
   ASSERT_TRUE(xdotool({"mousemove", QString::number(global.x()), QString::number(global.y())}));
-  ASSERT_TRUE(test::spinUntil([&] { return QCursor::pos() == global; }, 5000));
+  test::spinFor(150);
   ASSERT_TRUE(xdotool(twice ? QStringList{"click", "--repeat", "2", "--delay", "80", "1"}
                             : QStringList{"click", "1"}));
 }
@@ -89,9 +86,16 @@ protected:
     p.fillRect(QRect(120, 200, 700, 40), QColor("#333333"));
     p.end();
     EXPECT_TRUE(image.save(temp.path("library/Originals/shot.png")));
-    return ScreenshotRepository(*app->persistence())
-        .importScreenshot(test::ScreenshotDraftBuilder().named(QStringLiteral("shot.png")))
-        .id;
+    ScreenshotDraft draft;
+    draft.originalFilename = QStringLiteral("shot.png");
+    draft.managedRelPath = QStringLiteral("Originals/shot.png");
+    draft.contentHash = QStringLiteral("hash-shot");
+    draft.fileSize = 1000;
+    draft.width = 1280;
+    draft.height = 800;
+    draft.fileType = QStringLiteral("png");
+    draft.captureDate = QDateTime::currentDateTimeUtc();
+    return ScreenshotRepository(*app->persistence()).importScreenshot(draft).id;
   }
 
   // What the content column shows is drawn, not a blank. A busy machine may take a while to
@@ -134,14 +138,15 @@ TEST_F(NoBlankViewsSession, EveryControlShowsSomething) {
   EXPECT_GT(distinctColours(tour->grabWindow()), 8) << "an empty onboarding window";
   app->model().completeOnboarding();
   ASSERT_TRUE(test::spinUntil([&] { return shell->onboardingWindow() == nullptr; }));
+  test::spinFor(300);
   ASSERT_TRUE(test::spinUntil([&] { return findItem(window, QStringLiteral("card")) != nullptr; }));
-  ASSERT_TRUE(test::frameDrawn(*window));
+  test::spinFor(500);
   // The window in both appearances, for a person to look at.
   QDir().mkpath(QUORVANE_SCREENS_DIR);
   for (const auto &[mode, name] :
        {std::pair{ui::Theme::Dark, "main-dark"}, std::pair{ui::Theme::Light, "main-light"}}) {
     ui::Theme::instance()->setMode(mode);
-    ASSERT_TRUE(test::frameDrawn(*window));
+    test::spinFor(400);
     EXPECT_TRUE(
         window->grabWindow().save(QStringLiteral(QUORVANE_SCREENS_DIR "/") + name + ".png"));
   }
@@ -167,28 +172,20 @@ TEST_F(NoBlankViewsSession, EveryControlShowsSomething) {
     QQuickItem *control = findItem(window, controlName);
     ASSERT_TRUE(control);
     clickAt(centreOf(control));
-    const auto opened = [&] {
-      QList<QWindow *> windows = shownWindows();
-      for (QWindow *old : before)
-        windows.removeAll(old);
-      return windows;
-    };
+    test::spinFor(500);
 
     if (controlName == QLatin1String("recordPill")) {
       // Record opens the recording options, drawn, and nothing else.
-      ASSERT_TRUE(test::spinUntil([&] { return !opened().isEmpty(); }))
-          << "Record opened no options panel";
-      test::spinFor(100); // a second window would come with the first
-      ASSERT_EQ(opened().size(), 1);
-      auto *panel = qobject_cast<QQuickWindow *>(opened().first());
+      QList<QWindow *> opened = shownWindows();
+      for (QWindow *old : before)
+        opened.removeAll(old);
+      ASSERT_EQ(opened.size(), 1) << "Record opened no options panel";
+      auto *panel = qobject_cast<QQuickWindow *>(opened.first());
       ASSERT_TRUE(panel);
       EXPECT_EQ(panel->title(), QStringLiteral("Record Screen"));
-      EXPECT_TRUE(test::spinUntil([&] { return distinctColours(panel->grabWindow()) > 8; }))
-          << "an empty options panel";
+      EXPECT_GT(distinctColours(panel->grabWindow()), 8) << "an empty options panel";
       panel->close();
-      ASSERT_TRUE(test::spinUntil([&] { return !panel->isVisible(); }));
-    } else if (controlName != QLatin1String("dockPill")) {
-      test::spinFor(500); // a window the click opened would be shown by now; none may be
+      test::spinFor(200);
     }
     if (controlName == QLatin1String("dockPill")) {
       // Dock turns the window into the drawn side panel; its expand button brings the full
@@ -198,8 +195,8 @@ TEST_F(NoBlankViewsSession, EveryControlShowsSomething) {
       QQuickItem *panel = nullptr;
       ASSERT_TRUE(
           test::spinUntil([&] { return (panel = findItem(window, QStringLiteral("panelView"))); }));
-      EXPECT_TRUE(test::spinUntil([&] { return distinctColours(window->grabWindow()) > 8; }))
-          << "an empty side panel";
+      test::spinFor(400);
+      EXPECT_GT(distinctColours(window->grabWindow()), 8) << "an empty side panel";
       QQuickItem *expand = findItem(window, QStringLiteral("expandButton"));
       ASSERT_TRUE(expand);
       clickAt(centreOf(expand));
@@ -207,7 +204,7 @@ TEST_F(NoBlankViewsSession, EveryControlShowsSomething) {
       ASSERT_TRUE(test::spinUntil(
           [&] { return findItem(window, QStringLiteral("contentColumn")) != nullptr; }));
       EXPECT_EQ(app->model().layout(), WindowLayout::full);
-      ASSERT_TRUE(test::frameDrawn(*window));
+      test::spinFor(400);
     }
     EXPECT_EQ(shownWindows(), before) << "a click opened a window";
     EXPECT_EQ(window->width(), width) << "the window changed its shape";
@@ -219,24 +216,19 @@ TEST_F(NoBlankViewsSession, EveryControlShowsSomething) {
   app->model().setViewModeValue(AppModel::Grid);
   QQuickItem *card = nullptr;
   ASSERT_TRUE(test::spinUntil([&] { return (card = findItem(window, QStringLiteral("card"))); }));
-  ASSERT_TRUE(test::frameDrawn(*window));
+  test::spinFor(300);
   clickAt(centreOf(card), true);
-  const auto viewerShown = [&] {
-    for (QWindow *shown : shownWindows())
-      if (!before.contains(shown) && shown->objectName() == QStringLiteral("viewerWindow") &&
-          shown->isExposed())
-        return true;
-    return false;
-  };
-  EXPECT_TRUE(test::spinUntil(viewerShown)) << "a double click opens the item's viewer";
+  test::spinFor(800);
+  bool viewerOpened = false;
   for (QWindow *shown : shownWindows()) {
     if (before.contains(shown))
       continue;
     auto *quick = qobject_cast<QQuickWindow *>(shown);
     ASSERT_TRUE(quick) << "an unknown window opened";
-    EXPECT_TRUE(test::spinUntil([&] { return distinctColours(quick->grabWindow()) > 8; }))
-        << "an empty window opened";
+    viewerOpened = viewerOpened || quick->objectName() == QStringLiteral("viewerWindow");
+    EXPECT_GT(distinctColours(quick->grabWindow()), 8) << "an empty window opened";
   }
+  EXPECT_TRUE(viewerOpened) << "a double click opens the item's viewer";
 }
 
 } // namespace

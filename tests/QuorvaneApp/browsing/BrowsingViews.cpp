@@ -3,6 +3,7 @@
 
 #include "QuorvaneApp/app/AppModule.h"
 #include "QuorvaneApp/browsing/ItemListModel.h"
+#include "QuorvaneApp/inspector/InspectorDetails.h"
 #include "QuorvaneApp/preview/HoverPreviewController.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
@@ -571,6 +572,14 @@ TEST_F(BrowsingViewsTest, MarkdownSectionShowsWithoutWarnings) {
         if (type != QtDebugMsg && type != QtInfoMsg)
           warnings.append(message);
       });
+  // A real inspector on a seeded item whose text is read; its own Markdown comes and goes.
+  InspectorDetails inspector;
+  inspector.wiring().setAppModel(&app);
+  inspector.wiring().setServices(hub.get());
+  const QUuid shown = ids[1];
+  app.setSelectedIDs({shown}, shown);
+  ASSERT_TRUE(inspector.hasItem());
+  const QString shownId = inspector.itemId();
   engine = std::make_unique<QQmlEngine>();
   QQmlComponent component(engine.get());
   component.setData(R"(
@@ -579,25 +588,14 @@ import Quorvane.App
 Item {
     id: host
     width: 300; height: 700
-    property bool shown: false
-    QtObject {
-        id: fake
-        property var details: ({ hasMarkdown: host.shown, ocrDone: true, userEdited: host.shown,
-                                 markdown: "# Title\n\nSome text.", markdownCaption: "",
-                                 editorTitle: "Edit Markdown", generateTitle: "Generate Markdown",
-                                 storedMode: 1 })
-        function generateMarkdown(id, mode) {}
-        function copyMarkdown(id) { return true }
-        function exportMarkdown(id) {}
-        function revertUserMarkdown(id) {}
-        function saveUserMarkdown(id, text) {}
-    }
-    MarkdownSection { objectName: "section"; width: parent.width; itemId: "x"; inspector: fake }
+    required property InspectorDetails inspector
+    MarkdownSection { objectName: "section"; width: parent.width; itemId: host.inspector.itemId; inspector: host.inspector }
 }
 )",
                     QUrl(QStringLiteral("qrc:/test/MarkdownHost.qml")));
   ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-  QObject *made = component.create(engine->rootContext());
+  QObject *made = component.createWithInitialProperties(
+      {{QStringLiteral("inspector"), QVariant::fromValue(&inspector)}}, engine->rootContext());
   ASSERT_TRUE(made) << component.errorString().toStdString();
   window = std::make_unique<QQuickWindow>();
   window->resize(300, 700);
@@ -605,8 +603,12 @@ Item {
   host->setParentItem(window->contentItem());
   window->show();
   ASSERT_TRUE(drawn());
-  for (bool shown : {true, false, true}) {
-    host->setProperty("shown", shown);
+  for (bool edited : {true, false, true}) {
+    if (edited)
+      inspector.saveUserMarkdown(shownId, QStringLiteral("# Title\n\nSome text."));
+    else
+      inspector.revertUserMarkdown(shownId);
+    ASSERT_TRUE(test::spinUntil([&] { return inspector.details().userEdited == edited; }));
     ASSERT_TRUE(drawn());
   }
   for (qreal width : {220.0, 420.0, 300.0}) {
