@@ -3,10 +3,10 @@
 #include "QuorvaneApp/state/AppWiring.h"
 
 #include <QDateTime>
-#include <QUuid>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QUuid>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
