@@ -2,26 +2,14 @@
 
 #include "QuorvaneApp/frame/UserInitial.h"
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/services/OrganizeQuery.h"
 #include "QuorvaneApp/services/SectionQuery.h"
-
-#include "PersistenceKit/Sqlite.h"
 
 #include <QVariantMap>
 
 #include <exception>
 
 namespace quorvane {
-
-namespace {
-int countOf(PersistenceStack &stack, const QString &sql) {
-  try {
-    SqliteStatement statement = stack.database().prepare(sql);
-    return statement.step() ? int(statement.int64(0)) : 0;
-  } catch (const std::exception &) {
-    return 0;
-  }
-}
-} // namespace
 
 NavigationRailModel::NavigationRailModel(QObject *parent)
     : QObject(parent), fullName(&UserInitial::fullUserName) {
@@ -81,8 +69,11 @@ int NavigationRailModel::countInbox(PersistenceStack &stack) {
 }
 
 int NavigationRailModel::countSuggestedStacks(PersistenceStack &stack) {
-  return countOf(stack,
-                 QStringLiteral("SELECT COUNT(*) FROM ScreenshotStack WHERE state = 'suggested'"));
+  try {
+    return int(OrganizeQuery::suggestedStackCount(stack));
+  } catch (const std::exception &) {
+    return 0;
+  }
 }
 
 void NavigationRailModel::rewire() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QuorvaneApp/services/OrganizeQuery.h"
+
 #include "PersistenceKit/PersistenceStack.h"
 
 #include <QList>
@@ -10,17 +12,13 @@
 namespace quorvane {
 
 // The filter chips of the category and source browsers: one option per group of live items
-// with the group's size, counted by the store (GROUP BY), never by loading the items.
+// with the group's size, counted by the store (OrganizeQuery), never by loading the items.
 namespace ChipOptions {
 
-struct Option {
-  QString name;
-  std::int64_t count = 0;
-  bool operator==(const Option &) const = default;
-};
+using Option = OrganizeQuery::GroupCount;
 
 // The group of items without a source application (and of an application of that name).
-inline const QString unknownSource = QStringLiteral("Unknown");
+inline const QString &unknownSource = OrganizeQuery::unknownSource;
 
 // Plain string order: Unicode scalar values after canonical composition, case-sensitive and
 // the same in every locale (every capital Latin letter before every small one).

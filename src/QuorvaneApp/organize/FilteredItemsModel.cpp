@@ -6,21 +6,6 @@
 
 namespace quorvane {
 
-namespace {
-const QString kNewestFirst = QStringLiteral("captureDate DESC");
-// The conditions are constants; the chosen name is bound to the `?`.
-const QString kCategory = QStringLiteral("deletedDate IS NULL AND categoryID IN"
-                                         " (SELECT id FROM Category WHERE name = ?)");
-const QString kSource =
-    QStringLiteral("deletedDate IS NULL AND COALESCE(sourceAppName, 'Unknown') = ?");
-const QString kProject =
-    QStringLiteral("deletedDate IS NULL AND EXISTS (SELECT 1 FROM ProjectMembership m"
-                   " JOIN Project p ON p.id = m.projectID WHERE m.screenshotID = ScreenshotItem.id"
-                   " AND p.name = ?)");
-// A stack lists all its members, those in Recently Deleted too, as the stack counts them.
-const QString kStack = QStringLiteral("stackID = ?");
-} // namespace
-
 FilteredItemsModel::FilteredItemsModel(QObject *parent) : ItemListModel(parent) {}
 
 void FilteredItemsModel::setFilter(Filter filter) {
@@ -64,25 +49,25 @@ void FilteredItemsModel::changed() {
 }
 
 QList<SectionQuery::ItemKey> FilteredItemsModel::fetchKeys(PersistenceStack &store) const {
+  using By = SectionQuery::ItemFilter::By;
   switch (filter_) {
   case ByStack: {
     const std::optional<QUuid> id = parseUuid(value_);
     if (!active_ || !id)
       return {};
-    return SectionQuery::fetchKeysWhere(store, kStack, uuidString(*id),
-                                        QStringLiteral("stackOrder, captureDate, rowid"));
+    return SectionQuery::fetchKeysWhere(store, SectionQuery::ItemFilter::stack(*id));
   }
   case ByCategory:
     if (active_)
-      return SectionQuery::fetchKeysWhere(store, kCategory, value_, kNewestFirst);
+      return SectionQuery::fetchKeysWhere(store, {By::category, value_});
     break;
   case BySource:
     if (active_)
-      return SectionQuery::fetchKeysWhere(store, kSource, value_, kNewestFirst);
+      return SectionQuery::fetchKeysWhere(store, {By::source, value_});
     break;
   case ByProject:
     if (active_)
-      return SectionQuery::fetchKeysWhere(store, kProject, value_, kNewestFirst);
+      return SectionQuery::fetchKeysWhere(store, {By::project, value_});
     break;
   }
   // Every live item: the organising screens read the library whole.

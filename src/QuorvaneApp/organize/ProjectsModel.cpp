@@ -5,7 +5,6 @@
 #include "QuorvaneApp/state/AppModel.h"
 
 #include "PersistenceKit/OrganizationRepository.h"
-#include "PersistenceKit/Sqlite.h"
 #include "PersistenceKit/StoreError.h"
 #include "QuorvaneCore/Uuid.h"
 
@@ -20,18 +19,7 @@ ProjectsModel::ProjectsModel(QObject *parent) : QAbstractListModel(parent) {
 }
 
 void ProjectsModel::reload() {
-  std::optional<QList<Row>> rows =
-      query_.refresh(wiring_.store(), rows_, [](PersistenceStack &store) {
-        QList<Row> rows;
-        SqliteStatement statement = store.database().prepare(
-            QStringLiteral("SELECT p.id, p.name, p.isArchived, COUNT(m.id) FROM Project p"
-                           " LEFT JOIN ProjectMembership m ON m.projectID = p.id"
-                           " GROUP BY p.id ORDER BY p.sortOrder, p.rowid"));
-        while (statement.step())
-          rows.append(Row{statement.get<QUuid>(0), statement.text(1), statement.int64(3),
-                          statement.get<bool>(2)});
-        return rows;
-      });
+  std::optional<QList<Row>> rows = query_.refresh(wiring_.store(), rows_, &OrganizeQuery::projects);
   if (!rows)
     return;
   const bool counted = rows->size() != rows_.size();

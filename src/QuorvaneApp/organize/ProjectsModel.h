@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuorvaneApp/organize/StoreQuery.h"
+#include "QuorvaneApp/services/OrganizeQuery.h"
 #include "QuorvaneApp/state/AppWiring.h"
 
 #include <QAbstractListModel>
@@ -25,13 +26,7 @@ class ProjectsModel : public QAbstractListModel {
 public:
   enum Role { ProjectIdRole = Qt::UserRole + 1, NameRole, CountRole, ArchivedRole, SubtitleRole };
 
-  struct Row {
-    QUuid id;
-    QString name;
-    std::int64_t count = 0;
-    bool archived = false;
-    bool operator==(const Row &) const = default;
-  };
+  using Row = OrganizeQuery::ProjectRow;
 
   explicit ProjectsModel(QObject *parent = nullptr);
 

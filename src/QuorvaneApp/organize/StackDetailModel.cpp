@@ -3,9 +3,8 @@
 #include "QuorvaneApp/organize/ProjectsModel.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/CountText.h"
+#include "QuorvaneApp/services/OrganizeQuery.h"
 
-#include "PersistenceKit/RecordMapping.h"
-#include "PersistenceKit/Sqlite.h"
 #include "PersistenceKit/StackRepository.h"
 #include "PersistenceKit/StoreError.h"
 #include "QuorvaneCore/Uuid.h"
@@ -48,11 +47,8 @@ void StackDetailModel::reload() {
         Shown read;
         if (!stackID)
           return read;
-        read.stack = Records::find<ScreenshotStack>(store.database(), *stackID);
-        SqliteStatement count = store.database().prepare(
-            QStringLiteral("SELECT COUNT(*) FROM ScreenshotItem WHERE stackID = ?"));
-        count.bindAll(*stackID);
-        read.memberCount = count.step() ? count.int64(0) : 0;
+        read.stack = StackRepository(store).find(*stackID);
+        read.memberCount = OrganizeQuery::stackMemberCount(store, *stackID);
         return read;
       });
   if (!shown)

@@ -3,7 +3,6 @@
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/CountText.h"
 
-#include "PersistenceKit/Sqlite.h"
 #include "PersistenceKit/StackRepository.h"
 #include "PersistenceKit/StoreError.h"
 #include "QuorvaneCore/Uuid.h"
@@ -15,20 +14,7 @@ StacksModel::StacksModel(QObject *parent) : QAbstractListModel(parent) {
 }
 
 void StacksModel::reload() {
-  std::optional<QList<Row>> rows =
-      query_.refresh(wiring_.store(), rows_, [](PersistenceStack &store) {
-        QList<Row> rows;
-        SqliteStatement statement = store.database().prepare(
-            QStringLiteral("SELECT s.id, s.title, s.state, s.combinedMarkdown IS NOT NULL,"
-                           " (SELECT COUNT(*) FROM ScreenshotItem i WHERE i.stackID = s.id)"
-                           " FROM ScreenshotStack s WHERE s.state != ?"
-                           " ORDER BY s.createdDate DESC, s.rowid DESC"));
-        statement.bindAll(StackRepository::dismissedState);
-        while (statement.step())
-          rows.append(Row{statement.get<QUuid>(0), statement.text(1), statement.text(2),
-                          statement.get<bool>(3), statement.int64(4)});
-        return rows;
-      });
+  std::optional<QList<Row>> rows = query_.refresh(wiring_.store(), rows_, &OrganizeQuery::stacks);
   if (!rows)
     return;
   const bool counted = rows->size() != rows_.size();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuorvaneApp/organize/StoreQuery.h"
+#include "QuorvaneApp/services/OrganizeQuery.h"
 #include "QuorvaneApp/state/AppWiring.h"
 
 #include <QAbstractListModel>
@@ -30,14 +31,7 @@ public:
     MemberCountRole,
   };
 
-  struct Row {
-    QUuid id;
-    QString title;
-    QString state;
-    bool combined = false;
-    std::int64_t members = 0;
-    bool operator==(const Row &) const = default;
-  };
+  using Row = OrganizeQuery::StackRow;
 
   explicit StacksModel(QObject *parent = nullptr);
 

@@ -98,15 +98,50 @@ QList<ItemRow> fetchRows(PersistenceStack &stack, Section section, std::optional
   return readRows(statement, expected);
 }
 
-QList<ItemRow> fetchRowsWhere(PersistenceStack &stack, const QString &condition,
-                              const QString &value, const QString &orderBy) {
+namespace {
+// The condition of a filter, with the one `?` its value takes, and its order.
+struct FilterSql {
+  QString condition;
+  QString orderBy;
+};
+
+FilterSql filterSql(ItemFilter::By by) {
+  const QString newestFirst = QStringLiteral("captureDate DESC");
+  switch (by) {
+  case ItemFilter::By::category:
+    return {QStringLiteral("deletedDate IS NULL AND categoryID IN"
+                           " (SELECT id FROM Category WHERE name = ?)"),
+            newestFirst};
+  case ItemFilter::By::source:
+    return {QStringLiteral("deletedDate IS NULL AND COALESCE(sourceAppName, 'Unknown') = ?"),
+            newestFirst};
+  case ItemFilter::By::project:
+    return {QStringLiteral("deletedDate IS NULL AND EXISTS (SELECT 1 FROM ProjectMembership m"
+                           " JOIN Project p ON p.id = m.projectID"
+                           " WHERE m.screenshotID = ScreenshotItem.id AND p.name = ?)"),
+            newestFirst};
+  case ItemFilter::By::stack:
+    // A stack lists all its members, those in Recently Deleted too, as the stack counts them.
+    return {QStringLiteral("stackID = ?"), QStringLiteral("stackOrder, captureDate, rowid")};
+  }
+  Q_UNREACHABLE();
+  return {};
+}
+} // namespace
+
+ItemFilter ItemFilter::stack(const QUuid &stackID) {
+  return ItemFilter{By::stack, uuidString(stackID)};
+}
+
+QList<ItemRow> fetchRowsWhere(PersistenceStack &stack, const ItemFilter &filter) {
+  const FilterSql sql = filterSql(filter.by);
   SqliteStatement counted = stack.database().prepare(
-      QStringLiteral("SELECT COUNT(*) FROM ScreenshotItem WHERE ") + condition);
-  counted.bindAll(value);
+      QStringLiteral("SELECT COUNT(*) FROM ScreenshotItem WHERE ") + sql.condition);
+  counted.bindAll(filter.value);
   const std::int64_t expected = counted.step() ? counted.int64(0) : 0;
-  SqliteStatement statement =
-      stack.database().prepare(kRowColumns + condition + QStringLiteral(" ORDER BY ") + orderBy);
-  statement.bindAll(value);
+  SqliteStatement statement = stack.database().prepare(kRowColumns + sql.condition +
+                                                       QStringLiteral(" ORDER BY ") + sql.orderBy);
+  statement.bindAll(filter.value);
   return readRows(statement, expected);
 }
 
@@ -346,9 +381,10 @@ QList<ItemKey> fetchKeys(PersistenceStack &stack, Section section) {
   return cachedKeys(stack, keysSql(section), std::nullopt);
 }
 
-QList<ItemKey> fetchKeysWhere(PersistenceStack &stack, const QString &condition,
-                              const QString &value, const QString &orderBy) {
-  return cachedKeys(stack, kKeyColumns + condition + QStringLiteral(" ORDER BY ") + orderBy, value);
+QList<ItemKey> fetchKeysWhere(PersistenceStack &stack, const ItemFilter &filter) {
+  const FilterSql sql = filterSql(filter.by);
+  return cachedKeys(stack, kKeyColumns + sql.condition + QStringLiteral(" ORDER BY ") + sql.orderBy,
+                    filter.value);
 }
 
 QHash<QUuid, ItemCard> fetchCards(PersistenceStack &stack, const QList<QUuid> &ids) {

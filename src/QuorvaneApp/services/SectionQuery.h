@@ -81,13 +81,21 @@ QList<ItemRow> fetchRows(PersistenceStack &stack, Section section,
 std::int64_t count(PersistenceStack &stack, Section section);
 // The keys of the items fetchRows lists, in the same order.
 QList<ItemKey> fetchKeys(PersistenceStack &stack, Section section);
-// Rows of the items that meet a condition written by the caller as constant SQL with one `?`
-// placeholder, which takes `value`: outside text is only ever bound, never spliced in.
-QList<ItemRow> fetchRowsWhere(PersistenceStack &stack, const QString &condition,
-                              const QString &value, const QString &orderBy);
+// One group of items an organising screen lists: the live items of one category, source
+// application (those without one under "Unknown") or project, newest capture first; or every
+// member of one stack, those in Recently Deleted too, in their stack order. Names match
+// exactly; the value is only ever bound, never spliced into the SQL.
+struct ItemFilter {
+  enum class By { category, source, project, stack };
+  By by = By::category;
+  QString value; // the category's, application's or project's name; the stack's id
+
+  static ItemFilter stack(const QUuid &stackID);
+};
+// Rows of the items of the group.
+QList<ItemRow> fetchRowsWhere(PersistenceStack &stack, const ItemFilter &filter);
 // The keys of the items fetchRowsWhere lists, in the same order.
-QList<ItemKey> fetchKeysWhere(PersistenceStack &stack, const QString &condition,
-                              const QString &value, const QString &orderBy);
+QList<ItemKey> fetchKeysWhere(PersistenceStack &stack, const ItemFilter &filter);
 // The cards of the given items by id; an id that names no item is left out.
 QHash<QUuid, ItemCard> fetchCards(PersistenceStack &stack, const QList<QUuid> &ids);
 // The titles and source applications of the items that have one, as stored (UTF-8), for a

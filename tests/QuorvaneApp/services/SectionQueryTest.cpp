@@ -197,6 +197,61 @@ TEST_F(SectionQueryTest, RowsAreTheSectionsItemsInTheSameOrderWithTheirShownFiel
   EXPECT_EQ(SectionQuery::fetchRows(*store, SectionQuery::Section::live).size(), 6);
 }
 
+// The organising screens' groups: rows and keys list the same items in the same order, names
+// match exactly and are bound, never read as SQL.
+TEST_F(SectionQueryTest, FilteredRowsAndKeysListTheGroupsItems) {
+  using Filter = SectionQuery::ItemFilter;
+  using By = Filter::By;
+  const QDateTime base = at("2026-03-02T12:00:00Z");
+  const Category docs = org->createCategory("Docs", std::nullopt);
+  const Category quoted = org->createCategory("it's", std::nullopt);
+  const Project launch = org->createProject("Launch");
+  const auto in = [&](const Category &category, const QString &source) {
+    return [&category, source](ScreenshotItem &i) {
+      i.categoryID = category.id;
+      i.sourceAppName = source.isNull() ? std::nullopt : std::optional<QString>(source);
+    };
+  };
+  const QUuid old = add("old", base, in(docs, "Mail"));
+  const QUuid mid = add("mid", base.addSecs(1), in(quoted, QString()));
+  const QUuid late = add("late", base.addSecs(2), in(docs, "Unknown"));
+  const QUuid gone = add("gone", base.addSecs(3), [&](ScreenshotItem &i) {
+    in(docs, "Mail")(i);
+    i.deletedDate = i.captureDate;
+  });
+  for (const QUuid &id : {old, late, gone})
+    org->add(id, launch.id);
+  // Members in the given order, whatever their capture dates; the deleted one stays listed.
+  const ScreenshotStack stack =
+      StackRepository(*store).createStack("Pair", {late, gone, old}, "manual");
+  const struct {
+    Filter filter;
+    QList<QUuid> ids;
+  } cases[] = {
+      {{By::category, "Docs"}, {late, old}},
+      {{By::category, "docs"}, {}},
+      {{By::category, "it's"}, {mid}},
+      {{By::category, "x' OR 1=1 --"}, {}},
+      {{By::source, "Unknown"}, {late, mid}}, // none recorded, or that very name
+      {{By::source, "Mail"}, {old}},
+      {{By::project, "Launch"}, {late, old}},
+      {{By::project, "Other"}, {}},
+      {Filter::stack(stack.id), {late, gone, old}},
+      {Filter::stack(QUuid::createUuid()), {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.filter.value.toStdString());
+    QList<QUuid> rowIds;
+    for (const SectionQuery::ItemRow &row : SectionQuery::fetchRowsWhere(*store, c.filter))
+      rowIds.append(row.id);
+    QList<QUuid> keyIds;
+    for (const SectionQuery::ItemKey &key : SectionQuery::fetchKeysWhere(*store, c.filter))
+      keyIds.append(key.id);
+    EXPECT_EQ(rowIds, c.ids);
+    EXPECT_EQ(keyIds, c.ids);
+  }
+}
+
 TEST_F(SectionQueryTest, ModelQueriesAgainOnlyWhenSomethingWasWritten) {
   const QDateTime base = at("2026-03-02T12:00:00Z");
   const QUuid a = add("Alpha", base);
@@ -350,10 +405,9 @@ TEST_F(SectionQueryTest, TheInboxReadAheadIsTakenOnlyWhileTheStoreIsUnchanged) {
     for (const auto &key : keys)
       ids.append(key.id);
     EXPECT_EQ(ids, t.ids);
-    // Read straight from the store by another statement: no read ahead or cache answers it.
-    EXPECT_EQ(keys,
-              SectionQuery::fetchKeysWhere(*store, "deletedDate IS NULL AND inboxStateRaw = ?",
-                                           "inbox", "captureDate DESC"));
+    // Read straight from the file by another connection: no read ahead or cache answers it.
+    PersistenceStack fresh(false, temp.path("store/Library.store"));
+    EXPECT_EQ(keys, SectionQuery::fetchKeys(fresh, SectionQuery::Section::inbox));
     EXPECT_EQ(counts.total, t.counts.total);
     EXPECT_EQ(counts.read, t.counts.read);
     EXPECT_EQ(counts.pending, t.counts.pending);
