@@ -8,6 +8,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace quorvane;
@@ -60,6 +62,26 @@ TEST_F(OCREnginePhotographs, NothingIsReadFromAPhotographAndEveryWordBesideItIs)
         }
       }
       EXPECT_EQ(found, words) << output.rawText.toStdString();
+    }
+  }
+}
+
+// Small grey text beside round photo avatars ("19 minutes ago"): the recogniser reads a quote out
+// of a letter's own ink, most on dark screens; no quote is read where the page has none.
+TEST_F(OCREnginePhotographs, SmallGreyTextKeepsNoQuoteReadOutOfItsLetters) {
+  static const QString quotes = QStringLiteral("'`\"\u2018\u2019\u201C\u201D");
+  for (const bool dark : {false, true}) {
+    for (const quint32 seed : {3u, 8u}) {
+      SCOPED_TRACE(testing::Message() << (dark ? "dark" : "light") << " page, seed " << seed);
+      const test::PictureScreen screen =
+          test::screenWithPictures(test::Pictures::avatars, dark, seed);
+      const QString path = temp.path(QStringLiteral("avatars-%1-%2.png").arg(dark).arg(seed));
+      ASSERT_TRUE(screen.image.save(path));
+      const OCROutput output = OCREngine::recognize(path, {QStringLiteral("en")});
+      for (const OCRBlock &block : output.blocks)
+        EXPECT_FALSE(std::any_of(block.text.begin(), block.text.end(), [](QChar c) {
+          return quotes.contains(c);
+        })) << block.text.toStdString();
     }
   }
 }
