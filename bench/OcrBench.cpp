@@ -5,6 +5,8 @@
 // lines of one message read the wrong way round and our CPU time as a share of the command's.
 #include "OCRKit/OCREngine.h"
 
+#include "../tests/support/RenderedScreens.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFont>
@@ -574,6 +576,23 @@ Screenshot renderDense(bool dark, quint32 seed) {
   return shot;
 }
 
+// Pages of text beside photographs (JPEG-compressed, with smooth skies and rows of windows),
+// round photo avatars or flat illustrations.
+Screenshot renderPictures(test::Pictures pictures, bool dark, quint32 seed) {
+  static const char *const names[] = {"photos", "avatars", "illustrations"};
+  const char *name = names[static_cast<int>(pictures)];
+  const test::PictureScreen screen = test::screenWithPictures(pictures, dark, seed);
+  Screenshot shot;
+  shot.dark = dark;
+  shot.kind = QStringLiteral("%1 %2").arg(dark ? "dark" : "light", name);
+  shot.group = QStringLiteral("1280x800 pictures");
+  shot.name = QStringLiteral("pictures-%1-%2-%3").arg(name, dark ? "dark" : "light").arg(seed);
+  shot.image = screen.image;
+  for (const test::DrawnLine &line : screen.lines)
+    shot.truth.append({line.text, line.rect, 0});
+  return shot;
+}
+
 Screenshot withPicture(const Screenshot &plain, const QRect &area, bool picture) {
   Screenshot shot = plain;
   shot.name += picture ? QStringLiteral("-photo") : QStringLiteral("-blank");
@@ -652,6 +671,8 @@ struct Score {
   long swaps = 0;
   long words = 0;
   long wordsFound = 0;
+  long wordsRead = 0; // of which those not on the screen are junk
+  long junk() const { return wordsRead - wordsFound; }
 };
 
 QStringList wordsOf(const QString &text) {
@@ -663,10 +684,13 @@ Score score(const QList<OCRBlock> &truth, const QList<int> &groups, const QList<
   QList<qsizetype> firstPiece(truth.size(), -1);
   long inserted = 0;
   QHash<QString, int> found;
+  Score result;
   for (qsizetype p = 0; p < pieces.size(); ++p) {
     const OCRBlock &piece = pieces[p];
-    for (const QString &word : wordsOf(piece.text))
+    for (const QString &word : wordsOf(piece.text)) {
       ++found[word];
+      ++result.wordsRead;
+    }
     const double middle = piece.box.midY();
     qsizetype best = -1;
     double bestOverlap = 0;
@@ -690,7 +714,6 @@ Score score(const QList<OCRBlock> &truth, const QList<int> &groups, const QList<
         firstPiece[best] = p;
     }
   }
-  Score result;
   result.errors = inserted;
   for (qsizetype i = 0; i < truth.size(); ++i) {
     QList<OCRBlock> &mine = assigned[i];
@@ -788,6 +811,7 @@ struct Figures {
     total.swaps += score.swaps;
     total.words += score.words;
     total.wordsFound += score.wordsFound;
+    total.wordsRead += score.wordsRead;
   }
   double cer() const { return total.characters ? 100.0 * total.errors / total.characters : 0; }
   double recall() const { return total.words ? 100.0 * total.wordsFound / total.words : 0; }
@@ -861,6 +885,11 @@ int main(int argc, char **argv) {
   for (bool dark : {false, true})
     for (quint32 seed : {3u, 5u})
       shots.append(renderDense(dark, seed + (dark ? 100 : 0)));
+  for (test::Pictures pictures :
+       {test::Pictures::photographs, test::Pictures::avatars, test::Pictures::illustrations})
+    for (bool dark : {false, true})
+      for (quint32 seed : {3u, 8u})
+        shots.append(renderPictures(pictures, dark, seed));
   shots.removeIf([&](const Screenshot &shot) { return !shot.name.contains(only); });
 
   // Warm the engine once, as a long-running worker thread would be.
@@ -934,9 +963,10 @@ int main(int argc, char **argv) {
                   figures.cer(), median(other->second.seconds), other->second.cer());
   }
   // Quality per kind of screen; a swap is two lines of one message read the wrong way round.
-  std::printf("\nper kind of screen: CER, word recall, swapped lines, CPU time ours / cli\n");
-  std::printf("%-12s %9s %9s %6s %9s %9s %6s %8s\n", "kind", "ours CER", "ours words", "swaps",
-              "cli CER", "cli words", "swaps", "time");
+  std::printf("\nper kind of screen: CER, word recall, swapped lines, junk words (read but not "
+              "on the screen), CPU time ours / cli\n");
+  std::printf("%-17s %9s %9s %6s %5s %9s %9s %6s %5s %8s\n", "kind", "ours CER", "ours words",
+              "swaps", "junk", "cli CER", "cli words", "swaps", "junk", "time");
   for (const auto &[key, figures] : oursByKind) {
     const auto other = cliByKind.find(key);
     const bool both = other != cliByKind.end();
@@ -946,13 +976,14 @@ int main(int argc, char **argv) {
     if (both)
       for (double s : other->second.seconds)
         cliTime += s;
-    std::printf("kind %-12s %8.2f%% %8.1f%% %6ld", qPrintable(key), figures.cer(), figures.recall(),
-                figures.total.swaps);
+    std::printf("kind %-17s %8.2f%% %8.1f%% %6ld %5ld", qPrintable(key), figures.cer(),
+                figures.recall(), figures.total.swaps, figures.total.junk());
     if (both)
-      std::printf(" %8.2f%% %8.1f%% %6ld %7.2fx\n", other->second.cer(), other->second.recall(),
-                  other->second.total.swaps, cliTime > 0 ? ourTime / cliTime : 0.0);
+      std::printf(" %8.2f%% %8.1f%% %6ld %5ld %7.2fx\n", other->second.cer(),
+                  other->second.recall(), other->second.total.swaps, other->second.total.junk(),
+                  cliTime > 0 ? ourTime / cliTime : 0.0);
     else
-      std::printf(" %9s %9s %6s %8s\n", "-", "-", "-", "-");
+      std::printf(" %9s %9s %6s %5s %8s\n", "-", "-", "-", "-", "-");
   }
   const auto photo = oursByKind.find(QStringLiteral("photo"));
   const auto blank = oursByKind.find(QStringLiteral("blank"));

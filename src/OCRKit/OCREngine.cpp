@@ -99,48 +99,111 @@ tesseract::TessBaseAPI &engineFor(const QByteArray &languages) {
   return *engine.api;
 }
 
+// Quotes the recogniser sometimes reads at a word's end or start from nothing but the letter
+// beside it (small grey text, on dark screens most): their box lies within the letter's columns,
+// where a real quote stands beside its letter with columns of its own.
+bool ghostMark(const QString &character) {
+  static const QString marks = QStringLiteral("'`\"\u2018\u2019\u201C\u201D");
+  return character.size() == 1 && marks.contains(character.front());
+}
+
+bool ghostOf(const QRect &mark, const QRect &letter) {
+  return mark.left() >= letter.left() && mark.right() <= letter.right();
+}
+
 // The text of the current line. Where its words are the recogniser's space-separated words, left
 // to right (not so for scripts written without spaces or right to left), the spaces between them
 // are those its ink supports.
 QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &line) {
   std::unique_ptr<char[]> all(api.GetUTF8Text());
   const QString text = all ? QString::fromUtf8(all.get()).simplified() : QString();
-  const QStringList tokens = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  QList<ScreenTextImage::Word> words;
+  QStringList tokens = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
   std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+  // The characters, each with the word it belongs to (in the recogniser's order of words).
+  struct Character {
+    QString text;
+    QRect box;
+    int word = 0;
+    bool startsWord = false;
+  };
+  std::vector<Character> symbols;
   if (it) {
+    int word = -1;
     do {
-      std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_WORD));
-      const QString word = utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
-      int left = 0, top = 0, right = 0, bottom = 0;
-      if (word.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
-        continue;
-      words.append({word, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))});
-    } while (it->Next(tesseract::RIL_WORD));
-  }
-  QList<ScreenTextImage::Word> characters;
-  if (it) {
-    it->Begin();
-    do {
+      if (it->IsAtBeginningOf(tesseract::RIL_WORD))
+        ++word;
       std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_SYMBOL));
       const QString character = utf8 ? QString::fromUtf8(utf8.get()) : QString();
       int left = 0, top = 0, right = 0, bottom = 0;
       if (character.trimmed().isEmpty() ||
           !it->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom))
         continue;
-      characters.append({character, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)),
-                         !characters.isEmpty() && it->IsAtBeginningOf(tesseract::RIL_WORD)});
+      symbols.push_back({character, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)),
+                         std::max(0, word), it->IsAtBeginningOf(tesseract::RIL_WORD)});
     } while (it->Next(tesseract::RIL_SYMBOL));
   }
+  // Ghost marks at the ends of words: per word, whether its first or last character goes.
+  QHash<int, std::pair<bool, bool>> ghosts;
+  std::vector<bool> dropped(symbols.size(), false);
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    const Character &c = symbols[i];
+    if (!ghostMark(c.text))
+      continue;
+    const bool first = i + 1 < symbols.size() && symbols[i + 1].word == c.word &&
+                       (i == 0 || symbols[i - 1].word != c.word);
+    const bool last = i > 0 && symbols[i - 1].word == c.word &&
+                      (i + 1 == symbols.size() || symbols[i + 1].word != c.word);
+    const Character *letter = first ? &symbols[i + 1] : last ? &symbols[i - 1] : nullptr;
+    if (!letter || !letter->text.front().isLetterOrNumber() || !ghostOf(c.box, letter->box))
+      continue;
+    dropped[i] = true;
+    auto &ends = ghosts[c.word];
+    (first ? ends.first : ends.second) = true;
+    if (first)
+      symbols[i + 1].startsWord = c.startsWord;
+  }
+  QList<ScreenTextImage::Word> words;
+  if (it) {
+    it->Begin();
+    int word = 0;
+    do {
+      std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_WORD));
+      QString text = utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
+      const auto ends = ghosts.value(word++);
+      int left = 0, top = 0, right = 0, bottom = 0;
+      if (text.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
+        continue;
+      const qsizetype at = words.size();
+      if (ends.second && text.size() > 1)
+        text.chop(1);
+      if (ends.first && text.size() > 1)
+        text.remove(0, 1);
+      // The line's own text loses the same marks, where its words are these words.
+      if (at < tokens.size() && (ends.first || ends.second)) {
+        QString &token = tokens[at];
+        if (ends.second && token.size() > 1)
+          token.chop(1);
+        if (ends.first && token.size() > 1)
+          token.remove(0, 1);
+      }
+      words.append({text, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))});
+    } while (it->Next(tesseract::RIL_WORD));
+  }
+  QList<ScreenTextImage::Word> characters;
+  for (std::size_t i = 0; i < symbols.size(); ++i)
+    if (!dropped[i])
+      characters.append(
+          {symbols[i].text, symbols[i].box, !characters.isEmpty() && symbols[i].startsWord});
   const QString monospaced = ScreenTextImage::monospacedText(gray, line, characters);
   if (!monospaced.isEmpty())
     return monospaced;
+  const QString cleaned = tokens.join(QLatin1Char(' '));
   if (words.size() != tokens.size())
-    return text;
+    return ghosts.isEmpty() ? text : cleaned;
 
   for (qsizetype i = 0; i < words.size(); ++i) {
     if (words[i].text != tokens[i] || (i > 0 && words[i].box.left() < words[i - 1].box.left()))
-      return text;
+      return cleaned;
   }
   return ScreenTextImage::joinWords(gray, line, words);
 }

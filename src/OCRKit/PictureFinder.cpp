@@ -1,6 +1,7 @@
 #include "PictureFinder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <numeric>
 
@@ -20,6 +21,27 @@ constexpr int kMostSpread = 45;
 // A picture is a group of grainy cells at least this many cells across both ways; single grainy
 // cells (the antialiased edges of dense small text) stay text.
 constexpr int kPictureCells = 3;
+// A cell is page when at least kLeastPageGrey percent of its pixels have one grey, as on the flat
+// colour that interface text lies on; the cells of a photograph, smooth or not, spread their
+// greys (sensor noise, compression). A row or column of cells beside a picture belongs to it
+// while at most kMostPageCells percent of its cells are page.
+constexpr int kLeastPageGrey = 60;
+constexpr int kMostPageCells = 25;
+
+bool pageCell(const QImage &gray, int cell, int column, int row) {
+  std::array<int, 256> counts{};
+  int pixels = 0;
+  const int bottom = std::min(gray.height(), (row + 1) * cell);
+  const int right = std::min(gray.width(), (column + 1) * cell);
+  for (int y = row * cell; y < bottom; ++y) {
+    const uchar *line = gray.constScanLine(y);
+    for (int x = column * cell; x < right; ++x) {
+      ++counts[line[x]];
+      ++pixels;
+    }
+  }
+  return *std::max_element(counts.begin(), counts.end()) * 100 >= pixels * kLeastPageGrey;
+}
 
 } // namespace
 
@@ -116,6 +138,36 @@ std::vector<bool> pictureCells(const std::vector<bool> &grainy, int columns, int
     }
   }
   return picture;
+}
+
+std::vector<bool> pictureExtents(const QImage &gray, int cell, int columns, int rows,
+                                 const QList<QRect> &boxes) {
+  std::vector<bool> extent(static_cast<std::size_t>(columns) * rows, false);
+  const auto picture = [&](int top, int bottom, int left, int right) {
+    int cells = 0, page = 0;
+    for (int r = top; r <= bottom; ++r)
+      for (int c = left; c <= right; ++c) {
+        ++cells;
+        page += pageCell(gray, cell, c, r) ? 1 : 0;
+      }
+    return page * 100 <= cells * kMostPageCells;
+  };
+  for (const QRect &box : boxes) {
+    int top = box.top(), bottom = box.bottom(), left = box.left(), right = box.right();
+    while (top > 0 && picture(top - 1, top - 1, left, right))
+      --top;
+    while (bottom + 1 < rows && picture(bottom + 1, bottom + 1, left, right))
+      ++bottom;
+    while (left > 0 && picture(top, bottom, left - 1, left - 1))
+      --left;
+    while (right + 1 < columns && picture(top, bottom, right + 1, right + 1))
+      ++right;
+    // A cell of margin: the cells across the picture's edge are mostly page.
+    for (int r = std::max(0, top - 1); r <= std::min(rows - 1, bottom + 1); ++r)
+      for (int c = std::max(0, left - 1); c <= std::min(columns - 1, right + 1); ++c)
+        extent[static_cast<std::size_t>(r) * columns + c] = true;
+  }
+  return extent;
 }
 
 } // namespace quorvane::ScreenTextImage

@@ -17,4 +17,11 @@ std::vector<bool> grainyCells(const QImage &gray, int cell, int columns, int row
 std::vector<bool> pictureCells(const std::vector<bool> &grainy, int columns, int rows,
                                QList<QRect> *boxes);
 
+// Per cell, whether it lies in a picture's whole extent: each picture's box (in cells, as
+// pictureCells gives them) reaches on over the rows and columns of cells beside it that are not
+// page, up to the picture's edges with a cell of margin. A photograph's grain is seldom
+// everywhere: its smooth sky, walls and windows are the picture's too.
+std::vector<bool> pictureExtents(const QImage &gray, int cell, int columns, int rows,
+                                 const QList<QRect> &boxes);
+
 } // namespace quorvane::ScreenTextImage

@@ -28,6 +28,23 @@ int medianHeight(const Boxes &components) {
   return *middle;
 }
 
+// Ink found in a photograph's smooth parts (the windows of a building, the branches of a tree
+// against the sky) is the picture's, not a line of text: more than half of the cells under its
+// box lie in the picture's extent. A caption or a line beside the picture that touches a cell or
+// two of it stays.
+bool mostlyPicture(const QRect &box, const std::vector<bool> &extents, int cell, int columns) {
+  if (extents.empty())
+    return false;
+  int cells = 0;
+  int inside = 0;
+  for (int row = box.top() / cell; row <= box.bottom() / cell; ++row)
+    for (int column = box.left() / cell; column <= box.right() / cell; ++column) {
+      ++cells;
+      inside += extents[static_cast<std::size_t>(row) * columns + column] ? 1 : 0;
+    }
+  return inside * 2 > cells;
+}
+
 } // namespace
 
 Prepared prepare(const QImage &image, const Options &options) {
@@ -49,6 +66,10 @@ Prepared prepare(const QImage &image, const Options &options) {
       options.findPictures
           ? pictureCells(grainyCells(gray, cell, columns, rows), columns, rows, &pictureBoxes)
           : std::vector<bool>();
+  // Found before the grey image turns into ink on white.
+  const std::vector<bool> extents = pictureBoxes.isEmpty()
+                                        ? std::vector<bool>()
+                                        : pictureExtents(gray, cell, columns, rows, pictureBoxes);
   prepared.inverted = normalise(gray, ink.pix, options);
   dropSolidBlocks(ink.pix, options.cell);
   // Pictures are not read: their ink goes, and they turn into plain page so that no line's band
@@ -93,7 +114,8 @@ Prepared prepare(const QImage &image, const Options &options) {
   const int half = reach / 2;
   for (int i = 0; i < lines.count(); ++i) {
     QRect box = lines.at(i).adjusted(half, 0, -half, 0);
-    if (box.height() < glyph / 2 || box.height() > glyph * 5 || box.width() < 2)
+    if (box.height() < glyph / 2 || box.height() > glyph * 5 || box.width() < 2 ||
+        mostlyPicture(box, extents, cell, columns))
       continue;
     prepared.lines.append(box);
   }
