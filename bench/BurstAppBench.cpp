@@ -13,9 +13,11 @@
 //   and that of a fresh start on the same library once idle.
 //   bench_burst_app [--app PATH] [--files N] [--kinds rgb,rgba] [--cores LIST] [--data DIR]
 //                   [--memory-files M] [--memory-cores LIST] [--skip-window]
-//                   [--skip-offscreen]
+//                   [--skip-offscreen] [--smaps DIR]
 // --cores / --memory-cores pin the app with taskset (default 0,1). --data keeps the pages
-// between runs. Without Xvfb or openbox the window's rows say so and are left out.
+// between runs. --smaps keeps the app's memory map once idle after the large burst and after the
+// fresh start (burst-idle.smaps, fresh.smaps), to see what holds the difference. Without Xvfb or
+// openbox the window's rows say so and are left out.
 
 #include "BenchScreenshot.h"
 
@@ -482,8 +484,19 @@ double idleResident(const App &app) {
   return resident;
 }
 
+// A copy of the app's memory map in `folder` (when given) under `name`.
+void keepMap(const App &app, const QString &folder, const QString &name) {
+  if (folder.isEmpty())
+    return;
+  QDir().mkpath(folder);
+  QFile out(folder + QLatin1Char('/') + name);
+  if (out.open(QIODevice::WriteOnly))
+    out.write(readFile(QStringLiteral("/proc/%1/smaps").arg(app.pid())));
+}
+
 MemoryResult runMemory(const QString &program, const QString &cores, const QStringList &made,
-                       const QString &warmUpPage, const std::optional<QString> &display) {
+                       const QString &warmUpPage, const std::optional<QString> &display,
+                       const QString &maps) {
   MemoryResult result;
   QTemporaryDir root;
   const Home home = makeHome(root.path(), platformEnv(display));
@@ -515,12 +528,15 @@ MemoryResult runMemory(const QString &program, const QString &cores, const QStri
     }
     result.peakMB = reset ? std::max(app.peakMB(), sampledPeak) : sampledPeak;
     result.idleMB = idleResident(app);
+    keepMap(app, maps, QStringLiteral("burst-idle.smaps"));
     app.stop();
   }
   App fresh;
   Store store;
-  if (fresh.start(program, home, cores) && openWhenReady(store, home, fresh))
+  if (fresh.start(program, home, cores) && openWhenReady(store, home, fresh)) {
     result.freshMB = idleResident(fresh);
+    keepMap(fresh, maps, QStringLiteral("fresh.smaps"));
+  }
   return result;
 }
 
@@ -542,6 +558,7 @@ int main(int argc, char **argv) {
   QString cores = two ? QStringLiteral("0,1") : QString();
   QString memoryCores = cores;
   QString data;
+  QString maps;
   bool window = true, offscreen = true;
   const QStringList arguments = bench.arguments();
   for (int i = 1; i < arguments.size(); ++i) {
@@ -560,6 +577,8 @@ int main(int argc, char **argv) {
       memoryCores = next, ++i;
     else if (arguments[i] == QLatin1String("--data"))
       data = next, ++i;
+    else if (arguments[i] == QLatin1String("--smaps"))
+      maps = next, ++i;
     else if (arguments[i] == QLatin1String("--skip-window"))
       window = false;
     else if (arguments[i] == QLatin1String("--skip-offscreen"))
@@ -619,7 +638,7 @@ int main(int argc, char **argv) {
       return 1;
     const QString warmUpPage = paths.takeLast();
     const std::optional<QString> where = window ? std::optional(display.name()) : std::nullopt;
-    const MemoryResult memory = runMemory(program, memoryCores, paths, warmUpPage, where);
+    const MemoryResult memory = runMemory(program, memoryCores, paths, warmUpPage, where, maps);
     std::printf("\n%d x 1600x1000 moved in at once, %s, app on cores %s; load average %.1f\n",
                 memoryFiles, where ? "window" : "offscreen",
                 memoryCores.isEmpty() ? "all" : qUtf8Printable(memoryCores), loadAverage());

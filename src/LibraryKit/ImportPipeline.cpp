@@ -4,6 +4,7 @@
 #include "LibraryKit/MediaInspector.h"
 #include "LibraryKit/PerceptualHash.h"
 #include "LibraryKit/ThumbnailGenerator.h"
+#include "PersistenceKit/StoreError.h"
 #include "QuorvaneCore/BrandConfig.h"
 #include "QuorvaneCore/Error.h"
 #include "QuorvaneCore/HandOver.h"
@@ -103,6 +104,7 @@ struct ImportPipeline::Run {
   QString thumbnailRelPath;
   bool isMovie = false;
   std::optional<FileState> hashed; // the file as it was when its hash began
+  std::optional<QUuid> redoOf;     // the item made again from this file
   bool working = false;            // counted in working_
   // Set when the files are in place and the item may be created in its turn.
   std::optional<std::optional<qint64>> readyPerceptualHash;
@@ -195,21 +197,37 @@ ImportPipeline::process(const QString &path, const std::optional<SourceHint> &so
   run->source = source;
   run->promise.start();
   QFuture<Outcome> future = run->promise.future();
+  creationOrder_.push_back(run);
+  start(run);
+  return future;
+}
+
+QFuture<ImportPipeline::Outcome> ImportPipeline::redo(const QUuid &itemID,
+                                                      const QString &path) noexcept {
+  auto run = std::make_shared<Run>();
+  run->path = path;
+  run->fileName = QFileInfo(path).fileName();
+  run->redoOf = itemID;
+  run->promise.start();
+  QFuture<Outcome> future = run->promise.future();
+  start(run);
+  return future;
+}
+
+void ImportPipeline::start(const RunPtr &run) {
   std::erase_if(pending_, [](const std::weak_ptr<Run> &weak) { return weak.expired(); });
   pending_.push_back(run);
-  creationOrder_.push_back(run);
-
   try {
     if (!waitUntilStable_) {
       afterWait(run, Stability::stable);
     } else {
-      await(run, waitUntilStable_(path, timing_.pollInterval, timing_.minimumAge, timing_.timeout),
+      await(run,
+            waitUntilStable_(run->path, timing_.pollInterval, timing_.minimumAge, timing_.timeout),
             [this, run](QFuture<Stability> done) { afterWait(run, done.result()); });
     }
   } catch (...) {
     finish(run, Outcome::failed(describeCurrent()));
   }
-  return future;
 }
 
 void ImportPipeline::afterWait(const RunPtr &run, Stability stability) {
@@ -262,6 +280,8 @@ void ImportPipeline::afterInspect(const RunPtr &run) {
 
 void ImportPipeline::afterHash(const RunPtr &run, const QString &hash) {
   run->contentHash = hash;
+  if (run->redoOf)
+    return afterRedoHash(run);
 
   // A failed lookup is no match: the repository's own check at creation still holds.
   std::optional<ScreenshotItem> existing;
@@ -325,6 +345,8 @@ void ImportPipeline::copyIn(const RunPtr &run) {
       qCCritical(logImport, "Library copy failed: %s", qUtf8Printable(attempt.error));
       return finish(run, Outcome::failed(attempt.error));
     }
+    if (run->redoOf)
+      return afterRedoFiles(run, *attempt.value);
     run->readyPerceptualHash = *attempt.value;
     createReadyInOrder();
   });
@@ -354,13 +376,17 @@ void ImportPipeline::createReadyInOrder() {
   creating_ = false;
 }
 
+// Written to again since it was hashed (a writer that paused, a tool that adds to its file
+// after closing it once): the copy is not the file any more. A file moved away or replaced
+// whole is not this one: the copy stands for what it was.
+bool ImportPipeline::changedSinceHashed(const RunPtr &run) const {
+  const std::optional<FileState> now = stateOf(run->path);
+  return run->hashed && now && now->device == run->hashed->device &&
+         now->inode == run->hashed->inode && now != run->hashed;
+}
+
 void ImportPipeline::afterFiles(const RunPtr &run, std::optional<qint64> perceptualHash) {
-  // Written to again since it was hashed (a writer that paused, a tool that adds to its file
-  // after closing it once): the copy is not the file any more. A file moved away or replaced
-  // whole is not this one: the copy stands for what it was.
-  if (const std::optional<FileState> now = stateOf(run->path);
-      run->hashed && now && now->device == run->hashed->device &&
-      now->inode == run->hashed->inode && now != run->hashed) {
+  if (changedSinceHashed(run)) {
     library_.deleteFiles(run->managedRelPath, run->thumbnailRelPath);
     qCWarning(logImport, "Changed while importing: %s", qUtf8Printable(run->fileName));
     return finish(run, Outcome::failed(changedReason));
@@ -417,6 +443,89 @@ void ImportPipeline::afterFiles(const RunPtr &run, std::optional<qint64> percept
   fileOriginal(run, created.id);
   qCInfo(logImport, "Imported %s", qUtf8Printable(run->fileName));
   finish(run, Outcome::imported(created.id));
+}
+
+void ImportPipeline::afterRedoHash(const RunPtr &run) {
+  std::optional<ScreenshotItem> item;
+  std::optional<ScreenshotItem> holder;
+  try {
+    item = screenshots_.find(*run->redoOf);
+    if (item && item->contentHash != run->contentHash)
+      holder = screenshots_.findByContentHash(run->contentHash);
+  } catch (...) {
+    return finish(run, Outcome::failed(describeCurrent()));
+  }
+  if (!item)
+    return finish(run, Outcome::skipped(QStringLiteral("its item is gone")));
+  const std::int64_t size = readFileFacts(run->path).size;
+  if (item->contentHash == run->contentHash) {
+    // The content the item was made from: only a size read wrongly at the time is mended.
+    if (item->fileSize != size) {
+      try {
+        screenshots_.update(item->id, [size](ScreenshotItem &i) { i.fileSize = size; });
+      } catch (...) {
+      }
+    }
+    return finish(run, Outcome::alreadyImported(item->id));
+  }
+  if (holder) {
+    qCWarning(logImport, "Changed original now matches another item: %s",
+              qUtf8Printable(run->fileName));
+    return finish(run, Outcome::duplicate(holder->id));
+  }
+  const QUuid fileID = newUuid();
+  run->facts = readFileFacts(run->path);
+  run->captureDate = item->captureDate;
+  run->managedRelPath = library_.originalDestination(fileID, run->captureDate, run->media.fileType);
+  run->thumbnailRelPath = library_.thumbnailDestination(fileID);
+  run->isMovie = MediaTypes::isVideo(run->media.fileType);
+  if (copiesHeld_.isFinished())
+    return copyIn(run);
+  await(run, copiesHeld_, [this, run](QFuture<void>) { copyIn(run); });
+}
+
+void ImportPipeline::afterRedoFiles(const RunPtr &run, std::optional<qint64> perceptualHash) {
+  if (changedSinceHashed(run)) {
+    library_.deleteFiles(run->managedRelPath, run->thumbnailRelPath);
+    qCWarning(logImport, "Changed while importing: %s", qUtf8Printable(run->fileName));
+    return finish(run, Outcome::failed(changedReason));
+  }
+  // The new files and the item's new facts go in together; the old files go once the item no
+  // longer names them.
+  QString oldOriginal;
+  std::optional<QString> oldThumbnail;
+  try {
+    stack_.transaction([&] {
+      const std::optional<ScreenshotItem> updated =
+          screenshots_.update(*run->redoOf, [&](ScreenshotItem &item) {
+            oldOriginal = item.managedRelPath;
+            oldThumbnail = item.thumbnailRelPath;
+            item.managedRelPath = run->managedRelPath;
+            item.thumbnailRelPath = run->thumbnailRelPath;
+            item.contentHash = run->contentHash;
+            item.fileSize = run->facts.size;
+            item.width = run->media.width;
+            item.height = run->media.height;
+            item.fileType = run->media.fileType;
+            item.perceptualHash = perceptualHash;
+            item.modifiedDate = QDateTime::currentDateTimeUtc();
+            if (!run->isMovie)
+              item.setOcrStatus(ProcessingStatus::pending);
+          });
+      if (!updated)
+        throw StoreError(StoreError::Kind::notFound, QStringLiteral("its item is gone"));
+      if (!run->isMovie)
+        jobs_.enqueue(*run->redoOf, JobType::ocr, ocrAttempts);
+    });
+  } catch (...) {
+    const QString reason = describeCurrent();
+    library_.deleteFiles(run->managedRelPath, run->thumbnailRelPath);
+    return finish(run, Outcome::failed(reason));
+  }
+  if (oldOriginal != run->managedRelPath)
+    library_.deleteFiles(oldOriginal, oldThumbnail);
+  qCInfo(logImport, "Imported again after it changed: %s", qUtf8Printable(run->fileName));
+  finish(run, Outcome::imported(*run->redoOf));
 }
 
 void ImportPipeline::fileOriginal(const RunPtr &run, const QUuid &itemID) {

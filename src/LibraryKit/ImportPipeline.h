@@ -100,6 +100,14 @@ public:
   QFuture<Outcome> process(const QString &path,
                            const std::optional<SourceHint> &source = std::nullopt) noexcept;
 
+  // Makes item `itemID` again from its original at `path`, which changed after the item was
+  // made (a writer that went on once the file had been filed): hash, library copy, thumbnail,
+  // size and a new text reading; the item keeps its id, dates and everything the user gave it.
+  // imported(itemID) when redone; alreadyImported when the file holds the item's content;
+  // duplicate when another item holds it (the item is left as it is); skipped and failed as
+  // for process(). Call on the main thread.
+  QFuture<Outcome> redo(const QUuid &itemID, const QString &path) noexcept;
+
   // Imports whose file is complete and not yet answered: their file work is under way or their
   // item waits for its turn. Files still being written do not count.
   int working() const { return working_; }
@@ -124,11 +132,15 @@ private:
   struct Run;
   using RunPtr = std::shared_ptr<Run>;
 
+  void start(const RunPtr &run);
   void afterWait(const RunPtr &run, Stability stability);
   void afterInspect(const RunPtr &run);
   void afterHash(const RunPtr &run, const QString &hash);
   void copyIn(const RunPtr &run);
   void afterFiles(const RunPtr &run, std::optional<qint64> perceptualHash);
+  void afterRedoHash(const RunPtr &run);
+  void afterRedoFiles(const RunPtr &run, std::optional<qint64> perceptualHash);
+  bool changedSinceHashed(const RunPtr &run) const;
   void createReadyInOrder();
   void fileOriginal(const RunPtr &run, const QUuid &itemID);
   void finish(const RunPtr &run, const Outcome &outcome);

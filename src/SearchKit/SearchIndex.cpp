@@ -160,6 +160,15 @@ QFuture<QHash<QUuid, qint64>> SearchIndex::entryDates() {
   });
 }
 
+QFuture<void> SearchIndex::releaseMemory() {
+  return onExecutor([this] {
+    // Turning the mapping off unmaps the file; it is mapped again, untouched, on the next read.
+    if (sqlite3 *db = file_.db()) {
+      const ReadsAroundMapping aroundMapping(db);
+    }
+  });
+}
+
 QList<SearchHit> SearchIndex::runSearch(const QString &text, int limit) {
   const std::optional<QString> match = ftsQuery(text);
   if (!match || rebuilding_.load())

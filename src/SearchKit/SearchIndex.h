@@ -78,6 +78,11 @@ public:
   // call was made before it started: a search field only needs the latest text's answer.
   QFuture<QList<SearchHit>> searchLatest(const QString &text, int limit);
 
+  // Gives back what the connection holds for speed alone once the index is idle: its page
+  // cache, and the mapping of the file, whose touched pages count as the process's memory.
+  // Both come back as the next operation needs them.
+  QFuture<void> releaseMemory();
+
   // The MATCH expression for the user's text: every term as a quoted prefix; nullopt when the
   // text holds no term.
   static std::optional<QString> ftsQuery(const QString &text);

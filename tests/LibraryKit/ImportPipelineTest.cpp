@@ -634,3 +634,65 @@ TEST_F(ImportPipelineTest, APipelineGoneWhileReadyImportsWaitTheirTurnLeavesNoCo
 
 } // namespace
 } // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// Making an item again from its original changes nothing when the file holds the item's own
+// content (a size read wrongly is mended), another item's content, or no item is left: only a
+// new content is taken in.
+TEST_F(ImportPipelineTest, AnItemMadeAgainTakesOnlyANewContentOfItsOriginal) {
+  setBehavior(OriginalFileBehavior::leaveInPlace);
+  ScreenshotRepository repo(*stack);
+  const QString path = screenshot("again.png", 61);
+  const Outcome first = run(path);
+  ASSERT_EQ(first.kind, Outcome::Kind::imported);
+  const Outcome other = run(screenshot("other.png", 62));
+  ASSERT_EQ(other.kind, Outcome::Kind::imported);
+  const ScreenshotItem made = *repo.find(first.id);
+  const QStringList files = managedFiles();
+
+  struct Case {
+    const char *what;
+    QByteArray content;
+    Outcome expected;
+  };
+  const QList<Case> cases = {
+      {"its own content, its size stored wrongly", test::readFile(path),
+       Outcome::alreadyImported(first.id)},
+      {"another item's content", test::readFile(inbox + "/other.png"),
+       Outcome::duplicate(other.id)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    repo.update(first.id, [](ScreenshotItem &item) { item.fileSize = 5; });
+    writeFile(path, c.content);
+    EXPECT_EQ(wait(pipeline->redo(first.id, path)), c.expected);
+    const ScreenshotItem now = *repo.find(first.id);
+    EXPECT_EQ(now.contentHash, made.contentHash);
+    EXPECT_EQ(now.managedRelPath, made.managedRelPath);
+    EXPECT_EQ(now.thumbnailRelPath, made.thumbnailRelPath);
+    EXPECT_EQ(managedFiles(), files);
+    if (c.expected.isAlreadyImported())
+      EXPECT_EQ(now.fileSize, made.fileSize);
+  }
+
+  // A new content: a new copy and thumbnail replace the old ones.
+  const QByteArray changed = pngBytes(test::screenshotImage(320, 200, 63));
+  writeFile(path, changed);
+  EXPECT_EQ(wait(pipeline->redo(first.id, path)), Outcome::imported(first.id));
+  const ScreenshotItem redone = *repo.find(first.id);
+  EXPECT_EQ(redone.contentHash, FileHasher::sha256(changed));
+  EXPECT_EQ(redone.width, 320);
+  EXPECT_EQ(test::readFile(libraryRoot + "/" + redone.managedRelPath), changed);
+  EXPECT_EQ(managedFiles().size(), files.size());
+  EXPECT_FALSE(managedFiles().contains(libraryRoot + "/" + made.managedRelPath));
+
+  // Its item deleted for good meanwhile.
+  repo.permanentlyDelete(first.id);
+  writeFile(path, pngBytes(test::screenshotImage(320, 200, 64)));
+  EXPECT_EQ(wait(pipeline->redo(first.id, path)).kind, Outcome::Kind::skipped);
+}
+
+} // namespace
+} // namespace quorvane

@@ -632,3 +632,27 @@ TEST_F(SearchIndexTest, DamageMetByAStatementReplacesTheFile) {
     EXPECT_EQ(raw.scalar(QStringLiteral("PRAGMA quick_check")), 0); // "ok" reads as 0
   }
 }
+
+// Released once idle: the file is no longer mapped into the process (its touched pages counted
+// as the process's memory) and the page cache is empty; searches and writes afterwards answer as
+// before and map it again.
+TEST_F(SearchIndexTest, AReleasedIndexUnmapsItsFileAndStillAnswers) {
+  const auto mapped = [this] {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(indexPath().toUtf8());
+  };
+  SearchIndex index(indexPath());
+  index.rebuild(tiedEntries()).waitForFinished();
+  const QList<QUuid> found = ids(index.search(QStringLiteral("report"), 50).result());
+  ASSERT_FALSE(found.isEmpty());
+  ASSERT_TRUE(mapped());
+
+  index.releaseMemory().waitForFinished();
+  EXPECT_FALSE(mapped());
+  EXPECT_EQ(ids(index.search(QStringLiteral("report"), 50).result()), found);
+  EXPECT_TRUE(mapped());
+  const QUuid later = newUuid();
+  index.upsert(entry(later, QStringLiteral("written afterwards"))).waitForFinished();
+  index.releaseMemory().waitForFinished();
+  EXPECT_EQ(ids(index.search(QStringLiteral("afterwards"), 50).result()), QList<QUuid>{later});
+}

@@ -297,6 +297,8 @@ void AppServices::releaseIdleMemory() {
   if (!stack_.isInMemory())
     sqlite3_db_release_memory(stack_.database().handle());
   releaseFreedHeap();
+  // The index lets go on its own thread; what it frees is given back after.
+  whenFinished(this, searchIndex_->releaseMemory(), [] { releaseFreedHeap(); });
 }
 
 void AppServices::setAiRunning(bool running) {

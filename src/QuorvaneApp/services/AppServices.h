@@ -133,9 +133,9 @@ public:
   void setFlashDuration(std::chrono::milliseconds duration); // tests shorten it
 
   // ---- memory ----
-  // Frees what only work needs (the text recognisers and their threads, cached pages) and hands
-  // the freed heap back to the system; runs by itself idleReleaseDelay after work ends. Nothing
-  // is freed while text is being read.
+  // Frees what only work needs (the text recognisers and their threads, cached pages, the search
+  // index's cache and file mapping) and hands the freed heap back to the system; runs by itself
+  // idleReleaseDelay after work ends. Nothing is freed while text is being read.
   void releaseIdleMemory();
   void setIdleReleaseDelay(std::chrono::milliseconds delay); // tests shorten it
 

@@ -8,13 +8,18 @@
 #include "CaptureKit/FolderWatcher.h"
 #include "LibraryKit/FileSystemError.h"
 #include "PersistenceKit/ScreenshotRepository.h"
+#include "PersistenceKit/Sqlite.h"
 #include "QuorvaneCore/BrandConfig.h"
 #include "QuorvaneCore/Log.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace quorvane {
 
@@ -25,6 +30,32 @@ QString productName() {
 }
 
 using ImportPaths::lastComponent;
+
+// An item whose original lies in the visible folder, with the size and hash it was made from.
+struct FiledOriginal {
+  QUuid id;
+  QString path;
+  qint64 size = 0;
+  QString contentHash;
+};
+
+// The file grew past what its item was made from, and what it begins with is that content: its
+// writer went on. A file replaced or rewritten since is not this item's.
+bool continuedSince(const FiledOriginal &original) {
+  QFile file(original.path);
+  if (file.size() <= original.size || !file.open(QIODevice::ReadOnly))
+    return false;
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  qint64 left = original.size;
+  while (left > 0) {
+    const QByteArray piece = file.read(std::min<qint64>(left, 1 << 20));
+    if (piece.isEmpty())
+      return false;
+    hash.addData(piece);
+    left -= piece.size();
+  }
+  return QString::fromLatin1(hash.result().toHex()) == original.contentHash;
+}
 
 } // namespace
 
@@ -69,8 +100,10 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
                                               options.rescanInterval);
   connect(folders_.get(), &FolderWatching::fileFound, queue_.get(), &ImportQueue::offer);
   connect(folders_.get(), &FolderWatching::listed, queue_.get(), &ImportQueue::folderListed);
-  connect(folders_.get(), &FolderWatching::rescanned, queue_.get(),
-          [this] { queue_->offerQueued(false); });
+  connect(folders_.get(), &FolderWatching::rescanned, queue_.get(), [this] {
+    queue_->offerQueued(false);
+    checkFiledOriginals();
+  });
   connect(folders_.get(), &FolderWatching::nameNotReadable, this,
           &ImportCoordinator::nameNotReadable);
   connect(folders_.get(), &FolderWatching::watchedPathsChanged, this,
@@ -103,6 +136,7 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
   purgeExpired(settings);
   ensureQuorvaneFolderSetup();
   startWatchingConfiguredFolders();
+  checkFiledOriginals();
 
   if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
     activationObserver_ = connect(app, &QGuiApplication::applicationStateChanged, this,
@@ -185,6 +219,65 @@ void ImportCoordinator::rescanNow() {
   folders_->rescanAll();
   if (!folders_->isEmpty())
     queue_->offerQueued(false);
+  checkFiledOriginals();
+}
+
+void ImportCoordinator::checkFiledOriginals() {
+  if (checkingOriginals_ || isPaused_ || !blockedReason_.isEmpty())
+    return;
+  // The records are read here, the files looked at off the main thread.
+  QList<FiledOriginal> filed;
+  try {
+    SqliteStatement rows = stack_.database().prepare(
+        QStringLiteral("SELECT id, originalSourcePath, fileSize, contentHash FROM ScreenshotItem"
+                       " WHERE deletedDate IS NULL"
+                       " AND substr(originalSourcePath, 1, length(?1)) = ?1"));
+    rows.bind(1, QDir::cleanPath(visibleFolder_.rootURL) + QLatin1Char('/'));
+    while (rows.step())
+      filed.append({rows.get<QUuid>(0), rows.text(1), rows.int64(2), rows.text(3)});
+  } catch (const std::exception &error) {
+    qCWarning(logCapture).noquote() << "Couldn't read the filed originals:" << error.what();
+    return;
+  }
+  checkingOriginals_ = true;
+  const QFuture<QList<FiledOriginal>> changed = QtConcurrent::run([filed] {
+    QList<FiledOriginal> found;
+    for (const FiledOriginal &original : filed) {
+      if (continuedSince(original))
+        found.append(original);
+    }
+    return found;
+  });
+  whenFinished(this, changed, [this](const QList<FiledOriginal> &found) {
+    auto left = std::make_shared<qsizetype>(found.size());
+    auto redone = std::make_shared<QList<QUuid>>();
+    const auto ended = [this, left, redone] {
+      if (--*left > 0)
+        return;
+      checkingOriginals_ = false;
+      emit filedOriginalsChecked(*redone);
+    };
+    if (found.isEmpty()) {
+      ++*left;
+      return ended();
+    }
+    for (const FiledOriginal &original : found) {
+      qCInfo(logCapture).noquote() << "Original changed since its import:" << original.path;
+      whenFinished(this, pipeline_->redo(original.id, original.path),
+                   [this, ended, redone, original](const ImportPipeline::Outcome &outcome) {
+                     if (outcome.kind == ImportPipeline::Outcome::Kind::imported) {
+                       redone->append(outcome.id);
+                       if (onImported)
+                         onImported(outcome.id);
+                     } else if (outcome.kind == ImportPipeline::Outcome::Kind::failed) {
+                       qCWarning(logCapture).noquote()
+                           << QStringLiteral("Couldn't import %1 again: %2")
+                                  .arg(lastComponent(original.path), outcome.reason);
+                     }
+                     ended();
+                   });
+    }
+  });
 }
 
 void ImportCoordinator::stopWatching() {

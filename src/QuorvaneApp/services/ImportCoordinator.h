@@ -171,7 +171,12 @@ public:
   }
 
   // ---- operations ----
+  // Also looks for originals in the visible folder that changed after their item was made.
   Q_INVOKABLE void rescanNow();
+  // Makes again every item whose original in the visible folder grew past the item's content
+  // and still begins with it (a writer that went on with the file after its import, in its new
+  // place). Runs at start and with every rescan; one look at a time.
+  void checkFiledOriginals();
   Q_INVOKABLE void stopWatching();
   Q_INVOKABLE void startWatchingConfiguredFolders();
   Q_INVOKABLE void restartWatching(); // stop, then start
@@ -235,6 +240,8 @@ signals:
   void candidateHandled(const QString &path, const quorvane::ImportPipeline::Outcome &outcome);
   // isImporting() turned false.
   void importsSettled();
+  // A look of checkFiledOriginals() ended, with the items it made again.
+  void filedOriginalsChecked(const QList<QUuid> &redone);
 
 private:
   void purgeExpired(const SettingsData &settings);
@@ -268,6 +275,7 @@ private:
   bool isPaused_ = false;
   QString blockedReason_;
   QStringList unreadableNames_; // names no path can name
+  bool checkingOriginals_ = false;
   QMetaObject::Connection activationObserver_;
 };
 

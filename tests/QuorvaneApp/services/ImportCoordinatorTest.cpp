@@ -6,6 +6,10 @@
 #include "QuorvaneApp/frame/WatchStatusModel.h"
 #include "ScreenshotDraftBuilder.h"
 
+#include "PersistenceKit/JobRepository.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -251,5 +255,116 @@ TEST_F(ImportCoordinatorTest, UnwritableStoreOrLibraryPausesImportsWithTheReason
       readOnlyStore.reset();
       store = std::make_unique<PersistenceStack>(false, storeFile);
     }
+  }
+}
+
+// A writer that paused for longer than the wait for a finished file, and then finished the file
+// where the import had filed it (same file, new place): the item is made again from the whole
+// file at the next rescan, or at the next start, keeping its id.
+TEST_F(ImportCoordinatorTest, AnOriginalFinishedAfterItsImportIsImportedAgain) {
+  ScreenshotRepository repo(*store);
+  for (const bool atStart : {false, true}) {
+    SCOPED_TRACE(atStart ? "at the next start" : "at the next rescan");
+    // A picture whose lower half is noise, different in each round.
+    QImage image(900, 600, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 300; y < 600; ++y)
+      for (int x = 0; x < 900; ++x)
+        image.setPixel(x, y,
+                       qRgb((x * 7 + y) % 256, (x + y * 3 + int(atStart)) % 256, (x ^ y) % 256));
+    QByteArray whole;
+    QBuffer buffer(&whole);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "JPEG", 95));
+    const qsizetype half = whole.size() / 2;
+    const QString wholeHash =
+        QString::fromLatin1(QCryptographicHash::hash(whole, QCryptographicHash::Sha256).toHex());
+
+    ImportCoordinator *c = &start();
+    const QString name = QStringLiteral("paused %1.jpg").arg(int(atStart));
+    // The writer's first half, then its pause: the wait ends and the half becomes an item.
+    {
+      QFile part(visible() + "/" + name);
+      ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+      ASSERT_EQ(part.write(whole.left(half)), half);
+    }
+    ASSERT_TRUE(waitHandled(1));
+    ASSERT_EQ(handled[0].second.kind, Kind::imported) << handled[0].second.reason.toStdString();
+    const QUuid id = handled[0].second.id;
+    const ScreenshotItem before = *repo.find(id);
+    ASSERT_EQ(before.fileSize, half);
+    ASSERT_TRUE(before.originalSourcePath &&
+                before.originalSourcePath->startsWith(visible() + "/2"));
+    const QString filed = *before.originalSourcePath;
+    const QString library = temp.path("library") + "/";
+    const auto bytesAt = [](const QString &path) {
+      QFile file(path);
+      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // Its text was read (from the half).
+    JobRepository jobs(*store);
+    std::optional<ProcessingJob> first = jobs.nextPending(JobType::ocr);
+    ASSERT_TRUE(first && first->screenshotID == id);
+    jobs.markRunning(*first);
+    jobs.markCompleted(*first);
+    repo.update(id, [](ScreenshotItem &item) { item.setOcrStatus(ProcessingStatus::done); });
+
+    ASSERT_TRUE(before.thumbnailRelPath);
+    const QImage halfThumbnail(library + *before.thumbnailRelPath);
+    ASSERT_FALSE(halfThumbnail.isNull());
+
+    // The writer goes on in the file's new place.
+    {
+      QFile rest(filed);
+      ASSERT_TRUE(rest.open(QIODevice::Append));
+      ASSERT_EQ(rest.write(whole.mid(half)), whole.size() - half);
+    }
+    importedIDs.clear();
+    if (atStart) {
+      restart();
+      c = coordinator.get();
+    } else {
+      c->rescanNow();
+    }
+    ASSERT_TRUE(test::spinUntil([&] { return importedIDs.contains(id); }));
+
+    const ScreenshotItem after = *repo.find(id);
+    EXPECT_EQ(after.contentHash, wholeHash);
+    EXPECT_EQ(after.fileSize, whole.size());
+    EXPECT_EQ(after.originalSourcePath, filed);
+    EXPECT_EQ(after.captureDate, before.captureDate);
+    EXPECT_EQ(after.title, before.title);
+    EXPECT_EQ(bytesAt(library + after.managedRelPath), whole);
+    ASSERT_TRUE(after.thumbnailRelPath && before.thumbnailRelPath);
+    EXPECT_NE(after.thumbnailRelPath, before.thumbnailRelPath);
+    // Made from the whole picture: its last rows, missing from the first thumbnail, are there.
+    const QImage thumbnail =
+        QImage(library + *after.thumbnailRelPath).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(thumbnail.size(), halfThumbnail.size());
+    const int last = thumbnail.height() - 2;
+    const QImage halfRows = halfThumbnail.convertToFormat(QImage::Format_RGB32);
+    EXPECT_NE(QByteArray(reinterpret_cast<const char *>(thumbnail.constScanLine(last)),
+                         thumbnail.bytesPerLine()),
+              QByteArray(reinterpret_cast<const char *>(halfRows.constScanLine(last)),
+                         halfRows.bytesPerLine()));
+    EXPECT_FALSE(QFile::exists(library + before.managedRelPath));
+    EXPECT_FALSE(QFile::exists(library + *before.thumbnailRelPath));
+    // Its text is read again.
+    EXPECT_EQ(after.ocrStatus(), ProcessingStatus::pending);
+    std::optional<ProcessingJob> again = jobs.nextPending(JobType::ocr);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->screenshotID, id);
+    EXPECT_NE(again->id, first->id);
+    jobs.cancel(*again);
+
+    // Once made again, the next look finds nothing to do.
+    QSignalSpy checked(c, &ImportCoordinator::filedOriginalsChecked);
+    c->rescanNow();
+    ASSERT_TRUE(test::spinUntil([&] { return checked.count() == 1; }));
+    EXPECT_TRUE(checked[0][0].value<QList<QUuid>>().isEmpty());
+    EXPECT_EQ(repo.find(id)->contentHash, wholeHash);
+    coordinator.reset();
+    handled.clear();
+    importedIDs.clear();
   }
 }
