@@ -25,6 +25,7 @@ if(TARGET QuorvaneApp)
   # <build>/screens/item-menu.
   quorvane_test(QuorvaneAppItemMenuSession
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/accessibility/ItemMenuSession.cpp
+      ${CMAKE_SOURCE_DIR}/tests/support/WindowDriver.cpp
     LIBS QuorvaneApp
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_QUICK_BACKEND=software;ASAN_OPTIONS=detect_leaks=0;QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1;QT_ACCESSIBILITY=1"
     WRAPPER ${CMAKE_SOURCE_DIR}/tests/support/session --wm -- dbus-run-session --)

@@ -18,6 +18,7 @@ endif()
 if(TARGET QuorvaneApp)
   quorvane_test(QuorvaneAppMenusAndKeysSession
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/MenusAndKeysSession.cpp
+      ${CMAKE_SOURCE_DIR}/tests/support/WindowDriver.cpp
     LIBS QuorvaneApp
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_QUICK_BACKEND=software;ASAN_OPTIONS=detect_leaks=0"
     WRAPPER ${CMAKE_SOURCE_DIR}/tests/support/session --wm --)

@@ -13,6 +13,7 @@ target_compile_definitions(QuorvaneAppRecordingViews PRIVATE
 if(TARGET QuorvaneApp)
   quorvane_test(QuorvaneAppRecordingSession
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/recording/RecordingSession.cpp
+      ${CMAKE_SOURCE_DIR}/tests/support/WindowDriver.cpp
     LIBS QuorvaneApp
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_QUICK_BACKEND=software;ASAN_OPTIONS=detect_leaks=0"
     WRAPPER ${CMAKE_SOURCE_DIR}/tests/support/session --wm --pulse --

@@ -30,9 +30,7 @@ Item {
                                                        primary, selected)
     readonly property bool expanded: look.expanded === true
     readonly property bool checked: look.checked === true
-    readonly property bool actionsVisible: look.actionsVisible === true
     readonly property real radius: Theme.metrics.cornerRadius
-    readonly property real innerWidth: width - 20
     // The duration text of a video ("62:05", or "Video" while it is not known); none for images.
     readonly property var durationText: isVideo ? thumb.durationText : null
 
@@ -54,29 +52,9 @@ Item {
             AppModel.select(root.itemId, false)
     }
 
-    // The preview this card asked for goes with the card: reused for another item or destroyed,
-    // it sends no pointer exit any more.
-    property string previewedId: ""
-    function releasePreview() {
-        if (previewedId !== "" && HoverPreviewController)
-            HoverPreviewController.releaseItem(previewedId) // qmllint disable type
-        previewedId = ""
-    }
-    onItemIdChanged: releasePreview()
-    Component.onDestruction: releasePreview()
-
-    function fileHovered(entered) {
-        if (!AppServices || !AppModel)
-            return
-        if (entered) {
-            root.previewedId = root.itemId
-            const placement = AppModel.layout === AppModel.PanelRight
-                    ? HoverPreviewController.BesideLeft : HoverPreviewController.BesideRight
-            HoverPreviewController.scheduleItem(root.itemId, root.Window.window, placement, // qmllint disable type
-                                               root.mapToItem(null, 0, 0, root.width, root.height))
-        } else {
-            HoverPreviewController.scheduleHideItem(root.itemId) // qmllint disable type
-        }
+    PanelCardHoverPreview {
+        id: preview
+        itemId: root.itemId
     }
 
     PanelCardModel {
@@ -102,46 +80,33 @@ Item {
         color: Theme.card
     }
 
-    // Clicks: a double click opens the viewer and does not also run the single click, which
-    // waits the double-click interval. Behind every control of the card, so theirs stay theirs.
-    SingleClickTimer {
-        id: singleClick
-        onTriggered: {
+    // Behind every control of the card, so theirs stay theirs.
+    PanelCardClickArea {
+        anchors.fill: parent
+        onSingleClicked: {
             if (root.selectionMode)
                 AppModel.select(root.itemId, true)
             else
                 root.toggleExpand()
         }
-    }
-    MouseArea {
-        id: clicks
-        objectName: "cardArea"
-        anchors.fill: parent
-        acceptedButtons: Qt.LeftButton | Qt.RightButton
-        onClicked: mouse => {
-            if (mouse.button === Qt.RightButton) {
-                menuLoader.active = true
-                const menu = menuLoader.item as ItemContextMenu
-                if (menu)
-                    menu.openFor(root.itemId)
-                return
-            }
-            singleClick.restart()
-        }
-        onDoubleClicked: mouse => {
-            if (mouse.button !== Qt.LeftButton)
-                return
-            singleClick.stop()
+        onOpenRequested: {
             if (HoverPreviewController)
                 HoverPreviewController.hideNow() // qmllint disable type
             if (WindowShell)
                 WindowShell.openViewer(root.itemId)
         }
+        onMenuRequested: {
+            menuLoader.active = true
+            const menu = menuLoader.item as ItemContextMenu
+            if (menu)
+                menu.openFor(root.itemId)
+        }
     }
 
     HoverHandler {
         id: hover
-        onHoveredChanged: root.fileHovered(hovered)
+        onHoveredChanged: preview.hovered(hovered, root.Window.window,
+                                          root.mapToItem(null, 0, 0, root.width, root.height))
     }
 
     // Drag out: the file and the item's id. The services run the drag, so it outlives this
@@ -162,46 +127,16 @@ Item {
         id: body
         width: root.width
 
-        // Thumbnail, with the video's length.
-        Item {
-            objectName: "thumbnail"
+        PanelCardThumbnail {
+            id: thumbnail
             width: parent.width
             height: root.expanded ? 190 : 148
-            clip: true
-            ThumbnailView {
-                id: thumbnail
-                anchors.fill: parent
-                image: thumb.image
-                backdrop: Theme.surfaceSecondary
-                topRadius: root.radius
-            }
-            SymbolIcon {
-                objectName: "placeholder"
-                visible: !thumbnail.hasImage
-                anchors.centerIn: parent
-                symbol: "photo"
-                size: 24
-                font.weight: Font.Light
-                color: Theme.accentSoft
-            }
-            VideoDurationBadge {
-                objectName: "durationBadge"
-                visible: root.durationText !== null
-                anchors.left: parent.left
-                anchors.bottom: parent.bottom
-                anchors.margins: 6
-                text: root.durationText !== null ? root.durationText : ""
-            }
-            Rectangle {
-                anchors.bottom: parent.bottom
-                width: parent.width
-                height: 1
-                color: Theme.separator
-            }
+            image: thumb.image
+            radius: root.radius
+            durationText: root.durationText
         }
 
         Column {
-            id: textBlock
             width: parent.width
             leftPadding: 10
             rightPadding: 10
@@ -209,124 +144,19 @@ Item {
             bottomPadding: root.expanded ? 6 : 10
             spacing: 3
 
-            Item {
-                objectName: "titleRow"
-                width: root.innerWidth
-                height: Math.max(titleText.height, marks.height)
-                Text {
-                    id: titleText
-                    objectName: "title"
-                    width: parent.width - marks.width - 6
-                    text: root.title
-                    textFormat: Text.PlainText
-                    font: Typography.compactHeading()
-                    color: Theme.textPrimary
-                    wrapMode: Text.Wrap
-                    maximumLineCount: root.expanded ? 1000 : 2
-                    elide: Text.ElideRight
-                }
-                Row {
-                    id: marks
-                    anchors.right: parent.right
-                    spacing: 6
-                    SymbolIcon {
-                        objectName: "titleHeart"
-                        visible: root.look.titleHeart === true
-                        topPadding: 2
-                        symbol: "heart.fill"
-                        size: 9
-                        color: Theme.accentSoft
-                        Accessible.name: qsTr("Favorite")
-                    }
-                    Item {
-                        objectName: "statusPip"
-                        visible: root.status === "running" || root.status === "failed"
-                        width: 14
-                        height: 16
-                        ToolTip.visible: pipHover.hovered
-                        ToolTip.text: PanelCardTexts.statusPipHelpFor(root.status)
-                        ToolTip.delay: 700
-                        HoverHandler { id: pipHover }
-                        BusyIndicator {
-                            visible: root.status === "running"
-                            running: visible
-                            y: 1
-                            width: 14
-                            height: 14
-                            padding: 0
-                            palette.dark: Theme.textSecondary
-                            palette.text: Theme.textSecondary
-                        }
-                        SymbolIcon {
-                            visible: root.status === "failed"
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            topPadding: 2
-                            symbol: "exclamationmark.triangle.fill"
-                            size: 8
-                            color: Theme.destructive
-                        }
-                    }
-                    PressableIcon {
-                        id: chevron
-                        objectName: "chevron"
-                        y: 1
-                        width: 22
-                        height: 22
-                        help: PanelCardTexts.chevronHelp(root.expanded)
-                        Accessible.name: PanelCardTexts.chevronLabel(root.expanded)
-                        onClicked: root.toggleExpand()
-                        HoverHandler { id: chevronHover }
-                        Rectangle {
-                            anchors.fill: parent
-                            radius: width / 2
-                            color: chevronHover.hovered ? Theme.surfaceSecondary : "transparent"
-                        }
-                        SymbolIcon {
-                            anchors.centerIn: parent
-                            symbol: "chevron.down"
-                            size: 10
-                            font.weight: Font.DemiBold
-                            color: chevronHover.hovered ? Theme.accent : Theme.textSecondary
-                            rotation: root.expanded ? 180 : 0
-                            Behavior on rotation { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
-                        }
-                    }
-                }
+            PanelCardTitleRow {
+                id: titleRow
+                width: root.width - 20
+                title: root.title
+                status: root.status
+                expanded: root.expanded
+                showsHeart: root.look.titleHeart === true
+                onToggleRequested: root.toggleExpand()
             }
-
-            Row {
-                objectName: "subtitle"
-                width: root.innerWidth
-                spacing: 5
-                Text {
-                    id: appName
-                    objectName: "sourceApp"
-                    visible: root.sourceAppName !== ""
-                    width: Math.min(implicitWidth, root.innerWidth - sep.width - age.width - 10)
-                    text: root.sourceAppName
-                    textFormat: Text.PlainText
-                    font: Typography.compactCaption()
-                    color: Theme.textSecondary
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                }
-                Text {
-                    id: sep
-                    visible: appName.visible
-                    text: "·"
-                    textFormat: Text.PlainText
-                    font: Typography.compactCaption()
-                    color: Theme.textSecondary
-                }
-                Text {
-                    id: age
-                    objectName: "age"
-                    text: card.relativeTime(root.captureDate, card.now)
-                    textFormat: Text.PlainText
-                    font: Typography.compactCaption()
-                    color: Theme.textSecondary
-                    maximumLineCount: 1
-                }
+            PanelCardSubtitle {
+                width: root.width - 20
+                sourceAppName: root.sourceAppName
+                age: card.relativeTime(root.captureDate, card.now)
             }
         }
 
@@ -367,39 +197,19 @@ Item {
         styleColor: Theme.withOpacity("black", 0.4)
     }
 
-    Row {
+    PanelCardCornerButtons {
         id: corner
-        objectName: "cornerButtons"
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 6
-        spacing: 6
-        readonly property bool hoveredButton: favoriteButton.hovered || deleteButton.hovered
-        opacity: root.actionsVisible ? 1 : 0
-        visible: opacity > 0
-        Behavior on opacity { NumberAnimation { duration: 120 } }
-
-        PanelCornerButton {
-            id: favoriteButton
-            objectName: "favoriteButton"
-            symbol: root.isFavorite ? "heart.fill" : "heart"
-            tint: root.isFavorite ? Theme.accentSoft : "white"
-            help: PanelCardTexts.favoriteHelp(root.isFavorite)
-            onClicked: card.toggleFavorite()
-        }
-        PanelCornerButton {
-            id: deleteButton
-            objectName: "deleteButton"
-            symbol: "trash"
-            tint: "white"
-            help: qsTr("Move to Recently Deleted")
-            onClicked: card.moveToRecentlyDeleted()
-        }
+        shown: root.look.actionsVisible === true
+        isFavorite: root.isFavorite
+        onFavoriteToggled: card.toggleFavorite()
+        onDeleteRequested: card.moveToRecentlyDeleted()
     }
 
     // The card's own help, while no control of it shows its own.
-    ToolTip.visible: hover.hovered && !chevronHover.hovered && !pipHover.hovered
-                     && !corner.hoveredButton
+    ToolTip.visible: hover.hovered && !titleRow.hoveredControl && !corner.hoveredButton
     ToolTip.text: qsTr("Click for details — drag to copy into another app")
     ToolTip.delay: 1200
 

@@ -9,10 +9,12 @@
 #include "QuorvaneApp/state/AppModel.h"
 
 #include "EventLoop.h"
+#include "FrameWait.h"
 #include "QuorvaneCore/Uuid.h"
 #include "QuorvaneUI/ControlColors.h"
 #include "QuorvaneUI/Theme.h"
 #include "StartupFixture.h"
+#include "WindowDriver.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,38 +33,6 @@
 
 namespace quorvane::test {
 namespace {
-
-bool xdotool(const QStringList &arguments) {
-  return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-void key(const char *keys) {
-  ASSERT_TRUE(xdotool({"key", "--clearmodifiers", QString::fromLatin1(keys)})) << keys;
-}
-
-void collectItems(QQuickItem *root, QList<QQuickItem *> &into) {
-  for (QQuickItem *child : root->childItems()) {
-    into.append(child);
-    collectItems(child, into);
-  }
-}
-
-QQuickItem *findItem(QQuickItem *root, const std::function<bool(QQuickItem *)> &match) {
-  QList<QQuickItem *> all;
-  collectItems(root, all);
-  for (QQuickItem *item : all)
-    if (item->isVisible() && match(item))
-      return item;
-  return nullptr;
-}
-
-// The context menu shown in the window, if any: the popup owns the item drawn in the window.
-QObject *openItemMenu(QQuickWindow *window) {
-  QQuickItem *drawn = findItem(window->contentItem(), [](QQuickItem *item) {
-    return item->parent() && item->parent()->objectName() == QLatin1String("itemContextMenu");
-  });
-  return drawn ? drawn->parent() : nullptr;
-}
 
 // A colour of an item's or a popup's palette, by its role's name.
 QColor paletteColor(QObject *owner, const char *role) {
@@ -114,23 +84,14 @@ protected:
     ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == window; }, 10000));
     chosen = ids.at(1);
     app->model().setSelectedIDs({chosen}, chosen);
+    driver.setWindow(window);
     ASSERT_TRUE(spinUntil([&] { return collection() && cell(); }, 10000));
-    spinFor(300);
+    ASSERT_TRUE(frameDrawn(*window));
   }
 
-  QQuickItem *collection() {
-    return findItem(window->contentItem(), [](QQuickItem *item) {
-      return QString::fromLatin1(item->metaObject()->className()).contains(u"StoreCollectionView");
-    });
-  }
-
-  QQuickItem *cell() {
-    const QString text = uuidString(chosen);
-    return findItem(window->contentItem(), [&](QQuickItem *item) {
-      return QByteArray(item->metaObject()->className()).contains("StoreCard") &&
-             item->property("itemId").toString() == text;
-    });
-  }
+  QQuickItem *collection() { return driver.collection(); }
+  QQuickItem *cell() { return driver.cellOf(uuidString(chosen)); }
+  void key(const char *keys) { ASSERT_TRUE(driver.key(QString::fromLatin1(keys))) << keys; }
 
   // Opens the chosen item's menu with `keys`, as a keyboard user does.
   QObject *openWithKeys(const char *keys) {
@@ -140,10 +101,10 @@ protected:
       return nullptr;
     grid->forceActiveFocus(Qt::TabFocusReason);
     EXPECT_TRUE(grid->hasActiveFocus());
-    key(keys);
+    EXPECT_TRUE(driver.key(QString::fromLatin1(keys))) << "no key " << keys;
     QObject *menu = nullptr;
     EXPECT_TRUE(spinUntil(
-        [&] { return (menu = openItemMenu(window)) && menu->property("opened").toBool(); }, 5000))
+        [&] { return (menu = driver.openItemMenu()) && menu->property("opened").toBool(); }, 5000))
         << "no context menu after " << keys;
     return menu;
   }
@@ -153,14 +114,7 @@ protected:
     ASSERT_TRUE(spinUntil([&] { return !menu->property("visible").toBool(); }, 5000));
   }
 
-  void save(const QString &name) {
-    QDir().mkpath(QUORVANE_SCREENS_DIR);
-    const QString scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
-                              ? QStringLiteral("-") + qEnvironmentVariable("QT_SCALE_FACTOR") + "x"
-                              : QString();
-    EXPECT_TRUE(window->grabWindow().save(QStringLiteral(QUORVANE_SCREENS_DIR "/") + name + scale +
-                                          ".png"));
-  }
+  void save(const QString &name) { EXPECT_TRUE(driver.save(QUORVANE_SCREENS_DIR, name)); }
 
   // The colour drawn just inside the menu's lower edge, under no entry.
   QColor drawnFace(QObject *menu) {
@@ -186,6 +140,7 @@ protected:
     return QJsonDocument::fromJson(dump.readAllStandardOutput()).object();
   }
 
+  WindowDriver driver;
   std::unique_ptr<QuorvaneApplication> app;
   std::unique_ptr<QQmlApplicationEngine> engine;
   std::unique_ptr<MainWindowShell> shell;
@@ -206,7 +161,7 @@ TEST_F(ItemMenuSession, TheMenuFollowsTheAppearanceSwitchedWhileTheAppRuns) {
                           Switch{ui::Theme::Dark, ui::Theme::Light, "light"}}) {
     SCOPED_TRACE(s.name);
     ui::Theme::instance()->setMode(s.first);
-    spinFor(200);
+    ASSERT_TRUE(frameDrawn(*window));
     QObject *menu = openWithKeys("shift+F10");
     ASSERT_TRUE(menu);
     ASSERT_NO_FATAL_FAILURE(closeMenu(menu));
@@ -216,7 +171,7 @@ TEST_F(ItemMenuSession, TheMenuFollowsTheAppearanceSwitchedWhileTheAppRuns) {
     // The menu draws its face in the base colour.
     const QColor face = colours.color(QPalette::Base);
     ASSERT_TRUE(spinUntil([&] { return paletteColor(window->contentItem(), "base") == face; }));
-    spinFor(200);
+    ASSERT_TRUE(frameDrawn(*window));
     QObject *again = openWithKeys("Menu");
     ASSERT_TRUE(again);
     EXPECT_EQ(again, menu) << "the card's own menu, opened a second time";

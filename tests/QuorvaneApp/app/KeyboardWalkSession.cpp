@@ -8,6 +8,7 @@
 #include "QuorvaneApp/state/AppModel.h"
 
 #include "EventLoop.h"
+#include "FrameWait.h"
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "QuorvaneUI/Theme.h"
 #include "StartupFixture.h"
@@ -127,17 +128,32 @@ protected:
           return true;
       return false;
     }));
-    test::spinFor(400);
+    ASSERT_TRUE(test::frameDrawn(*window));
   }
 
-  // Through the window system's key path, so shortcuts and the focus chain see it as typed.
-  // (QTest's own helpers cast the application to QApplication, which this one is not.)
+  // Through the window system's key path, so shortcuts and the focus chain see it as typed; the
+  // window has handled the key when this returns. (QTest's own helpers cast the application to
+  // QApplication, which this one is not.)
   void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {}) {
     keyName = QKeySequence(int(modifiers) | key).toString();
     qt_handleKeyEvent(window, QEvent::KeyPress, key, modifiers, text);
     qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers, text);
     keyName.clear();
-    test::spinFor(60);
+  }
+  // Presses the key and returns where the keys went once they left the focused item (the same
+  // item when they never did).
+  QQuickItem *pressMovingFocus(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QQuickItem *before = window->activeFocusItem();
+    press(key, modifiers);
+    test::spinUntil([&] { return window->activeFocusItem() != before; }, 3000);
+    return window->activeFocusItem();
+  }
+  bool focusComesTo(const QString &name) {
+    return test::spinUntil(
+        [&] {
+          return window->activeFocusItem() && window->activeFocusItem()->objectName() == name;
+        },
+        3000);
   }
 
   // The focus changes of the test so far, one a line, for failure messages.
@@ -185,8 +201,7 @@ TEST_F(KeyboardWalkSession, TabReachesEveryPartInReadingOrderWithARing) {
   ASSERT_NO_FATAL_FAILURE(open());
   QList<QQuickItem *> stops;
   for (int i = 0; i < 120; ++i) {
-    press(Qt::Key_Tab);
-    QQuickItem *focus = window->activeFocusItem();
+    QQuickItem *focus = pressMovingFocus(Qt::Key_Tab);
     ASSERT_TRUE(focus) << "focus lost after " << i + 1 << " Tabs\n" << focusTrail();
     ASSERT_NE(focus, window->contentItem()) << "focus lost after " << i + 1 << " Tabs\n"
                                             << focusTrail();
@@ -235,8 +250,8 @@ TEST_F(KeyboardWalkSession, TabReachesEveryPartInReadingOrderWithARing) {
 
   // Shift+Tab walks the same stops backwards.
   for (int i = stops.size() - 1; i >= stops.size() - 6 && i >= 0; --i) {
-    press(Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(window->activeFocusItem(), stops[i]) << describe(stops[i]).toStdString();
+    EXPECT_EQ(pressMovingFocus(Qt::Key_Backtab, Qt::ShiftModifier), stops[i])
+        << describe(stops[i]).toStdString();
   }
 }
 
@@ -244,9 +259,9 @@ TEST_F(KeyboardWalkSession, SpaceAndReturnPressAndShortcutsReachSearchAndMenus) 
   ASSERT_NO_FATAL_FAILURE(open());
   const auto tabTo = [&](const std::function<bool(QQuickItem *)> &match) {
     for (int i = 0; i < 120; ++i) {
-      press(Qt::Key_Tab);
-      if (window->activeFocusItem() && match(window->activeFocusItem()))
-        return window->activeFocusItem();
+      QQuickItem *focus = pressMovingFocus(Qt::Key_Tab);
+      if (focus && match(focus))
+        return focus;
     }
     return static_cast<QQuickItem *>(nullptr);
   };
@@ -256,23 +271,23 @@ TEST_F(KeyboardWalkSession, SpaceAndReturnPressAndShortcutsReachSearchAndMenus) 
       << focusTrail();
   const bool inspector = app->model().inspectorVisible();
   press(Qt::Key_Space);
-  EXPECT_NE(app->model().inspectorVisible(), inspector);
+  EXPECT_TRUE(test::spinUntil([&] { return app->model().inspectorVisible() != inspector; }, 3000));
   press(Qt::Key_Space);
-  EXPECT_EQ(app->model().inspectorVisible(), inspector);
+  EXPECT_TRUE(test::spinUntil([&] { return app->model().inspectorVisible() == inspector; }, 3000));
 
   // Return presses a rail destination, reached with the arrows (the rail is one Tab stop).
   ASSERT_TRUE(tabTo([](QQuickItem *s) {
     return s->objectName().startsWith(QLatin1String("rail-"));
   })) << focusTrail();
   press(Qt::Key_Home);
+  ASSERT_TRUE(focusComesTo(QStringLiteral("rail-Inbox"))) << focusTrail();
   press(Qt::Key_Down);
+  ASSERT_TRUE(focusComesTo(QStringLiteral("rail-Timeline"))) << focusTrail();
   press(Qt::Key_Down);
-  QQuickItem *favorites = window->activeFocusItem();
-  ASSERT_TRUE(favorites);
-  ASSERT_EQ(favorites->objectName(), QStringLiteral("rail-Favorites")) << focusTrail();
+  ASSERT_TRUE(focusComesTo(QStringLiteral("rail-Favorites"))) << focusTrail();
   const int before = app->model().selectionKind();
   press(Qt::Key_Return);
-  EXPECT_NE(app->model().selectionKind(), before);
+  EXPECT_TRUE(test::spinUntil([&] { return app->model().selectionKind() != before; }, 3000));
 
   // Ctrl+F from anywhere puts the keys into search.
   QQuickItem *search = nullptr;
@@ -286,11 +301,11 @@ TEST_F(KeyboardWalkSession, SpaceAndReturnPressAndShortcutsReachSearchAndMenus) 
   ASSERT_TRUE(search);
   EXPECT_FALSE(search->hasActiveFocus());
   press(Qt::Key_F, Qt::ControlModifier);
-  EXPECT_TRUE(search->hasActiveFocus());
+  EXPECT_TRUE(test::spinUntil([&] { return search->hasActiveFocus(); }, 3000));
   for (const char letter : {'l', 'o', 'g'})
     press(Qt::Key_A + (letter - 'a'), Qt::NoModifier, QString(QLatin1Char(letter)));
-  test::spinFor(100);
-  EXPECT_EQ(app->model().searchText(), QStringLiteral("log"));
+  EXPECT_TRUE(test::spinUntil([&] { return app->model().searchText() == "log"; }, 3000))
+      << app->model().searchText().toStdString();
 
   // F10 opens the first menu of the menu bar.
   QObject *menuBar = window->property("menuBar").value<QObject *>();
@@ -319,16 +334,16 @@ TEST_F(KeyboardWalkSession, RingsInLightAndDark) {
   for (const auto &[mode, appearance] :
        {std::pair{ui::Theme::Light, "light"}, std::pair{ui::Theme::Dark, "dark"}}) {
     ui::Theme::instance()->setMode(mode);
-    test::spinFor(300);
+    ASSERT_TRUE(test::frameDrawn(*window));
     for (const auto &[what, match] : wanted) {
       QQuickItem *found = nullptr;
       for (int i = 0; i < 120 && !found; ++i) {
-        press(Qt::Key_Tab);
-        if (window->activeFocusItem() && match(window->activeFocusItem()))
-          found = window->activeFocusItem();
+        QQuickItem *focus = pressMovingFocus(Qt::Key_Tab);
+        if (focus && match(focus))
+          found = focus;
       }
       ASSERT_TRUE(found) << what.toStdString() << '\n' << focusTrail();
-      test::spinFor(150);
+      ASSERT_TRUE(test::frameDrawn(*window));
       expectRing(found);
       save(QStringLiteral("focus-%1-%2.png").arg(what, QString::fromLatin1(appearance)));
     }

@@ -15,6 +15,7 @@
 #include "QuorvaneApp/state/AppModel.h"
 
 #include "EventLoop.h"
+#include "FrameWait.h"
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "Platform/DisplayList.h"
 #include "QuorvaneUI/ControlColors.h"
@@ -151,7 +152,7 @@ protected:
     }
     ASSERT_TRUE(spinUntil([&] { return allNamed(window, QStringLiteral("card")).size() == 3; }));
     activate(window);
-    spinFor(300);
+    ASSERT_TRUE(frameDrawn(*window));
   }
 
   // The X input focus on the window, so xdotool's keys reach it.
@@ -161,8 +162,7 @@ protected:
     ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == target; }, 10000));
   }
 
-  // Returns once the window has had the key (all of a combination's), and what it set off on the
-  // way has run.
+  // Returns once the window has had the key (all of a combination's) and handled it.
   void key(const QString &keys) {
     const int presses = keyEvents.presses + int(keys.count(QLatin1Char('+'))) + 1;
     const int releases = keyEvents.releases;
@@ -170,11 +170,26 @@ protected:
     ASSERT_TRUE(spinUntil(
         [&] { return keyEvents.presses >= presses || keyEvents.releases > releases; }, 10000))
         << "no key " << keys.toStdString();
-    spinFor(80);
   }
 
   QQuickItem *focused() const { return window->activeFocusItem(); }
   QString focusedName() const { return focused() ? focused()->objectName() : QString(); }
+  // Whether the keys come to the named item (in the main window or `in`).
+  bool focusComesTo(const QString &name, QQuickWindow *in = nullptr) {
+    QQuickWindow *target = in ? in : window;
+    return spinUntil(
+        [&] {
+          return target->activeFocusItem() && target->activeFocusItem()->objectName() == name;
+        },
+        3000);
+  }
+  // After a Tab: the keys went on from `before` to another item, which it returns.
+  QQuickItem *focusMovedFrom(QQuickItem *before, QQuickWindow *in = nullptr) {
+    QQuickWindow *target = in ? in : window;
+    spinUntil([&] { return target->activeFocusItem() && target->activeFocusItem() != before; },
+              3000);
+    return target->activeFocusItem();
+  }
 
   void save(QWindow *target, const QString &name) {
     QDir().mkpath(QUORVANE_SCREENS_DIR);
@@ -197,8 +212,9 @@ TEST_F(KeysMenusAndDialogsSession, TheRailIsOneTabStopAndItsArrowsMoveBetweenThe
   // Once round the window with Tab: the rail is one stop, at the highlighted section.
   QList<QQuickItem *> stops;
   for (int i = 0; i < 120; ++i) {
+    QQuickItem *before = focused();
     key(QStringLiteral("Tab"));
-    QQuickItem *focus = focused();
+    QQuickItem *focus = focusMovedFrom(before);
     ASSERT_TRUE(focus);
     if (!stops.isEmpty() && focus == stops.first())
       break;
@@ -210,35 +226,39 @@ TEST_F(KeysMenusAndDialogsSession, TheRailIsOneTabStopAndItsArrowsMoveBetweenThe
       railStops << stop->objectName();
   EXPECT_EQ(railStops, QStringList{QStringLiteral("rail-Inbox")});
 
-  while (!focusedName().startsWith(QLatin1String("rail-")))
+  while (!focusedName().startsWith(QLatin1String("rail-"))) {
+    QQuickItem *before = focused();
     key(QStringLiteral("Tab"));
+    focusMovedFrom(before);
+  }
   EXPECT_EQ(focusedName(), QStringLiteral("rail-Inbox"));
   const QStringList order{"rail-Inbox",    "rail-Timeline",   "rail-Favorites", "rail-Unsorted",
                           "rail-Projects", "rail-Categories", "rail-Sources",   "rail-Stacks",
                           "rail-Storage",  "rail-Deleted"};
   for (int i = 1; i < order.size(); ++i) {
     key(QStringLiteral("Down"));
-    EXPECT_EQ(focusedName(), order[i]);
+    EXPECT_TRUE(focusComesTo(order[i])) << focusedName().toStdString();
   }
   key(QStringLiteral("Down"));
+  spinFor(80); // the key is handled: nothing more comes of it
   EXPECT_EQ(focusedName(), QStringLiteral("rail-Deleted")) << "the last one stays";
   key(QStringLiteral("Up"));
-  EXPECT_EQ(focusedName(), QStringLiteral("rail-Storage"));
+  EXPECT_TRUE(focusComesTo(QStringLiteral("rail-Storage"))) << focusedName().toStdString();
   EXPECT_EQ(app->model().selectionKind(), int(SidebarItem::Kind::inbox))
       << "moving does not open a section";
   key(QStringLiteral("Return"));
   EXPECT_TRUE(spinUntil(
       [&] { return app->model().selectionKind() == int(SidebarItem::Kind::storage); }, 5000));
   key(QStringLiteral("Home"));
-  EXPECT_EQ(focusedName(), QStringLiteral("rail-Inbox"));
+  EXPECT_TRUE(focusComesTo(QStringLiteral("rail-Inbox"))) << focusedName().toStdString();
   key(QStringLiteral("End"));
-  EXPECT_EQ(focusedName(), QStringLiteral("rail-Deleted"));
+  EXPECT_TRUE(focusComesTo(QStringLiteral("rail-Deleted"))) << focusedName().toStdString();
 
   // Leaving the rail and coming back lands on the open section, Storage.
   key(QStringLiteral("Tab"));
-  EXPECT_FALSE(focusedName().startsWith(QLatin1String("rail-")));
+  EXPECT_TRUE(spinUntil([&] { return !focusedName().startsWith(QLatin1String("rail-")); }, 3000));
   key(QStringLiteral("shift+Tab"));
-  EXPECT_EQ(focusedName(), QStringLiteral("rail-Storage"));
+  EXPECT_TRUE(focusComesTo(QStringLiteral("rail-Storage"))) << focusedName().toStdString();
 }
 
 TEST_F(KeysMenusAndDialogsSession, CtrlAltIShowsAndHidesTheInspectorFromTheFirstPress) {
@@ -255,7 +275,7 @@ TEST_F(KeysMenusAndDialogsSession, CtrlAltIShowsAndHidesTheInspectorFromTheFirst
 TEST_F(KeysMenusAndDialogsSession, EscapeEmptiesTheSearchField) {
   ASSERT_NO_FATAL_FAILURE(open());
   key(QStringLiteral("ctrl+f"));
-  ASSERT_EQ(focusedName(), QStringLiteral("searchInput"));
+  ASSERT_TRUE(focusComesTo(QStringLiteral("searchInput"))) << focusedName().toStdString();
   ASSERT_TRUE(xdotool({"type", "--delay", "40", "log"}));
   ASSERT_TRUE(spinUntil([&] { return app->model().searchText() == QStringLiteral("log"); }));
   key(QStringLiteral("Escape"));
@@ -273,8 +293,9 @@ TEST_F(KeysMenusAndDialogsSession, TheSettingsTabsShowTheFocus) {
   ASSERT_NO_FATAL_FAILURE(activate(settings));
   QQuickItem *tab = nullptr;
   for (int i = 0; i < 40 && !tab; ++i) {
+    QQuickItem *before = settings->activeFocusItem();
     key(QStringLiteral("Tab"));
-    QQuickItem *focus = settings->activeFocusItem();
+    QQuickItem *focus = focusMovedFrom(before, settings);
     if (focus && focus->objectName().startsWith(QLatin1String("tab-")))
       tab = focus;
   }
@@ -282,7 +303,7 @@ TEST_F(KeysMenusAndDialogsSession, TheSettingsTabsShowTheFocus) {
   for (const auto &[mode, name] :
        {std::pair{ui::Theme::Light, "light"}, std::pair{ui::Theme::Dark, "dark"}}) {
     ui::Theme::instance()->setMode(mode);
-    spinFor(300);
+    ASSERT_TRUE(frameDrawn(*settings));
     QQuickItem *ring = nullptr;
     for (QQuickItem *child : tab->findChildren<QQuickItem *>())
       if (child->objectName() == QLatin1String("focusRing") && child->isVisible())
@@ -304,7 +325,7 @@ TEST_F(KeysMenusAndDialogsSession, TheSettingsTabsShowTheFocus) {
   // The next tab is the next stop, and Space opens it.
   EXPECT_EQ(tab->objectName(), QStringLiteral("tab-General"));
   key(QStringLiteral("Tab"));
-  QQuickItem *next = settings->activeFocusItem();
+  QQuickItem *next = focusMovedFrom(tab, settings);
   ASSERT_TRUE(next);
   EXPECT_EQ(next->objectName(), QStringLiteral("tab-AI"));
   key(QStringLiteral("space"));
@@ -356,7 +377,7 @@ TEST_F(KeysMenusAndDialogsSession, NoPreviewOverTheRegionPickerNorInItsStill) {
   ASSERT_TRUE(spinUntil([&] {
     return preview().shown() && shell->previewWindow() && shell->previewWindow()->isExposed();
   }));
-  spinFor(300);
+  ASSERT_TRUE(frameDrawn(*shell->previewWindow())) << "the preview is on the screen";
   const QRect frame = preview().frame();
 
   bool answered = false;
@@ -412,14 +433,14 @@ TEST_F(KeysMenusAndDialogsSession, DesktopDialogsFollowTheAppearanceAndKeepTheir
   EXPECT_TRUE(message->isVisible());
   ASSERT_TRUE(
       spinUntil([&] { return folder->windowHandle() && folder->windowHandle()->isExposed(); }));
-  spinFor(300);
-  EXPECT_LT(dialogBackground(folder).lightness(), 80) << "dark in dark mode";
+  EXPECT_TRUE(spinUntil([&] { return dialogBackground(folder).lightness() < 80; }, 5000))
+      << "dark in dark mode";
   EXPECT_EQ(folder->palette().color(QPalette::Window),
             ui::ControlColors::palette(true).color(QPalette::Window));
   folder->grab().save(QStringLiteral(QUORVANE_SCREENS_DIR "/folder-dialog-dark.png"));
   ui::Theme::instance()->setMode(ui::Theme::Light);
-  spinFor(300);
-  EXPECT_GT(dialogBackground(folder).lightness(), 180) << "light again with the app";
+  EXPECT_TRUE(spinUntil([&] { return dialogBackground(folder).lightness() > 180; }, 5000))
+      << "light again with the app";
   folder->grab().save(QStringLiteral(QUORVANE_SCREENS_DIR "/folder-dialog-light.png"));
   qobject_cast<QDialog *>(folder)->reject();
   ASSERT_TRUE(spinUntil([&] { return chosen.isFinished(); }));
@@ -431,12 +452,12 @@ TEST_F(KeysMenusAndDialogsSession, DesktopDialogsFollowTheAppearanceAndKeepTheir
   ASSERT_TRUE(spinUntil([&] { return (offer = topLevel(QStringLiteral("redirectOffer"))); }));
   ASSERT_TRUE(
       spinUntil([&] { return offer->windowHandle() && offer->windowHandle()->isExposed(); }));
-  spinFor(300);
-  EXPECT_LT(dialogBackground(offer).lightness(), 80) << "dark in dark mode";
+  EXPECT_TRUE(spinUntil([&] { return dialogBackground(offer).lightness() < 80; }, 5000))
+      << "dark in dark mode";
   offer->grab().save(QStringLiteral(QUORVANE_SCREENS_DIR "/redirect-offer-dark.png"));
   ui::Theme::instance()->setMode(ui::Theme::Light);
-  spinFor(300);
-  EXPECT_GT(dialogBackground(offer).lightness(), 180);
+  EXPECT_TRUE(spinUntil([&] { return dialogBackground(offer).lightness() > 180; }, 5000))
+      << "light again with the app";
   offer->grab().save(QStringLiteral(QUORVANE_SCREENS_DIR "/redirect-offer-light.png"));
   // Escape declines, from the keyboard alone.
   ASSERT_TRUE(spinUntil([&] { return offer->isActiveWindow(); }, 5000));
@@ -463,12 +484,12 @@ TEST_F(KeysMenusAndDialogsSession, TheAISendQuestionFollowsTheAppearanceAndAnswe
   ASSERT_TRUE(spinUntil([&] { return (box = shownBox()); }));
   EXPECT_EQ(box->text(), AICataloguing::confirmationMessage(3, QStringLiteral("Anthropic")));
   ASSERT_TRUE(spinUntil([&] { return box->windowHandle() && box->windowHandle()->isExposed(); }));
-  spinFor(300);
-  EXPECT_LT(dialogBackground(box).lightness(), 80) << "dark in dark mode";
+  EXPECT_TRUE(spinUntil([&] { return dialogBackground(box).lightness() < 80; }, 5000))
+      << "dark in dark mode";
   box->grab().save(QStringLiteral(QUORVANE_SCREENS_DIR "/ai-send-dark.png"));
   ui::Theme::instance()->setMode(ui::Theme::Light);
-  spinFor(300);
-  EXPECT_GT(dialogBackground(box).lightness(), 180) << "light again with the app";
+  EXPECT_TRUE(spinUntil([&] { return dialogBackground(box).lightness() > 180; }, 5000))
+      << "light again with the app";
   box->grab().save(QStringLiteral(QUORVANE_SCREENS_DIR "/ai-send-light.png"));
   ASSERT_TRUE(spinUntil([&] { return box->isActiveWindow(); }, 5000));
   key(QStringLiteral("Escape"));

@@ -11,16 +11,18 @@
 #include "QuorvaneApp/state/SidebarItem.h"
 
 #include "EventLoop.h"
+#include "FrameWait.h"
 #include "PersistenceKit/ScreenshotRepository.h"
+#include "Platform/KeychainStore.h"
 #include "QuorvaneCore/Uuid.h"
 #include "QuorvaneUI/Theme.h"
 #include "StartupFixture.h"
+#include "WindowDriver.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -33,61 +35,20 @@
 namespace quorvane::test {
 namespace {
 
-bool xdotool(const QStringList &arguments) {
-  return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-void key(const char *keys) {
-  ASSERT_TRUE(xdotool({"key", QString::fromLatin1(keys)})) << keys;
-}
-
-// `global` in the window system's own pixels, which differ from Qt's under QT_SCALE_FACTOR.
-void pointAt(const QPoint &global) {
-  const QPoint native = global * QGuiApplication::primaryScreen()->devicePixelRatio();
-  ASSERT_TRUE(xdotool({"mousemove", QString::number(native.x()), QString::number(native.y())}));
-}
-
-void clickAt(const QPoint &global, int button = 1) {
-  ASSERT_NO_FATAL_FAILURE(pointAt(global));
-  spinFor(150);
-  ASSERT_TRUE(xdotool({"click", QString::number(button)}));
-}
-
-QRectF sceneRect(QQuickItem *item) {
-  return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
 QPoint centreOf(QQuickItem *item) {
-  return item->window()->mapToGlobal(sceneRect(item).center().toPoint());
+  return WindowDriver::centreOf(item);
 }
-
-void collectItems(QQuickItem *root, QList<QQuickItem *> &into) {
-  for (QQuickItem *child : root->childItems()) {
-    into.append(child);
-    collectItems(child, into);
-  }
+QRectF sceneRect(QQuickItem *item) {
+  return WindowDriver::sceneRect(item);
 }
 
 QQuickItem *findItem(QQuickItem *root, const std::function<bool(QQuickItem *)> &match) {
-  QList<QQuickItem *> all;
-  collectItems(root, all);
-  for (QQuickItem *item : all)
-    if (item->isVisible() && match(item))
-      return item;
-  return nullptr;
+  return WindowDriver::findItem(root, match);
 }
 
 QQuickItem *named(QQuickWindow *window, const QString &name) {
   return findItem(window->contentItem(),
                   [&](QQuickItem *item) { return item->objectName() == name; });
-}
-
-// The context menu shown in the window, if any: the popup owns the item drawn in the window.
-QObject *openItemMenu(QQuickWindow *window) {
-  QQuickItem *drawn = findItem(window->contentItem(), [](QQuickItem *item) {
-    return item->parent() && item->parent()->objectName() == QLatin1String("itemContextMenu");
-  });
-  return drawn ? drawn->parent() : nullptr;
 }
 
 // Where a menu's entries are drawn.
@@ -99,6 +60,11 @@ class MenusAndKeysSession : public StartupTest {
 protected:
   void TearDown() override {
     ui::Theme::instance()->setMode(ui::Theme::FollowSystem);
+    // The keyring answers reads in turn: once a read made now is answered, so are the app's
+    // (turning AI on starts one), and none arrives after the objects that asked have gone.
+    if (app) {
+      EXPECT_TRUE(spinFuture(KeychainStore::get(KeychainStore::anthropicAccount), 60000));
+    }
     shell.reset();
     engine.reset();
     app.reset();
@@ -127,8 +93,18 @@ protected:
     window->requestActivate();
     ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == window; }, 10000));
     ASSERT_TRUE(spinUntil([&] { return named(window, QStringLiteral("card")) != nullptr; }));
-    spinFor(300);
+    driver.setWindow(window);
+    ASSERT_TRUE(frameDrawn(*window));
   }
+
+  void key(const char *keys) { ASSERT_TRUE(driver.key(QString::fromLatin1(keys))) << keys; }
+  void pointAt(const QPoint &global) {
+    ASSERT_TRUE(driver.pointAt(global)) << "the pointer did not arrive";
+  }
+  void clickAt(const QPoint &global, int button = 1) {
+    ASSERT_TRUE(driver.clickAt(global, button)) << "the click did not arrive";
+  }
+  QObject *openItemMenu() { return driver.openItemMenu(); }
 
   QObject *barMenu(const QString &title) {
     QObject *bar = window->property("menuBar").value<QObject *>();
@@ -148,40 +124,19 @@ protected:
 
   QStringList litTitles() {
     QStringList lit;
-    QList<QQuickItem *> all;
-    collectItems(window->contentItem(), all);
-    for (QQuickItem *item : all)
+    findItem(window->contentItem(), [&](QQuickItem *item) {
       if (item->inherits("QQuickMenuBarItem") && item->property("highlighted").toBool())
         lit << item->property("text").toString();
+      return false;
+    });
     return lit;
   }
 
-  QQuickItem *collection() {
-    return findItem(window->contentItem(), [](QQuickItem *item) {
-      return QString::fromLatin1(item->metaObject()->className()).contains(u"StoreCollectionView");
-    });
-  }
+  QQuickItem *collection() { return driver.collection(); }
+  QQuickItem *cellOf(const QUuid &id) { return driver.cellOf(uuidString(id)); }
+  void save(const QString &name) { EXPECT_TRUE(driver.save(QUORVANE_SCREENS_DIR, name)); }
 
-  // The cell drawing an item: a grid card, or a list row.
-  QQuickItem *cellOf(const QUuid &id) {
-    const QString text = uuidString(id);
-    return findItem(window->contentItem(), [&](QQuickItem *item) {
-      const char *type = item->metaObject()->className();
-      return (QByteArray(type).contains("StoreCard") ||
-              QByteArray(type).contains("StoreListRow")) &&
-             item->property("itemId").toString() == text;
-    });
-  }
-
-  void save(const QString &name) {
-    QDir().mkpath(QUORVANE_SCREENS_DIR);
-    const QString scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
-                              ? QStringLiteral("-") + qEnvironmentVariable("QT_SCALE_FACTOR") + "x"
-                              : QString();
-    EXPECT_TRUE(window->grabWindow().save(QStringLiteral(QUORVANE_SCREENS_DIR "/") + name + scale +
-                                          ".png"));
-  }
-
+  WindowDriver driver;
   std::unique_ptr<QuorvaneApplication> app;
   std::unique_ptr<QQmlApplicationEngine> engine;
   std::unique_ptr<MainWindowShell> shell;
@@ -196,13 +151,12 @@ TEST_F(MenusAndKeysSession, ATitleOpensItsMenuAtTheFirstClickAfterEsc) {
   QQuickItem *libraryTitle = barTitle(QStringLiteral("Library"));
   QQuickItem *viewTitle = barTitle(QStringLiteral("View"));
   ASSERT_TRUE(library && view && libraryTitle && viewTitle);
-  // Whether the menu is open (or closed) once the pointer's and the click's effects are past:
-  // hovering a title may open a menu that the click then closes again.
+  // Whether the menu is open (or closed) once the click has arrived, and stays so: hovering a
+  // title may open a menu that the click then closes again.
   const auto settled = [&](QObject *menu, bool open) {
-    spinFor(500);
     if (!spinUntil([&] { return menu->property("opened").toBool() == open; }, 3000))
       return false;
-    spinFor(300);
+    spinFor(300); // nothing the pointer or the click set off changes it back
     return menu->property("opened").toBool() == open;
   };
 
@@ -225,10 +179,9 @@ TEST_F(MenusAndKeysSession, ATitleOpensItsMenuAtTheFirstClickAfterEsc) {
   QQuickItem *card = cellOf(ids.first());
   ASSERT_TRUE(card);
   ASSERT_NO_FATAL_FAILURE(clickAt(centreOf(card), 3));
-  ASSERT_TRUE(spinUntil([&] { return openItemMenu(window) != nullptr; }, 5000))
-      << "no context menu";
-  QObject *menu = openItemMenu(window);
-  spinFor(300);
+  ASSERT_TRUE(spinUntil([&] { return openItemMenu() != nullptr; }, 5000)) << "no context menu";
+  QObject *menu = openItemMenu();
+  ASSERT_TRUE(spinUntil([&] { return menu->property("opened").toBool(); }, 5000));
   ASSERT_NO_FATAL_FAILURE(key("Escape"));
   ASSERT_TRUE(spinUntil([&] { return !menu->property("visible").toBool(); }, 5000));
   ASSERT_NO_FATAL_FAILURE(clickAt(centreOf(viewTitle)));
@@ -257,7 +210,7 @@ TEST_F(MenusAndKeysSession, TitlesKeepClearOfCheckMarksAndKeys) {
   for (const auto &[mode, appearance] :
        {std::pair{ui::Theme::Light, "light"}, std::pair{ui::Theme::Dark, "dark"}}) {
     ui::Theme::instance()->setMode(mode);
-    spinFor(300);
+    ASSERT_TRUE(frameDrawn(*window));
     for (const QString &name :
          QStringList{"Quorvane", "Screenshot", "Library", "Window Layout", "View"}) {
       SCOPED_TRACE(name.toStdString() + " " + appearance);
@@ -266,7 +219,7 @@ TEST_F(MenusAndKeysSession, TitlesKeepClearOfCheckMarksAndKeys) {
       ASSERT_TRUE(menu && title);
       ASSERT_NO_FATAL_FAILURE(clickAt(centreOf(title)));
       ASSERT_TRUE(spinUntil([&] { return menu->property("opened").toBool(); }, 5000));
-      spinFor(200);
+      ASSERT_TRUE(frameDrawn(*window)) << "the menu laid out";
       const int count = menu->property("count").toInt();
       int checked = 0, keyed = 0;
       for (int i = 0; i < count; ++i) {
@@ -316,7 +269,7 @@ TEST_F(MenusAndKeysSession, TitlesKeepClearOfCheckMarksAndKeys) {
                  .arg(QString(name).replace(' ', '-').toLower(), QString::fromLatin1(appearance)));
       ASSERT_NO_FATAL_FAILURE(key("Escape"));
       ASSERT_TRUE(spinUntil([&] { return !menu->property("visible").toBool(); }, 5000));
-      spinFor(200);
+      ASSERT_TRUE(frameDrawn(*window));
     }
   }
 }
@@ -334,7 +287,7 @@ TEST_F(MenusAndKeysSession, EscAndCtrlWCloseSettings) {
     QQuickWindow *settings = shell->settingsWindow();
     ASSERT_TRUE(settings);
     ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == settings; }, 10000));
-    spinFor(300);
+    ASSERT_TRUE(frameDrawn(*settings));
     if (c.inField) {
       QQuickItem *aiTab = named(settings, QStringLiteral("tab-AI"));
       ASSERT_TRUE(aiTab);
@@ -354,7 +307,7 @@ TEST_F(MenusAndKeysSession, EscAndCtrlWCloseSettings) {
     }
     ASSERT_NO_FATAL_FAILURE(key(c.keys));
     EXPECT_TRUE(spinUntil([&] { return !settings->isVisible(); }, 5000)) << "Settings stayed open";
-    spinFor(300);
+    ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() != settings; }, 5000));
   }
 }
 
@@ -377,7 +330,7 @@ TEST_F(MenusAndKeysSession, TheMenuKeysOpenTheChosenItemsMenuAtIt) {
     app->model().setSelectedIDs({chosen}, chosen);
     QQuickItem *cell = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (cell = cellOf(chosen)) && collection(); }, 10000));
-    spinFor(300);
+    ASSERT_TRUE(frameDrawn(*window));
     QQuickItem *keys = collection();
     keys->forceActiveFocus(Qt::TabFocusReason);
     ASSERT_TRUE(keys->hasActiveFocus());
@@ -391,11 +344,10 @@ TEST_F(MenusAndKeysSession, TheMenuKeysOpenTheChosenItemsMenuAtIt) {
          {Press{"shift+F10", ui::Theme::Light, "light"}, Press{"Menu", ui::Theme::Dark, "dark"}}) {
       SCOPED_TRACE(press.keys);
       ui::Theme::instance()->setMode(press.mode);
-      spinFor(300);
+      ASSERT_TRUE(frameDrawn(*window));
       ASSERT_NO_FATAL_FAILURE(key(press.keys));
       QObject *menu = nullptr;
-      ASSERT_TRUE(spinUntil([&] { return (menu = openItemMenu(window)); }, 5000))
-          << "no context menu";
+      ASSERT_TRUE(spinUntil([&] { return (menu = openItemMenu()); }, 5000)) << "no context menu";
       ASSERT_TRUE(spinUntil([&] { return menu->property("opened").toBool(); }, 5000));
       // Over the cell, not where the pointer happens to be.
       QQuickItem *drawn = entriesOf(menu);
@@ -408,7 +360,7 @@ TEST_F(MenusAndKeysSession, TheMenuKeysOpenTheChosenItemsMenuAtIt) {
           << "menu at " << at.x() << "," << at.y() << ", item at " << where.x() << "," << where.y()
           << " " << where.width() << "x" << where.height();
       EXPECT_EQ(menu->property("currentIndex").toInt(), 0) << "the first entry is chosen";
-      spinFor(200);
+      ASSERT_TRUE(frameDrawn(*window));
       save(QStringLiteral("item-menu-%1-%2")
                .arg(QString::fromLatin1(c.name), QString::fromLatin1(press.appearance)));
       ASSERT_NO_FATAL_FAILURE(key("Escape"));

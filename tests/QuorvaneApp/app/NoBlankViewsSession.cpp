@@ -6,15 +6,17 @@
 #include "QuorvaneApp/state/AppModel.h"
 
 #include "EventLoop.h"
+#include "FrameWait.h"
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "QuorvaneUI/Theme.h"
+#include "ScreenshotDraftBuilder.h"
 #include "StartupFixture.h"
+#include "WindowDriver.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -34,20 +36,8 @@ int distinctColours(const QImage &image) {
   return int(colours.size());
 }
 
-bool xdotool(const QStringList &arguments) {
-  return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-void clickAt(const QPoint &global, bool twice = false) {
-  ASSERT_TRUE(xdotool({"mousemove", QString::number(global.x()), QString::number(global.y())}));
-  test::spinFor(150);
-  ASSERT_TRUE(xdotool(twice ? QStringList{"click", "--repeat", "2", "--delay", "80", "1"}
-                            : QStringList{"click", "1"}));
-}
-
 QPoint centreOf(QQuickItem *item) {
-  const QPointF scene = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-  return item->window()->mapToGlobal(scene.toPoint());
+  return WindowDriver::centreOf(item);
 }
 
 // Every item under `root` in the item tree (delegates have no QObject parent to find them by).
@@ -86,16 +76,9 @@ protected:
     p.fillRect(QRect(120, 200, 700, 40), QColor("#333333"));
     p.end();
     EXPECT_TRUE(image.save(temp.path("library/Originals/shot.png")));
-    ScreenshotDraft draft;
-    draft.originalFilename = QStringLiteral("shot.png");
-    draft.managedRelPath = QStringLiteral("Originals/shot.png");
-    draft.contentHash = QStringLiteral("hash-shot");
-    draft.fileSize = 1000;
-    draft.width = 1280;
-    draft.height = 800;
-    draft.fileType = QStringLiteral("png");
-    draft.captureDate = QDateTime::currentDateTimeUtc();
-    return ScreenshotRepository(*app->persistence()).importScreenshot(draft).id;
+    return ScreenshotRepository(*app->persistence())
+        .importScreenshot(test::ScreenshotDraftBuilder().named(QStringLiteral("shot.png")))
+        .id;
   }
 
   // What the content column shows is drawn, not a blank. A busy machine may take a while to
@@ -117,6 +100,12 @@ protected:
     EXPECT_TRUE(drawn) << what << ": the content column looks blank (" << colours << " colours)";
   }
 
+  // Returns once the window has had the click (two for a double click).
+  void clickAt(const QPoint &global, bool twice = false) {
+    ASSERT_TRUE(driver.clickAt(global, 1, twice ? 2 : 1)) << "the click did not arrive";
+  }
+
+  WindowDriver driver;
   std::unique_ptr<QuorvaneApplication> app;
   std::unique_ptr<QQmlApplicationEngine> engine;
   std::unique_ptr<MainWindowShell> shell;
@@ -138,15 +127,14 @@ TEST_F(NoBlankViewsSession, EveryControlShowsSomething) {
   EXPECT_GT(distinctColours(tour->grabWindow()), 8) << "an empty onboarding window";
   app->model().completeOnboarding();
   ASSERT_TRUE(test::spinUntil([&] { return shell->onboardingWindow() == nullptr; }));
-  test::spinFor(300);
   ASSERT_TRUE(test::spinUntil([&] { return findItem(window, QStringLiteral("card")) != nullptr; }));
-  test::spinFor(500);
+  ASSERT_TRUE(test::frameDrawn(*window));
   // The window in both appearances, for a person to look at.
   QDir().mkpath(QUORVANE_SCREENS_DIR);
   for (const auto &[mode, name] :
        {std::pair{ui::Theme::Dark, "main-dark"}, std::pair{ui::Theme::Light, "main-light"}}) {
     ui::Theme::instance()->setMode(mode);
-    test::spinFor(400);
+    ASSERT_TRUE(test::frameDrawn(*window));
     EXPECT_TRUE(
         window->grabWindow().save(QStringLiteral(QUORVANE_SCREENS_DIR "/") + name + ".png"));
   }
@@ -171,21 +159,29 @@ TEST_F(NoBlankViewsSession, EveryControlShowsSomething) {
     SCOPED_TRACE(name.constData());
     QQuickItem *control = findItem(window, controlName);
     ASSERT_TRUE(control);
-    clickAt(centreOf(control));
-    test::spinFor(500);
+    ASSERT_NO_FATAL_FAILURE(clickAt(centreOf(control)));
+    const auto opened = [&] {
+      QList<QWindow *> windows = shownWindows();
+      for (QWindow *old : before)
+        windows.removeAll(old);
+      return windows;
+    };
 
     if (controlName == QLatin1String("recordPill")) {
       // Record opens the recording options, drawn, and nothing else.
-      QList<QWindow *> opened = shownWindows();
-      for (QWindow *old : before)
-        opened.removeAll(old);
-      ASSERT_EQ(opened.size(), 1) << "Record opened no options panel";
-      auto *panel = qobject_cast<QQuickWindow *>(opened.first());
+      ASSERT_TRUE(test::spinUntil([&] { return !opened().isEmpty(); }))
+          << "Record opened no options panel";
+      test::spinFor(100); // a second window would come with the first
+      ASSERT_EQ(opened().size(), 1);
+      auto *panel = qobject_cast<QQuickWindow *>(opened().first());
       ASSERT_TRUE(panel);
       EXPECT_EQ(panel->title(), QStringLiteral("Record Screen"));
-      EXPECT_GT(distinctColours(panel->grabWindow()), 8) << "an empty options panel";
+      EXPECT_TRUE(test::spinUntil([&] { return distinctColours(panel->grabWindow()) > 8; }))
+          << "an empty options panel";
       panel->close();
-      test::spinFor(200);
+      ASSERT_TRUE(test::spinUntil([&] { return !panel->isVisible(); }));
+    } else if (controlName != QLatin1String("dockPill")) {
+      test::spinFor(500); // a window the click opened would be shown by now; none may be
     }
     if (controlName == QLatin1String("dockPill")) {
       // Dock turns the window into the drawn side panel; its expand button brings the full
@@ -195,16 +191,17 @@ TEST_F(NoBlankViewsSession, EveryControlShowsSomething) {
       QQuickItem *panel = nullptr;
       ASSERT_TRUE(
           test::spinUntil([&] { return (panel = findItem(window, QStringLiteral("panelView"))); }));
-      test::spinFor(400);
-      EXPECT_GT(distinctColours(window->grabWindow()), 8) << "an empty side panel";
+      EXPECT_TRUE(test::spinUntil([&] { return distinctColours(window->grabWindow()) > 8; }))
+          << "an empty side panel";
+      ASSERT_TRUE(test::frameDrawn(*window)) << "the side panel laid out";
       QQuickItem *expand = findItem(window, QStringLiteral("expandButton"));
       ASSERT_TRUE(expand);
-      clickAt(centreOf(expand));
+      ASSERT_NO_FATAL_FAILURE(clickAt(centreOf(expand)));
       ASSERT_TRUE(test::spinUntil([&] { return window->width() == width; }));
       ASSERT_TRUE(test::spinUntil(
           [&] { return findItem(window, QStringLiteral("contentColumn")) != nullptr; }));
       EXPECT_EQ(app->model().layout(), WindowLayout::full);
-      test::spinFor(400);
+      ASSERT_TRUE(test::frameDrawn(*window));
     }
     EXPECT_EQ(shownWindows(), before) << "a click opened a window";
     EXPECT_EQ(window->width(), width) << "the window changed its shape";
@@ -216,19 +213,24 @@ TEST_F(NoBlankViewsSession, EveryControlShowsSomething) {
   app->model().setViewModeValue(AppModel::Grid);
   QQuickItem *card = nullptr;
   ASSERT_TRUE(test::spinUntil([&] { return (card = findItem(window, QStringLiteral("card"))); }));
-  test::spinFor(300);
-  clickAt(centreOf(card), true);
-  test::spinFor(800);
-  bool viewerOpened = false;
+  ASSERT_TRUE(test::frameDrawn(*window));
+  ASSERT_NO_FATAL_FAILURE(clickAt(centreOf(card), true));
+  const auto viewerShown = [&] {
+    for (QWindow *shown : shownWindows())
+      if (!before.contains(shown) && shown->objectName() == QStringLiteral("viewerWindow") &&
+          shown->isExposed())
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(test::spinUntil(viewerShown)) << "a double click opens the item's viewer";
   for (QWindow *shown : shownWindows()) {
     if (before.contains(shown))
       continue;
     auto *quick = qobject_cast<QQuickWindow *>(shown);
     ASSERT_TRUE(quick) << "an unknown window opened";
-    viewerOpened = viewerOpened || quick->objectName() == QStringLiteral("viewerWindow");
-    EXPECT_GT(distinctColours(quick->grabWindow()), 8) << "an empty window opened";
+    EXPECT_TRUE(test::spinUntil([&] { return distinctColours(quick->grabWindow()) > 8; }))
+        << "an empty window opened";
   }
-  EXPECT_TRUE(viewerOpened) << "a double click opens the item's viewer";
 }
 
 } // namespace

@@ -8,9 +8,11 @@
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
+#include "QuorvaneApp/state/WindowLayout.h"
 #include "QuorvaneApp/viewer/ViewerWindows.h"
 
 #include "EventLoop.h"
+#include "FrameWait.h"
 #include "OCRKit/OCRBlock.h"
 #include "PersistenceKit/OrganizationRepository.h"
 #include "PersistenceKit/ScreenshotRepository.h"
@@ -178,7 +180,7 @@ protected:
     root->setParentItem(window->contentItem());
     root->setSize(QSizeF(320, height));
     window->show();
-    test::spinFor(300);
+    ASSERT_TRUE(test::frameDrawn(*window));
   }
 
   static void walk(QQuickItem *item, const std::function<void(QQuickItem *)> &visit) {
@@ -212,6 +214,16 @@ protected:
   PanelCardModel *cardModel(const QUuid &id) {
     return card(id)->findChild<PanelCardModel *>("cardModel");
   }
+  // Whether the card has seen the pointer arrive (or leave).
+  bool hovered(const QUuid &id) {
+    QQuickItem *shown = card(id);
+    return shown && shown->property("hovering").toBool();
+  }
+  // Whether the card asks for its corner buttons, whether or not they have faded in yet.
+  bool cornerButtonsShown(const QUuid &id) {
+    auto *corner = card(id)->findChild<QQuickItem *>("cornerButtons");
+    return corner && corner->property("shown").toBool();
+  }
 
   QPoint centre(QQuickItem *item) {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
@@ -221,26 +233,24 @@ protected:
     QQuickItem *thumb = part(card(id), "thumbnail");
     return thumb->mapToScene(QPointF(thumb->width() / 2, thumb->height() * 0.6)).toPoint();
   }
+  // Handled when it returns: the window takes QTest's events at once.
   void click(const QPoint &at, Qt::KeyboardModifiers modifiers = {}) {
     QTest::mouseClick(window.get(), Qt::LeftButton, modifiers, at);
-    test::spinFor(30);
   }
-  // Until the condition holds, then until the list is laid out again. As long as any other wait:
-  // a busy machine may take seconds to draw a frame.
+  // Until the condition holds, then until the list is drawn laid out again. As long as any other
+  // wait: a busy machine may take seconds to draw a frame.
   [[nodiscard]] bool waitFor(const std::function<bool()> &condition) {
-    const bool held = test::spinUntil(condition);
-    test::spinFor(80);
-    return held;
+    return test::spinUntil(condition) && test::frameDrawn(*window);
   }
   // Long enough for a card's single click to have acted: it waits out the double click.
   void settle() { test::spinFor(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200); }
-  void hoverOver(const QPoint &at) {
-    QTest::mouseMove(window.get(), at);
-    test::spinFor(80);
-  }
+  // Handled when it returns, as a click is; callers wait for what the hover sets off.
+  void hoverOver(const QPoint &at) { QTest::mouseMove(window.get(), at); }
   bool expanded(const QUuid &id) { return part(card(id), "details") != nullptr; }
 
   void shoot(const QString &name) {
+    ASSERT_TRUE(test::frameDrawn(*window));
+    // Not an assertion: lets the fades and turns (120 to 200 ms) end before the picture.
     test::spinFor(250);
     const QImage image = window->grabWindow();
     ASSERT_FALSE(image.isNull());
@@ -345,7 +355,7 @@ TEST_F(PanelCardViewsTest, SelectionModeClicksToggleMembershipAndShowTheTick) {
   const QUuid b = addItem({.name = "Second"});
   openList();
   model().setSelectionMode(true);
-  test::spinFor(50);
+  ASSERT_TRUE(waitFor([&] { return part(card(a), "tick") != nullptr; }));
   EXPECT_EQ(part(card(a), "tick")->property("symbol").toString(), "circle");
 
   click(onThumbnail(a));
@@ -367,14 +377,15 @@ TEST_F(PanelCardViewsTest, SelectionModeClicksToggleMembershipAndShowTheTick) {
   settle();
   EXPECT_EQ(model().selectedIDs(), QList<QUuid>{b});
   hoverOver(onThumbnail(a));
+  ASSERT_TRUE(waitFor([&] { return hovered(a); }));
+  EXPECT_FALSE(cornerButtonsShown(a));
   EXPECT_EQ(part(card(a), "cornerButtons"), nullptr);
   EXPECT_NE(part(card(a), "titleHeart"), nullptr);
 
   // Leaving selection mode leaves every card collapsed.
   model().clearSelection();
-  test::spinFor(50);
+  ASSERT_TRUE(waitFor([&] { return part(card(a), "tick") == nullptr; }));
   EXPECT_FALSE(expanded(a) || expanded(b));
-  EXPECT_EQ(part(card(a), "tick"), nullptr);
 }
 
 TEST_F(PanelCardViewsTest, CornerButtonsFavouriteAndDelete) {
@@ -387,13 +398,13 @@ TEST_F(PanelCardViewsTest, CornerButtonsFavouriteAndDelete) {
   EXPECT_NE(part(card(fav), "titleHeart"), nullptr);
   EXPECT_EQ(part(card(fav), "cornerButtons"), nullptr);
   hoverOver(onThumbnail(fav));
+  ASSERT_TRUE(waitFor([&] { return part(card(fav), "favoriteButton") != nullptr; }));
   EXPECT_EQ(part(card(fav), "titleHeart"), nullptr);
   QQuickItem *heart = part(card(fav), "favoriteButton");
-  ASSERT_TRUE(heart);
   EXPECT_EQ(heart->property("symbol").toString(), "heart.fill");
   EXPECT_EQ(heart->property("help").toString(), "Remove favorite");
   click(centre(heart));
-  EXPECT_FALSE(repo().find(fav)->isFavorite);
+  EXPECT_TRUE(test::spinUntil([&] { return !repo().find(fav)->isFavorite; }, 5000));
   settle();
   EXPECT_TRUE(model().selectedIDs().isEmpty()) << "the button's click is not the card's";
   ASSERT_TRUE(test::spinUntil([&] {
@@ -403,10 +414,11 @@ TEST_F(PanelCardViewsTest, CornerButtonsFavouriteAndDelete) {
 
   // Deleting from a hovered collapsed card leaves the selection alone.
   model().select(other, false);
-  test::spinFor(50);
+  ASSERT_TRUE(waitFor([&] { return expanded(other); }));
   hoverOver(onThumbnail(third));
+  ASSERT_TRUE(waitFor([&] { return part(card(third), "deleteButton") != nullptr; }));
   click(centre(part(card(third), "deleteButton")));
-  EXPECT_TRUE(repo().find(third)->deletedDate.has_value());
+  EXPECT_TRUE(test::spinUntil([&] { return repo().find(third)->deletedDate.has_value(); }, 5000));
   settle();
   EXPECT_EQ(model().selectedIDs(), QList<QUuid>{other});
   ASSERT_TRUE(test::spinUntil([&] { return card(third) == nullptr; }));
@@ -414,10 +426,11 @@ TEST_F(PanelCardViewsTest, CornerButtonsFavouriteAndDelete) {
   // From the expanded card it also clears the selection; its buttons show without hover.
   ASSERT_TRUE(expanded(other));
   hoverOver(QPoint(2, 2));
+  ASSERT_TRUE(waitFor([&] { return !hovered(other); }));
   QQuickItem *trash = part(card(other), "deleteButton");
   ASSERT_TRUE(trash);
   click(centre(trash));
-  EXPECT_TRUE(repo().find(other)->deletedDate.has_value());
+  EXPECT_TRUE(test::spinUntil([&] { return repo().find(other)->deletedDate.has_value(); }, 5000));
   settle();
   EXPECT_TRUE(model().selectedIDs().isEmpty());
   EXPECT_FALSE(model().primarySelectedID().has_value());
@@ -527,7 +540,10 @@ TEST_F(PanelCardViewsTest, CopyFlashesAndGenerateMarkdownFillsTheSection) {
   QObject::connect(cardModel(id), &PanelCardModel::copiedChanged,
                    [&] { labels << text(id, "copyText") + "/" + text(id, "copyMarkdown"); });
   click(centre(part(card(id), "copyText")));
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), "First line of text Second line here");
+  EXPECT_TRUE(test::spinUntil(
+      [&] { return QGuiApplication::clipboard()->text() == "First line of text Second line here"; },
+      5000))
+      << QGuiApplication::clipboard()->text().toStdString();
   ASSERT_TRUE(test::spinUntil([&] { return labels.size() == 2; }));
   EXPECT_EQ(labels, (QStringList{"Copied/<hidden>", "Copy/<hidden>"}));
   settle();
@@ -538,8 +554,10 @@ TEST_F(PanelCardViewsTest, CopyFlashesAndGenerateMarkdownFillsTheSection) {
   EXPECT_EQ(repo().find(id)->markdownModeRaw, QStringLiteral("clean"));
   EXPECT_EQ(text(id, "markdownStatus"), "Ready — copy the Markdown or export it as a .md file.");
   click(centre(part(card(id), "copyMarkdown")));
-  EXPECT_EQ(QGuiApplication::clipboard()->text(),
-            *AppServices::effectiveMarkdown(*repo().find(id)));
+  const QString markdown = *AppServices::effectiveMarkdown(*repo().find(id));
+  EXPECT_TRUE(
+      test::spinUntil([&] { return QGuiApplication::clipboard()->text() == markdown; }, 5000))
+      << QGuiApplication::clipboard()->text().toStdString();
   ASSERT_TRUE(test::spinUntil([&] { return labels.size() == 4; }));
 
   // Export… asks where, then writes the Markdown there.
@@ -580,7 +598,13 @@ TEST_F(PanelCardViewsTest, HoverAsksForThePreviewAwayFromTheDockedEdge) {
   for (const WindowLayout layout : {WindowLayout::panelRight, WindowLayout::panelLeft}) {
     SCOPED_TRACE(int(layout));
     model().apply(layout, false);
-    test::spinFor(200);
+    // At its edge of the screen (the platform may keep it a few pixels in from there).
+    const int middle = window->screen()->availableGeometry().center().x();
+    ASSERT_TRUE(waitFor([&] {
+      const bool right = window->geometry().center().x() > middle;
+      return window->width() == int(WindowFrames::panelWidth) &&
+             right == (layout == WindowLayout::panelRight);
+    })) << "the window did not take its place";
     const QRect panel = window->geometry();
     pointer = onThumbnail(id);
     hoverOver(QPoint(1, 1));
@@ -610,7 +634,8 @@ TEST_F(PanelCardViewsTest, ACardRendersWithoutServices) {
   lone.resize(320, 600);
   item->setParentItem(lone.contentItem());
   lone.show();
-  test::spinFor(100);
+  ASSERT_TRUE(test::frameDrawn(lone));
+  ASSERT_TRUE(part(item, "durationBadge"));
   EXPECT_EQ(part(item, "durationBadge")->property("text").toString(), "Video");
   EXPECT_NE(part(item, "placeholder"), nullptr);
   model().select(item->property("itemId").toString(), false);
@@ -662,6 +687,7 @@ TEST_F(PanelCardViewsTest, Screens) {
     hoverOver(QPoint(1, 1));
     shoot("collapsed" + suffix);
     hoverOver(onThumbnail(failed));
+    ASSERT_TRUE(waitFor([&] { return part(card(failed), "cornerButtons") != nullptr; }));
     shoot("hovered" + suffix);
     hoverOver(QPoint(1, 1));
     model().select(expandedItem, false);

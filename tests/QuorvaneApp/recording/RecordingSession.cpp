@@ -9,7 +9,9 @@
 
 #include "EventLoop.h"
 #include "FakeRecordingEngine.h"
+#include "FrameWait.h"
 #include "StartupFixture.h"
+#include "WindowDriver.h"
 
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "Platform/DisplayList.h"
@@ -17,7 +19,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -27,10 +28,6 @@
 
 namespace quorvane::test {
 namespace {
-
-bool xdotool(const QStringList &arguments) {
-  return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
 
 QQuickItem *findIn(QQuickItem *item, const QString &name) {
   if (item->objectName() == name && item->isVisible())
@@ -57,12 +54,8 @@ void saveScreen(const QString &name) {
                                                        name + ".png");
 }
 
-void clickOn(QQuickItem *item) {
-  const QPointF scene = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-  const QPoint global = item->window()->mapToGlobal(scene.toPoint());
-  ASSERT_TRUE(xdotool({"mousemove", QString::number(global.x()), QString::number(global.y())}));
-  spinFor(150);
-  ASSERT_TRUE(xdotool({"click", "1"}));
+void clickOn(WindowDriver &driver, QQuickItem *item) {
+  ASSERT_TRUE(driver.clickAt(WindowDriver::centreOf(item))) << "the click did not arrive";
 }
 
 // Something to see under the picker's dimming.
@@ -96,6 +89,7 @@ TEST_F(RecordingSession, PickerAnswersEscAndADrag) {
   RecordingWindows windows(controller, qml);
   controller.setSurfaces(&windows);
 
+  WindowDriver driver;
   Stripes stripes;
   stripes.setGeometry(100, 100, 900, 600);
   stripes.show();
@@ -112,8 +106,8 @@ TEST_F(RecordingSession, PickerAnswersEscAndADrag) {
       spinUntil([&] { return windows.pickerWindow() && windows.pickerWindow()->isExposed(); }));
   EXPECT_FALSE(windows.optionsWindow()->isVisible());
   EXPECT_EQ(windows.pickerWindow()->geometry(), QGuiApplication::primaryScreen()->geometry());
-  spinFor(300);
-  ASSERT_TRUE(xdotool({"key", "Escape"}));
+  // The picker took the keyboard as it was shown: the key goes to it once it has arrived.
+  ASSERT_TRUE(driver.key(QStringLiteral("Escape"))) << "no key reached the app";
   ASSERT_TRUE(spinUntil([&] { return !windows.pickerWindow(); }, 5000)) << "Esc did nothing";
   EXPECT_TRUE(windows.optionsWindow()->isVisible());
   EXPECT_EQ(model->mode(), RecorderOptionsModel::EntireScreen);
@@ -123,15 +117,15 @@ TEST_F(RecordingSession, PickerAnswersEscAndADrag) {
   model->chooseMode(RecorderOptionsModel::Portion);
   ASSERT_TRUE(
       spinUntil([&] { return windows.pickerWindow() && windows.pickerWindow()->isExposed(); }));
-  spinFor(300);
-  ASSERT_TRUE(xdotool({"mousemove", "520", "390", "mousedown", "1"}));
-  spinFor(100);
-  ASSERT_TRUE(xdotool({"mousemove", "400", "300"}));
-  spinFor(100);
-  ASSERT_TRUE(xdotool({"mousemove", "200", "150"}));
-  spinFor(100);
+  ASSERT_TRUE(frameDrawn(*windows.pickerWindow()));
+  // Each step of the drag reaches the picker before the next is sent.
+  ASSERT_TRUE(driver.pointAt(QPoint(520, 390)));
+  ASSERT_TRUE(driver.buttonDown());
+  ASSERT_TRUE(driver.pointAt(QPoint(400, 300)));
+  ASSERT_TRUE(driver.pointAt(QPoint(200, 150)));
+  ASSERT_TRUE(frameDrawn(*windows.pickerWindow()));
   saveScreen(QStringLiteral("session-picker"));
-  ASSERT_TRUE(xdotool({"mouseup", "1"}));
+  ASSERT_TRUE(driver.buttonUp());
   ASSERT_TRUE(spinUntil([&] { return !windows.pickerWindow(); }, 5000)) << "the drag did nothing";
   EXPECT_EQ(model->mode(), RecorderOptionsModel::Portion);
   ASSERT_TRUE(model->pickedRegion().has_value());
@@ -156,26 +150,27 @@ TEST_F(RecordingSession, RecordButtonToStopFilesAMovieIntoTheLibrary) {
   QQuickWindow *window = shell->load();
   ASSERT_TRUE(window);
   ASSERT_TRUE(spinUntil([&] { return window->isExposed(); }));
-  spinFor(500);
+  ASSERT_TRUE(frameDrawn(*window));
+  WindowDriver driver(window);
   RecordingController *recording = app->services()->recording();
 
   QQuickItem *record = findShown(QStringLiteral("recordPill"));
   ASSERT_TRUE(record);
-  clickOn(record);
+  clickOn(driver, record);
   QQuickItem *start = nullptr;
   ASSERT_TRUE(spinUntil([&] {
     start = findShown(QStringLiteral("startButton"));
     return start && start->property("ready").toBool();
   })) << "Record opened no options ready to start";
-  spinFor(300);
-  clickOn(start);
+  ASSERT_TRUE(frameDrawn(*start->window()));
+  clickOn(driver, start);
   ASSERT_TRUE(spinUntil([&] { return recording->isRecording(); }, 15000))
       << "no recording started, state " << recording->state();
   QQuickItem *stop = findShown(QStringLiteral("stopButton"));
   ASSERT_TRUE(stop) << "no stop pill";
-  spinFor(2000);
+  spinFor(2000); // the recording's length
   saveScreen(QStringLiteral("session-recording"));
-  clickOn(stop);
+  clickOn(driver, stop);
   ASSERT_TRUE(spinUntil([&] { return !recording->isRecording(); }, 15000));
   EXPECT_TRUE(spinUntil([] { return !findShown(QStringLiteral("stopPill")); }, 5000));
 
@@ -195,7 +190,7 @@ TEST_F(RecordingSession, RecordButtonToStopFilesAMovieIntoTheLibrary) {
       },
       30000))
       << "the recording was not imported";
-  spinFor(1000);
+  spinFor(1000); // a second import of the movie or of a hidden file would come within this
   items = app->services()->screenshots().fetchAlive();
   ASSERT_EQ(items.size(), 1);
   EXPECT_EQ(items[0].originalFilename, movies[0]);

@@ -7,9 +7,11 @@
 #include "QuorvaneApp/state/AppObjects.h"
 
 #include "EventLoop.h"
+#include "FrameWait.h"
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "Platform/DesktopShare.h"
 #include "QuorvaneUI/Theme.h"
+#include "ScreenshotDraftBuilder.h"
 #include "TempHome.h"
 
 #include <QDir>
@@ -102,7 +104,7 @@ protected:
     window->show();
     app.attach(window.get());
     window->resize(900, 600); // attaching applies the full layout's size
-    test::spinFor(200);
+    ASSERT_TRUE(test::frameDrawn(*window));
     root->setSize(window->size());
   }
   void TearDown() override {
@@ -121,16 +123,12 @@ protected:
     QImage image(320, 200, QImage::Format_RGB32);
     image.fill(QColor("#3B6EA5"));
     EXPECT_TRUE(image.save(hub->libraryRoot() + "/" + rel));
-    ScreenshotDraft draft;
-    draft.originalFilename = name + ".png";
-    draft.managedRelPath = rel;
-    draft.contentHash = "hash-" + name;
-    draft.fileSize = QFileInfo(hub->libraryRoot() + "/" + rel).size();
-    draft.width = 320;
-    draft.height = 200;
-    draft.fileType = "png";
-    draft.captureDate = QDateTime::currentDateTimeUtc();
-    return ScreenshotRepository(*store).importScreenshot(draft).id;
+    return ScreenshotRepository(*store)
+        .importScreenshot(test::ScreenshotDraftBuilder()
+                              .named(name + ".png")
+                              .bytes(QFileInfo(hub->libraryRoot() + "/" + rel).size())
+                              .size(320, 200))
+        .id;
   }
 
   QObject *picker() { return root->findChild<QObject *>("sharePicker"); }
@@ -162,7 +160,7 @@ protected:
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
   }
   void shoot(const QString &name) {
-    test::spinFor(150);
+    ASSERT_TRUE(test::frameDrawn(*window));
     const QImage image = window->grabWindow();
     ASSERT_FALSE(image.isNull());
     QDir().mkpath(QUORVANE_SCREENS_DIR);
@@ -192,12 +190,19 @@ TEST_F(ShareViewsTest, PickerOpensAtItsAnchorAndEscapeDismissesIt) {
   EXPECT_TRUE(button->isEnabled());
   click(button);
   ASSERT_TRUE(test::spinUntil([&] { return pickerOpen(); }, 5000));
+  ASSERT_TRUE(test::frameDrawn(*window)) << "the picker laid out";
   ASSERT_TRUE(hub->sharing()->currentPicker());
   const QRectF anchor = hub->sharing()->currentPicker()->anchor;
   EXPECT_EQ(anchor.topLeft(), button->mapToScene(QPointF()));
   // Below the button, horizontally centred on it.
-  test::spinFor(100);
-  const QRectF drawn(pickerItem()->mapToScene(QPointF()), pickerItem()->size());
+  const auto pickerRect = [&] {
+    return QRectF(pickerItem()->mapToScene(QPointF()), pickerItem()->size());
+  };
+  EXPECT_TRUE(test::spinUntil([&] {
+    return std::abs(pickerRect().center().x() - anchor.center().x()) <= 1.0 &&
+           pickerRect().top() > anchor.bottom();
+  }));
+  const QRectF drawn = pickerRect();
   EXPECT_NEAR(drawn.center().x(), anchor.center().x(), 1.0);
   EXPECT_GT(drawn.top(), anchor.bottom());
   EXPECT_LE(drawn.bottom(), 600);
@@ -227,8 +232,13 @@ TEST_F(ShareViewsTest, ChosenCopyHandsOverStagedFilesOnly) {
   ASSERT_TRUE(hub->sharing()->presentPicker(hub->shareCandidates(hub->items({a})), window.get(),
                                             QRectF(), app.shareEdge()));
   ASSERT_TRUE(test::spinUntil([&] { return pickerOpen(); }, 5000));
-  test::spinFor(100);
-  const QRectF drawn(pickerItem()->mapToScene(QPointF()), pickerItem()->size());
+  ASSERT_TRUE(test::frameDrawn(*window)) << "the picker laid out";
+  const auto pickerRect = [&] {
+    return QRectF(pickerItem()->mapToScene(QPointF()), pickerItem()->size());
+  };
+  EXPECT_TRUE(
+      test::spinUntil([&] { return pickerRect().top() >= 40 && pickerRect().bottom() <= 600; }));
+  const QRectF drawn = pickerRect();
   EXPECT_GE(drawn.top(), 40);
   EXPECT_LE(drawn.bottom(), 600);
   EXPECT_TRUE(desktop->copied.isEmpty()); // nothing staged before a choice
@@ -249,11 +259,11 @@ TEST_F(ShareViewsTest, ControlShiftSOpensThePickerOnceSomethingIsSelected) {
   const QUuid a = addItem("Alpha");
   // Nothing selected: the shortcut does nothing.
   QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-  test::spinFor(200);
+  test::spinFor(200); // a picker opens well within this; none may
   EXPECT_FALSE(hub->sharing()->currentPicker());
   // The shortcut follows the selection made after it was set up.
   app.setSelectedIDs({a}, a);
-  test::spinFor(50);
+  ASSERT_TRUE(test::frameDrawn(*window));
   QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_TRUE(test::spinUntil([&] { return pickerOpen(); }, 5000));
   EXPECT_EQ(hub->sharing()->currentPicker()->edge, Qt::BottomEdge);
@@ -276,16 +286,18 @@ TEST_F(ShareViewsTest, ButtonsAreDisabledWithoutASelection) {
 TEST_F(ShareViewsTest, BannerWrapsALongMessage) {
   EXPECT_TRUE(named("transientMessageBanner").isEmpty());
   hub->flash(QStringLiteral("Short note"));
-  test::spinFor(50);
+  ASSERT_TRUE(test::spinUntil([&] { return !named("transientMessageText").isEmpty(); }));
   QQuickItem *text = named("transientMessageText").value(0);
-  ASSERT_TRUE(text);
-  EXPECT_EQ(text->property("lineCount").toInt(), 1);
+  EXPECT_TRUE(test::spinUntil([&] { return text->property("lineCount").toInt() == 1; }))
+      << text->property("lineCount").toInt();
   hub->flash(QStringLiteral("Some selected screenshots couldn't be found and were left out. "
                             "The others were shared; the missing ones may have been moved or "
                             "deleted outside the library."));
-  test::spinFor(50);
+  ASSERT_TRUE(test::spinUntil([&] {
+    return !named("transientMessageBanner").isEmpty() && text->property("lineCount").toInt() > 1;
+  }));
+  ASSERT_TRUE(test::frameDrawn(*window));
   QQuickItem *banner = named("transientMessageBanner").value(0);
-  ASSERT_TRUE(banner);
   EXPECT_LE(banner->width(), 420);
   EXPECT_GT(text->property("lineCount").toInt(), 1);
   EXPECT_FALSE(text->property("truncated").toBool());
@@ -302,7 +314,7 @@ TEST_F(ShareViewsTest, ASecondMessageStaysItsFullTime) {
   QElapsedTimer first;
   first.start();
   hub->flash(QStringLiteral("First"));
-  test::spinFor(300);
+  test::spinFor(300); // half the first message's time: the second comes while it shows
   QElapsedTimer second;
   second.start();
   hub->flash(QStringLiteral("Second"));
@@ -314,6 +326,5 @@ TEST_F(ShareViewsTest, ASecondMessageStaysItsFullTime) {
   }
   EXPECT_TRUE(test::spinUntil([&] { return hub->transientMessageText().isEmpty(); }, 5000));
   EXPECT_GE(second.elapsed(), duration.count() - 20);
-  test::spinFor(50);
-  EXPECT_TRUE(named("transientMessageBanner").isEmpty());
+  EXPECT_TRUE(test::spinUntil([&] { return named("transientMessageBanner").isEmpty(); }));
 }
