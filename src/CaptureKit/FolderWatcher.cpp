@@ -124,7 +124,7 @@ private:
       return listing;
     listing.ok = true;
     QStringList names;
-    QSet<QByteArray> unreadable;
+    QList<QByteArray> unreadable;
     while (const dirent *entry = ::readdir(handle)) {
       if (entry->d_name[0] == '.')
         continue; // hidden, "." and ".."
@@ -132,17 +132,14 @@ private:
       const QString name = QFile::decodeName(raw);
       if (QFile::encodeName(name) != raw) {
         // Not valid in the file-name encoding: no path we hand on would open it.
-        unreadable.insert(raw);
+        unreadable << raw;
         continue;
       }
       names << name;
     }
     ::closedir(handle);
     std::sort(names.begin(), names.end());
-    for (const QByteArray &raw : std::as_const(unreadable))
-      if (!unreadableNames_.contains(raw))
-        reportUnreadableName(QDir(reportDir_).filePath(QString::fromUtf8(raw)));
-    unreadableNames_ = unreadable;
+    noteUnreadable(unreadable);
 
     const QDir reportDir(reportDir_);
     QSet<QString> present;
@@ -205,10 +202,44 @@ private:
         owner, [owner, at] { emit owner->listed(at); }, Qt::QueuedConnection);
   }
 
-  void reportUnreadableName(const QString &shown) {
+  // Of the names that are not valid text, the ones that would be candidates if they were:
+  // judged by their name shown with replacement characters, their mark read through the name's
+  // own bytes. Reported whenever that list changes.
+  void noteUnreadable(const QList<QByteArray> &raws) {
+    const QByteArray folder = QFile::encodeName(dir_) + '/';
+    QStringList shown;
+    QHash<QByteArray, Judged> judged;
+    for (const QByteArray &raw : raws) {
+      const QByteArray nativePath = folder + raw;
+      struct stat st {};
+      if (::stat(nativePath.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        continue;
+      const QString path = QDir(reportDir_).filePath(QString::fromUtf8(raw));
+      // Judged once while the file is unchanged: a folder of old photos must not be read at
+      // every listing.
+      const Judged now{quint64(st.st_ino),
+                       qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+      const auto before = unreadableJudged_.constFind(raw);
+      Judged result = now;
+      if (before != unreadableJudged_.cend() && before->inode == now.inode &&
+          before->modifiedNs == now.modifiedNs)
+        result.candidate = before->candidate;
+      else
+        result.candidate = ScreenshotHeuristics::evaluate(path, allowedExtensions_, ignorePatterns_,
+                                                          screenshotsOnly_, nativePath)
+                               .isCandidate;
+      judged.insert(raw, result);
+      if (result.candidate)
+        shown << path;
+    }
+    unreadableJudged_ = judged;
+    shown.sort();
+    if (shown == unreadableNames_)
+      return;
+    unreadableNames_ = shown;
     FolderWatcher *owner = owner_;
     QMetaObject::invokeMethod(
-        owner, [owner, shown] { emit owner->nameNotReadable(shown); }, Qt::QueuedConnection);
+        owner, [owner, shown] { emit owner->unreadableNamesChanged(shown); }, Qt::QueuedConnection);
   }
 
   void report(const QString &path) {
@@ -384,7 +415,13 @@ private:
   QString ancestor_;  // watched while the folder is missing
   FolderId watchedFolder_;
   FolderId watchedAncestor_;
-  QSet<QByteArray> unreadableNames_; // names not valid in the file-name encoding, reported
+  struct Judged {
+    quint64 inode = 0;
+    qint64 modifiedNs = 0;
+    bool candidate = false;
+  };
+  QHash<QByteArray, Judged> unreadableJudged_; // by name, at the last listing
+  QStringList unreadableNames_; // candidates whose names are not valid text, as last reported
   QSet<QString> allowedExtensions_;
   QStringList ignorePatterns_;
   bool screenshotsOnly_;

@@ -63,9 +63,9 @@ signals:
   void fileFound(const QString &path);
   // A listing that began at `at` is through: every candidate there then has been reported.
   void listed(const QDateTime &at);
-  // A file whose name is not valid in the file-name encoding, which no path can name; shown
-  // with replacement characters. Once while it is there.
-  void nameNotReadable(const QString &shownPath);
+  // The candidates whose names are not valid in the file-name encoding, which no path can
+  // name: their paths shown with replacement characters, sorted. Sent when the list changes.
+  void unreadableNamesChanged(const QStringList &shownPaths);
   void finished();
 
 private:

@@ -1,9 +1,13 @@
 #include "ScreenshotHeuristics.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quorvane::ScreenshotHeuristics {
 
@@ -40,7 +44,30 @@ bool matchesPattern(const QString &lowered) {
     if (pattern.match(base).hasMatch())
       return true;
   }
+  for (const QRegularExpression &pattern : fixedToolNamePatterns()) {
+    if (pattern.match(base).hasMatch())
+      return true;
+  }
   return false;
+}
+
+QString withoutTrailingSpace(const QString &name) {
+  qsizetype end = name.size();
+  while (end > 0 && name.at(end - 1).isSpace())
+    --end;
+  return name.left(end);
+}
+
+bool hasScreenCaptureMarkAt(const QByteArray &nativePath) {
+  const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0)
+    return false;
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
+  }
+  return hasScreenCaptureMark(file);
 }
 
 } // namespace
@@ -57,6 +84,21 @@ void setToolNamePatterns(const QList<QRegularExpression> &patterns) {
 QList<QRegularExpression> toolNamePatterns() {
   const QMutexLocker lock(&toolPatternsMutex);
   return toolPatternsLocked(); // implicitly shared: a copy costs a reference count
+}
+
+const QList<QRegularExpression> &fixedToolNamePatterns() {
+  static const QList<QRegularExpression> patterns{
+      // scrot: "%Y-%m-%d-%H%M%S_%wx%h_scrot", then "_000", "_001" … when the name is taken.
+      QRegularExpression(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}_[0-9]+x[0-9]+_scrot"
+                                        "(?:_[0-9]{3})?$")),
+  };
+  return patterns;
+}
+
+QString extensionOf(const QString &name) {
+  const QString trimmed = withoutTrailingSpace(name);
+  const qsizetype dot = trimmed.lastIndexOf(QLatin1Char('.'));
+  return dot < 0 ? QString() : trimmed.mid(dot + 1).toLower();
 }
 
 QString foldedName(const QString &name) {
@@ -101,7 +143,12 @@ const QStringList &screenshotNamePatterns() {
 }
 
 bool hasScreenCaptureMark(const QString &path) {
-  QImageReader reader(path);
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) && hasScreenCaptureMark(file);
+}
+
+bool hasScreenCaptureMark(QIODevice &file) {
+  QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
   if (reader.format() != "png")
     return false;
@@ -124,16 +171,16 @@ bool isScreenshot(const QString &path, const std::optional<QString> &lowered) {
 }
 
 Verdict evaluate(const QString &path, const QSet<QString> &allowedExtensions,
-                 const QStringList &ignorePatterns, bool screenshotsOnly) {
+                 const QStringList &ignorePatterns, bool screenshotsOnly,
+                 const QByteArray &nativePath) {
   const QString name = QFileInfo(path).fileName();
   const QString lowered = foldedName(name);
 
-  if (name.startsWith(QLatin1Char('.')) || lowered.endsWith(QLatin1String(".tmp")) ||
-      lowered.endsWith(QLatin1String(".download")))
+  const QString extension = extensionOf(name);
+  if (name.startsWith(QLatin1Char('.')) || extension == QLatin1String("tmp") ||
+      extension == QLatin1String("download"))
     return {};
 
-  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  const QString extension = dot < 0 ? QString() : name.mid(dot + 1).toLower();
   if (!allowedExtensions.contains(extension))
     return {};
 
@@ -144,7 +191,10 @@ Verdict evaluate(const QString &path, const QSet<QString> &allowedExtensions,
       return {};
   }
 
-  if (isScreenshot(path, lowered))
+  const bool screenshot = nativePath.isEmpty()
+                              ? isScreenshot(path, lowered)
+                              : matchesPattern(lowered) || hasScreenCaptureMarkAt(nativePath);
+  if (screenshot)
     return {true, true};
   return {!screenshotsOnly, false};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QRegularExpression>
 #include <QSet>
@@ -7,6 +8,8 @@
 #include <QStringList>
 
 #include <optional>
+
+class QIODevice;
 
 namespace quorvane::ScreenshotHeuristics {
 
@@ -29,12 +32,24 @@ const QStringList &screenshotNamePatterns();
 void setToolNamePatterns(const QList<QRegularExpression> &patterns);
 QList<QRegularExpression> toolNamePatterns();
 
+// Whole-name patterns, like the tools' above, of tools that have no setting to read: scrot's
+// default "2026-12-16-014221_1600x1000_scrot.png" and its "_000" for a name already taken.
+const QList<QRegularExpression> &fixedToolNamePatterns();
+
 // Judges one file of a watched folder: hidden/temporary names, then the extension (lower-cased,
 // must be in `allowedExtensions`, which holds lower-case extensions without the dot), then the
 // ignore patterns (plain substrings, case-insensitive), then the screen-capture mark, then the
-// name patterns. Never fails; reads nothing but the file's header.
+// name patterns. White space at the end of a name is no part of its extension ("shot.png " is a
+// png). Never fails; reads nothing but the file's header. `nativePath` is the file's path as the
+// file system spells it, for a name that is not valid text, which `path` (its name shown with
+// replacement characters) cannot open: the mark is read there.
 Verdict evaluate(const QString &path, const QSet<QString> &allowedExtensions,
-                 const QStringList &ignorePatterns, bool screenshotsOnly);
+                 const QStringList &ignorePatterns, bool screenshotsOnly,
+                 const QByteArray &nativePath = {});
+
+// The extension of a file name: the text after its last dot, lower-cased, without white space at
+// the end; empty when there is none.
+QString extensionOf(const QString &name);
 
 // True when the file carries the screen-capture mark or its name matches a pattern or a tool's
 // name pattern. `lowered`
@@ -44,6 +59,7 @@ bool isScreenshot(const QString &path, const std::optional<QString> &lowered = s
 // The screen-capture mark: a PNG whose "Software" text key names a screenshot tool. Only the
 // chunks before the image data are read; anything unreadable counts as no mark.
 bool hasScreenCaptureMark(const QString &path);
+bool hasScreenCaptureMark(QIODevice &file);
 
 // Name comparison form: NFC, then full Unicode lower case.
 QString foldedName(const QString &name);

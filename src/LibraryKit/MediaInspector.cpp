@@ -86,7 +86,8 @@ bool Info::isVideo() const {
 
 std::optional<Info> inspectNow(const QString &path) noexcept {
   try {
-    const QString extension = QFileInfo(path).suffix().toLower();
+    // White space after the extension ("clip.mov ") does not make a movie an image.
+    const QString extension = QFileInfo(path).suffix().trimmed().toLower();
     if (MediaTypes::isVideo(extension))
       return inspectMovie(path, extension);
     const auto image = ImageInspector::inspect(path);

@@ -5,6 +5,7 @@
 #include "CaptureTestSupport.h"
 #include "TempHome.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -292,29 +294,59 @@ TEST_F(FolderWatcherTest, ListingIsAnnouncedAfterItsReports) {
   EXPECT_LE(listings.first(), QDateTime::currentDateTimeUtc());
 }
 
-// A name that is not valid UTF-8 cannot be handed on as a path: it is announced once, so that it
-// can be logged and shown, and never reported as a candidate.
-TEST_F(FolderWatcherTest, NameThatIsNotUtf8IsAnnouncedOnce) {
+// A name that is not valid UTF-8 cannot be handed on as a path: the candidates among such names
+// are announced (judged like any file, the mark read through the name's own bytes), so that
+// they can be logged and shown; the list follows the folder and is never reported as found.
+TEST_F(FolderWatcherTest, NamesThatAreNotUtf8AreAnnouncedWhileTheyAreThere) {
   auto watcher = makeWatcher(dir);
-  QStringList announced;
-  QObject::connect(watcher.get(), &FolderWatcher::nameNotReadable, watcher.get(),
-                   [&](const QString &path) { announced << QFileInfo(path).fileName(); });
-  watcher->start(std::nullopt);
-  const QByteArray raw = QFile::encodeName(dir) + "/Screenshot bad\xff\xfe name.png";
-  {
-    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+  QList<QStringList> announced;
+  QObject::connect(watcher.get(), &FolderWatcher::unreadableNamesChanged, watcher.get(),
+                   [&](const QStringList &paths) {
+                     QStringList names;
+                     for (const QString &path : paths)
+                       names << QFileInfo(path).fileName();
+                     announced << names;
+                   });
+  const QByteArray folder = QFile::encodeName(dir) + '/';
+  const auto create = [&](const QByteArray &raw, const QByteArray &bytes) {
+    const int fd = ::open((folder + raw).constData(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, "x", 1), 1);
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
     ::close(fd);
+  };
+  QByteArray marked;
+  {
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QBuffer buffer(&marked);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setText(QStringLiteral("Software"), QStringLiteral("gnome-screenshot"));
+    ASSERT_TRUE(writer.write(image));
   }
-  watcher->rescan();
+  create("Screenshot bad\xff\xfe name.png", "x"); // a screenshot by its name
+  create("IMG\xe9 marked.png", marked);           // by its mark
+  create("holiday\xe9.png", "x");                 // not a screenshot: not for this folder
+  create("Screenshot\xe9 notes.txt", "x");        // not a type that is imported
+  ASSERT_EQ(::mkdir((folder + "Screenshot\xe9 folder.png").constData(), 0755), 0);
+  watcher->start(std::nullopt);
   settle("Screenshot marker.png");
+  const QString bad = QString::fromUtf8("Screenshot bad\uFFFD\uFFFD name.png");
+  const QString mark = QString::fromUtf8("IMG\uFFFD marked.png");
+  ASSERT_FALSE(announced.isEmpty());
+  EXPECT_EQ(announced.last(), QStringList({mark, bad}));
   watcher->rescan();
   settle("Screenshot marker 2.png");
-  ASSERT_EQ(announced.size(), 1);
-  EXPECT_TRUE(announced.first().startsWith("Screenshot bad"));
-  EXPECT_FALSE(found.join(",").contains("bad"));
-  ::unlink(raw.constData());
+  EXPECT_EQ(announced.size(), 1); // unchanged: not announced again
+
+  // Renamed to a name that is text: found like any file, and no longer announced.
+  ASSERT_EQ(::rename((folder + "Screenshot bad\xff\xfe name.png").constData(),
+                     (folder + "Screenshot renamed.png").constData()),
+            0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return found.contains("Screenshot renamed.png"); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return announced.size() == 2; }, 5000));
+  EXPECT_EQ(announced.last(), QStringList{mark});
+  EXPECT_FALSE(found.join(",").contains(QChar(0xFFFD)));
 }
 
 } // namespace

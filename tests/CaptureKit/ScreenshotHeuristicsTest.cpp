@@ -86,6 +86,12 @@ TEST_F(ScreenshotHeuristicsTest, RulesInOrder) {
       {"Screen Recording 2024-05-01.mov", pngMov, {}, true, kScreenshot},
       {"Screencast from 2024-05-01 10-00-00.mov", pngMov, {}, true, kScreenshot},
       {"Screencast.mov", pngMov, {}, true, kOtherScreenshotsOnly},
+      // white space after the extension is no part of it
+      {"Screenshot 1.png ", png, {}, true, kScreenshot},
+      {"Screenshot 1.png\t", png, {}, true, kScreenshot},
+      {"trailing space.png ", png, {}, false, kOther},
+      {"Screenshot 1.png x", png, {}, false, kRejected},
+      {"Screenshot 1.png.tmp ", {"png", "tmp"}, {}, false, kRejected},
       // anything else depends on the folder
       {"IMG_0001.png", png, {}, true, kOtherScreenshotsOnly},
       {"IMG_0001.png", png, {}, false, kOther},
@@ -170,6 +176,16 @@ TEST_F(ScreenshotHeuristicsTest, DefaultNamesOfTheLinuxScreenshotTools) {
       {"Flameshot as JPEG", "2026-12-14_19-07.jpg", kScreenshot},
       {"Xfce Screenshooter", "Screenshot_2026-12-14_17-27-33.png", kScreenshot},
       {"ksnip", "ksnip_20261214-172733.png", kScreenshot},
+      {"scrot", "2026-12-16-014221_1600x1000_scrot.png", kScreenshot},
+      {"scrot, name taken", "2026-12-16-014221_1600x1000_scrot_000.png", kScreenshot},
+      {"scrot, taken twice", "2026-12-16-014221_1600x1000_scrot_001.png", kScreenshot},
+      {"scrot, large screen", "2026-12-16-014221_15360x8640_scrot.png", kScreenshot},
+      {"scrot's date and size alone", "2026-12-16-014221_1600x1000.png", kOtherScreenshotsOnly},
+      {"not scrot's counter", "2026-12-16-014221_1600x1000_scrot_1.png", kOtherScreenshotsOnly},
+      {"scrot's thumbnail", "2026-12-16-014221_1600x1000_scrot-thumb.png", kOtherScreenshotsOnly},
+      {"no time", "2026-12-16_1600x1000_scrot.png", kOtherScreenshotsOnly},
+      {"words before", "copy of 2026-12-16-014221_1600x1000_scrot.png", kOtherScreenshotsOnly},
+      {"the word alone", "scrot.png", kOtherScreenshotsOnly},
       {"camera", "IMG_20261214_172733.jpg", kOtherScreenshotsOnly},
       {"photo", "holiday.png", kOtherScreenshotsOnly},
       {"dated photo", "2026-12-14.png", kOtherScreenshotsOnly},
@@ -189,6 +205,8 @@ TEST_F(ScreenshotHeuristicsTest, DefaultNamesOfTheLinuxScreenshotTools) {
 
   sh::setToolNamePatterns({});
   EXPECT_EQ(judge("capture 14.12.2026 1907.png", allowed), kOtherScreenshotsOnly);
+  // scrot has no setting: its name needs none.
+  EXPECT_EQ(judge("2026-12-16-014221_1600x1000_scrot.png", allowed), kScreenshot);
 }
 
 } // namespace

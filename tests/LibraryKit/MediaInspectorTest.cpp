@@ -28,6 +28,16 @@ TEST_F(MediaInspectorTest, MovieFactsWithSizeDurationAndCreationDate) {
   EXPECT_EQ(*info->captureDate, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC));
 }
 
+// A name ending in a space keeps its extension: the movie is not taken for an unreadable image.
+TEST_F(MediaInspectorTest, MovieWhoseNameEndsInASpaceIsAMovie) {
+  const QString path = temp.path("clip.mov ");
+  makeMovie(path);
+  const auto info = MediaInspector::inspectNow(path);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->fileType, QStringLiteral("mov"));
+  EXPECT_TRUE(info->isVideo());
+}
+
 TEST_F(MediaInspectorTest, RotatedMovieReportsItsDisplayedSize) {
   for (int rotate : {90, 180, 270}) {
     const QString path = temp.path(QStringLiteral("portrait-%1.mp4").arg(rotate));

@@ -8,7 +8,7 @@ namespace quorvane {
 WatchStatusModel::Presentation WatchStatusModel::present(const Inputs &inputs) {
   Presentation result;
   result.failedCount = WatchStatusText::failedCount(inputs.failedImportCount);
-  result.notImportedHelp = WatchStatusText::notImportedHelp(inputs.notImportedNames);
+  result.notImportedHelp = WatchStatusText::notImportedHelp(inputs.notImported);
   if (inputs.status.kind == MonitoringStatus::Kind::active) {
     result.active = true;
     result.symbol = WatchStatusText::row(inputs.status).symbol;
@@ -42,7 +42,7 @@ void WatchStatusModel::refresh() {
     next = present({coordinator_->monitoringStatus(), coordinator_->watchedPaths(),
                     coordinator_->sessionImportCount(), coordinator_->sessionDuplicateCount(),
                     coordinator_->lastEventDescription(), coordinator_->failedImportCount(),
-                    coordinator_->notImportedNames()});
+                    coordinator_->notImported()});
   current_ = next;
   emit changed();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuorvaneApp/services/MonitoringStatus.h"
+#include "QuorvaneApp/services/NotImportedFile.h"
 
 #include <QObject>
 #include <QPointer>
@@ -34,7 +35,7 @@ public:
     qint64 sessionDuplicateCount = 0;
     std::optional<QString> lastEvent;
     int failedImportCount = 0;
-    QStringList notImportedNames = {};
+    QList<NotImportedFile> notImported = {};
   };
   struct Presentation {
     bool active = false;
@@ -43,7 +44,7 @@ public:
     QString newCount;             // "3 new" on the active row, else empty
     QString helpText;             // tooltip of the active row, else empty
     QString failedCount = {};     // "2 not imported" on any row, else empty
-    QString notImportedHelp = {}; // the names of those files, else empty
+    QString notImportedHelp = {}; // each of those files with its reason, else empty
 
     bool operator==(const Presentation &) const = default;
   };

@@ -1,5 +1,7 @@
 #include "QuorvaneApp/frame/WatchStatusText.h"
 
+#include "LibraryKit/ImportPipeline.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -44,11 +46,47 @@ QString newCount(qint64 sessionImportCount) {
              : QString();
 }
 
-QString notImportedHelp(const QStringList &names) {
-  if (names.isEmpty())
+QString notImportedReason(const QString &reason) {
+  using Pipeline = ImportPipeline;
+  if (reason == NotImportedFile::nameNotTextReason)
+    return QCoreApplication::translate("WatchStatusText",
+                                       "The name is not valid text: rename the file.");
+  if (reason == Pipeline::timedOutReason)
+    return QCoreApplication::translate("WatchStatusText", "The file never finished being written.");
+  if (reason == Pipeline::unreadableReason)
+    return QCoreApplication::translate("WatchStatusText",
+                                       "The file is not a readable image or video.");
+  if (reason == Pipeline::changedReason)
+    return QCoreApplication::translate("WatchStatusText",
+                                       "The file changed while it was being imported.");
+  if (reason == Pipeline::vanishedReason)
+    return QCoreApplication::translate("WatchStatusText",
+                                       "The file disappeared before it was imported.");
+  if (reason.startsWith(Pipeline::readFailedPrefix))
+    return QCoreApplication::translate("WatchStatusText", "The file could not be read (%1).")
+        .arg(reason.mid(Pipeline::readFailedPrefix.size()).simplified());
+  // The store's, the decoder's and the system's own messages: made one sentence.
+  QString sentence = reason.simplified();
+  if (sentence.isEmpty())
+    return QCoreApplication::translate("WatchStatusText", "The import failed.");
+  sentence[0] = sentence.at(0).toUpper();
+  if (!QStringLiteral(".!?\u2026").contains(sentence.back()))
+    sentence.append(u'.');
+  return sentence;
+}
+
+QString notImportedHelp(const QList<NotImportedFile> &files) {
+  if (files.isEmpty())
     return {};
-  return QCoreApplication::translate("WatchStatusText", "Not imported: %1. Click to try again.")
-      .arg(names.join(QStringLiteral(", ")));
+  QStringList lines{QCoreApplication::translate("WatchStatusText", "Not imported:")};
+  for (qsizetype i = 0; i < files.size() && i < maxListedFiles; ++i)
+    lines.append(QStringLiteral("%1 \u2014 %2")
+                     .arg(files.at(i).name, notImportedReason(files.at(i).reason)));
+  if (files.size() > maxListedFiles)
+    lines.append(QCoreApplication::translate("WatchStatusText", "And %n more; the log names each.",
+                                             nullptr, int(files.size() - maxListedFiles)));
+  lines.append(QCoreApplication::translate("WatchStatusText", "Click to try again."));
+  return lines.join(u'\n');
 }
 
 QString failedCount(int failedImportCount) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "QuorvaneApp/services/MonitoringStatus.h"
+#include "QuorvaneApp/services/NotImportedFile.h"
+
+#include <QList>
 
 #include <QString>
 #include <QStringList>
@@ -18,8 +21,13 @@ QString helpText(const QStringList &watchedPaths, qint64 sessionImportCount,
 QString newCount(qint64 sessionImportCount);
 // "2 not imported": files whose import failed and has not succeeded since; empty for none.
 QString failedCount(int failedImportCount);
-// The tooltip of that count: the files' names and how to try them again; empty for none.
-QString notImportedHelp(const QStringList &names);
+// Files named one by one in that count's tooltip; the rest are counted.
+inline constexpr int maxListedFiles = 12;
+// Why a file was not imported, in one sentence, from the reason the import gave.
+QString notImportedReason(const QString &reason);
+// The tooltip of that count: each file's name and why it was not imported, one a line, and how
+// to try them again; empty for none.
+QString notImportedHelp(const QList<NotImportedFile> &files);
 
 // The row of a state other than active: its symbol and text.
 struct Row {

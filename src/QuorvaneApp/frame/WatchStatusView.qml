@@ -55,7 +55,7 @@ Column {
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
             }
-            // Names the files in its tooltip; a click or Space tries them again.
+            // Names each file and why in its tooltip; a click or Space tries them again.
             AbstractButton {
                 id: failedButton
                 objectName: "watchStatusFailedCount"
@@ -78,11 +78,14 @@ Column {
                     border.color: Theme.accent
                     radius: 3
                 }
-                Accessible.name: WatchStatus.notImportedHelp !== "" ? WatchStatus.notImportedHelp
-                                                                    : qsTr("Files not imported")
-                ToolTip.visible: (hovered || activeFocus) && WatchStatus.notImportedHelp !== ""
-                ToolTip.text: WatchStatus.notImportedHelp
-                ToolTip.delay: 300
+                Accessible.name: WatchStatus.failedCount
+                Accessible.description: WatchStatus.notImportedHelp
+                WatchStatusToolTip {
+                    visible: (failedButton.hovered || failedButton.activeFocus)
+                             && WatchStatus.notImportedHelp !== ""
+                    text: WatchStatus.notImportedHelp
+                    delay: 300
+                }
                 onClicked: WatchStatus.retryNotImported()
             }
             Text {
@@ -99,9 +102,12 @@ Column {
             id: hover
             enabled: WatchStatus.active
         }
-        ToolTip.visible: hover.hovered && WatchStatus.helpText !== ""
-        ToolTip.text: WatchStatus.helpText
-        ToolTip.delay: 600
+        WatchStatusToolTip {
+            // The count's own tooltip takes its place over the count.
+            visible: hover.hovered && !failedButton.hovered && WatchStatus.helpText !== ""
+            text: WatchStatus.helpText
+            delay: 600
+        }
 
         MouseArea {
             anchors.fill: parent

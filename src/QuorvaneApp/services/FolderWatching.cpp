@@ -20,6 +20,7 @@ struct FolderWatching::Watch {
   std::unique_ptr<FolderWatcher> watcher;
   Source source;
   bool cancelled = false;
+  QStringList unreadable; // its candidates whose names are not valid text, shown
 };
 
 QString FolderWatching::Source::key() const {
@@ -170,11 +171,30 @@ void FolderWatching::startWatcher(const QString &path, const QSet<QString> &exte
     if (auto watch = weak.lock(); watch && !watch->cancelled && !watch->source.previous)
       emit listed(watch->source.key(), watch->source.folderID, at);
   });
-  connect(watch->watcher.get(), &FolderWatcher::nameNotReadable, this,
-          &FolderWatching::nameNotReadable);
+  connect(watch->watcher.get(), &FolderWatcher::unreadableNamesChanged, this,
+          [this, weak](const QStringList &shown) {
+            auto watch = weak.lock();
+            if (!watch || watch->cancelled)
+              return;
+            for (const QString &path : shown)
+              if (!watch->unreadable.contains(path))
+                qCCritical(logCapture).noquote()
+                    << QStringLiteral("Can't import %1: its name is not valid UTF-8. Rename the "
+                                      "file to import it.")
+                           .arg(path);
+            watch->unreadable = shown;
+            emit unreadableNamesChanged();
+          });
   watch->watcher->start(cutoff);
   watches_.append(watch);
   setWatchedPaths(watchedPaths_ + QStringList{path});
+}
+
+QStringList FolderWatching::unreadableNames() const {
+  QStringList shown;
+  for (const auto &watch : watches_)
+    shown += watch->unreadable;
+  return shown;
 }
 
 QDateTime FolderWatching::screenshotDirectoryCutoff() {
@@ -193,6 +213,7 @@ void FolderWatching::rescanAll() {
 }
 
 void FolderWatching::stop() {
+  const bool hadUnreadable = !unreadableNames().isEmpty();
   for (const auto &watch : std::as_const(watches_)) {
     watch->cancelled = true;
     if (watch->watcher) {
@@ -201,6 +222,8 @@ void FolderWatching::stop() {
     }
   }
   watches_.clear();
+  if (hadUnreadable) // told again by the watchers of the next start
+    emit unreadableNamesChanged();
   rescanTimer_.stop();
   setWatching(false);
   setWatchedPaths({});

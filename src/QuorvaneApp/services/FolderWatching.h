@@ -61,6 +61,9 @@ public:
   QList<WatchedFolder> missingFolders() const { return missingFolders_; }
   // The watchers in the order they started.
   QList<const FolderWatcher *> watchers() const;
+  // The candidates of the watched folders whose names are not valid text, which no path can
+  // name: their paths shown with replacement characters. Each is logged once when found.
+  QStringList unreadableNames() const;
   std::chrono::milliseconds rescanInterval() const { return rescanInterval_; }
   bool rescanTimerActive() const { return rescanTimer_.isActive(); }
 
@@ -71,8 +74,8 @@ signals:
   // A listing of the folder that began at `at` has reported all its files. Not sent for the
   // former screenshot folder, which is watched for this session only.
   void listed(const QString &sourceKey, const std::optional<QUuid> &folderID, const QDateTime &at);
-  // A file whose name no path can name (shown as well as it can be).
-  void nameNotReadable(const QString &shown);
+  // unreadableNames() changed.
+  void unreadableNamesChanged();
   // The periodic rescan listed every folder again.
   void rescanned();
   void watchedPathsChanged();

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 
+#include <algorithm>
+
 namespace quorvane {
 
 namespace {
@@ -104,8 +106,8 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
     queue_->offerQueued(false);
     checkFiledOriginals();
   });
-  connect(folders_.get(), &FolderWatching::nameNotReadable, this,
-          &ImportCoordinator::nameNotReadable);
+  connect(folders_.get(), &FolderWatching::unreadableNamesChanged, this,
+          &ImportCoordinator::countsChanged);
   connect(folders_.get(), &FolderWatching::watchedPathsChanged, this,
           &ImportCoordinator::watchedPathsChanged);
   connect(folders_.get(), &FolderWatching::isWatchingChanged, this,
@@ -372,21 +374,20 @@ void ImportCoordinator::reportOutcome(const QString &path, const ImportPipeline:
   }
 }
 
-void ImportCoordinator::nameNotReadable(const QString &shown) {
-  qCCritical(logCapture).noquote()
-      << QStringLiteral("Can't import %1: its name is not valid UTF-8. Rename the file to "
-                        "import it.")
-             .arg(shown);
-  const QString name = QFileInfo(shown).fileName();
-  if (!unreadableNames_.contains(name)) {
-    unreadableNames_.append(name);
-    emit countsChanged();
-  }
+QList<NotImportedFile> ImportCoordinator::notImported() const {
+  QList<NotImportedFile> files = queue_->failures();
+  for (const QString &shown : folders_->unreadableNames())
+    files.append({QFileInfo(shown).fileName(), NotImportedFile::nameNotTextReason});
+  std::stable_sort(
+      files.begin(), files.end(),
+      [](const NotImportedFile &a, const NotImportedFile &b) { return a.name < b.name; });
+  return files;
 }
 
 QStringList ImportCoordinator::notImportedNames() const {
-  QStringList names = unreadableNames_ + queue_->failedNames();
-  names.sort();
+  QStringList names;
+  for (const NotImportedFile &file : notImported())
+    names.append(file.name);
   return names;
 }
 

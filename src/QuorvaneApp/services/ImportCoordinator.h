@@ -128,8 +128,9 @@ public:
   qint64 sessionImportCount() const { return sessionImportCount_; }
   qint64 sessionDuplicateCount() const { return sessionDuplicateCount_; }
   // Files whose import failed and has not succeeded since, and files whose name no path can
-  // name; their names, sorted.
-  int failedImportCount() const { return int(notImportedNames().size()); }
+  // name, with the reason; sorted by name.
+  int failedImportCount() const { return int(notImported().size()); }
+  QList<NotImportedFile> notImported() const;
   QStringList notImportedNames() const;
   // Offers every file that is not imported yet once more, given up or not.
   Q_INVOKABLE void retryNotImported();
@@ -247,7 +248,6 @@ private:
   void purgeExpired(const SettingsData &settings);
   void ensureQuorvaneFolderSetup();
   void reportOutcome(const QString &path, const ImportPipeline::Outcome &outcome, bool existing);
-  void nameNotReadable(const QString &shown);
   bool isInRecentlyDeleted(const QUuid &id) const;
   void askForFolder(const FolderRequest &request);
   void updateStatus();
@@ -274,7 +274,6 @@ private:
   MonitoringStatus monitoringStatus_ = MonitoringStatus::noFolder();
   bool isPaused_ = false;
   QString blockedReason_;
-  QStringList unreadableNames_; // names no path can name
   bool checkingOriginals_ = false;
   QMetaObject::Connection activationObserver_;
 };

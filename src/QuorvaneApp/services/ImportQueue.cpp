@@ -228,12 +228,12 @@ void ImportQueue::scheduleRetry(const QString &path, const ImportPipeline::Outco
         << QStringLiteral("Import failed %1: %2").arg(QFileInfo(path).fileName(), outcome.reason);
 }
 
-QStringList ImportQueue::failedNames() const {
-  QStringList names;
+QList<NotImportedFile> ImportQueue::failures() const {
+  QList<NotImportedFile> files;
   for (auto it = queue_.cbegin(); it != queue_.cend(); ++it)
     if (!it->reason.isEmpty())
-      names.append(QFileInfo(it.key()).fileName());
-  return names;
+      files.append({QFileInfo(it.key()).fileName(), it->reason});
+  return files;
 }
 
 void ImportQueue::folderListed(const QString &sourceKey, const std::optional<QUuid> &folderID,

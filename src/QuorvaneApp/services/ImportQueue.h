@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuorvaneApp/services/ImportRetrySchedule.h"
+#include "QuorvaneApp/services/NotImportedFile.h"
 
 #include "LibraryKit/ImportPipeline.h"
 #include "PersistenceKit/ImportStateRepository.h"
@@ -94,8 +95,9 @@ public:
   void writeNow();
 
   QStringList paths() const { return queue_.keys(); }
-  // The names of queued files whose import failed, in the order of their paths.
-  QStringList failedNames() const;
+  // The queued files whose import failed, with the last failure's reason, in the order of their
+  // paths.
+  QList<NotImportedFile> failures() const;
 
 signals:
   // The pipeline's answer for a file, before the queue follows it; `existing` when the file

@@ -157,7 +157,9 @@ TEST_F(ImportQueueTest, AFileThatKeepsFailingUnchangedIsGivenUpButStaysListed) {
   EXPECT_EQ(c.notImportedNames(), QStringList{"stuck.png"});
   WatchStatusModel row(&c);
   EXPECT_EQ(row.failedCount(), "1 not imported");
-  EXPECT_TRUE(row.notImportedHelp().contains("stuck.png"));
+  EXPECT_TRUE(row.notImportedHelp().contains(
+      QString::fromUtf8("\nstuck.png \u2014 The file never finished being written.\n")))
+      << row.notImportedHelp().toStdString();
 
   // The user's retry.
   stability = [](const QString &) { return ImportPipeline::Stability::stable; };
@@ -511,18 +513,59 @@ TEST_F(ImportQueueTest, FileGivenUpOnAFullDiskIsImportedWhenSpaceReturns) {
   EXPECT_EQ(c.failedImportCount(), 0);
 }
 
-// A name that is not valid UTF-8 cannot be imported: it is logged and listed as not imported.
-TEST_F(ImportQueueTest, FileWhoseNameIsNotUtf8IsLoggedAndListed) {
+// Files that are never imported say which and why: a name that is not valid UTF-8 is logged
+// once and listed, shown with replacement characters, with its reason, until it is renamed (then
+// it is imported). Names the folder would not take anyway are not listed. A name ending in a
+// space and scrot's default name in a screenshot folder are imported like any other.
+TEST_F(ImportQueueTest, FilesNeverImportedAreListedWithTheirReason) {
   LogCount lines(QStringLiteral("is not valid UTF-8"));
   ImportCoordinator &c = start();
-  const QByteArray raw = QFile::encodeName(visible()) + "/bad\xff\xfe name.png";
-  const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::write(fd, "x", 1), 1);
-  ::close(fd);
-  test::writePng(visible() + "/good.png", 75);
+  const auto place = [](const QString &folder, const QByteArray &raw, int seed) {
+    test::writePng(folder + "/.incoming.png", seed);
+    ASSERT_EQ(::rename(QFile::encodeName(folder + "/.incoming.png").constData(),
+                       (QFile::encodeName(folder) + '/' + raw).constData()),
+              0);
+  };
+  place(visible(), "bad\xff\xfe name.png", 75);
+  place(visible(), "caf\xe9 two.png", 76);
+  place(visible(), "notes\xe9.txt", 77); // not a type that is imported
+  place(shots(), "holiday\xe9.png", 78); // not a screenshot, in a folder of screenshots
+  test::writePng(visible() + "/trailing space.png ", 79);
+  test::writePng(shots() + "/2026-12-16-014221_1600x1000_scrot.png", 80);
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 2 && c.failedImportCount() == 2; }));
+  QStringList imported = namesOf(*store, importedIDs);
+  imported.sort();
+  EXPECT_EQ(imported,
+            QStringList({"2026-12-16-014221_1600x1000_scrot.png", "trailing space.png "}));
+
+  const QString bad = QString::fromUtf8("bad\uFFFD\uFFFD name.png");
+  const QString cafe = QString::fromUtf8("caf\uFFFD two.png");
+  const QList<NotImportedFile> expected{{bad, NotImportedFile::nameNotTextReason},
+                                        {cafe, NotImportedFile::nameNotTextReason}};
+  EXPECT_EQ(c.notImported(), expected);
+  WatchStatusModel row(&c);
+  EXPECT_EQ(row.failedCount(), "2 not imported");
+  EXPECT_EQ(row.notImportedHelp(),
+            QString::fromUtf8("Not imported:\n"
+                              "bad\uFFFD\uFFFD name.png \u2014 The name is not valid text: rename "
+                              "the file.\n"
+                              "caf\uFFFD two.png \u2014 The name is not valid text: rename the "
+                              "file.\n"
+                              "Click to try again."));
+  EXPECT_EQ(lines.value(), 2);
+
+  // A retry lists the folders again: the same two, logged no more.
+  row.retryNotImported();
+  test::writePng(visible() + "/after retry.png", 81);
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 3; }));
+  EXPECT_EQ(c.notImported(), expected);
+  EXPECT_EQ(lines.value(), 2);
+
+  // Renamed, the file is imported and no longer listed.
+  ASSERT_EQ(::rename((QFile::encodeName(visible()) + "/bad\xff\xfe name.png").constData(),
+                     QFile::encodeName(visible() + "/bad name.png").constData()),
+            0);
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 4; }));
   ASSERT_TRUE(test::spinUntil([&] { return c.failedImportCount() == 1; }));
-  EXPECT_TRUE(c.notImportedNames().first().startsWith("bad"));
-  EXPECT_EQ(lines.value(), 1);
-  ::unlink(raw.constData());
+  EXPECT_EQ(c.notImportedNames(), QStringList{cafe});
 }
