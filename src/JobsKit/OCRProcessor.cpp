@@ -111,11 +111,13 @@ void OCRProcessor::reprocess(const ScreenshotItem &item) {
   try {
     screenshots_.update(
         item.id, [](ScreenshotItem &stored) { stored.setOcrStatus(ProcessingStatus::pending); });
-  } catch (const std::exception &) {
+  } catch (const std::exception &error) {
+    qCWarning(logOcr, "Marking an item for reading again failed: %s", error.what());
   }
   try {
     jobs_.enqueue(item.id, JobType::ocr, maxAttempts);
-  } catch (const std::exception &) {
+  } catch (const std::exception &error) {
+    qCWarning(logOcr, "Queueing an item for reading again failed: %s", error.what());
   }
   kick(true);
 }
@@ -215,7 +217,8 @@ bool OCRProcessor::startNextJob() {
           stored.setOcrStatus(ProcessingStatus::skipped);
           stored.modifiedDate = QDateTime::currentDateTimeUtc();
         });
-      } catch (const std::exception &) {
+      } catch (const std::exception &error) {
+        qCWarning(logOcr, "Marking a recording as not read failed: %s", error.what());
       }
       try {
         jobs_.cancel(*job);
@@ -239,7 +242,8 @@ bool OCRProcessor::startNextJob() {
         stored.setOcrStatus(ProcessingStatus::running);
         stored.modifiedDate = QDateTime::currentDateTimeUtc();
       });
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+      qCWarning(logOcr, "Marking an item as being read failed: %s", error.what());
     }
 
     // An image alone in the queue has the cores to itself: its lines are read on several, so
@@ -248,6 +252,7 @@ bool OCRProcessor::startNextJob() {
     try {
       waiting = jobs_.nextPending(JobType::ocr).has_value();
     } catch (const std::exception &) {
+      // Unknown: taken as others waiting, so this image reads on one core.
     }
     const int lineThreads = inFlight_ == 0 && !waiting ? workers_ : 1;
     const QString path = QDir(library_.rootURL).filePath(item->managedRelPath);
@@ -342,7 +347,8 @@ void OCRProcessor::finishAttempt(ProcessingJob job, const QUuid &itemID, const Q
       stored.setOcrStatus(status);
       stored.modifiedDate = QDateTime::currentDateTimeUtc();
     });
-  } catch (const std::exception &) {
+  } catch (const std::exception &error) {
+    qCWarning(logOcr, "Storing a failed reading's state failed: %s", error.what());
   }
   qCCritical(logOcr, "OCR failed for %s: %s", qUtf8Printable(filename),
              qUtf8Printable(result.error));

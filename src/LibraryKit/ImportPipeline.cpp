@@ -288,6 +288,7 @@ void ImportPipeline::afterHash(const RunPtr &run, const QString &hash) {
   try {
     existing = screenshots_.findByContentHash(hash);
   } catch (...) {
+    qCWarning(logImport, "Looking up a content hash failed: %s", qUtf8Printable(describeCurrent()));
   }
   if (existing && existing->originalSourcePath &&
       samePathForm(*existing->originalSourcePath) == samePathForm(run->path)) {
@@ -550,6 +551,8 @@ void ImportPipeline::fileOriginal(const RunPtr &run, const QUuid &itemID) {
       item.modifiedDate = QDateTime::currentDateTimeUtc();
     });
   } catch (...) {
+    qCWarning(logImport, "Recording where the original was filed failed: %s",
+              qUtf8Printable(describeCurrent()));
   }
 }
 

@@ -184,6 +184,7 @@ void generateVideoThumbnailNow(const QString &source, const QString &destination
   try {
     frame = frameAt(source, videoFrameSeconds, maxPixelSize);
   } catch (...) {
+    // No frame: thrown just below as an unreadable file, which names it.
   }
   if (!frame)
     throw LibraryError::unreadableImage(fileName(source));

@@ -203,6 +203,7 @@ void PersistenceStack::open() {
       if (meta.step())
         identifier = meta.text(0);
     } catch (const StoreError &) {
+      // No readable meta table: no identifier, which is refused just below.
     }
     if (identifier != SchemaV1::versionIdentifier)
       throw StoreError(

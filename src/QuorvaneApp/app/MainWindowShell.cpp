@@ -295,6 +295,7 @@ QUrl MainWindowShell::previewFileUrl(const QString &id) const {
     if (const std::optional<QString> path = services->managedPath(found.first().managedRelPath))
       return QUrl::fromLocalFile(*path);
   } catch (const std::exception &) {
+    // No file to preview: the preview shows the item as missing.
   }
   return {};
 }

@@ -316,6 +316,7 @@ void QuorvaneApplication::installImageProvider(QQmlEngine &engine) {
                 if (!found.isEmpty())
                   return found.first().thumbnailRelPath.value_or(found.first().managedRelPath);
               } catch (const std::exception &) {
+                // No picture: the card shows its placeholder.
               }
               return std::nullopt;
             }));

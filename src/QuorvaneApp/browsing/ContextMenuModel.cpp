@@ -1,5 +1,6 @@
 #include "QuorvaneApp/browsing/ContextMenuModel.h"
 
+#include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/share/ShareMenu.h"
 
@@ -104,7 +105,9 @@ ContextMenuModel::Facts ContextMenuModel::factsFor(const QUuid &id) const {
     facts.anyProject = !wiring_.services()->organization().fetchProjects(false).isEmpty();
     const auto ocr = wiring_.services()->screenshots().ocrResult(item.id);
     facts.hasText = ocr && !ocr->rawText.isEmpty();
-  } catch (const std::exception &) {
+  } catch (const std::exception &error) {
+    // The menu leaves out what it could not read.
+    ActionFailure::log("Reading the context menu's facts failed:", error);
   }
   return facts;
 }
@@ -147,11 +150,17 @@ QVariantList ContextMenuModel::entries(const QString &itemId) {
                           {QStringLiteral("checked"), categoryID == category.id}});
         entry.insert(QStringLiteral("children"), children);
       }
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+      // The entry shows without its choices.
+      ActionFailure::log("Reading a context menu entry's choices failed:", error);
     }
     out.append(entry);
   }
   return out;
+}
+
+void ContextMenuModel::fail(const QString &sentence, const std::exception &error) const {
+  ActionFailure::report(wiring_.services(), sentence.arg(ActionFailure::reason(error)));
 }
 
 void ContextMenuModel::trigger(const QString &itemId, const QString &key, const QString &argument) {
@@ -186,29 +195,42 @@ void ContextMenuModel::trigger(const QString &itemId, const QString &key, const 
     try {
       for (const Project &project : services.organization().projects(*id))
         member = member || project.id == *projectID;
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+      return fail(tr("The project could not be changed: %1"), error);
     }
+    std::optional<QString> failure;
     for (const QUuid &target : targetIDs) {
       try {
         if (member)
           services.organization().remove(target, *projectID);
         else
           services.organization().add(target, *projectID);
-      } catch (const std::exception &) {
+      } catch (const std::exception &error) {
+        if (!failure)
+          failure = ActionFailure::reason(error);
+        continue;
       }
       reindex(target);
     }
+    if (failure)
+      ActionFailure::report(&services, tr("The project could not be changed: %1").arg(*failure));
   } else if (key == QStringLiteral("setCategory")) {
     const std::optional<QUuid> categoryID = argument.isEmpty() ? std::nullopt : parseUuid(argument);
     if (!argument.isEmpty() && !categoryID)
       return;
+    std::optional<QString> failure;
     for (const QUuid &target : targetIDs) {
       try {
         services.organization().assign(categoryID, target);
-      } catch (const std::exception &) {
+      } catch (const std::exception &error) {
+        if (!failure)
+          failure = ActionFailure::reason(error);
+        continue;
       }
       reindex(target);
     }
+    if (failure)
+      ActionFailure::report(&services, tr("The category could not be set: %1").arg(*failure));
   } else if (key == QStringLiteral("copyImage")) {
     services.copyImage(*id);
   } else if (key == QStringLiteral("copyText")) {
@@ -232,7 +254,8 @@ void ContextMenuModel::trigger(const QString &itemId, const QString &key, const 
     if (!found.isEmpty() && found.first().stackID) {
       try {
         services.stacks().remove(*id, *found.first().stackID);
-      } catch (const std::exception &) {
+      } catch (const std::exception &error) {
+        fail(tr("The screenshot could not be removed from its stack: %1"), error);
       }
     }
   } else if (key == QStringLiteral("delete")) {

@@ -13,6 +13,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <exception>
 #include <functional>
 
 namespace quorvane {
@@ -69,6 +70,8 @@ public:
 private:
   void rewire();
   void refreshAIConfigured();
+  // Tells the user an action failed; the sentence has a %1 for the reason.
+  void fail(const QString &sentence, const std::exception &error) const;
 
   bool aiConfigured_ = false;
   // The menu reads the application's objects when it is built; a new hub is asked whether AI

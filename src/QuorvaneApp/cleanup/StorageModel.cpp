@@ -1,5 +1,6 @@
 #include "QuorvaneApp/cleanup/StorageModel.h"
 
+#include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/CountText.h"
 #include "QuorvaneApp/services/WhenFinished.h"
@@ -210,7 +211,9 @@ void StorageModel::beginEmptyTrash() {
     try {
       for (const ScreenshotItem &item : services->screenshots().fetchRecentlyDeleted())
         trashSnapshot_ << item.id;
-    } catch (const StoreError &) {
+    } catch (const StoreError &error) {
+      ActionFailure::report(services,
+                            tr("Recently Deleted could not be read: %1").arg(error.message()));
     }
   }
   emit confirmChanged();
@@ -230,7 +233,10 @@ void StorageModel::confirmEmptyTrash() {
     for (const ScreenshotItem &item : services->screenshots().fetchRecentlyDeleted())
       if (taken.contains(item.id))
         ids << item.id;
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    ActionFailure::report(services,
+                          tr("Recently Deleted could not be emptied: %1").arg(error.message()));
+    return;
   }
   services->permanentlyDelete(ids);
   refresh();

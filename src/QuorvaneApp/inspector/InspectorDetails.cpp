@@ -217,6 +217,7 @@ InspectorItem InspectorDetails::buildDetails(const ScreenshotItem &item) const {
     try {
       ocr = wiring_.services()->screenshots().ocrResult(item.id);
     } catch (const std::exception &) {
+      // Shown as text not read yet; the next change of the item reads it again.
     }
   }
   const OCRSectionText::Content content = OCRSectionText::content(item.ocrStatus(), ocr, recording);
@@ -281,6 +282,7 @@ InspectorItem InspectorDetails::buildDetails(const ScreenshotItem &item) const {
         notes.append(QVariantMap{{QStringLiteral("id"), uuidString(n.id)},
                                  {QStringLiteral("content"), n.content}});
     } catch (const std::exception &) {
+      // Shown with what was read; the next change of the item reads it again.
     }
   }
   d.hasCategory = hasCategory;

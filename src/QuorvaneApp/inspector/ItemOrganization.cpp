@@ -2,6 +2,7 @@
 
 #include "QuorvaneApp/inspector/InspectorDetails.h"
 #include "QuorvaneApp/inspector/TagGrid.h"
+#include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/AppServices.h"
 
 #include "QuorvaneCore/Uuid.h"
@@ -47,6 +48,11 @@ void ItemOrganization::reindex(const QUuid &id) {
     services->reindexSoon(found.first());
 }
 
+void ItemOrganization::fail(const QString &sentence, const std::exception &error) const {
+  ActionFailure::report(inspector_ ? inspector_->wiring().services() : nullptr,
+                        sentence.arg(ActionFailure::reason(error)));
+}
+
 void ItemOrganization::assignCategory(const QString &id, const QString &categoryId) {
   const std::optional<QUuid> uuid = target(id);
   if (!uuid || !inspector_->wiring().services())
@@ -56,7 +62,8 @@ void ItemOrganization::assignCategory(const QString &id, const QString &category
     return;
   try {
     inspector_->wiring().services()->organization().assign(category, *uuid);
-  } catch (const std::exception &) {
+  } catch (const std::exception &error) {
+    return fail(tr("The category could not be set: %1"), error);
   }
   reindex(*uuid);
 }
@@ -79,7 +86,8 @@ void ItemOrganization::toggleProject(const QString &id, const QString &projectId
       org.remove(*uuid, *project);
     else
       org.add(*uuid, *project);
-  } catch (const std::exception &) {
+  } catch (const std::exception &error) {
+    return fail(tr("The project could not be changed: %1"), error);
   }
   reindex(*uuid);
 }
@@ -90,7 +98,8 @@ void ItemOrganization::removeTag(const QString &id, const QString &name) {
     return;
   try {
     inspector_->wiring().services()->organization().untag(*uuid, name);
-  } catch (const std::exception &) {
+  } catch (const std::exception &error) {
+    return fail(tr("The tag could not be removed: %1"), error);
   }
   reindex(*uuid);
 }
@@ -105,7 +114,9 @@ bool ItemOrganization::submitTag(const QString &id, const QString &text) {
   if (AppServices *services = inspector_->wiring().services()) {
     try {
       services->organization().tag(*uuid, trimmed);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+      fail(tr("The tag could not be added: %1"), error);
+      return false; // the field keeps the text
     }
     reindex(*uuid);
   }
@@ -122,7 +133,9 @@ bool ItemOrganization::submitNote(const QString &id, const QString &text) {
   if (AppServices *services = inspector_->wiring().services()) {
     try {
       services->organization().addNote(*uuid, trimmed, QStringLiteral("user"));
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+      fail(tr("The note could not be added: %1"), error);
+      return false; // the field keeps the text
     }
     reindex(*uuid);
   }
@@ -136,7 +149,8 @@ void ItemOrganization::deleteNote(const QString &id, const QString &noteId) {
     return;
   try {
     inspector_->wiring().services()->organization().deleteNote(*note);
-  } catch (const std::exception &) {
+  } catch (const std::exception &error) {
+    return fail(tr("The note could not be deleted: %1"), error);
   }
   reindex(*uuid);
 }

@@ -6,6 +6,7 @@
 #include <QUuid>
 #include <QtQml/qqmlregistration.h>
 
+#include <exception>
 #include <optional>
 
 namespace quorvane {
@@ -33,8 +34,8 @@ public:
   Q_INVOKABLE void assignCategory(const QString &id, const QString &categoryId);
   Q_INVOKABLE void toggleProject(const QString &id, const QString &projectId);
   Q_INVOKABLE void removeTag(const QString &id, const QString &name);
-  // True when the field is to be emptied (its trimmed text was not blank and its item is
-  // still shown).
+  // A failed change says so in the message banner. True when the field is to be emptied (its
+  // trimmed text was not blank, its item is still shown and the store took it).
   Q_INVOKABLE bool submitTag(const QString &id, const QString &text);
   Q_INVOKABLE bool submitNote(const QString &id, const QString &text);
   Q_INVOKABLE void deleteNote(const QString &id, const QString &noteId);
@@ -49,6 +50,8 @@ signals:
 private:
   std::optional<QUuid> target(const QString &id) const;
   void reindex(const QUuid &id);
+  // The sentence has a %1 for the reason.
+  void fail(const QString &sentence, const std::exception &error) const;
 
   QPointer<InspectorDetails> inspector_;
 };

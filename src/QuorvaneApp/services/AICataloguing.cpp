@@ -1,5 +1,7 @@
 #include "QuorvaneApp/services/AICataloguing.h"
 
+#include "QuorvaneApp/services/ActionFailure.h"
+
 #include "AIKit/AIProviderError.h"
 #include "AIKit/AnthropicProvider.h"
 #include "AIKit/MockAIProvider.h"
@@ -43,6 +45,7 @@ FailureEffect describeFailure(const std::exception_ptr &failure) {
   } catch (const std::exception &error) {
     return {QString::fromUtf8(error.what()), false};
   } catch (...) {
+    // Not an exception class: it carries no reason, so the general message below is all.
   }
   return {QCoreApplication::translate("quorvane::AICataloguing", "The AI request failed."), false};
 }
@@ -159,15 +162,20 @@ QString AICataloguing::confirmationInformativeText(const QString &providerName) 
       .arg(providerName);
 }
 
-void AICataloguing::saveSettings(const std::function<void(SettingsData &)> &change) {
+std::optional<QString>
+AICataloguing::saveSettings(const std::function<void(SettingsData &)> &change) {
   SettingsRepository settings(stack_);
   SettingsData document = settings.load();
   change(document);
   try {
     settings.save(document);
-  } catch (const std::exception &) {
+  } catch (const std::exception &error) {
+    const QString reason = ActionFailure::reason(error);
+    qCWarning(logActions).noquote() << "Saving the AI settings failed:" << reason;
+    return reason; // nothing changed
   }
   emit configurationChanged();
+  return std::nullopt;
 }
 
 bool AICataloguing::eligible(const QUuid &id, const SettingsData::AI &ai) const {
@@ -201,11 +209,21 @@ QFuture<void> AICataloguing::enhanceWithAI(const QList<QUuid> &itemIDs, bool int
   QFuture<void> done = run->promise.future();
   buildProvider().then(this, [this, run](QFuture<std::shared_ptr<AIProvider>> future) {
     std::shared_ptr<AIProvider> provider;
-    if (future.resultCount() > 0) {
-      try {
+    std::optional<QString> failure;
+    try {
+      if (future.resultCount() > 0)
         provider = future.result();
-      } catch (...) {
-      }
+      else
+        future.waitForFinished(); // rethrows what the key reader failed with
+    } catch (const std::exception &error) {
+      failure = ActionFailure::reason(error);
+    } catch (...) {
+      failure = tr("The AI request failed.");
+    }
+    if (failure) {
+      // The run's failures are told like those of its requests.
+      qCWarning(logActions).noquote() << "The AI provider could not be made:" << *failure;
+      setLastAIError(failure);
     }
     if (!provider)
       return finishRun(run, false);
@@ -242,7 +260,9 @@ void AICataloguing::continueRun(const std::shared_ptr<Run> &run) {
     try {
       for (const Category &category : OrganizationRepository(stack_).fetchCategories(false))
         run->categoryNames.append(category.name);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+      // The provider is asked without the categories to choose from.
+      ActionFailure::log("Reading the categories for AI cataloguing failed:", error);
     }
     sendNext(run);
   };
@@ -254,6 +274,7 @@ void AICataloguing::continueRun(const std::shared_ptr<Run> &run) {
             try {
               answer = future.result();
             } catch (...) {
+              // A question that ended without an answer is a "no": nothing is sent.
             }
           }
           if (!answer.send)
@@ -278,9 +299,10 @@ void AICataloguing::sendNext(const std::shared_ptr<Run> &run) {
     item =
         screenshots.update(id, [](ScreenshotItem &i) { i.setAiStatus(ProcessingStatus::running); });
     ocr = screenshots.ocrResult(id);
-  } catch (const std::exception &) {
+  } catch (const std::exception &error) {
+    ActionFailure::log("Reading an item for AI cataloguing failed:", error);
   }
-  if (!item) // gone meanwhile
+  if (!item) // gone meanwhile, or unreadable
     return sendNext(run);
 
   CatalogInput input;
@@ -313,7 +335,8 @@ void AICataloguing::sendNext(const std::shared_ptr<Run> &run) {
       try {
         ScreenshotRepository(stack_).update(
             id, [](ScreenshotItem &i) { i.setAiStatus(ProcessingStatus::failed); });
-      } catch (const std::exception &) {
+      } catch (const std::exception &error) {
+        ActionFailure::log("Marking a failed AI request failed:", error);
       }
       qCWarning(logActions).noquote() << "AI cataloguing failed:" << effect.message;
       setLastAIError(effect.message);
@@ -394,7 +417,8 @@ void AICataloguing::apply(const CatalogResult &answer, const QUuid &itemID,
         i.summaryProvenanceRaw = cloudProvenance;
       }
     });
-  } catch (const std::exception &) {
+  } catch (const std::exception &error) {
+    ActionFailure::log("Storing an AI result failed:", error);
     item = std::nullopt;
   }
   if (!item)
@@ -405,18 +429,21 @@ void AICataloguing::apply(const CatalogResult &answer, const QUuid &itemID,
       // Only an existing category is assigned; none is created.
       if (const auto category = organization.findCategory(result.category))
         organization.assign(category->id, itemID);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+      ActionFailure::log("Assigning the AI category failed:", error);
     }
   }
   for (const QString &tag : result.tags) {
     try {
       organization.tag(itemID, tag);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+      ActionFailure::log("Storing an AI tag failed:", error);
     }
   }
   try {
     screenshots.update(itemID, [](ScreenshotItem &i) { i.setAiStatus(ProcessingStatus::done); });
-  } catch (const std::exception &) {
+  } catch (const std::exception &error) {
+    ActionFailure::log("Marking an AI result done failed:", error);
   }
   ProcessingJob job = ProcessingJob::create(newUuid(), itemID, JobType::aiCatalog, jobAttempts);
   job.setStatus(JobStatus::done);
@@ -425,7 +452,8 @@ void AICataloguing::apply(const CatalogResult &answer, const QUuid &itemID,
   job.model = aiSettings().model;
   try {
     JobRepository(stack_).insert(job);
-  } catch (const std::exception &) {
+  } catch (const std::exception &error) {
+    ActionFailure::log("Recording the AI job failed:", error);
   }
   if (onApplied)
     onApplied(itemID);

@@ -88,8 +88,9 @@ public:
   // The future finishes when the run is over; it never fails.
   QFuture<void> enhanceWithAI(const QList<QUuid> &itemIDs, bool interactive);
 
-  // Load, change, save; a save error is ignored. Announces configurationChanged.
-  void saveSettings(const std::function<void(SettingsData &)> &change);
+  // Load, change, save; announces configurationChanged once saved. Returns the reason when the
+  // save failed (logged; nothing changed and nothing is announced), none when it was saved.
+  std::optional<QString> saveSettings(const std::function<void(SettingsData &)> &change);
   // The stored key was saved or removed (the Settings window's AI tab calls this).
   void noteKeyChanged() { emit configurationChanged(); }
 

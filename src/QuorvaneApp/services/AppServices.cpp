@@ -90,7 +90,8 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
   organization_ = std::make_unique<OrganizationRepository>(stack_);
   try {
     organization_->seedSystemCategories();
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    qCWarning(logActions).noquote() << "Adding the built-in categories failed:" << error.message();
   }
   openSearchIndex(library_->rootURL + QLatin1Char('/') + searchIndexFileName);
   watchSearchIndex();
@@ -139,11 +140,13 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
   };
   try {
     JobRepository(stack_).resetInterrupted();
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    qCWarning(logActions).noquote() << "Resetting interrupted jobs failed:" << error.message();
   }
   try {
     ai_->resetInterrupted();
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    qCWarning(logActions).noquote() << "Resetting interrupted AI runs failed:" << error.message();
   }
   ocr_->kick(false);
 
@@ -334,7 +337,9 @@ QList<ScreenshotItem> AppServices::items(const QList<QUuid> &ids) const {
     try {
       if (auto item = screenshots_->find(id))
         found.append(std::move(*item));
-    } catch (const StoreError &) {
+    } catch (const StoreError &error) {
+      // Left out like an item that is gone.
+      qCWarning(logActions).noquote() << "Reading an item failed:" << error.message();
     }
   }
   return found;
@@ -369,7 +374,8 @@ void AppServices::removeLegacySampleRecords() {
   QList<QUuid> legacy;
   try {
     legacy = screenshots_->idsWithContentHashPrefix(legacySamplePrefix);
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    qCWarning(logActions).noquote() << "Looking for old sample items failed:" << error.message();
   }
   if (!legacy.isEmpty())
     permanentlyDelete(legacy);

@@ -269,6 +269,8 @@ private:
   // place when the store is in memory), then stores the stacks here; finishes once stored.
   QFuture<void> detectStacks();
   std::optional<QString> categoryName(const std::optional<QUuid> &categoryID) const;
+  // A failure is told in the banner when the user asked, else only logged.
+  bool generateMarkdown(const QUuid &id, MarkdownMode mode, bool userAsked);
   SearchEntry searchEntry(const ScreenshotItem &item,
                           const QHash<QUuid, QString> &categories) const;
   QHash<QUuid, QString> categoryNames() const;

@@ -1,6 +1,7 @@
 // What a drag of an item carries and what a project card accepts (members of AppServices).
 #include "QuorvaneApp/services/AppServices.h"
 
+#include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/FileNames.h"
 
 #include "QuorvaneCore/Log.h"
@@ -139,13 +140,21 @@ bool AppServices::handleProjectDrop(const QList<const QMimeData *> &payloads,
           std::optional<Project> project;
           try {
             project = organization_->findProject(projectName);
-          } catch (const StoreError &) {
+          } catch (const StoreError &error) {
+            ActionFailure::report(
+                this,
+                tr("The screenshot could not be added to the project: %1").arg(error.message()));
+            return;
           }
           if (!project)
             return;
           try {
             organization_->add(itemID, project->id);
-          } catch (const StoreError &) {
+          } catch (const StoreError &error) {
+            ActionFailure::report(
+                this,
+                tr("The screenshot could not be added to the project: %1").arg(error.message()));
+            return;
           }
           const QList<ScreenshotItem> current = items({itemID});
           if (!current.isEmpty())

@@ -57,7 +57,8 @@ void FolderWatching::start() {
   QList<WatchedFolder> folders;
   try {
     folders = settings_.activeWatchedFolders();
-  } catch (const std::exception &) {
+  } catch (const std::exception &error) {
+    qCWarning(logCapture).noquote() << "Reading the watched folders failed:" << error.what();
   }
   QList<WatchedFolder> missing;
   for (const WatchedFolder &folder : std::as_const(folders)) {
@@ -69,7 +70,10 @@ void FolderWatching::start() {
         try {
           settings_.updateWatchedFolder(folder.id,
                                         [&](WatchedFolder &f) { f.bookmarkData = renewed; });
-        } catch (const std::exception &) {
+        } catch (const std::exception &error) {
+          // The folder is still watched; the renewal is tried again at the next start.
+          qCWarning(logCapture).noquote()
+              << "Renewing the bookmark of" << folder.displayPath << "failed:" << error.what();
         }
       }
     } catch (const std::exception &error) {

@@ -164,7 +164,9 @@ void ImportCoordinator::purgeExpired(const SettingsData &settings) {
   try {
     for (const ScreenshotItem &item : screenshots.fetchRecentlyDeleted())
       thumbnails.insert(item.managedRelPath, item.thumbnailRelPath);
-  } catch (const std::exception &) {
+  } catch (const std::exception &error) {
+    // The purge goes on; thumbnails it cannot name stay until the cache is cleaned.
+    qCWarning(logCapture) << "Reading Recently Deleted before the purge failed:" << error.what();
   }
   const ScreenshotRepository::PurgeResult result =
       screenshots.purgeExpired(settings.storage.recentlyDeletedDays, QDateTime::currentDateTime());
@@ -187,7 +189,8 @@ void ImportCoordinator::ensureQuorvaneFolderSetup() {
   QList<WatchedFolder> active;
   try {
     active = settingsRepo_->activeWatchedFolders();
-  } catch (const std::exception &) {
+  } catch (const std::exception &error) {
+    qCWarning(logCapture) << "Reading the watched folders failed:" << error.what();
   }
   if (active.isEmpty()) {
     try {

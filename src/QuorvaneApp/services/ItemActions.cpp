@@ -2,6 +2,7 @@
 // AppServices).
 #include "QuorvaneApp/services/AppServices.h"
 
+#include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/FileNames.h"
 
 #include "LibraryKit/MediaInspector.h"
@@ -25,13 +26,26 @@ namespace quorvane {
 
 namespace {
 
-template <typename F> void eachDroppingErrors(const QList<QUuid> &ids, F &&step) {
+// Runs the step for every id; the items that fail are left as they are and the first failure's
+// reason is told once for the whole action. The sentence has a %1 for the reason. Returns the
+// ids that were changed.
+template <typename F>
+QList<QUuid> eachReporting(AppServices *services, const QList<QUuid> &ids, const QString &sentence,
+                           F &&step) {
+  std::optional<QString> failure;
+  QList<QUuid> done;
   for (const QUuid &id : ids) {
     try {
       step(id);
-    } catch (const StoreError &) {
+      done.append(id);
+    } catch (const StoreError &error) {
+      if (!failure)
+        failure = error.message();
     }
   }
+  if (failure)
+    ActionFailure::report(services, sentence.arg(*failure));
+  return done;
 }
 
 } // namespace
@@ -41,37 +55,37 @@ std::optional<QString> AppServices::managedPath(const QString &relPath) const {
 }
 
 void AppServices::archive(const QList<QUuid> &ids) {
-  eachDroppingErrors(ids, [this](const QUuid &id) { screenshots_->archive(id); });
+  eachReporting(this, ids, tr("The screenshot could not be archived: %1"),
+                [this](const QUuid &id) { screenshots_->archive(id); });
 }
 
 void AppServices::moveToInbox(const QList<QUuid> &ids) {
-  eachDroppingErrors(ids, [this](const QUuid &id) { screenshots_->moveToInbox(id); });
+  eachReporting(this, ids, tr("The screenshot could not be moved to the Inbox: %1"),
+                [this](const QUuid &id) { screenshots_->moveToInbox(id); });
 }
 
 void AppServices::toggleFavorite(const QList<QUuid> &ids) {
   const QList<ScreenshotItem> current = items(ids);
   const bool favorite = std::any_of(current.begin(), current.end(),
                                     [](const ScreenshotItem &item) { return !item.isFavorite; });
-  eachDroppingErrors(
-      ids, [this, favorite](const QUuid &id) { screenshots_->setFavorite(id, favorite); });
+  eachReporting(this, ids, tr("The favorite could not be changed: %1"),
+                [this, favorite](const QUuid &id) { screenshots_->setFavorite(id, favorite); });
 }
 
 void AppServices::moveToRecentlyDeleted(const QList<QUuid> &ids) {
-  eachDroppingErrors(ids, [this](const QUuid &id) { screenshots_->softDelete(id); });
+  eachReporting(this, ids, tr("The screenshot could not be deleted: %1"),
+                [this](const QUuid &id) { screenshots_->softDelete(id); });
   if (!ids.isEmpty())
     removeFromIndex(ids);
 }
 
 void AppServices::restore(const QList<QUuid> &ids) {
-  for (const QUuid &id : ids) {
-    try {
-      screenshots_->restore(id);
-    } catch (const StoreError &) {
-    }
+  eachReporting(this, ids, tr("The screenshot could not be restored: %1"), [this](const QUuid &id) {
+    screenshots_->restore(id);
     const QList<ScreenshotItem> current = items({id});
     if (!current.isEmpty())
       reindexSoon(current.first());
-  }
+  });
 }
 
 void AppServices::removeItemFiles(const ScreenshotItem &item) const {
@@ -82,15 +96,21 @@ void AppServices::permanentlyDelete(const QList<QUuid> &ids) {
   if (ids.isEmpty())
     return;
   removeFromIndex(ids);
+  std::optional<QString> failure;
   for (const ScreenshotItem &item : items(ids)) {
     try {
       screenshots_->permanentlyDelete(item.id);
-    } catch (const StoreError &) {
+    } catch (const StoreError &error) {
+      if (!failure)
+        failure = error.message();
       continue; // the record stays, so its files stay with it
     }
     removeItemFiles(item);
     thumbnails_->evict(item.id);
   }
+  if (failure)
+    ActionFailure::report(this,
+                          tr("The screenshot could not be deleted for good: %1").arg(*failure));
 }
 
 void AppServices::emptyRecentlyDeleted() {
@@ -98,7 +118,10 @@ void AppServices::emptyRecentlyDeleted() {
   try {
     for (const ScreenshotItem &item : screenshots_->fetchRecentlyDeleted())
       ids.append(item.id);
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    ActionFailure::report(this,
+                          tr("Recently Deleted could not be emptied: %1").arg(error.message()));
+    return;
   }
   permanentlyDelete(ids);
 }
@@ -131,8 +154,10 @@ void AppServices::copyImage(const QUuid &id) {
   QImageReader reader(*path);
   reader.setAutoTransform(true);
   const QImage image = reader.read();
-  if (image.isNull())
+  if (image.isNull()) {
+    ActionFailure::report(this, tr("The image could not be copied: %1").arg(reader.errorString()));
     return;
+  }
   QGuiApplication::clipboard()->setImage(image);
 }
 

@@ -2,6 +2,7 @@
 // (members of AppServices).
 #include "QuorvaneApp/services/AppServices.h"
 
+#include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/FileNames.h"
 
 #include "MarkdownKit/MarkdownConverter.h"
@@ -25,16 +26,20 @@ void putText(const QString &text) {
   QGuiApplication::clipboard()->setText(text);
 }
 
-bool writeAtomically(const QString &path, const QString &text) {
+// The reason the file was not written, none once it was.
+std::optional<QString> writeAtomically(const QString &path, const QString &text) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly))
-    return false;
+    return file.errorString();
   const QByteArray bytes = text.toUtf8();
   if (file.write(bytes) != bytes.size()) {
+    const QString reason = file.errorString();
     file.cancelWriting();
-    return false;
+    return reason;
   }
-  return file.commit();
+  if (!file.commit())
+    return file.errorString();
+  return std::nullopt;
 }
 
 } // namespace
@@ -61,10 +66,21 @@ QString AppServices::manualStackTitle(const QDateTime &earliestCapture) {
 void AppServices::autoGenerateMarkdownIfEnabled(const QUuid &id) {
   const SettingsData settings = SettingsRepository(stack_).load();
   if (settings.markdown.automatic)
-    generateMarkdown(id, settings.markdown.defaultMode);
+    generateMarkdown(id, settings.markdown.defaultMode, false);
 }
 
 bool AppServices::generateMarkdown(const QUuid &id, MarkdownMode mode) {
+  return generateMarkdown(id, mode, true);
+}
+
+bool AppServices::generateMarkdown(const QUuid &id, MarkdownMode mode, bool userAsked) {
+  const auto fail = [this, userAsked](const StoreError &error) {
+    if (userAsked)
+      ActionFailure::report(this, tr("The Markdown could not be made: %1").arg(error.message()));
+    else
+      ActionFailure::log("Making Markdown failed:", error);
+    return false;
+  };
   const QList<ScreenshotItem> found = items({id});
   if (found.isEmpty())
     return false;
@@ -73,13 +89,15 @@ bool AppServices::generateMarkdown(const QUuid &id, MarkdownMode mode) {
   try {
     if (const auto ocr = screenshots_->ocrResult(id))
       blocks = OCRBlock::decodeList(ocr->blocksJSON);
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    return fail(error); // unread is not "no text": nothing is marked
   }
   if (!blocks || blocks->isEmpty()) {
     try {
       screenshots_->update(
           id, [](ScreenshotItem &stored) { stored.setMarkdownStatus(ProcessingStatus::skipped); });
-    } catch (const StoreError &) {
+    } catch (const StoreError &error) {
+      ActionFailure::log("Marking Markdown skipped failed:", error);
     }
     return false;
   }
@@ -96,7 +114,8 @@ bool AppServices::generateMarkdown(const QUuid &id, MarkdownMode mode) {
       record.markdownModeRaw = toString(mode);
       record.setMarkdownStatus(ProcessingStatus::done);
     });
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    return fail(error);
   }
   const QList<ScreenshotItem> current = stored ? QList<ScreenshotItem>{*stored} : items({id});
   if (!current.isEmpty())
@@ -122,7 +141,9 @@ void AppServices::copyText(const QUuid &id) {
   std::optional<OCRResult> ocr;
   try {
     ocr = screenshots_->ocrResult(id);
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    ActionFailure::report(this, tr("The text could not be copied: %1").arg(error.message()));
+    return;
   }
   if (!ocr || ocr->displayText().isEmpty())
     return;
@@ -141,7 +162,9 @@ void AppServices::saveUserMarkdown(const QUuid &id, const QString &text) {
                                                        text, QDateTime::currentDateTimeUtc()));
       return item;
     });
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    ActionFailure::report(this,
+                          tr("The edited Markdown could not be saved: %1").arg(error.message()));
   }
   if (stored)
     reindexSoon(*stored);
@@ -152,7 +175,8 @@ void AppServices::revertUserMarkdown(const QUuid &id) {
   try {
     stored = screenshots_->update(
         id, [](ScreenshotItem &record) { record.userEditedMarkdown = std::nullopt; });
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    ActionFailure::report(this, tr("The Markdown could not be reverted: %1").arg(error.message()));
   }
   if (stored)
     reindexSoon(*stored);
@@ -165,11 +189,18 @@ QFuture<bool> AppServices::exportText(const QString &suggestedName,
   // The dialog may stay open for long: the text is read again once it has been answered.
   return chooseSaveLocation(suggestedName)
       .then(this,
-            [text = std::move(text)](const std::optional<QString> &path) {
+            [this, text = std::move(text)](const std::optional<QString> &path) {
               if (!path || path->isEmpty())
                 return false;
               const std::optional<QString> current = text();
-              return current && writeAtomically(*path, *current);
+              if (!current)
+                return false;
+              if (const std::optional<QString> failure = writeAtomically(*path, *current)) {
+                ActionFailure::report(this,
+                                      tr("The Markdown file could not be saved: %1").arg(*failure));
+                return false;
+              }
+              return true;
             })
       .onFailed([] { return false; });
 }
@@ -198,7 +229,8 @@ std::optional<ScreenshotStack> AppServices::createManualStack(const QList<QUuid>
   try {
     return stacks_->createStack(manualStackTitle(members.first().captureDate), ordered,
                                 StackRepository::manualSource);
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    ActionFailure::report(this, tr("The stack could not be made: %1").arg(error.message()));
     return std::nullopt;
   }
 }
@@ -207,7 +239,9 @@ std::optional<QString> AppServices::generateCombinedMarkdown(const QUuid &stackI
   std::optional<ScreenshotStack> stack;
   try {
     stack = stacks_->find(stackID);
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    ActionFailure::report(this,
+                          tr("The stack's Markdown could not be made: %1").arg(error.message()));
   }
   if (!stack)
     return std::nullopt;
@@ -228,7 +262,9 @@ std::optional<QString> AppServices::generateCombinedMarkdown(const QUuid &stackI
       StackMarkdown::document(stack->title, OverlapMerger::merge(parts, combinedOverlapLines));
   try {
     stacks_->setCombinedMarkdown(stackID, combined);
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    // The text is still handed out; it is made again next time.
+    ActionFailure::log("Keeping a stack's combined Markdown failed:", error);
   }
   return combined;
 }
@@ -237,7 +273,9 @@ std::optional<QString> AppServices::combinedText(const QUuid &stackID) {
   std::optional<ScreenshotStack> stack;
   try {
     stack = stacks_->find(stackID);
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    ActionFailure::report(this,
+                          tr("The stack's Markdown could not be read: %1").arg(error.message()));
   }
   if (!stack)
     return std::nullopt;
@@ -255,7 +293,9 @@ QFuture<bool> AppServices::exportCombinedMarkdown(const QUuid &stackID) {
   std::optional<ScreenshotStack> stack;
   try {
     stack = stacks_->find(stackID);
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    ActionFailure::report(this,
+                          tr("The stack's Markdown could not be read: %1").arg(error.message()));
   }
   if (!stack || !combinedText(stackID))
     return QtFuture::makeReadyFuture(false);

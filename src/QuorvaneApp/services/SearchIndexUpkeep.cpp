@@ -1,4 +1,5 @@
 // Keeping the full-text index in step with the library (members of AppServices).
+#include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/WhenFinished.h"
 
@@ -46,7 +47,8 @@ QHash<QUuid, QString> AppServices::categoryNames() const {
   try {
     for (const Category &category : organization_->fetchCategories(true))
       names.insert(category.id, category.name);
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    ActionFailure::log("Reading the category names failed:", error);
   }
   return names;
 }
@@ -74,7 +76,9 @@ SearchEntry AppServices::searchEntry(const ScreenshotItem &item,
   try {
     if (const auto ocr = screenshots_->ocrResult(item.id))
       entry.ocr = ocr->displayText();
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    // The entry goes in without them; the next change of the item writes it again.
+    ActionFailure::log("Reading an item's recognised text for its search entry failed:", error);
   }
   entry.markdown =
       item.userEditedMarkdown ? *item.userEditedMarkdown : item.markdownText.value_or(QString());
@@ -83,21 +87,27 @@ SearchEntry AppServices::searchEntry(const ScreenshotItem &item,
     for (const Note &note : organization_->notes(item.id))
       notes.append(note.content);
     entry.notes = notes.join(QLatin1Char('\n'));
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    // The entry goes in without them; the next change of the item writes it again.
+    ActionFailure::log("Reading an item's notes for its search entry failed:", error);
   }
   try {
     QStringList tags;
     for (const Tag &tag : organization_->tags(item.id))
       tags.append(tag.name);
     entry.tags = tags.join(QLatin1Char(' '));
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    // The entry goes in without them; the next change of the item writes it again.
+    ActionFailure::log("Reading an item's tags for its search entry failed:", error);
   }
   try {
     QStringList projects;
     for (const Project &project : organization_->projects(item.id))
       projects.append(project.name);
     entry.project = projects.join(QLatin1Char(' '));
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    // The entry goes in without them; the next change of the item writes it again.
+    ActionFailure::log("Reading an item's projects for its search entry failed:", error);
   }
   if (item.categoryID)
     entry.category = categories.value(*item.categoryID);
@@ -220,7 +230,8 @@ QFuture<void> AppServices::rebuildIndexFromStore() {
   QList<ScreenshotItem> alive;
   try {
     alive = screenshots_->fetchAlive();
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    ActionFailure::log("Reading the items to rebuild the search index failed:", error);
   }
   if (alive.isEmpty() && !searchIndex_->rebuilding())
     return QtFuture::makeReadyFuture();

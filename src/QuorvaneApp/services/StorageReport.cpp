@@ -1,5 +1,7 @@
 #include "QuorvaneApp/services/StorageReport.h"
 
+#include "QuorvaneApp/services/ActionFailure.h"
+
 #include "LibraryKit/CleanupHeuristics.h"
 #include "LibraryKit/ImageLikeness.h"
 #include "LibraryKit/LibraryStore.h"
@@ -151,15 +153,18 @@ QFuture<StorageReport> StorageReport::analyze(const ScreenshotRepository &screen
   QHash<QUuid, QString> texts;
   try {
     texts = screenshots.recognisedTexts();
-  } catch (const std::exception &) {
+  } catch (const std::exception &error) {
+    ActionFailure::log("Reading the recognised texts for the storage report failed:", error);
   }
   try {
     alive = screenshots.fetchAlive();
-  } catch (const std::exception &) {
+  } catch (const std::exception &error) {
+    ActionFailure::log("Reading the items for the storage report failed:", error);
   }
   try {
     deleted = screenshots.fetchRecentlyDeleted();
-  } catch (const std::exception &) {
+  } catch (const std::exception &error) {
+    ActionFailure::log("Reading Recently Deleted for the storage report failed:", error);
   }
   return QtConcurrent::run(pool ? pool : QThreadPool::globalInstance(),
                            [alive, deleted, libraryRoot, texts, cropsFolder, textsComing] {

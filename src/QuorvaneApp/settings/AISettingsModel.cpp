@@ -90,8 +90,16 @@ void AISettingsModel::loadOnce() {
 void AISettingsModel::save(const std::function<void(SettingsData::AI &)> &change) {
   change(ai_);
   emit valuesChanged();
-  if (AppServices *services = wiring_.services())
-    services->ai().saveSettings([&change](SettingsData &document) { change(document.ai); });
+  AppServices *services = wiring_.services();
+  if (!services)
+    return;
+  if (const std::optional<QString> failure =
+          services->ai().saveSettings([&change](SettingsData &document) { change(document.ai); })) {
+    // The controls go back to what is stored.
+    ai_ = services->ai().aiSettings();
+    emit valuesChanged();
+    services->flash(tr("The AI settings could not be saved: %1").arg(*failure));
+  }
 }
 
 void AISettingsModel::setAiEnabled(bool enabled) {

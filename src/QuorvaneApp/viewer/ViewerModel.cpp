@@ -1,5 +1,6 @@
 #include "QuorvaneApp/viewer/ViewerModel.h"
 
+#include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/viewer/CropFiles.h"
 #include "QuorvaneApp/viewer/CropMath.h"
@@ -115,7 +116,9 @@ void ViewerModel::loadMedia() {
       const QList<ScreenshotItem> found = services->items({*id});
       if (!found.isEmpty())
         item = found.first();
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+      // Shown as an item that is gone.
+      ActionFailure::log("Reading the viewer's item failed:", error);
     }
   }
   // Another item's pixels never stay under this one's title.

@@ -8,6 +8,7 @@
 #include "QuorvaneCore/Uuid.h"
 
 #include "EventLoop.h"
+#include "ReadOnlyStore.h"
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
@@ -189,6 +190,39 @@ TEST_F(ServicesBrowsingTest, ProjectAndCategorySubmenus) {
   EXPECT_EQ(repo->find(b)->categoryID, docs.id);
   menu.trigger(uuidString(a), "setCategory", QString());
   EXPECT_FALSE(repo->find(b)->categoryID.has_value());
+}
+
+// Filing chosen from the menu that the store refuses is told in the banner with its reason.
+TEST_F(ServicesBrowsingTest, RefusedFilingIsTold) {
+  const QDateTime base = at("2026-03-02T12:00:00Z");
+  const QUuid a = add("a", base), b = add("b", base.addSecs(1));
+  const Project trip = org->createProject("Trip");
+  const Category docs = org->createCategory("Docs", std::nullopt);
+  app.setSelectedIDs({a, b}, a);
+  menu.entries(uuidString(a));
+  const struct {
+    const char *key;
+    QString argument;
+    const char *sentence;
+  } cases[] = {
+      {"addToProject", uuidString(trip.id), "The project could not be changed: "},
+      {"setCategory", uuidString(docs.id), "The category could not be set: "},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.key);
+    hub->setTransientMessage(std::nullopt);
+    {
+      test::ReadOnlyStore readOnly(*store);
+      menu.trigger(uuidString(a), QString::fromUtf8(c.key), c.argument);
+    }
+    const QString message = hub->transientMessageText();
+    EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.sentence))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("readonly"))) << message.toStdString();
+  }
+  for (const QUuid &id : {a, b}) {
+    EXPECT_TRUE(org->projects(id).isEmpty());
+    EXPECT_FALSE(repo->find(id)->categoryID.has_value());
+  }
 }
 
 TEST_F(ServicesBrowsingTest, WithoutServicesThereIsNoMenu) {

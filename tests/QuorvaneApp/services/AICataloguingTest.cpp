@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace quorvane;
 
 namespace {
@@ -523,4 +525,24 @@ TEST_F(AICataloguingTest, SettingsSavedDuringARunSurviveIt) {
   EXPECT_EQ(aiSettings().model, "another-model");
   EXPECT_EQ(aiSettings().usedThisMonth, 1);
   EXPECT_FALSE(c.aiRunning());
+}
+
+// A key that cannot be read ends the run with the keyring's reason, told like a failed request.
+TEST_F(AICataloguingTest, AnUnreadableKeyIsTold) {
+  AICataloguing::Options o;
+  o.keyReader = [] {
+    QPromise<std::optional<QString>> promise;
+    promise.start();
+    promise.setException(std::make_exception_ptr(std::runtime_error("The keyring is locked")));
+    promise.finish();
+    return promise.future();
+  };
+  o.providerFactory = [this](const QString &, const QString &) {
+    return std::shared_ptr<AIProvider>(provider);
+  };
+  ai = std::make_unique<AICataloguing>(*store, std::move(o));
+  run({addItem()}, false);
+  EXPECT_TRUE(provider->inputs.isEmpty());
+  EXPECT_EQ(ai->lastAIError(), QStringLiteral("The keyring is locked"));
+  EXPECT_FALSE(ai->aiRunning());
 }

@@ -4,6 +4,7 @@
 #include "HubFixture.h"
 #include "PersistenceKit/SettingsRepository.h"
 #include "Platform/AutostartEntry.h"
+#include "ReadOnlyStore.h"
 
 #include <QPromise>
 #include <QSignalSpy>
@@ -188,6 +189,26 @@ TEST_F(AISettingsModelTest, EachControlWritesItsOneField) {
   model->setAiEnabled(false);
   EXPECT_EQ(model->monthlyLimit(), 5000);
   EXPECT_FALSE(model->confirmBeforeSending());
+}
+
+// A control whose value the store refused goes back to what is stored, and the banner says why.
+TEST_F(AISettingsModelTest, ARefusedSaveIsToldAndTheControlShowsWhatIsStored) {
+  auto model = makeModel();
+  model->loadOnce();
+  QSignalSpy changed(&hub->ai(), &AICataloguing::configurationChanged);
+  const SettingsData before = document();
+  {
+    ReadOnlyStore readOnly(*store);
+    model->setAiEnabled(true);
+    model->setMonthlyLimit(350);
+  }
+  EXPECT_FALSE(model->aiEnabled());
+  EXPECT_EQ(model->monthlyLimit(), before.ai.monthlyLimit);
+  EXPECT_EQ(document(), before);
+  EXPECT_EQ(changed.count(), 0);
+  EXPECT_TRUE(hub->transientMessageText().startsWith(
+      QStringLiteral("The AI settings could not be saved: ")))
+      << hub->transientMessageText().toStdString();
 }
 
 TEST_F(AISettingsModelTest, TheUsageLineFollowsTheLimit) {
