@@ -5,6 +5,7 @@
 #include "QuorvaneApp/inspector/OCRSectionText.h"
 #include "QuorvaneApp/inspector/TagGrid.h"
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/services/WhenFinished.h"
 
 #include "PersistenceKit/SystemCategories.h"
 #include "QuorvaneCore/DateTimeText.h"
@@ -107,7 +108,8 @@ void InspectorDetails::checkAIConfigured() {
     return;
   }
   aiCheckInFlight_ = true;
-  wiring_.services()->ai().aiIsConfigured().then(this, [this](bool configured) {
+  // whenFinished, not then(this): the key may be answered after this inspector is gone.
+  whenFinished(this, wiring_.services()->ai().aiIsConfigured(), [this](bool configured) {
     aiCheckInFlight_ = false;
     const bool changed = configured != aiConfigured_;
     aiConfigured_ = configured;
@@ -343,7 +345,7 @@ void InspectorDetails::enhance(const QString &id) {
   aiErrors_.remove(itemID);
   refresh();
   QPointer<AppServices> services = wiring_.services();
-  enhanceWithAI({itemID}, true).then(this, [this, itemID, services] {
+  whenFinished(this, enhanceWithAI({itemID}, true), [this, itemID, services] {
     if (--aiRuns_[itemID] <= 0)
       aiRuns_.remove(itemID);
     // The hub keeps one last error for the whole application; keep it for this item only

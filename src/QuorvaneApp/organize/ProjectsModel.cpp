@@ -1,5 +1,6 @@
 #include "QuorvaneApp/organize/ProjectsModel.h"
 
+#include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/CountText.h"
 #include "QuorvaneApp/state/AppModel.h"
@@ -109,6 +110,7 @@ bool ProjectsModel::create(const QString &typed) {
       try {
         project = services->organization().findProject(name);
       } catch (const StoreError &) {
+        // Not there either: the error text below says the project was not created.
       }
     }
   }
@@ -135,8 +137,11 @@ void ProjectsModel::setArchived(const QString &projectId, bool archived) {
     return;
   try {
     services->organization().setProjectArchived(*id, archived);
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
     // The store keeps the state it had; the card shows it.
+    ActionFailure::report(services, (archived ? tr("Couldn't archive the project: %1")
+                                              : tr("Couldn't restore the project: %1"))
+                                        .arg(ActionFailure::reason(error)));
   }
 }
 
@@ -147,7 +152,9 @@ void ProjectsModel::remove(const QString &projectId) {
     return;
   try {
     services->organization().deleteProject(*id);
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    ActionFailure::report(services,
+                          tr("Couldn't delete the project: %1").arg(ActionFailure::reason(error)));
   }
 }
 

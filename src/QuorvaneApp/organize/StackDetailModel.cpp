@@ -1,6 +1,7 @@
 #include "QuorvaneApp/organize/StackDetailModel.h"
 
 #include "QuorvaneApp/organize/ProjectsModel.h"
+#include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/CountText.h"
 #include "QuorvaneApp/services/OrganizeQuery.h"
@@ -74,7 +75,11 @@ bool StackDetailModel::commitRename(const QString &typed) {
     return false;
   try {
     services->stacks().rename(shown_.stack->id, title);
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    // The field keeps what was typed.
+    ActionFailure::report(services,
+                          tr("Couldn't rename the stack: %1").arg(ActionFailure::reason(error)));
+    return false;
   }
   return true;
 }
@@ -100,7 +105,9 @@ void StackDetailModel::dissolve() {
     return;
   try {
     services->stacks().dissolve(*id());
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    ActionFailure::report(services,
+                          tr("Couldn't dissolve the stack: %1").arg(ActionFailure::reason(error)));
   }
 }
 

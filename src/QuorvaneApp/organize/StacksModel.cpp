@@ -1,5 +1,6 @@
 #include "QuorvaneApp/organize/StacksModel.h"
 
+#include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/CountText.h"
 
@@ -54,7 +55,9 @@ void StacksModel::accept(const QString &stackId) {
     return;
   try {
     services->stacks().accept(*id);
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    ActionFailure::report(services,
+                          tr("Couldn't keep the stack: %1").arg(ActionFailure::reason(error)));
   }
 }
 
@@ -65,7 +68,9 @@ void StacksModel::dismiss(const QString &stackId) {
     return;
   try {
     services->stacks().dismiss(*id);
-  } catch (const StoreError &) {
+  } catch (const StoreError &error) {
+    ActionFailure::report(services,
+                          tr("Couldn't dismiss the stack: %1").arg(ActionFailure::reason(error)));
   }
 }
 

@@ -504,6 +504,7 @@ std::optional<StoreStamp> storeStamp(PersistenceStack &stack) {
     if (version.step())
       return StoreStamp{stack.contentVersion(), version.int64(0)};
   } catch (const std::exception &) {
+    // No stamp: the caller reads the store again rather than trust a cache.
   }
   return std::nullopt;
 }

@@ -357,6 +357,35 @@ TEST_F(InspectorDetailsTest, AutomaticAIFailureIsShown) {
   EXPECT_EQ(details().aiError, QString());
 }
 
+// The stored key can be answered after the inspector that asked is gone (a window closed, the
+// app quitting): the answer is dropped, and nothing else happens.
+TEST_F(InspectorDetailsTest, AKeyAnsweredAfterTheInspectorIsGoneIsDropped) {
+  SettingsData settings = SettingsRepository(*store).load();
+  settings.ai.enabled = true;
+  SettingsRepository(*store).save(settings);
+  auto key = std::make_shared<QPromise<std::optional<QString>>>();
+  AICataloguing::Options ai;
+  ai.keyReader = [key] { return key->future(); };
+  aiOptions = ai;
+  inspector.wiring().setServices(nullptr);
+  hub.reset();
+  makeHub();
+  key->start();
+
+  auto asking = std::make_unique<InspectorDetails>();
+  asking->wiring().setAppModel(&model);
+  asking->wiring().setServices(hub.get());
+  asking.reset();
+  key->addResult(std::optional<QString>(QStringLiteral("sk-test-key")));
+  key->finish();
+  settle();
+
+  // A live inspector still gets its answer.
+  inspector.wiring().setServices(hub.get());
+  show(addItem(QStringLiteral("A")));
+  EXPECT_TRUE(test::spinUntil([&] { return details().aiConfigured; }));
+}
+
 TEST_F(InspectorDetailsTest, MarkdownCaptionEditRevertAndExportName) {
   const QUuid a = addItem(QStringLiteral("Invoice 3/4: March"));
   setOCR(a, {"Invoice", "Total 42"});

@@ -1,8 +1,10 @@
 #include "QuorvaneApp/organize/StacksModel.h"
+#include "QuorvaneApp/organize/ProjectsModel.h"
 #include "QuorvaneApp/organize/StackDetailModel.h"
 #include "QuorvaneApp/state/AppModel.h"
 
 #include "HubFixture.h"
+#include "ReadOnlyStore.h"
 
 #include <QFile>
 
@@ -146,4 +148,49 @@ TEST_F(StacksModelTest, CombineCopyExportAndDissolve) {
   EXPECT_EQ(detail.members()->count(), 0);
   EXPECT_EQ(hub->items(members).size(), 3);
   EXPECT_TRUE(list.rows().isEmpty());
+}
+
+// What the organising screens do for the user says so when the store refuses it, and changes
+// nothing.
+TEST_F(StacksModelTest, ActionsTheStoreRefusesAreTold) {
+  const ScreenshotStack suggested = make("Hint", StackRepository::suggestedSource);
+  const Project project = hub->organization().createProject("Client");
+  ProjectsModel projects;
+  projects.wiring().setStore(store.get());
+  projects.wiring().setServices(hub.get());
+  projects.wiring().setAppModel(&app);
+  detail.setStackId(uuidString(suggested.id));
+  settle();
+  const QString stackId = uuidString(suggested.id);
+  const QString projectId = uuidString(project.id);
+  struct Case {
+    const char *sentence;
+    std::function<void()> act;
+  };
+  const std::vector<Case> cases = {
+      {"Couldn't keep the stack: ", [&] { list.accept(stackId); }},
+      {"Couldn't dismiss the stack: ", [&] { list.dismiss(stackId); }},
+      {"Couldn't rename the stack: ", [&] { EXPECT_FALSE(detail.commitRename("Renamed")); }},
+      {"Couldn't dissolve the stack: ", [&] { detail.dissolve(); }},
+      {"Couldn't archive the project: ", [&] { projects.setArchived(projectId, true); }},
+      {"Couldn't delete the project: ", [&] { projects.remove(projectId); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.sentence);
+    hub->setTransientMessageText({});
+    {
+      test::ReadOnlyStore readOnly(*store);
+      c.act();
+    }
+    const QString message = hub->transientMessageText();
+    EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.sentence))) << message.toStdString();
+    EXPECT_TRUE(message.contains("readonly")) << message.toStdString();
+  }
+  const std::optional<ScreenshotStack> kept = hub->stacks().find(suggested.id);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->title, "Hint");
+  EXPECT_EQ(kept->state, "suggested");
+  const std::optional<Project> stillThere = hub->organization().findProject("Client");
+  ASSERT_TRUE(stillThere.has_value());
+  EXPECT_FALSE(stillThere->isArchived);
 }
