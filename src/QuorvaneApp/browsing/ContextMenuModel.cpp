@@ -1,7 +1,7 @@
 #include "QuorvaneApp/browsing/ContextMenuModel.h"
 
 #include "QuorvaneApp/services/AppServices.h"
-#include "QuorvaneApp/share/ShareMenu.h"
+#include "QuorvaneApp/shared/ShareMenu.h"
 
 #include "PersistenceKit/Sqlite.h"
 #include "PersistenceKit/SystemCategories.h"
