@@ -6,7 +6,7 @@
 // source applications, 50 projects, 300 stacks); the content column is drawn offscreen unless
 // QT_QPA_PLATFORM says otherwise. The figures are medians over R runs.
 
-#include "QuorvaneApp/app/AppModule.h"
+#include "QuorvaneApp/shared/AppModule.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
 

@@ -12,8 +12,8 @@
 #include "BenchLibrary.h"
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
-#include "QuorvaneApp/browsing/ItemListModel.h"
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/shared/ItemListModel.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/SearchDebouncer.h"
 

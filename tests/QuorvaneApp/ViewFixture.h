@@ -1,8 +1,8 @@
 #pragma once
 
-#include "QuorvaneApp/app/AppModule.h"
 #include "QuorvaneApp/frame/WatchStatusModel.h"
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/shared/AppModule.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
 

@@ -1,6 +1,5 @@
 #include "QuorvaneApp/app/MainWindowShell.h"
 
-#include "QuorvaneApp/app/AppModule.h"
 #include "QuorvaneApp/app/MenuCommands.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
 #include "QuorvaneApp/frame/WatchStatusModel.h"
@@ -10,6 +9,7 @@
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
 #include "QuorvaneApp/services/SectionQuery.h"
+#include "QuorvaneApp/shared/AppModule.h"
 #include "QuorvaneApp/state/AppObjects.h"
 #include "QuorvaneApp/state/SearchDebouncer.h"
 #include "QuorvaneApp/viewer/ViewerWindows.h"
@@ -71,6 +71,8 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
     connect(services, &AppServices::searchIndexRebuildingChanged, this, followIndex);
     app.model().setSearchIndexRebuilding(services->searchIndexRebuilding());
   }
+  // The tray's popover asks through the model, as it knows no window.
+  connect(&app.model(), &AppModel::mainWindowRequested, this, &MainWindowShell::raiseMainWindow);
   commands_ = std::make_unique<MenuCommands>(&app.model(), app.services(), app.importer());
   if (QPointer<AppServices> services = app.services()) {
     commands_->enhanceWithAI = [services](const QList<QUuid> &ids) {

@@ -1,6 +1,6 @@
 #include "QuorvaneApp/app/MenuCommands.h"
 
-#include "QuorvaneApp/app/CommandKeys.h"
+#include "QuorvaneApp/shared/CommandKeys.h"
 
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"

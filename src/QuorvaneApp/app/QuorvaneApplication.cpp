@@ -3,10 +3,10 @@
 
 #include "QuorvaneApp/app/CrashHandler.h"
 #include "QuorvaneApp/app/StoreFailureText.h"
-#include "QuorvaneApp/app/SystemDialogs.h"
 #include "QuorvaneApp/app/ThumbnailImageProvider.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
+#include "QuorvaneApp/shared/SystemDialogs.h"
 #include "QuorvaneApp/state/AppObjects.h"
 
 #include "LibraryKit/LibraryRebuild.h"

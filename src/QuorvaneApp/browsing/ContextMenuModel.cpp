@@ -2,7 +2,7 @@
 
 #include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/AppServices.h"
-#include "QuorvaneApp/share/ShareMenu.h"
+#include "QuorvaneApp/shared/ShareMenu.h"
 
 #include "PersistenceKit/Sqlite.h"
 #include "PersistenceKit/SystemCategories.h"

@@ -1,7 +1,7 @@
 #include "QuorvaneApp/browsing/ItemKeyboard.h"
 
-#include "QuorvaneApp/app/CommandKeys.h"
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/shared/CommandKeys.h"
 #include "QuorvaneApp/state/AppModel.h"
 
 #include "QuorvaneCore/Uuid.h"

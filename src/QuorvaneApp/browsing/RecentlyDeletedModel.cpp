@@ -2,9 +2,9 @@
 
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/CountText.h"
+#include "QuorvaneApp/shared/DeletedRetention.h"
 
 #include "PersistenceKit/ScreenshotRepository.h"
-#include "PersistenceKit/SettingsRepository.h"
 #include "QuorvaneCore/Uuid.h"
 
 #include <QSet>
@@ -35,18 +35,9 @@ void RecentlyDeletedModel::setClock(std::function<QDateTime()> clock) {
   reload();
 }
 
-int RecentlyDeletedModel::retentionDays(PersistenceStack *store) {
-  if (!store)
-    return int(ScreenshotRepository::defaultRetentionDays);
-  const std::int64_t stored = SettingsRepository(*store).load().storage.recentlyDeletedDays;
-  // The purge treats a negative retention as the default; so do the rows.
-  return stored >= 0 ? int(std::min<std::int64_t>(stored, 36500))
-                     : int(ScreenshotRepository::defaultRetentionDays);
-}
-
 void RecentlyDeletedModel::reload() {
   QList<ScreenshotItem> fetched;
-  const int retention = retentionDays(wiring_.store());
+  const int retention = DeletedRetention::days(wiring_.store());
   if (PersistenceStack *store = wiring_.store()) {
     try {
       fetched = ScreenshotRepository(*store).fetchRecentlyDeleted();

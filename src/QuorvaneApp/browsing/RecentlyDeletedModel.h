@@ -26,10 +26,6 @@ class RecentlyDeletedModel : public QAbstractListModel {
   Q_PROPERTY(QString confirmEmptyTitle READ confirmEmptyTitle NOTIFY countChanged)
 
 public:
-  // The days a deleted item stays recoverable by the store's setting (the default without a
-  // store or for a negative value, as the purge does).
-  static int retentionDays(PersistenceStack *store);
-
   enum Role {
     IdRole = Qt::UserRole + 1,
     TitleRole,

@@ -3,6 +3,7 @@
 #include "QuorvaneApp/frame/NavigationRailModel.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/SectionQuery.h"
+#include "QuorvaneApp/shared/BulkActions.h"
 
 #include <QVariantMap>
 
@@ -33,15 +34,6 @@ bool TopBarState::isQuickLinkActive(const std::optional<SidebarItem> &selection,
 
 QString TopBarState::newItemsTextFor(int inboxCount) {
   return inboxCount >= 1 ? tr("%1 IN INBOX").arg(inboxCount) : QString();
-}
-
-void TopBarState::pressSelectDone(AppModel &model) {
-  if (model.selectionMode()) {
-    model.clearSelection();
-    return;
-  }
-  model.setSelectionMode(true);
-  model.setSelectedIDs({});
 }
 
 void TopBarState::rewire() {
@@ -116,7 +108,7 @@ void TopBarState::openQuickLink(int index) {
 
 void TopBarState::pressSelect() {
   if (AppModel *model = wiring_.appModel())
-    pressSelectDone(*model);
+    BulkActions::pressSelectDone(*model);
 }
 
 void TopBarState::toggleViewMode() {

@@ -56,10 +56,6 @@ public:
   static QString selectLabelFor(bool selectionMode) {
     return selectionMode ? tr("Done") : tr("Select");
   }
-  // Select enters selection mode with an empty multi-selection (the primary item stays);
-  // Done clears the selection and leaves selection mode.
-  static void pressSelectDone(AppModel &model);
-
   AppWiring &wiring() { return wiring_; }
 
   QString title() const;

@@ -1,18 +1,17 @@
 #include "QuorvaneApp/inspector/InspectorDetails.h"
 
-#include "QuorvaneApp/app/CommandKeys.h"
 #include "QuorvaneApp/inspector/MarkdownSectionState.h"
 #include "QuorvaneApp/inspector/OCRSectionText.h"
 #include "QuorvaneApp/inspector/TagGrid.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/WhenFinished.h"
+#include "QuorvaneApp/shared/CommandKeys.h"
+#include "QuorvaneApp/shared/FactText.h"
 
 #include "PersistenceKit/SystemCategories.h"
-#include "QuorvaneCore/DateTimeText.h"
 #include "QuorvaneCore/Uuid.h"
 
 #include <QFutureWatcher>
-#include <QLocale>
 #include <QStringList>
 #include <QVariantList>
 
@@ -149,17 +148,8 @@ void InspectorDetails::refresh() {
   emit detailsChanged();
 }
 
-QString InspectorDetails::formatDate(const QDateTime &moment) {
-  // Abbreviated date and short time in the user's locale ("Jan 5, 2026 at 3:04 PM").
-  return dateTimeText(moment, QLocale(), MonthStyle::abbreviated);
-}
-
 QString InspectorDetails::formatDimensions(std::int64_t width, std::int64_t height) {
   return QString::number(width) + QStringLiteral(" \u00D7 ") + QString::number(height);
-}
-
-QString InspectorDetails::formatFileSize(std::int64_t bytes) {
-  return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
 QString InspectorDetails::aiButtonTitle(ProcessingStatus aiStatus) {
@@ -188,11 +178,11 @@ InspectorItem InspectorDetails::buildDetails(const ScreenshotItem &item) const {
   QVariantList facts;
   if (item.sourceAppName)
     facts.append(row(tr("Source"), *item.sourceAppName));
-  facts.append(row(tr("Captured"), formatDate(item.captureDate)));
-  facts.append(row(tr("Imported"), formatDate(item.importDate)));
+  facts.append(row(tr("Captured"), FactText::date(item.captureDate)));
+  facts.append(row(tr("Imported"), FactText::date(item.importDate)));
   facts.append(row(tr("Original file"), item.originalFilename));
   facts.append(row(tr("Dimensions"), formatDimensions(item.width, item.height)));
-  facts.append(row(tr("File size"), formatFileSize(item.fileSize)));
+  facts.append(row(tr("File size"), FactText::fileSize(item.fileSize)));
   facts.append(row(tr("State"), inbox ? tr("Inbox") : tr("Archived")));
   facts.append(row(tr("Text recognition"), ocrLabel));
   d.facts = facts;

@@ -52,9 +52,7 @@ public:
   std::optional<QUuid> shownItem(const QString &id) const;
 
   // Facts card values.
-  static QString formatDate(const QDateTime &moment);
   static QString formatDimensions(std::int64_t width, std::int64_t height);
-  static QString formatFileSize(std::int64_t bytes);
   static QString aiButtonTitle(ProcessingStatus aiStatus);
 
   // ---- actions (each names its item) ----

@@ -1,6 +1,6 @@
 #include "QuorvaneApp/onboarding/OnboardingState.h"
 
-#include "QuorvaneApp/app/CommandKeys.h"
+#include "QuorvaneApp/shared/CommandKeys.h"
 
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/services/WhenFinished.h"

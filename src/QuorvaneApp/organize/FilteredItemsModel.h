@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorvaneApp/browsing/ItemListModel.h"
+#include "QuorvaneApp/shared/ItemListModel.h"
 
 #include <QtQml/qqmlregistration.h>
 

@@ -1,9 +1,9 @@
 #include "QuorvaneApp/panel/PanelCardModel.h"
 
-#include "QuorvaneApp/browsing/RelativeTime.h"
-#include "QuorvaneApp/inspector/InspectorDetails.h"
 #include "QuorvaneApp/panel/PanelCardTexts.h"
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/shared/FactText.h"
+#include "QuorvaneApp/shared/RelativeTime.h"
 #include "QuorvaneApp/state/AppModel.h"
 
 #include "PersistenceKit/ScreenshotItem.h"
@@ -126,8 +126,8 @@ QVariantMap PanelCardModel::buildDetails(const std::optional<ScreenshotItem> &it
   d[QStringLiteral("loaded")] = true;
   d[QStringLiteral("hasSummary")] = item->summary.has_value();
   d[QStringLiteral("summary")] = item->summary.value_or(QString());
-  d[QStringLiteral("captured")] = InspectorDetails::formatDate(item->captureDate);
-  d[QStringLiteral("size")] = InspectorDetails::formatFileSize(item->fileSize);
+  d[QStringLiteral("captured")] = FactText::date(item->captureDate);
+  d[QStringLiteral("size")] = FactText::fileSize(item->fileSize);
   d[QStringLiteral("pixels")] = pixelsText(item->width, item->height);
 
   QString categoryName;

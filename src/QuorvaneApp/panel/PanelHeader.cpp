@@ -1,6 +1,6 @@
 #include "QuorvaneApp/panel/PanelHeader.h"
 
-#include "QuorvaneApp/app/CommandKeys.h"
+#include "QuorvaneApp/shared/CommandKeys.h"
 
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/RecordingController.h"

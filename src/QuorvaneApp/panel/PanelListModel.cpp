@@ -1,9 +1,8 @@
 #include "QuorvaneApp/panel/PanelListModel.h"
 
-#include "QuorvaneApp/browsing/BulkActions.h"
-#include "QuorvaneApp/browsing/RecentlyDeletedModel.h"
-#include "QuorvaneApp/frame/TopBarState.h"
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/shared/BulkActions.h"
+#include "QuorvaneApp/shared/DeletedRetention.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/RowsInPlace.h"
 
@@ -158,7 +157,7 @@ QString PanelListModel::confirmTitle() const {
 }
 
 QString PanelListModel::confirmMessage() const {
-  return BulkActions::confirmMessageFor(RecentlyDeletedModel::retentionDays(wiring_.store()));
+  return BulkActions::confirmMessageFor(DeletedRetention::days(wiring_.store()));
 }
 
 QString PanelListModel::emptyHeadline() const {
@@ -188,7 +187,7 @@ void PanelListModel::selectAll() {
 
 void PanelListModel::toggleSelectionMode() {
   if (AppModel *model = wiring_.appModel())
-    TopBarState::pressSelectDone(*model);
+    BulkActions::pressSelectDone(*model);
 }
 
 void PanelListModel::archive() {

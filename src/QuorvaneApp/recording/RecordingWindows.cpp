@@ -1,10 +1,10 @@
 #include "QuorvaneApp/recording/RecordingWindows.h"
 
-#include "QuorvaneApp/app/AppModule.h"
 #include "QuorvaneApp/recording/RecorderOptionsModel.h"
 #include "QuorvaneApp/recording/RegionPicker.h"
 #include "QuorvaneApp/recording/StopPillModel.h"
 #include "QuorvaneApp/services/RecordingController.h"
+#include "QuorvaneApp/shared/AppModule.h"
 
 #include "Platform/DisplayList.h"
 #include "QuorvaneCore/BrandConfig.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QuorvaneApp/services/ScreenshotShareService.h"
-#include "QuorvaneApp/share/ShareMenu.h"
+#include "QuorvaneApp/shared/ShareMenu.h"
 #include "QuorvaneApp/state/AppWiring.h"
 
 #include <QObject>

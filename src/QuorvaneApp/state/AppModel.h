@@ -174,6 +174,9 @@ public:
   }
   // Whether the held window is kept above other windows.
   bool windowKeptInFront() const { return keptInFront_; }
+  // Something outside the main window (the tray's popover) wants it shown and raised; the
+  // application's window shell answers mainWindowRequested.
+  void requestMainWindow() { emit mainWindowRequested(); }
 
 signals:
   void selectionChanged();
@@ -191,6 +194,7 @@ signals:
   // A layout is about to be applied (the same one too): what floats over the window goes.
   void layoutApplying();
   void keepPanelInFrontChanged();
+  void mainWindowRequested();
 
 private:
   void applyWindowLevel();

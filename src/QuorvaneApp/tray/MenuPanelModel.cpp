@@ -1,13 +1,11 @@
 #include "QuorvaneApp/tray/MenuPanelModel.h"
 
-#include "QuorvaneApp/app/CommandKeys.h"
-
-#include "QuorvaneApp/app/MainWindowShell.h"
-#include "QuorvaneApp/browsing/RelativeTime.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/services/RecordingController.h"
 #include "QuorvaneApp/services/SectionQuery.h"
+#include "QuorvaneApp/shared/CommandKeys.h"
+#include "QuorvaneApp/shared/RelativeTime.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
 
@@ -157,8 +155,8 @@ void MenuPanelModel::refresh() {
 }
 
 void MenuPanelModel::raiseMainWindow() {
-  if (MainWindowShell *shell = AppObjects::current().shell)
-    shell->raiseMainWindow();
+  if (AppModel *model = wiring_.appModel())
+    model->requestMainWindow();
 }
 
 void MenuPanelModel::openItem(const QString &id) {

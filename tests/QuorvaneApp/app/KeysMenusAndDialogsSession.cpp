@@ -6,12 +6,12 @@
 // Settings tabs, light and dark, go to QUORVANE_SCREENS_DIR.
 
 #include "QuorvaneApp/app/MainWindowShell.h"
-#include "QuorvaneApp/app/SystemDialogs.h"
 #include "QuorvaneApp/preview/HoverPreviewController.h"
 #include "QuorvaneApp/recording/RecordingWindows.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
+#include "QuorvaneApp/shared/SystemDialogs.h"
 #include "QuorvaneApp/state/AppModel.h"
 
 #include "EventLoop.h"

@@ -2,9 +2,10 @@
 #undef QT_WIDGETS_LIB
 
 #include "QuorvaneApp/app/MainWindowShell.h"
-#include "QuorvaneApp/app/CommandKeys.h"
 #include "QuorvaneApp/app/MenuCommands.h"
 #include "QuorvaneApp/app/StoreFailureText.h"
+#include "QuorvaneApp/shared/CommandKeys.h"
+#include "QuorvaneApp/tray/MenuPanelModel.h"
 #include "QuorvaneApp/viewer/ViewerWindows.h"
 
 #include "StartupFixture.h"
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace quorvane::test {
@@ -364,6 +366,28 @@ TEST_F(MainWindowShellTest, ViewerOpensOncePerItem) {
     QTest::keyClick(open, key, modifiers);
     EXPECT_TRUE(test::spinUntil([&] { return open.isNull() || !open->isVisible(); }, 5000))
         << QKeySequence(key | modifiers).toString().toStdString();
+  }
+}
+
+// The tray popover's rows bring back a main window the user closed, through the shell that
+// owns it (the popover knows no window).
+TEST_F(MainWindowShellTest, TheTrayPopoverBringsBackTheMainWindow) {
+  QuorvaneApplication app(options());
+  QQmlApplicationEngine engine;
+  MainWindowShell shell(app, engine);
+  QQuickWindow *window = shell.load();
+  ASSERT_NE(window, nullptr);
+  await(app.services()->startupFinished());
+  const std::unique_ptr<QQuickWindow> popover(shell.createMenuPanel());
+  ASSERT_NE(popover, nullptr);
+  auto *panel = popover->findChild<MenuPanelModel *>(QString(), Qt::FindChildrenRecursively);
+  ASSERT_NE(panel, nullptr);
+  for (const auto &open : std::vector<std::function<void()>>{
+           [&] { panel->openMain(); }, [&] { panel->openItem(QUuid::createUuid().toString()); }}) {
+    window->hide();
+    ASSERT_FALSE(window->isVisible());
+    open();
+    EXPECT_TRUE(window->isVisible());
   }
 }
 

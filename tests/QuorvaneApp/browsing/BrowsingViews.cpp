@@ -1,11 +1,11 @@
 // The view tests run on a QGuiApplication: keep QTest from treating it as a widgets one.
 #undef QT_WIDGETS_LIB
 
-#include "QuorvaneApp/app/AppModule.h"
-#include "QuorvaneApp/browsing/ItemListModel.h"
 #include "QuorvaneApp/inspector/InspectorDetails.h"
 #include "QuorvaneApp/preview/HoverPreviewController.h"
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/shared/AppModule.h"
+#include "QuorvaneApp/shared/ItemListModel.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
 

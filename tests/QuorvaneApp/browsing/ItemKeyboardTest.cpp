@@ -1,7 +1,7 @@
 #include "HubFixture.h"
 
 #include "QuorvaneApp/browsing/ItemKeyboard.h"
-#include "QuorvaneApp/browsing/ItemListModel.h"
+#include "QuorvaneApp/shared/ItemListModel.h"
 #include "QuorvaneApp/state/AppModel.h"
 
 #include <QClipboard>

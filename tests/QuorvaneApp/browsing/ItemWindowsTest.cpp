@@ -1,8 +1,8 @@
-#include "QuorvaneApp/browsing/BulkActions.h"
-#include "QuorvaneApp/browsing/ItemListModel.h"
 #include "QuorvaneApp/organize/ChipOptions.h"
 #include "QuorvaneApp/organize/FilteredItemsModel.h"
 #include "QuorvaneApp/services/SectionQuery.h"
+#include "QuorvaneApp/shared/BulkActions.h"
+#include "QuorvaneApp/shared/ItemListModel.h"
 
 #include "BrowsingFixture.h"
 

@@ -3,8 +3,8 @@
 
 // The Settings window, the Storage & Cleanup screen and the onboarding tour opened offscreen
 // on a seeded library, light and dark; PNGs go to <build>/screens/<folder> to be looked at.
-#include "QuorvaneApp/app/AppModule.h"
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/shared/AppModule.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
 #include "QuorvaneApp/state/AppPreferences.h"

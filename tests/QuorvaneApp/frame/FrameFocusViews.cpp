@@ -5,7 +5,7 @@
 // The view tests run on a QGuiApplication: keep QTest from treating it as a widgets one.
 #undef QT_WIDGETS_LIB
 
-#include "QuorvaneApp/app/AppModule.h"
+#include "QuorvaneApp/shared/AppModule.h"
 #include "QuorvaneApp/state/SidebarItem.h"
 
 #include "../ViewFixture.h"

@@ -10,7 +10,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QPromise>
 #include <QVariantMap>
 
@@ -86,7 +85,6 @@ TEST_F(InspectorDetailsTest, TitleSummaryActionsAndFacts) {
   EXPECT_EQ(fact("Dimensions"), QString::fromUtf8("40 × 30"));
   EXPECT_EQ(fact("Text recognition"), "Waiting");
   EXPECT_EQ(InspectorDetails::formatDimensions(3024, 1964), QString::fromUtf8("3024 × 1964"));
-  EXPECT_EQ(InspectorDetails::formatFileSize(1234567), "1.2 MB");
 
   hub->screenshots().update(a, [](ScreenshotItem &i) {
     i.title = QStringLiteral("Checkout page");
@@ -478,22 +476,6 @@ TEST_F(InspectorDetailsTest, OrganizationCategoryProjectsTagsAndNotes) {
   // The organisation reaches the search index.
   EXPECT_EQ(searchIDs(QStringLiteral("work")), QList<QUuid>{a});
   EXPECT_TRUE(searchIDs(QStringLiteral("first")).isEmpty());
-}
-
-// The Captured and Imported facts: abbreviated date and shortened time (hours and minutes),
-// also in locales whose short time carries seconds.
-TEST(InspectorDetailsFormat, DatesStopAtTheMinutes) {
-  const QLocale previous;
-  const QDateTime moment(QDate(2026, 1, 5), QTime(15, 4, 37));
-  for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
-                                QLocale(QLocale::German, QLocale::Germany)}) {
-    QLocale::setDefault(locale);
-    const QString text = InspectorDetails::formatDate(moment);
-    EXPECT_FALSE(text.contains(QStringLiteral("37"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("04"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("2026"))) << text.toStdString();
-  }
-  QLocale::setDefault(previous);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "QuorvaneApp/onboarding/OnboardingState.h"
-#include "QuorvaneApp/app/CommandKeys.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
+#include "QuorvaneApp/shared/CommandKeys.h"
 #include "QuorvaneApp/state/AppModel.h"
 
 #include "CoordinatorTestSupport.h"

@@ -1,8 +1,8 @@
 // The view tests run on a QGuiApplication: keep QTest from treating it as a widgets one.
 #undef QT_WIDGETS_LIB
 
-#include "QuorvaneApp/app/AppModule.h"
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/shared/AppModule.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
 

@@ -1,7 +1,7 @@
 // The view tests run on a QGuiApplication: keep QTest from treating it as a widgets one.
 #undef QT_WIDGETS_LIB
 
-#include "QuorvaneApp/app/AppModule.h"
+#include "QuorvaneApp/shared/AppModule.h"
 
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "QuorvaneUI/Theme.h"

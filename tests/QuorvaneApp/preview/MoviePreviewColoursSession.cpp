@@ -1,8 +1,8 @@
 // A movie's hover preview on the hardware scene graph of a real X display: its colours are the
 // ones ffmpeg decodes from the file, as the viewer's are.
 #undef QT_WIDGETS_LIB
-#include "QuorvaneApp/app/AppModule.h"
 #include "QuorvaneApp/preview/HoverPreviewController.h"
+#include "QuorvaneApp/shared/AppModule.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
 

@@ -1,5 +1,5 @@
 #include "QuorvaneApp/services/SectionQuery.h"
-#include "QuorvaneApp/browsing/ItemListModel.h"
+#include "QuorvaneApp/shared/ItemListModel.h"
 
 #include "PersistenceKit/StackRepository.h"
 

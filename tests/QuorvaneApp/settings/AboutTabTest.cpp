@@ -1,4 +1,4 @@
-#include "QuorvaneApp/app/AppModule.h"
+#include "QuorvaneApp/shared/AppModule.h"
 
 #include "QuorvaneCore/BuildInfo.h"
 

@@ -1,8 +1,8 @@
 #include "QuorvaneApp/app/MenuCommands.h"
 #include "QuorvaneApp/browsing/ContextMenuModel.h"
 #include "QuorvaneApp/share/ShareButtonState.h"
-#include "QuorvaneApp/share/ShareMenu.h"
 #include "QuorvaneApp/share/SharePickerModel.h"
+#include "QuorvaneApp/shared/ShareMenu.h"
 #include "QuorvaneApp/state/AppModel.h"
 
 #include "HubFixture.h"

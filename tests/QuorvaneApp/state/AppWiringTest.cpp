@@ -1,8 +1,8 @@
 #include "QuorvaneApp/browsing/InboxStats.h"
-#include "QuorvaneApp/browsing/ItemListModel.h"
 #include "QuorvaneApp/browsing/RecentlyDeletedModel.h"
 #include "QuorvaneApp/frame/TopBarState.h"
 #include "QuorvaneApp/services/SectionQuery.h"
+#include "QuorvaneApp/shared/ItemListModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
 
 #include "PersistenceKit/ImportStateRepository.h"

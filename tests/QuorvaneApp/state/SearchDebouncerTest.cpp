@@ -1,5 +1,5 @@
 #include "QuorvaneApp/state/SearchDebouncer.h"
-#include "QuorvaneApp/browsing/ItemListModel.h"
+#include "QuorvaneApp/shared/ItemListModel.h"
 #include "QuorvaneApp/state/AppModel.h"
 
 #include "TempHome.h"

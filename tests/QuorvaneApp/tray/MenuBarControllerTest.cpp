@@ -1,5 +1,5 @@
 #include "QuorvaneApp/tray/MenuBarController.h"
-#include "QuorvaneApp/browsing/ItemListModel.h"
+#include "QuorvaneApp/shared/ItemListModel.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppPreferences.h"
 #include "QuorvaneApp/tray/MenuPanelModel.h"

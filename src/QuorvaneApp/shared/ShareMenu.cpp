@@ -1,7 +1,7 @@
-#include "QuorvaneApp/share/ShareMenu.h"
+#include "QuorvaneApp/shared/ShareMenu.h"
 
-#include "QuorvaneApp/app/SystemDialogs.h"
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/shared/SystemDialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "QuorvaneApp/browsing/BulkActions.h"
+#include "QuorvaneApp/shared/BulkActions.h"
 #include "QuorvaneApp/browsing/ContextMenuModel.h"
-#include "QuorvaneApp/browsing/ItemListModel.h"
+#include "QuorvaneApp/shared/ItemListModel.h"
 
 #include "BrowsingFixture.h"
 #include "PersistenceKit/SettingsRepository.h"

@@ -1,6 +1,6 @@
-#include "QuorvaneApp/browsing/TimelineGrouping.h"
+#include "QuorvaneApp/shared/TimelineGrouping.h"
 #include "QuorvaneApp/browsing/GridLayoutMath.h"
-#include "QuorvaneApp/browsing/ItemListModel.h"
+#include "QuorvaneApp/shared/ItemListModel.h"
 
 #include "BrowsingFixture.h"
 

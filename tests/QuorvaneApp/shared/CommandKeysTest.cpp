@@ -1,4 +1,4 @@
-#include "QuorvaneApp/app/CommandKeys.h"
+#include "QuorvaneApp/shared/CommandKeys.h"
 #include "QuorvaneApp/app/MenuCommands.h"
 #include "QuorvaneApp/panel/PanelHeader.h"
 #include "QuorvaneApp/state/AppModel.h"

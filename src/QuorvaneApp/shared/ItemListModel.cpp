@@ -1,7 +1,7 @@
-#include "QuorvaneApp/browsing/ItemListModel.h"
+#include "QuorvaneApp/shared/ItemListModel.h"
 
-#include "QuorvaneApp/browsing/RelativeTime.h"
 #include "QuorvaneApp/services/SectionQuery.h"
+#include "QuorvaneApp/shared/RelativeTime.h"
 #include "QuorvaneApp/state/RowsInPlace.h"
 
 #include "PersistenceKit/Sqlite.h"

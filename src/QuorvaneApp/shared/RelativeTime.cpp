@@ -1,4 +1,4 @@
-#include "QuorvaneApp/browsing/RelativeTime.h"
+#include "QuorvaneApp/shared/RelativeTime.h"
 #include "QuorvaneCore/IcuText.h"
 
 #include <unicode/measfmt.h>

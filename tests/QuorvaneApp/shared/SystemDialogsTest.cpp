@@ -1,4 +1,4 @@
-#include "QuorvaneApp/app/SystemDialogs.h"
+#include "QuorvaneApp/shared/SystemDialogs.h"
 
 #include "TempHome.h"
 

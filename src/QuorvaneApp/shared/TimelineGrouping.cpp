@@ -1,4 +1,4 @@
-#include "QuorvaneApp/browsing/TimelineGrouping.h"
+#include "QuorvaneApp/shared/TimelineGrouping.h"
 
 #include <QCoreApplication>
 #include <QMap>

@@ -1,4 +1,4 @@
-#include "QuorvaneApp/app/CommandKeys.h"
+#include "QuorvaneApp/shared/CommandKeys.h"
 
 #include <QKeySequence>
 

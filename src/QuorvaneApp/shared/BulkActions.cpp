@@ -1,9 +1,9 @@
-#include "QuorvaneApp/browsing/BulkActions.h"
-#include "QuorvaneApp/browsing/RecentlyDeletedModel.h"
-#include "QuorvaneApp/services/CountText.h"
+#include "QuorvaneApp/shared/BulkActions.h"
 
-#include "QuorvaneApp/browsing/ItemListModel.h"
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/services/CountText.h"
+#include "QuorvaneApp/shared/DeletedRetention.h"
+#include "QuorvaneApp/shared/ItemListModel.h"
 
 namespace quorvane {
 
@@ -50,7 +50,7 @@ QString BulkActions::confirmMessageFor(int days) {
 }
 
 QString BulkActions::confirmMessage() const {
-  return confirmMessageFor(RecentlyDeletedModel::retentionDays(wiring_.store()));
+  return confirmMessageFor(DeletedRetention::days(wiring_.store()));
 }
 
 BulkActions::State BulkActions::state() const {
@@ -80,6 +80,15 @@ bool BulkActions::stackSelection(AppModel &model, AppServices *services) {
     return false;
   model.clearSelection();
   return true;
+}
+
+void BulkActions::pressSelectDone(AppModel &model) {
+  if (model.selectionMode()) {
+    model.clearSelection();
+    return;
+  }
+  model.setSelectionMode(true);
+  model.setSelectedIDs({});
 }
 
 void BulkActions::archive() {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "QuorvaneApp/browsing/ItemListModel.h"
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/shared/ItemListModel.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppWiring.h"
 
@@ -53,6 +53,10 @@ public:
   static void archiveSelection(AppModel &model, AppServices *services);
   static void deleteSelection(AppModel &model, AppServices *services);
   static bool stackSelection(AppModel &model, AppServices *services);
+  // The Select / Done button of both: Select enters selection mode with an empty
+  // multi-selection (the primary item stays); Done clears the selection and leaves selection
+  // mode.
+  static void pressSelectDone(AppModel &model);
 
   // The primary item after the list's selection became `selected`: kept while still selected,
   // else the first selected; an empty selection leaves it as it was.

@@ -1,4 +1,4 @@
-#include "QuorvaneApp/browsing/ItemListModel.h"
+#include "QuorvaneApp/shared/ItemListModel.h"
 
 #include "BrowsingFixture.h"
 #include "EventLoop.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "QuorvaneApp/browsing/GridRowsModel.h"
-#include "QuorvaneApp/browsing/TimelineGrouping.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/SectionQuery.h"
+#include "QuorvaneApp/shared/GridRowsModel.h"
+#include "QuorvaneApp/shared/TimelineGrouping.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppWiring.h"
 #include "QuorvaneApp/state/ChangeBatcher.h"

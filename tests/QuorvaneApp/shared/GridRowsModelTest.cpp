@@ -1,4 +1,4 @@
-#include "QuorvaneApp/browsing/GridRowsModel.h"
+#include "QuorvaneApp/shared/GridRowsModel.h"
 
 #include <QSignalSpy>
 
