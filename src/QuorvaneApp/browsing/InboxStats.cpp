@@ -44,8 +44,7 @@ QStringList InboxStats::inboxChipsFor(std::int64_t read, std::int64_t total) {
 }
 
 void InboxStats::rewire() {
-  if (PersistenceStack *store = wiring_.store())
-    wiring_.track(connect(store, &PersistenceStack::changed, this, &InboxStats::refreshIfWritten));
+  wiring_.trackStoreChanges(wiring_.store(), [this] { refreshIfWritten(); });
   refresh();
 }
 

@@ -81,8 +81,7 @@ void NavigationRailModel::rewire() {
     wiring_.track(
         connect(model, &AppModel::selectionChanged, this, &NavigationRailModel::entriesChanged));
   if (AppServices *services = wiring_.services())
-    wiring_.track(connect(&services->stack(), &PersistenceStack::changed, this,
-                          &NavigationRailModel::refreshIfWritten));
+    wiring_.trackStoreChanges(&services->stack(), [this] { refreshIfWritten(); });
   refresh();
 }
 

@@ -43,8 +43,7 @@ void TopBarState::rewire() {
       wiring_.track(connect(model, signal, this, &TopBarState::stateChanged));
   }
   if (AppServices *services = wiring_.services()) {
-    wiring_.track(connect(&services->stack(), &PersistenceStack::changed, this,
-                          &TopBarState::refreshIfWritten));
+    wiring_.trackStoreChanges(&services->stack(), [this] { refreshIfWritten(); });
     if (RecordingController *recorder = services->recording())
       wiring_.track(connect(recorder, &RecordingController::isRecordingChanged, this,
                             &TopBarState::stateChanged));

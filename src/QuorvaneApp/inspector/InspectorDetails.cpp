@@ -61,16 +61,17 @@ void InspectorDetails::rewire() {
   if (AppModel *model = wiring_.appModel())
     wiring_.track(connect(model, &AppModel::selectedIDsChanged, this, &InspectorDetails::refresh));
   if (AppServices *services = wiring_.services()) {
-    wiring_.track(
-        connect(&services->stack(), &PersistenceStack::changed, this, &InspectorDetails::refresh));
+    // A store change also re-reads whether the AI is set up (its settings are records).
+    wiring_.trackStoreChanges(&services->stack(), [this] {
+      refresh();
+      checkAIConfigured();
+    });
     wiring_.track(
         connect(services, &AppServices::aiRunningChanged, this, &InspectorDetails::refresh));
     if (hookedServices_ != services) {
       hookedServices_ = services;
       installServiceHooks();
     }
-    wiring_.track(connect(&services->stack(), &PersistenceStack::changed, this,
-                          &InspectorDetails::checkAIConfigured));
     wiring_.track(connect(this, &InspectorDetails::itemIdChanged, this,
                           &InspectorDetails::checkAIConfigured));
     // A key saved in Settings touches no record.

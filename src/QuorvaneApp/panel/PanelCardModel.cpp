@@ -47,8 +47,7 @@ PanelCardModel::PanelCardModel(QObject *parent) : QObject(parent) {
 
 void PanelCardModel::rewire() {
   if (AppServices *services = wiring_.services())
-    wiring_.track(
-        connect(&services->stack(), &PersistenceStack::changed, this, &PanelCardModel::refresh));
+    wiring_.trackStoreChanges(&services->stack(), [this] { refresh(); });
   refresh();
 }
 

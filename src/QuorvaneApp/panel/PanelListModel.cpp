@@ -21,8 +21,7 @@ PanelListModel::PanelListModel(QObject *parent) : QAbstractListModel(parent) {
 void PanelListModel::rewire() {
   // Another store or none: its stamp says nothing about the last query.
   queriedStamp_.reset();
-  if (PersistenceStack *store = wiring_.store())
-    wiring_.track(connect(store, &PersistenceStack::changed, this, &PanelListModel::reload));
+  wiring_.trackStoreChanges(wiring_.store(), [this] { reload(); });
   if (AppModel *model = wiring_.appModel()) {
     wiring_.track(connect(model, &AppModel::searchTextChanged, this, [this] {
       present(false);

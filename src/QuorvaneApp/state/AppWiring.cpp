@@ -4,6 +4,7 @@
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
+#include "QuorvaneApp/state/ChangeBatcher.h"
 
 namespace quorvane {
 
@@ -51,6 +52,14 @@ void AppWiring::track(QMetaObject::Connection connection) {
   connections_.append(std::move(connection));
 }
 
+void AppWiring::trackStoreChanges(PersistenceStack *store, std::function<void()> apply) {
+  if (!store)
+    return;
+  storeChanges_ = std::make_unique<ChangeBatcher>(std::move(apply));
+  track(QObject::connect(store, &PersistenceStack::changed,
+                         [batcher = storeChanges_.get()] { batcher->changed(); }));
+}
+
 void AppWiring::start() {
   changed();
 }
@@ -59,6 +68,8 @@ void AppWiring::changed() {
   for (const QMetaObject::Connection &connection : connections_)
     QObject::disconnect(connection);
   connections_.clear();
+  // A batch waiting for the old objects is not applied: the rewire shows the new ones anyway.
+  storeChanges_.reset();
   if (rewire_)
     rewire_();
 }

@@ -5,11 +5,13 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 namespace quorvane {
 
 class AppModel;
 class AppServices;
+class ChangeBatcher;
 class PersistenceStack;
 
 // What a view model reads of the application: the UI state, the service hub and the store.
@@ -33,6 +35,12 @@ public:
 
   // A connection that lasts until the wiring changes.
   void track(QMetaObject::Connection connection);
+  // Calls `apply` after the changes `store` announces, until the wiring changes: in batches
+  // while they follow one another (ChangeBatcher), so a burst of imports costs a view one
+  // refresh and one frame per batch rather than one per item.
+  void trackStoreChanges(PersistenceStack *store, std::function<void()> apply);
+  // The batcher of those changes (none before trackStoreChanges), for tests.
+  ChangeBatcher *storeChanges() const { return storeChanges_.get(); }
 
   // Runs the owner's rewire once for the objects already set (call at the end of the owner's
   // constructor, when its own members exist).
@@ -46,6 +54,7 @@ private:
   QPointer<AppServices> services_;
   QPointer<PersistenceStack> store_;
   QList<QMetaObject::Connection> connections_;
+  std::unique_ptr<ChangeBatcher> storeChanges_;
 };
 
 } // namespace quorvane

@@ -26,8 +26,7 @@ MenuPanelModel::MenuPanelModel(QObject *parent) : QObject(parent), wiring_([this
 
 void MenuPanelModel::rewire() {
   if (AppServices *services = wiring_.services()) {
-    wiring_.track(
-        connect(&services->stack(), &PersistenceStack::changed, this, &MenuPanelModel::refresh));
+    wiring_.trackStoreChanges(&services->stack(), [this] { refresh(); });
     if (RecordingController *recorder = services->recording())
       wiring_.track(connect(recorder, &RecordingController::isRecordingChanged, this,
                             &MenuPanelModel::changed));

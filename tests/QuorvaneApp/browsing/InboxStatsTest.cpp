@@ -1,4 +1,5 @@
 #include "QuorvaneApp/browsing/InboxStats.h"
+#include "QuorvaneApp/state/ChangeBatcher.h"
 
 #include "BrowsingFixture.h"
 
@@ -7,7 +8,18 @@
 using namespace quorvane;
 
 namespace {
-class InboxStatsTest : public test::BrowsingTest {};
+class InboxStatsTest : public test::BrowsingTest {
+protected:
+  void SetUp() override {
+    // These tests write and look at once: every store change is shown as it comes.
+    ChangeBatcher::setIntervalForNew(std::chrono::milliseconds(0));
+    BrowsingTest::SetUp();
+  }
+  void TearDown() override {
+    ChangeBatcher::setIntervalForNew(ChangeBatcher::defaultInterval);
+    BrowsingTest::TearDown();
+  }
+};
 } // namespace
 
 TEST(InboxStatsRules, ReadPercentRoundsHalvesUpAndEmptyIsHundred) {

@@ -4,6 +4,7 @@
 #include "QuorvaneApp/inspector/ItemOrganization.h"
 #include "QuorvaneApp/inspector/NoteDrafts.h"
 #include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/ChangeBatcher.h"
 
 #include "AIKit/AIProviderError.h"
 #include "PersistenceKit/SettingsRepository.h"
@@ -21,10 +22,17 @@ namespace {
 class InspectorDetailsTest : public test::HubTest {
 protected:
   void SetUp() override {
+    // These tests write and look at once: every store change is shown as it comes.
+    ChangeBatcher::setIntervalForNew(std::chrono::milliseconds(0));
     HubTest::SetUp();
     inspector.wiring().setAppModel(&model);
     inspector.wiring().setServices(hub.get());
     organization.setInspector(&inspector);
+  }
+
+  void TearDown() override {
+    ChangeBatcher::setIntervalForNew(ChangeBatcher::defaultInterval);
+    HubTest::TearDown();
   }
 
   void show(const QUuid &id) { model.setSelectedIDs({id}, id); }

@@ -1,4 +1,5 @@
 #include "QuorvaneApp/panel/PanelListModel.h"
+#include "QuorvaneApp/state/ChangeBatcher.h"
 
 #include "BrowsingFixture.h"
 
@@ -13,6 +14,8 @@ namespace {
 class PanelListModelTest : public test::BrowsingTest {
 protected:
   void SetUp() override {
+    // These tests write and look at once: every store change is shown as it comes.
+    ChangeBatcher::setIntervalForNew(std::chrono::milliseconds(0));
     BrowsingTest::SetUp();
     const QDateTime base = at("2026-03-02T12:00:00Z");
     d = add("Other", base, archived);
@@ -26,6 +29,11 @@ protected:
         [&](ScreenshotItem &item) { item.deletedDate = base.addSecs(5); });
     panel.wiring().setStore(store.get());
     panel.wiring().setAppModel(&app);
+  }
+
+  void TearDown() override {
+    ChangeBatcher::setIntervalForNew(ChangeBatcher::defaultInterval);
+    BrowsingTest::TearDown();
   }
 
   static void archived(ScreenshotItem &item) { item.setInboxState(InboxState::archived); }

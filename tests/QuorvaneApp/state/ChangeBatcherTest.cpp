@@ -1,0 +1,138 @@
+#include "HubFixture.h"
+
+#include "QuorvaneApp/browsing/InboxStats.h"
+#include "QuorvaneApp/frame/NavigationRailModel.h"
+#include "QuorvaneApp/frame/TopBarState.h"
+#include "QuorvaneApp/inspector/InspectorDetails.h"
+#include "QuorvaneApp/panel/PanelCardModel.h"
+#include "QuorvaneApp/panel/PanelListModel.h"
+#include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/ChangeBatcher.h"
+#include "QuorvaneApp/tray/MenuPanelModel.h"
+
+#include "QuorvaneCore/Uuid.h"
+
+#include <QSignalSpy>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace quorvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// What a view model shows of the store, the signal that tells a view to draw it again, and the
+// batcher its store changes go through.
+struct Watched {
+  const char *name;
+  std::unique_ptr<QSignalSpy> refreshes;
+  std::function<QString()> shows;
+  AppWiring *wiring;
+};
+
+class ChangeBatcherTest : public test::HubTest {
+protected:
+  void SetUp() override {
+    HubTest::SetUp();
+    // Long enough that every change of the burst after the first waits for the batch.
+    ChangeBatcher::setIntervalForNew(std::chrono::hours(1));
+  }
+  void TearDown() override {
+    ChangeBatcher::setIntervalForNew(ChangeBatcher::defaultInterval);
+    HubTest::TearDown();
+  }
+};
+
+// A burst of imports, each its own store change, reaches every view model that counts or shows
+// items: the first change at once, the rest in one batch, and the batch holds the last change.
+TEST_F(ChangeBatcherTest, ABurstOfStoreChangesIsOneRefreshPerBatchAndEndsOnTheLastChange) {
+  const QUuid watched = addItem(QStringLiteral("Watched"));
+  AppModel model;
+  model.setSelectedIDs({watched}, watched);
+
+  NavigationRailModel rail;
+  TopBarState bar;
+  InboxStats stats;
+  PanelListModel panel;
+  PanelCardModel card;
+  InspectorDetails inspector;
+  MenuPanelModel menu;
+  for (AppWiring *wiring : {&rail.wiring(), &bar.wiring(), &stats.wiring(), &panel.wiring(),
+                            &card.wiring(), &inspector.wiring(), &menu.wiring()}) {
+    wiring->setAppModel(&model);
+    wiring->setServices(hub.get());
+    wiring->setStore(store.get());
+  }
+  card.setItemId(uuidString(watched));
+  card.setExpanded(true);
+
+  std::vector<Watched> views;
+  const auto watch = [&](const char *name, auto *object, auto signal,
+                         std::function<QString()> shows, AppWiring &wiring) {
+    views.push_back(
+        {name, std::make_unique<QSignalSpy>(object, signal), std::move(shows), &wiring});
+  };
+  watch(
+      "rail", &rail, &NavigationRailModel::entriesChanged,
+      [&] { return rail.entries().first().toMap().value("badge").toString(); }, rail.wiring());
+  watch(
+      "top bar", &bar, &TopBarState::stateChanged, [&] { return bar.newItemsText(); },
+      bar.wiring());
+  watch(
+      "stats", &stats, &InboxStats::countsChanged, [&] { return stats.inboxNumber(); },
+      stats.wiring());
+  watch(
+      "panel list", &panel, &PanelListModel::countChanged,
+      [&] { return QString::number(panel.count()); }, panel.wiring());
+  watch(
+      "panel card", &card, &PanelCardModel::detailsChanged,
+      [&] { return card.details().value("summary").toString(); }, card.wiring());
+  watch(
+      "inspector", &inspector, &InspectorDetails::detailsChanged,
+      [&] { return inspector.details().title; }, inspector.wiring());
+  watch(
+      "tray menu", &menu, &MenuPanelModel::changed, [&] { return menu.tagline(); }, menu.wiring());
+
+  constexpr int burst = 12;
+  for (int i = 1; i <= burst; ++i) {
+    addItem(QStringLiteral("New %1").arg(i));
+    hub->screenshots().update(watched, [&](ScreenshotItem &item) {
+      item.title = QStringLiteral("Title %1").arg(i);
+      item.summary = QStringLiteral("Summary %1").arg(i);
+    });
+    // Each turn of the event loop announces its commits as one change.
+    for (int turn = 0; turn < 3; ++turn)
+      QCoreApplication::processEvents();
+  }
+
+  const QMap<QString, QString> last = {
+      {"rail", QString::number(burst + 1)},
+      {"top bar", QStringLiteral("%1 IN INBOX").arg(burst + 1)},
+      {"stats", QString::number(burst + 1)},
+      {"panel list", QString::number(burst + 1)},
+      {"panel card", QStringLiteral("Summary %1").arg(burst)},
+      {"inspector", QStringLiteral("Title %1").arg(burst)},
+      {"tray menu", QStringLiteral("%1 waiting in your Inbox").arg(burst + 1)},
+  };
+  for (Watched &view : views) {
+    SCOPED_TRACE(view.name);
+    // The first change was shown at once; the rest wait for the batch.
+    EXPECT_EQ(view.refreshes->count(), 1);
+    ASSERT_NE(view.wiring->storeChanges(), nullptr);
+    EXPECT_TRUE(view.wiring->storeChanges()->pending());
+    EXPECT_NE(view.shows(), last.value(view.name));
+
+    view.wiring->storeChanges()->setInterval(0ms);
+    EXPECT_TRUE(test::spinUntil([&] { return !view.wiring->storeChanges()->pending(); }));
+    EXPECT_EQ(view.shows(), last.value(view.name));
+    EXPECT_EQ(view.refreshes->count(), 2);
+  }
+}
+
+} // namespace
+} // namespace quorvane
