@@ -4,12 +4,12 @@
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/CountText.h"
 #include "QuorvaneApp/services/WhenFinished.h"
+#include "QuorvaneApp/shared/FactText.h"
 
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "PersistenceKit/StoreError.h"
 #include "QuorvaneCore/Uuid.h"
 
-#include <QLocale>
 #include <QSet>
 #include <QVariantMap>
 
@@ -55,7 +55,7 @@ void StorageModel::rewire() {
 }
 
 QString StorageModel::bytes(std::int64_t count) {
-  return QLocale().formattedDataSize(count, 1, QLocale::DataSizeSIFormat);
+  return FactText::fileSize(count);
 }
 
 QString StorageModel::recommendationTextFor(const StorageReport &report) {
