@@ -465,6 +465,7 @@ void ImportPipeline::afterRedoHash(const RunPtr &run) {
       try {
         screenshots_.update(item->id, [size](ScreenshotItem &i) { i.fileSize = size; });
       } catch (...) {
+        // Only the shown size stays wrong; the next check mends it.
       }
     }
     return finish(run, Outcome::alreadyImported(item->id));
