@@ -78,7 +78,9 @@ Column {
                     border.color: Theme.accent
                     radius: 3
                 }
-                Accessible.name: WatchStatus.failedCount
+                // Named even while hidden: screen readers may list it before it shows.
+                Accessible.name: WatchStatus.failedCount !== "" ? WatchStatus.failedCount
+                                                                : qsTr("Files not imported")
                 Accessible.description: WatchStatus.notImportedHelp
                 WatchStatusToolTip {
                     visible: (failedButton.hovered || failedButton.activeFocus)
