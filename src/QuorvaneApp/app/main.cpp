@@ -20,7 +20,21 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+// Each thread that allocates gets an arena of its own by default, and a burst's import and
+// text-reading threads leave theirs fragmented once idle: two arenas keep the idle app within
+// reach of a fresh start without slowing a burst.
+constexpr int allocatorArenas = 2;
+} // namespace
+
 int main(int argc, char *argv[]) {
+#ifdef __GLIBC__
+  mallopt(M_ARENA_MAX, allocatorArenas);
+#endif
   // Help and version answer before any window, display or library is touched.
   QStringList arguments;
   for (int i = 0; i < argc; ++i)
