@@ -386,12 +386,16 @@ bool ImportPipeline::changedSinceHashed(const RunPtr &run) const {
          now->inode == run->hashed->inode && now != run->hashed;
 }
 
+// Its copy and thumbnail are not the file's any more: they go, and the retry takes the file.
+void ImportPipeline::dropChanged(const RunPtr &run) {
+  library_.deleteFiles(run->managedRelPath, run->thumbnailRelPath);
+  qCWarning(logImport, "Changed while importing: %s", qUtf8Printable(run->fileName));
+  finish(run, Outcome::failed(changedReason));
+}
+
 void ImportPipeline::afterFiles(const RunPtr &run, std::optional<qint64> perceptualHash) {
-  if (changedSinceHashed(run)) {
-    library_.deleteFiles(run->managedRelPath, run->thumbnailRelPath);
-    qCWarning(logImport, "Changed while importing: %s", qUtf8Printable(run->fileName));
-    return finish(run, Outcome::failed(changedReason));
-  }
+  if (changedSinceHashed(run))
+    return dropChanged(run);
 
   ScreenshotDraft draft;
   draft.originalFilename = run->fileName;
@@ -487,11 +491,8 @@ void ImportPipeline::afterRedoHash(const RunPtr &run) {
 }
 
 void ImportPipeline::afterRedoFiles(const RunPtr &run, std::optional<qint64> perceptualHash) {
-  if (changedSinceHashed(run)) {
-    library_.deleteFiles(run->managedRelPath, run->thumbnailRelPath);
-    qCWarning(logImport, "Changed while importing: %s", qUtf8Printable(run->fileName));
-    return finish(run, Outcome::failed(changedReason));
-  }
+  if (changedSinceHashed(run))
+    return dropChanged(run);
   // The new files and the item's new facts go in together; the old files go once the item no
   // longer names them.
   QString oldOriginal;

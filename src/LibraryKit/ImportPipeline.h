@@ -141,6 +141,7 @@ private:
   void afterRedoHash(const RunPtr &run);
   void afterRedoFiles(const RunPtr &run, std::optional<qint64> perceptualHash);
   bool changedSinceHashed(const RunPtr &run) const;
+  void dropChanged(const RunPtr &run);
   void createReadyInOrder();
   void fileOriginal(const RunPtr &run, const QUuid &itemID);
   void finish(const RunPtr &run, const Outcome &outcome);
