@@ -4,6 +4,7 @@
 # a bus that does not exist).
 quorvane_test(QuorvaneAppEditorViews
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/inspector/MarkdownEditorViews.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/settings/AIModelFieldViews.cpp
   LIBS QuorvaneApp
   ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/quorvane-bus")
 target_include_directories(QuorvaneAppEditorViews PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
