@@ -25,10 +25,13 @@ namespace {
 class MarkdownEditorViewsTest : public test::ViewTest {
 protected:
   void TearDown() override {
+    // Before its engine and window: its animations must not outlive them.
+    host.reset();
     ui::Theme::instance()->setMode(modeBefore);
     ViewTest::TearDown();
   }
   const ui::Theme::Mode modeBefore = ui::Theme::instance()->mode();
+  std::unique_ptr<QObject> host;
 
   // The inspector beside the message banner, as the main window has them, in an offscreen
   // window that has the keys.
@@ -51,12 +54,13 @@ Rectangle {
 }
 )",
                       QUrl(QStringLiteral("qrc:/test/InspectorHost.qml")));
-    auto *host = qobject_cast<QQuickItem *>(component.create(engine->rootContext()));
-    ASSERT_TRUE(host) << component.errorString().toStdString();
+    host.reset(component.create(engine->rootContext()));
+    auto *item = qobject_cast<QQuickItem *>(host.get());
+    ASSERT_TRUE(item) << component.errorString().toStdString();
     window = std::make_unique<QQuickWindow>();
     window->resize(960, 680);
-    host->setParentItem(window->contentItem());
-    host->setSize(QSizeF(960, 680));
+    item->setParentItem(window->contentItem());
+    item->setSize(QSizeF(960, 680));
     window->show();
     window->requestActivate();
     ASSERT_TRUE(test::spinUntil([&] { return window->isActive(); }));

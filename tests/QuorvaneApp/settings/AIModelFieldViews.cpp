@@ -19,7 +19,14 @@
 namespace quorvane {
 namespace {
 
-using AIModelFieldViewsTest = test::ViewTest;
+class AIModelFieldViewsTest : public test::ViewTest {
+protected:
+  void TearDown() override {
+    tab.reset(); // before its engine and window
+    ViewTest::TearDown();
+  }
+  std::unique_ptr<QQuickItem> tab;
+};
 
 // A model name the store refuses stays in the field for another try (the banner says why),
 // also when another control redraws the tab; Return once the store takes it stores it.
@@ -33,7 +40,7 @@ TEST_F(AIModelFieldViewsTest, ARefusedModelStaysTyped) {
   }
   engine = std::make_unique<QQmlEngine>();
   QQmlComponent component(engine.get(), AppModule::file("settings/AISettingsTab.qml"));
-  auto *tab = qobject_cast<QQuickItem *>(component.create(engine->rootContext()));
+  tab.reset(qobject_cast<QQuickItem *>(component.create(engine->rootContext())));
   ASSERT_TRUE(tab) << component.errorString().toStdString();
   window = std::make_unique<QQuickWindow>();
   window->resize(520, 640);
