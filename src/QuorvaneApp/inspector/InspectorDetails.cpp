@@ -401,9 +401,9 @@ void InspectorDetails::exportMarkdown(const QString &id) {
     wiring_.services()->exportMarkdown(*uuid);
 }
 
-void InspectorDetails::saveUserMarkdown(const QString &id, const QString &text) {
-  if (const std::optional<QUuid> uuid = shownItem(id); uuid && wiring_.services())
-    wiring_.services()->saveUserMarkdown(*uuid, text);
+bool InspectorDetails::saveUserMarkdown(const QString &id, const QString &text) {
+  const std::optional<QUuid> uuid = shownItem(id);
+  return uuid && wiring_.services() && wiring_.services()->saveUserMarkdown(*uuid, text);
 }
 
 void InspectorDetails::revertUserMarkdown(const QString &id) {

@@ -71,7 +71,9 @@ public:
   Q_INVOKABLE void generateMarkdown(const QString &id, int mode);
   Q_INVOKABLE bool copyMarkdown(const QString &id);
   Q_INVOKABLE void exportMarkdown(const QString &id);
-  Q_INVOKABLE void saveUserMarkdown(const QString &id, const QString &text);
+  // True once the store has the text; the editor keeps it open otherwise (the banner says
+  // why).
+  Q_INVOKABLE bool saveUserMarkdown(const QString &id, const QString &text);
   Q_INVOKABLE void revertUserMarkdown(const QString &id);
 
   Q_INVOKABLE void refresh();

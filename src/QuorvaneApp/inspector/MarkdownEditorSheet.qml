@@ -8,14 +8,15 @@ import Quorvane.App
 //   6.4's qmllint warns that this makes the deferred assignment immediate, which is intended
 //   here.
 
-// The sheet in which the user edits an item's Markdown; Save stores it as the user's text.
+// The sheet in which the user edits an item's Markdown. Save asks the host to store the text;
+// the host closes the sheet once the store has it, so a failed save keeps what was typed.
 Popup {
     id: root
 
     property string title
     property string text
     signal textEdited(string value)
-    signal saved()
+    signal saveRequested()
 
     parent: Overlay.overlay
     modal: true
@@ -26,6 +27,7 @@ Popup {
     height: Math.max(460, parent ? parent.height * 0.6 : 460)
     padding: 16
     closePolicy: Popup.CloseOnEscape
+    onOpened: area.forceActiveFocus()
 
     background: Rectangle {
         color: Theme.surfaceSecondary
@@ -66,6 +68,10 @@ Popup {
                     color: Theme.textPrimary
                     background: null
                     onTextChanged: if (text !== root.text) root.textEdited(text)
+                    // Tab leaves the text for the buttons, as in the note field; it types no
+                    // tab character.
+                    Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                    Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                 }
             }
         }
@@ -73,16 +79,16 @@ Popup {
             anchors.right: parent.right
             spacing: 8
             Button {
+                FocusRing {}
                 text: qsTr("Cancel")
                 onClicked: root.close()
             }
             Button {
+                FocusRing {}
+                objectName: "saveMarkdown"
                 text: qsTr("Save")
                 highlighted: true
-                onClicked: {
-                    root.saved()
-                    root.close()
-                }
+                onClicked: root.saveRequested()
             }
         }
     }

@@ -160,6 +160,7 @@ Column {
         }
         Button {
             FocusRing {}
+            objectName: "editMarkdown"
             visible: root.hasMarkdown
             text: qsTr("Edit")
             font: Typography.caption()
@@ -231,9 +232,11 @@ Column {
 
     MarkdownEditorSheet {
         id: editor
+        objectName: "markdownEditorSheet"
         title: root.details.editorTitle
         text: root.draft
         onTextEdited: function(value) { root.draft = value }
-        onSaved: root.inspector.saveUserMarkdown(root.itemId, root.draft)
+        // Closed only once stored: on a failure the banner says why and the text stays.
+        onSaveRequested: if (root.inspector.saveUserMarkdown(root.itemId, root.draft)) editor.close()
     }
 }

@@ -241,7 +241,8 @@ public:
   bool generateMarkdown(const QUuid &id, MarkdownMode mode);
   void copyMarkdown(const QUuid &id);
   void copyText(const QUuid &id);
-  void saveUserMarkdown(const QUuid &id, const QString &text);
+  // False, with the reason in the banner, when the text was not stored.
+  bool saveUserMarkdown(const QUuid &id, const QString &text);
   void revertUserMarkdown(const QUuid &id);
   QFuture<bool> exportMarkdown(const QUuid &id); // true when a file was written
   std::optional<ScreenshotStack> createManualStack(const QList<QUuid> &ids);

@@ -150,7 +150,11 @@ void AppServices::copyText(const QUuid &id) {
   putText(ocr->displayText());
 }
 
-void AppServices::saveUserMarkdown(const QUuid &id, const QString &text) {
+bool AppServices::saveUserMarkdown(const QUuid &id, const QString &text) {
+  const auto fail = [this](const QString &reason) {
+    ActionFailure::report(this, tr("The edited Markdown could not be saved: %1").arg(reason));
+    return false;
+  };
   std::optional<ScreenshotItem> stored;
   try {
     stored = stack_.transaction([&] {
@@ -163,11 +167,12 @@ void AppServices::saveUserMarkdown(const QUuid &id, const QString &text) {
       return item;
     });
   } catch (const StoreError &error) {
-    ActionFailure::report(this,
-                          tr("The edited Markdown could not be saved: %1").arg(error.message()));
+    return fail(error.message());
   }
-  if (stored)
-    reindexSoon(*stored);
+  if (!stored) // deleted for good while the sheet was open
+    return fail(StoreError(StoreError::Kind::notFound, QString()).message());
+  reindexSoon(*stored);
+  return true;
 }
 
 void AppServices::revertUserMarkdown(const QUuid &id) {

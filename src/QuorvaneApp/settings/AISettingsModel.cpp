@@ -61,6 +61,13 @@ QString AISettingsModel::keyButtonTitle() const {
   return keyButtonRemoves() ? tr("Remove") : tr("Save");
 }
 
+void AISettingsModel::setModelDraft(const QString &draft) {
+  if (modelDraft_ == draft)
+    return;
+  modelDraft_ = draft;
+  emit modelDraftChanged();
+}
+
 void AISettingsModel::setApiKeyDraft(const QString &draft) {
   if (apiKeyDraft_ == draft)
     return;
@@ -77,6 +84,7 @@ void AISettingsModel::loadOnce() {
   loaded_ = true;
   ai_ = services->ai().aiSettings();
   emit valuesChanged();
+  setModelDraft(ai_.model);
 
   keyPending_ = true;
   emit keyChanged();
@@ -87,27 +95,32 @@ void AISettingsModel::loadOnce() {
   });
 }
 
-void AISettingsModel::save(const std::function<void(SettingsData::AI &)> &change) {
+bool AISettingsModel::save(const std::function<void(SettingsData::AI &)> &change) {
   change(ai_);
   emit valuesChanged();
   AppServices *services = wiring_.services();
   if (!services)
-    return;
+    return true;
   if (const std::optional<QString> failure =
           services->ai().saveSettings([&change](SettingsData &document) { change(document.ai); })) {
     // The controls go back to what is stored.
     ai_ = services->ai().aiSettings();
     emit valuesChanged();
     services->flash(tr("The AI settings could not be saved: %1").arg(*failure));
+    return false;
   }
+  return true;
 }
 
 void AISettingsModel::setAiEnabled(bool enabled) {
   save([enabled](SettingsData::AI &ai) { ai.enabled = enabled; });
 }
 
-void AISettingsModel::submitModel(const QString &model) {
-  save([model](SettingsData::AI &ai) { ai.model = model; });
+bool AISettingsModel::submitModel(const QString &model) {
+  // The field shows the typed text whatever the store answers: stored, it is the value;
+  // refused, it waits there for another try.
+  setModelDraft(model);
+  return save([model](SettingsData::AI &ai) { ai.model = model; });
 }
 
 void AISettingsModel::setProcessAutomatically(bool on) {

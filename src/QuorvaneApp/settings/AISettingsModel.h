@@ -24,6 +24,8 @@ class AISettingsModel : public QObject {
   Q_PROPERTY(bool loaded READ loaded NOTIFY valuesChanged)
   Q_PROPERTY(bool aiEnabled READ aiEnabled NOTIFY valuesChanged)
   Q_PROPERTY(QString model READ model NOTIFY valuesChanged)
+  // The model field's text: what is stored, or what was typed there and not stored yet.
+  Q_PROPERTY(QString modelDraft READ modelDraft WRITE setModelDraft NOTIFY modelDraftChanged)
   Q_PROPERTY(bool processAutomatically READ processAutomatically NOTIFY valuesChanged)
   Q_PROPERTY(bool confirmBeforeSending READ confirmBeforeSending NOTIFY valuesChanged)
   Q_PROPERTY(int monthlyLimit READ monthlyLimit NOTIFY valuesChanged)
@@ -74,6 +76,8 @@ public:
   QString limitText() const;
   QString usageText() const;
 
+  QString modelDraft() const { return modelDraft_; }
+  void setModelDraft(const QString &draft);
   QString apiKeyDraft() const { return apiKeyDraft_; }
   void setApiKeyDraft(const QString &draft);
   bool keyIsSaved() const { return keyIsSaved_; }
@@ -94,7 +98,8 @@ public:
 
   // ---- user actions: each saves its one field ----
   Q_INVOKABLE void setAiEnabled(bool enabled);
-  Q_INVOKABLE void submitModel(const QString &model); // as typed, empty allowed
+  // As typed, empty allowed. False when the store refused it: the field keeps the text.
+  Q_INVOKABLE bool submitModel(const QString &model);
   Q_INVOKABLE void setProcessAutomatically(bool on);
   Q_INVOKABLE void setConfirmBeforeSending(bool on);
   Q_INVOKABLE void setMonthlyLimit(int limit); // kept within the stepper's bounds
@@ -103,11 +108,13 @@ public:
 
 signals:
   void valuesChanged();
+  void modelDraftChanged();
   void keyChanged();
 
 private:
   void rewire() {}
-  void save(const std::function<void(SettingsData::AI &)> &change);
+  // False when the store refused the change; the values are the stored ones again then.
+  bool save(const std::function<void(SettingsData::AI &)> &change);
   void writeKey(const std::optional<QString> &value);
 
   AppWiring wiring_;
@@ -115,6 +122,7 @@ private:
   KeyWriter keyWriter_;
   SettingsData::AI ai_;
   bool loaded_ = false;
+  QString modelDraft_;
   QString apiKeyDraft_;
   bool keyIsSaved_ = false;
   bool keyPending_ = false;

@@ -72,8 +72,10 @@ Item {
                     objectName: "modelField"
                     Layout.fillWidth: true
                     Accessible.name: qsTr("Model")
-                    text: ai.model
+                    // The draft, not the stored value: a refused save leaves the typed model.
+                    text: ai.modelDraft
                     font: Typography.body()
+                    onTextEdited: ai.modelDraft = text
                     onAccepted: ai.submitModel(text)
                 }
             }

@@ -1,4 +1,5 @@
 #include "HubFixture.h"
+#include "ReadOnlyStore.h"
 
 #include "QuorvaneApp/inspector/InspectorDetails.h"
 #include "QuorvaneApp/inspector/ItemOrganization.h"
@@ -425,6 +426,51 @@ TEST_F(InspectorDetailsTest, MarkdownCaptionEditRevertAndExportName) {
   settle();
   EXPECT_EQ(details().exportName, "Screenshot.md");
   EXPECT_EQ(details().editorTitle, "Markdown");
+}
+
+// A save the store does not take says so and tells the editor to stay open; nothing is kept.
+TEST_F(InspectorDetailsTest, AnEditedMarkdownTheStoreRefusesIsToldAndNotReportedSaved) {
+  const struct {
+    const char *fault;
+    bool readOnlyStore; // else the item is deleted for good while the editor is open
+    const char *reason;
+  } cases[] = {{"read-only store", true, "readonly"},
+               {"item deleted for good", false, "no longer exists"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.fault);
+    const QUuid a = addItem(QStringLiteral("Receipt"));
+    hub->screenshots().update(a, [](ScreenshotItem &i) {
+      i.setOcrStatus(ProcessingStatus::done);
+      i.markdownText = QStringLiteral("# Receipt");
+    });
+    show(a);
+    ASSERT_EQ(id(), uuidString(a));
+    hub->setTransientMessage(std::nullopt);
+    std::optional<test::ReadOnlyStore> readOnly;
+    if (c.readOnlyStore)
+      readOnly.emplace(*store);
+    else
+      hub->screenshots().permanentlyDelete(a);
+    const bool saved = inspector.saveUserMarkdown(id(), QStringLiteral("# Mine"));
+    readOnly.reset();
+    EXPECT_FALSE(saved) << "the editor would close and drop the text";
+    const QString message = hub->transientMessageText();
+    EXPECT_TRUE(message.startsWith("The edited Markdown could not be saved: "))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
+    const QList<ScreenshotItem> found = hub->items({a});
+    EXPECT_TRUE(found.isEmpty() || !found.first().userEditedMarkdown.has_value());
+  }
+
+  // Taken: the editor may close and nothing is said.
+  const QUuid b = addItem(QStringLiteral("Invoice"));
+  show(b);
+  hub->setTransientMessage(std::nullopt);
+  EXPECT_TRUE(inspector.saveUserMarkdown(id(), QStringLiteral("# Mine")));
+  EXPECT_FALSE(hub->transientMessage().has_value());
+  EXPECT_EQ(hub->items({b}).first().userEditedMarkdown, QStringLiteral("# Mine"));
+  // Meant for an item no longer shown: not stored, so not saved.
+  EXPECT_FALSE(inspector.saveUserMarkdown(uuidString(QUuid::createUuid()), QStringLiteral("x")));
 }
 
 TEST_F(InspectorDetailsTest, OrganizationCategoryProjectsTagsAndNotes) {

@@ -211,6 +211,32 @@ TEST_F(AISettingsModelTest, ARefusedSaveIsToldAndTheControlShowsWhatIsStored) {
       << hub->transientMessageText().toStdString();
 }
 
+// The model field keeps a model the store refused, for another try, while the stored value
+// stays what is in force; once taken it is both.
+TEST_F(AISettingsModelTest, ARefusedModelStaysInTheField) {
+  setDocument([](SettingsData &data) { data.ai.model = QStringLiteral("claude-stored"); });
+  auto model = makeModel();
+  model->loadOnce();
+  EXPECT_EQ(model->modelDraft(), "claude-stored");
+  model->setModelDraft(QStringLiteral("claude-typed"));
+  {
+    ReadOnlyStore readOnly(*store);
+    EXPECT_FALSE(model->submitModel(QStringLiteral("claude-typed")));
+  }
+  EXPECT_EQ(model->modelDraft(), "claude-typed");
+  EXPECT_EQ(model->model(), "claude-stored");
+  EXPECT_EQ(document().ai.model, "claude-stored");
+  EXPECT_TRUE(hub->transientMessageText().startsWith("The AI settings could not be saved: "));
+
+  // Another control's change redraws the values; the typed model is not overwritten.
+  model->setProcessAutomatically(true);
+  EXPECT_EQ(model->modelDraft(), "claude-typed");
+
+  EXPECT_TRUE(model->submitModel(QStringLiteral("claude-typed")));
+  EXPECT_EQ(model->model(), "claude-typed");
+  EXPECT_EQ(document().ai.model, "claude-typed");
+}
+
 TEST_F(AISettingsModelTest, TheUsageLineFollowsTheLimit) {
   setDocument([](SettingsData &data) { data.ai.usedThisMonth = 12; });
   auto model = makeModel();
