@@ -45,6 +45,7 @@ QString FilteredItemsModel::projectHint() const {
 void FilteredItemsModel::changed() {
   emit filterChanged();
   requery();
+  replaceNext_ = true;
   reload();
 }
 

@@ -218,7 +218,8 @@ void ItemListModel::present(bool selectionFollows) {
   const int before = int(items_.size());
   QSet<QUuid> changed;
   // A section or search change may touch every row's snippet.
-  if (!RowsInPlace::apply(*this, items_, shown, selectionFollows, changed)) {
+  const bool replace = std::exchange(replaceNext_, false) && !items_.isEmpty();
+  if (replace || !RowsInPlace::apply(*this, items_, shown, selectionFollows, changed)) {
     beginResetModel();
     items_ = shown;
     endResetModel();

@@ -144,6 +144,10 @@ protected:
   void requery() { queriedStamp_.reset(); }
   // Whether the current search narrows the list (a stack's members stay complete).
   bool searched_ = true;
+  // The next list shown replaces the current one whole rather than moving its rows in place: a
+  // new filter keeps few rows, and matching a large library's ids row by row costs more than
+  // the grid's own comparison of its rows, which keeps their delegates either way.
+  bool replaceNext_ = false;
 
 private:
   void rewire();

@@ -172,6 +172,21 @@ TEST_F(OrganizeViewsTest, CategoriesAndSources) {
   }));
   EXPECT_EQ(texts("chip", "name"), (QStringList{"Firefox", "Terminal", "", "Files", "Unknown"}));
   shoot("sources");
+  // From one chip straight to another: only the chosen source's cards, none left of the last.
+  const auto sourcesShown = [&] {
+    QStringList out;
+    for (QQuickItem *card : named("card"))
+      out << card->parentItem()->property("item").toMap().value("sourceAppName").toString();
+    return out;
+  };
+  click(named("chip").first());
+  EXPECT_TRUE(test::spinUntil([&] { return sourcesShown() == QStringList(3, "Firefox"); }))
+      << sourcesShown().join(", ").toStdString();
+  click(named("chip").at(1));
+  EXPECT_TRUE(test::spinUntil([&] { return sourcesShown() == QStringList(2, "Terminal"); }))
+      << sourcesShown().join(", ").toStdString();
+  click(named("allChip").first());
+  EXPECT_TRUE(test::spinUntil([&] { return named("card").size() == 8; }));
 }
 
 TEST_F(OrganizeViewsTest, ProjectsAndStacks) {
