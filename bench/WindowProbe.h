@@ -13,7 +13,10 @@
 //                       cards (every card drawn is of that chip's source)
 //   frames              answers "frames N": frames drawn since the last time it was asked
 // Input is synthesised as the platform would deliver it (through Qt's window system
-// interface), so the same run works on the X display and offscreen.
+// interface), so the same run works on the X display and offscreen. With
+// QUORVANE_PROBE_TRACE set, standard error tells, in ms from the click, when the click's
+// handling returned, each frame's check of what it shows (and what the check cost) and each
+// swap: where a slow figure's time went.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -41,14 +44,23 @@ public:
         window, &QQuickWindow::afterSynchronizing, this,
         [this] {
           // The GUI thread waits while the scene is synchronised: its items can be read.
-          if (expecting_ && !met_ && condition_ && condition_())
-            met_ = true;
+          if (expecting_ && !met_ && condition_) {
+            const qint64 t0 = clock_.nsecsElapsed();
+            const bool ok = condition_();
+            if (ok)
+              met_ = true;
+            if (trace_)
+              std::fprintf(stderr, "trace sync at %.1f cond %d took %.1f ms\n",
+                           (t0 - inputAt_) / 1e6, int(ok), (clock_.nsecsElapsed() - t0) / 1e6);
+          }
         },
         Qt::DirectConnection);
     connect(
         window, &QQuickWindow::frameSwapped, this,
         [this] {
           ++frames_;
+          if (trace_ && expecting_)
+            std::fprintf(stderr, "trace swap at %.1f\n", (clock_.nsecsElapsed() - inputAt_) / 1e6);
           if (expecting_ && met_.load()) {
             expecting_ = false;
             say(QStringLiteral("shown %1")
@@ -199,10 +211,14 @@ private:
         QTest::mouseDClick(window_, Qt::LeftButton, Qt::NoModifier, at);
       else
         QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, at);
+      if (trace_)
+        std::fprintf(stderr, "trace click handled at %.1f\n",
+                     (clock_.nsecsElapsed() - inputAt_) / 1e6);
       say(QStringLiteral("clicked"));
     }
   }
 
+  const bool trace_ = qEnvironmentVariableIsSet("QUORVANE_PROBE_TRACE");
   QQuickWindow *window_;
   QSocketNotifier *input_ = nullptr;
   QByteArray pending_;
