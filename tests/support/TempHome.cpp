@@ -1,9 +1,11 @@
 #include "TempHome.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <filesystem>
 #include <vector>
 
 namespace quorvane::test {
@@ -61,6 +63,10 @@ TempHome::~TempHome() {
   auto &stack = configStack();
   std::erase(stack, configHome());
   pointSettingsAt(stack.empty() ? kNoHome : stack.back());
+  // A file whose name is no valid text (as some tests make) is out of QDir's reach, and would
+  // keep the folder: remove it by the bytes of the names.
+  std::error_code ignored;
+  std::filesystem::remove_all(QFile::encodeName(dir_.path()).toStdString(), ignored);
 }
 
 QString TempHome::home() const {

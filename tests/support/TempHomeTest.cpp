@@ -3,10 +3,13 @@
 
 #include "TempHome.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace quorvane::test {
 namespace {
@@ -36,6 +39,20 @@ TEST(TempHomeTest, SettingsGoToTheHomeAliveNowAndNeverToOneThatIsGone) {
   }
   QSettings().setValue("probe", 3);
   EXPECT_FALSE(QFileInfo::exists(firstRoot)) << "a removed home was made again by settings";
+}
+
+// A name that is no valid UTF-8, as the import tests make, goes with the rest.
+TEST(TempHomeTest, FilesWithNamesThatAreNoTextAreRemovedToo) {
+  QString root;
+  {
+    TempHome home;
+    root = home.root();
+    const QByteArray name = QFile::encodeName(home.home()) + "/holiday\xe9.png";
+    std::FILE *raw = std::fopen(name.constData(), "w");
+    ASSERT_NE(raw, nullptr) << name.toStdString();
+    std::fclose(raw);
+  }
+  EXPECT_FALSE(QFileInfo::exists(root)) << root.toStdString();
 }
 
 } // namespace
