@@ -100,7 +100,7 @@ TEST(DesktopAppearanceTest, FollowsThePortalColourScheme) {
   // Other settings are ignored.
   emit portal.SettingChanged("org.gnome.desktop.interface", "color-scheme",
                              QDBusVariant(QVariant(1u)));
-  QTest::qWait(100);
+  QTest::qWait(100); // a change arrives well within this; this one may change nothing
   EXPECT_FALSE(theme.dark());
 }
 

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QRasterWindow>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <type_traits>
@@ -78,18 +81,50 @@ private:
 
 // Random pixels: a picture no encoder can shrink much.
 class NoiseWindow : public QRasterWindow {
-protected:
-  void paintEvent(QPaintEvent *) override {
-    QImage noise(size(), QImage::Format_RGB32);
+public:
+  static QImage noise(QSize size) {
+    QImage noise(size, QImage::Format_RGB32);
     std::mt19937 random(7);
     for (int y = 0; y < noise.height(); ++y) {
       auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
       for (int x = 0; x < noise.width(); ++x)
-        line[x] = random();
+        line[x] = random() | 0xff000000u;
     }
-    QPainter(this).drawImage(0, 0, noise);
+    return noise;
   }
+
+protected:
+  void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, noise(size())); }
 };
+
+// Waits until the screen, read back from the X server as a recorder grabs it, shows what the
+// window drew; false when it never did.
+bool onScreen(const QWindow &window, const std::function<bool(const QImage &)> &shows) {
+  return QTest::qWaitFor(
+      [&] {
+        const QRect area = window.geometry();
+        const QImage grabbed = window.screen()
+                                   ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                   .toImage()
+                                   .convertToFormat(QImage::Format_RGB32);
+        return !grabbed.isNull() && shows(grabbed);
+      },
+      10000);
+}
+
+bool showsColour(const QWindow &window, const QColor &colour) {
+  return onScreen(window, [&](const QImage &grabbed) {
+    return grabbed.pixelColor(grabbed.width() / 2, grabbed.height() / 2) == colour;
+  });
+}
+
+// Whether the sound server plays into its output now (the default sink runs).
+bool soundPlays() {
+  QProcess pactl;
+  pactl.start(QStringLiteral("pactl"),
+              {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")});
+  return pactl.waitForFinished(5000) && pactl.readAllStandardOutput().contains("RUNNING");
+}
 
 // Caps the size of files this process writes (a full disk, as far as the writer can tell).
 class FileSizeLimit {
@@ -213,7 +248,8 @@ protected:
     return displays.first();
   }
 
-  // Starts, records for `ms`, stops; the finished movie's path.
+  // Starts, records for `ms`, stops; the finished movie's path. How long it recorded is kept
+  // in `recordedSeconds`: on a busy machine the wait ends later than asked.
   QString record(ScreenRecorder &engine, const Target &target, bool audio, double scale = 1.0,
                  int ms = kRecordMs) {
     QFuture<void> started = engine.start(target, audio, scale, outDir);
@@ -221,7 +257,10 @@ protected:
     if (auto error = errorOf(started))
       throw *error;
     EXPECT_TRUE(engine.isRecording());
+    QElapsedTimer recording;
+    recording.start();
     QTest::qWait(ms);
+    recordedSeconds = recording.elapsed() / 1000.0;
     QFuture<QString> stopped = engine.stop();
     EXPECT_TRUE(waitFor(stopped));
     if (auto error = errorOf(stopped))
@@ -239,6 +278,7 @@ protected:
   }
 
   QString outDir;
+  double recordedSeconds = 0;
 };
 
 void expectMovie(const MediaFacts &facts, QSize size, double seconds, bool audio) {
@@ -290,7 +330,7 @@ TEST(RecorderHelper, ShowWindow) {
   window.setGeometry(g[0].toInt(), g[1].toInt(), g[2].toInt(), g[3].toInt());
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QTest::qWait(300);
+  ASSERT_TRUE(showsColour(window, kProbeColour));
   std::printf("window-ready\n");
   std::fflush(stdout);
   QTest::qWait(120000); // until the test kills us
@@ -430,7 +470,7 @@ TEST_F(ScreenRecorderSession, RecordsAWholeDisplayWithoutAudio) {
   EXPECT_TRUE(kFinalName.match(QFileInfo(path).fileName()).hasMatch()) << path.toStdString();
   EXPECT_TRUE(hiddenFiles().isEmpty()) << hiddenFiles().join(' ').toStdString();
   EXPECT_EQ(visibleFiles().size(), 1);
-  expectMovie(probeMedia(path), QSize(1280, 800), kRecordMs / 1000.0, false);
+  expectMovie(probeMedia(path), QSize(1280, 800), recordedSeconds, false);
   EXPECT_FALSE(engine.active().has_value());
 }
 
@@ -463,7 +503,7 @@ TEST_F(ScreenRecorderSession, RecordsWithTheGivenFrameRatePresetAndEveryCore) {
     engine.setVideoEncoding(c.encoding);
     const QString path = record(engine, Target::forDisplay(display), false);
     const MediaFacts facts = probeMedia(path);
-    expectMovie(facts, QSize(1280, 800), kRecordMs / 1000.0, false);
+    expectMovie(facts, QSize(1280, 800), recordedSeconds, false);
     // Never more frames than asked for (the grab's own rate is 60 unless told).
     EXPECT_LE(facts.videoFrames, int(std::ceil(facts.duration * 30)) + 2);
     const QString options = encoderOptions(path);
@@ -484,17 +524,17 @@ TEST_F(ScreenRecorderSession, RecordsARegionInPixelsOfEvenSizeWithAudibleSystemA
   backdrop.setGeometry(20, 20, 300, 300);
   backdrop.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
-  QTest::qWait(200);
+  ASSERT_TRUE(showsColour(backdrop, kProbeColour));
 
   Tone tone(kRecordMs / 1000.0 + 3);
   ASSERT_TRUE(tone.started()) << "pacat is needed to play the test tone";
-  QTest::qWait(300);
+  ASSERT_TRUE(QTest::qWaitFor(soundPlays, 10000)) << "the tone never played";
   ScreenRecorder engine;
   // 101.5 × 75.3 points: 101 and 75 whole pixels, made even.
   const QString path =
       record(engine, Target::forRegion(firstDisplay(), QRectF(60.25, 70.5, 101.5, 75.3)), true);
   const MediaFacts facts = probeMedia(path);
-  expectMovie(facts, QSize(100, 74), kRecordMs / 1000.0, true);
+  expectMovie(facts, QSize(100, 74), recordedSeconds, true);
   EXPECT_GT(facts.audioRms, 0.05) << "the tone is in the movie";
   // Sound from before the first frame is cut, so both tracks start together at zero.
   EXPECT_GE(facts.firstAudioTime, 0.0);
@@ -516,7 +556,7 @@ TEST_F(ScreenRecorderSession, SystemAudioIsSilentWhenNothingPlays) {
   const QString path =
       record(engine, Target::forRegion(firstDisplay(), QRectF(0, 0, 64, 48)), true);
   const MediaFacts facts = probeMedia(path);
-  expectMovie(facts, QSize(64, 48), kRecordMs / 1000.0, true);
+  expectMovie(facts, QSize(64, 48), recordedSeconds, true);
   EXPECT_LT(facts.audioRms, 0.005);
 }
 
@@ -533,7 +573,7 @@ TEST_F(ScreenRecorderSession, RecordsOneWindowOfAnotherProcess) {
   ScreenRecorder engine;
   const QString path = record(engine, Target::forWindow(*window), false);
   const MediaFacts facts = probeMedia(path);
-  expectMovie(facts, QSize(320, 240), kRecordMs / 1000.0, false);
+  expectMovie(facts, QSize(320, 240), recordedSeconds, false);
   expectColourNear(facts.centreColour, kProbeColour);
 }
 
@@ -558,8 +598,8 @@ TEST_F(ScreenRecorderSession, CaptureThatFailsMidwayEndsTheRecordingAndReportsIt
   QFuture<void> started = engine.start(Target::forWindow(*window), false, 1.0, outDir);
   ASSERT_TRUE(waitFor(started));
   ASSERT_FALSE(errorOf(started));
-  QTest::qWait(1000);
-  helper->close(); // the window goes away with its process
+  QTest::qWait(1000); // a second of the window recorded
+  helper->close();    // the window goes away with its process
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return reported.has_value(); }, 10000));
   EXPECT_EQ(reported->kind(), Kind::captureFailed);
@@ -592,7 +632,7 @@ TEST_F(ScreenRecorderSession, SecondStartWhileRecordingChangesNothing) {
   EXPECT_FALSE(errorOf(second));
   EXPECT_TRUE(engine.isRecording());
   EXPECT_EQ(engine.active()->startedAt, startedAt);
-  QTest::qWait(1000);
+  QTest::qWait(1000); // a second writer would have made its file by now; none may
   EXPECT_EQ(hiddenFiles().size(), 1) << "only the first recording writes";
 
   QFuture<QString> stopped = engine.stop();
@@ -703,7 +743,7 @@ TEST_F(ScreenRecorderSession, FinalNameIsChosenAtStopAndNeverReplacesAFile) {
     f.write("someone else's file");
     taken << name;
   }
-  QTest::qWait(1000);
+  QTest::qWait(1000); // a second recorded
   QFuture<QString> stopped = engine.stop();
   ASSERT_TRUE(waitFor(stopped));
   ASSERT_FALSE(errorOf(stopped));
@@ -728,7 +768,7 @@ TEST_F(ScreenRecorderSession, LeftoversOfACrashAreFinishedOrRemovedAtTheNextStar
       running.start(Target::forRegion(display, QRectF(0, 0, 64, 64)), false, 1.0, outDir);
   ASSERT_TRUE(waitFor(started));
   ASSERT_FALSE(errorOf(started));
-  QTest::qWait(2200);
+  QTest::qWait(2200); // a recording of a little over two seconds
 
   // A copy of the movie being written stands for a recording whose process died, and a file
   // with nothing usable for one that died before its first frame.
@@ -777,7 +817,11 @@ TEST_F(ScreenRecorderSession, AWriterThatFailsIsReportedAndLeavesNoFile) {
   noise.setGeometry(0, 0, 320, 240);
   noise.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&noise));
-  QTest::qWait(200);
+  // Noise, which no encoder shrinks much: the writer soon reaches the limit.
+  const QImage drawn = NoiseWindow::noise(noise.size());
+  const QRect middle(drawn.width() / 2 - 16, drawn.height() / 2 - 16, 32, 32);
+  ASSERT_TRUE(onScreen(
+      noise, [&](const QImage &grabbed) { return grabbed.copy(middle) == drawn.copy(middle); }));
   const ScreenRecorder::Display display = firstDisplay();
   QDir().mkpath(outDir);
 

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 namespace quorvane::test {
@@ -103,17 +105,48 @@ protected:
     return window;
   }
 
-  // The application's tree as the accessibility bus gives it to a screen reader.
-  QJsonObject dumpTree() {
+  // The application's tree as the accessibility bus gives it to a screen reader; empty, with
+  // the reason in `error`, when the client could not read it.
+  QJsonObject dumpTreeOnce(QString &error) {
     QProcess dump;
     // The system's Python: pyatspi is a Debian package of it.
     dump.start(
         QStringLiteral("/usr/bin/python3"),
         {QStringLiteral(QUORVANE_DUMP_TREE), QString::number(QCoreApplication::applicationPid())});
     // The client calls back into this process: keep its event loop turning meanwhile.
-    EXPECT_TRUE(test::spinUntil([&] { return dump.state() == QProcess::NotRunning; }, 90000));
-    EXPECT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+    if (!test::spinUntil([&] { return dump.state() == QProcess::NotRunning; }, 90000)) {
+      error = QStringLiteral("the client did not finish");
+      return {};
+    }
+    if (dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
+      error = QString::fromLocal8Bit(dump.readAllStandardError());
+      return {};
+    }
     return QJsonDocument::fromJson(dump.readAllStandardOutput()).object();
+  }
+
+  // The tree once a screen reader hears what `heard` looks for, or the last one read when the
+  // time is up, for the test to judge. Qt's bridge tells the bus of a change on its own time,
+  // after the window has drawn it, and a client's call can go unanswered while the application
+  // is busy: a reading that shows the state before, or none, is taken again.
+  QJsonObject dumpTree(const std::function<bool(const QJsonObject &)> &heard,
+                       int timeoutMs = 120000) {
+    QElapsedTimer timer;
+    timer.start();
+    QJsonObject tree;
+    QString error;
+    int readings = 0;
+    do {
+      error.clear();
+      tree = dumpTreeOnce(error);
+      ++readings;
+      if (!tree.isEmpty() && heard(tree))
+        break;
+    } while (timer.elapsed() < timeoutMs);
+    if (readings > 1)
+      std::fprintf(stderr, "the tree read %d times\n", readings);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    return tree;
   }
 
   std::unique_ptr<QuorvaneApplication> app;
@@ -131,45 +164,60 @@ TEST_F(AccessibilityTreeSession, ScreenReaderSeesNamedControlsAndTheSelectedCard
   app->model().setSelectedIDs({chosen}, chosen);
 
   // What the cards show: the screen reader must hear the same title and time.
-  QStringList shownCards;
-  ASSERT_TRUE(test::spinUntil([&] {
+  const auto cardsShown = [&] {
     QList<QQuickItem *> all;
     collectItems(window->contentItem(), all);
-    shownCards.clear();
+    QStringList shown;
     for (QQuickItem *item : all)
       if (item->objectName() == QLatin1String("card") && item->isVisible())
-        shownCards << item->property("title").toString() + ", " +
-                          item->property("subtitle").toString();
-    return shownCards.size() == 3;
-  }));
-  test::spinFor(500);
+        shown << item->property("title").toString() + ", " + item->property("subtitle").toString();
+    shown.sort();
+    return shown;
+  };
+  ASSERT_TRUE(test::spinUntil([&] { return cardsShown().size() == 3; }));
 
-  const QJsonObject tree = dumpTree();
-  ASSERT_FALSE(tree.isEmpty());
-
-  QStringList entries, unnamedButtons, listItems, selectedItems;
-  int lists = 0;
-  bool inspectorNamed = false, categoryChooser = false;
-  walk(tree, [&](const QJsonObject &node) {
-    if (isTextEntry(node))
-      entries << name(node);
-    if ((role(node) == "push button" || role(node) == "toggle button") && name(node).isEmpty())
-      unnamedButtons << role(node) + " " + node.value("description").toString();
-    if (role(node) == "combo box" && name(node) == "Category")
-      categoryChooser = true;
-    if (name(node) == "Inspector" && role(node) != "filler")
-      inspectorNamed = true;
-    if (role(node) == "list" && name(node) == "Screenshots") {
-      ++lists;
-      walk(node, [&](const QJsonObject &inner) {
-        if (role(inner) != "list item")
-          return;
-        listItems << name(inner);
-        if (has(inner, "selected"))
-          selectedItems << name(inner);
-      });
-    }
+  struct Heard {
+    QStringList entries, unnamedButtons, listItems, selectedItems;
+    int lists = 0;
+    bool inspectorNamed = false, categoryChooser = false;
+  };
+  const auto hear = [](const QJsonObject &tree) {
+    Heard h;
+    walk(tree, [&](const QJsonObject &node) {
+      if (isTextEntry(node))
+        h.entries << name(node);
+      if ((role(node) == "push button" || role(node) == "toggle button") && name(node).isEmpty())
+        h.unnamedButtons << role(node) + " " + node.value("description").toString();
+      if (role(node) == "combo box" && name(node) == "Category")
+        h.categoryChooser = true;
+      if (name(node) == "Inspector" && role(node) != "filler")
+        h.inspectorNamed = true;
+      if (role(node) == "list" && name(node) == "Screenshots") {
+        ++h.lists;
+        walk(node, [&](const QJsonObject &inner) {
+          if (role(inner) != "list item")
+            return;
+          h.listItems << name(inner);
+          if (has(inner, "selected"))
+            h.selectedItems << name(inner);
+        });
+      }
+    });
+    h.listItems.sort();
+    return h;
+  };
+  // Read until the cards and the selection as drawn are heard (the cards as shown when the
+  // tree was read: their times move on).
+  QStringList shownCards;
+  const QJsonObject tree = dumpTree([&](const QJsonObject &t) {
+    shownCards = cardsShown();
+    const Heard h = hear(t);
+    return h.lists == 1 && h.listItems == shownCards && h.selectedItems.size() == 1 &&
+           h.entries.contains("Add tag") && h.inspectorNamed && h.categoryChooser;
   });
+  ASSERT_FALSE(tree.isEmpty());
+  const auto [entries, unnamedButtons, listItems, selectedItems, lists, inspectorNamed,
+              categoryChooser] = hear(tree);
   const std::string whole =
       QJsonDocument(tree).toJson(QJsonDocument::Compact).left(20000).toStdString();
 
@@ -181,8 +229,6 @@ TEST_F(AccessibilityTreeSession, ScreenReaderSeesNamedControlsAndTheSelectedCard
   EXPECT_TRUE(unnamedButtons.isEmpty()) << unnamedButtons.join(" | ").toStdString();
 
   ASSERT_EQ(lists, 1) << whole;
-  listItems.sort();
-  shownCards.sort();
   EXPECT_EQ(listItems, shownCards) << listItems.join(" | ").toStdString();
   for (const QString &card : shownCards)
     EXPECT_TRUE(card.contains(QStringLiteral("ago")) || card.contains(QStringLiteral("now")))
@@ -209,20 +255,20 @@ TEST_F(AccessibilityTreeSession, ScreenReaderReadsMenuEntriesWhole) {
   ASSERT_TRUE(library);
   QMetaObject::invokeMethod(library, "open");
   ASSERT_TRUE(test::spinUntil([&] { return library->property("opened").toBool(); }));
-  test::spinFor(500);
 
-  QProcess dump;
-  dump.start(
-      QStringLiteral("/usr/bin/python3"),
-      {QStringLiteral(QUORVANE_DUMP_TREE), QString::number(QCoreApplication::applicationPid())});
-  ASSERT_TRUE(test::spinUntil([&] { return dump.state() == QProcess::NotRunning; }, 90000));
-  ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
-  QStringList entries;
-  walk(QJsonDocument::fromJson(dump.readAllStandardOutput()).object(),
-       [&](const QJsonObject &node) {
-         if (role(node) == QLatin1String("menu item") && has(node, "showing"))
-           entries << name(node);
-       });
+  const auto shownEntries = [](const QJsonObject &tree) {
+    QStringList entries;
+    walk(tree, [&](const QJsonObject &node) {
+      if (role(node) == QLatin1String("menu item") && has(node, "showing"))
+        entries << name(node);
+    });
+    return entries;
+  };
+  const QStringList entries = shownEntries(dumpTree([&](const QJsonObject &tree) {
+    const QStringList heard = shownEntries(tree);
+    return heard.contains(QStringLiteral("Choose Screenshot Folder\u2026")) &&
+           heard.contains(QStringLiteral("Pause Watching"));
+  }));
   const std::string seen = entries.join(" | ").toStdString();
   EXPECT_TRUE(entries.contains(QStringLiteral("Choose Screenshot Folder\u2026"))) << seen;
   EXPECT_TRUE(entries.contains(QStringLiteral("Pause Watching"))) << seen;
@@ -281,55 +327,72 @@ TEST_F(AccessibilityTreeSession, SettingsViewerAndMenusAreNamedAndHiddenPartsAre
         ++viewers;
     return viewers == (clip.isNull() ? 1 : 2);
   }));
-  test::spinFor(500);
+  ASSERT_TRUE(test::spinUntil([&] { return keyField->property("text").toString() == typedKey; }))
+      << keyField->property("text").toString().toStdString();
   const QString shownKey = keyField->property("displayText").toString();
-  ASSERT_EQ(keyField->property("text").toString(), typedKey);
   ASSERT_EQ(shownKey.size(), typedKey.size());
 
-  const QJsonObject tree = dumpTree();
+  struct Heard {
+    QStringList entries, spinButtons, tabLists, toolBars, sliders, images, unnamedButtons;
+    QStringList menusInMenuBars, menuTitles, cardParts, passwordFields, passwordTexts;
+    bool askForSelection = false, hiddenDelete = false;
+  };
+  const auto hear = [](const QJsonObject &tree) {
+    Heard h;
+    std::function<void(const QJsonObject &, const QJsonObject &)> visit =
+        [&](const QJsonObject &node, const QJsonObject &parent) {
+          const QString r = role(node), n = name(node);
+          if (isTextEntry(node))
+            h.entries << n;
+          if (r == "password text") {
+            h.passwordFields << n;
+            h.passwordTexts << node.value("text").toString();
+          }
+          if (r == "spin button")
+            h.spinButtons << n;
+          if (r == "page tab list")
+            h.tabLists << n;
+          if (r == "tool bar")
+            h.toolBars << n;
+          if (r == "slider")
+            h.sliders << n;
+          if (r == "image")
+            h.images << n;
+          if ((r == "push button" || r == "toggle button") && n.isEmpty())
+            h.unnamedButtons << r + " " + node.value("description").toString();
+          if (r == "menu bar" && role(parent) == "menu bar")
+            h.menusInMenuBars << n;
+          if (r == "menu item" && role(parent) == "menu bar")
+            h.menuTitles << n;
+          if (role(parent) == "list item" && name(parent).startsWith("Invoice draft"))
+            walk(node, [&](const QJsonObject &part) {
+              if (!name(part).isEmpty())
+                h.cardParts << name(part);
+            });
+          if (n == "Select a screenshot")
+            h.askForSelection = true;
+          if (n.startsWith("Delete 0"))
+            h.hiddenDelete = true;
+          for (const QJsonValue child : node.value("children").toArray())
+            visit(child.toObject(), node);
+        };
+    visit(tree, {});
+    return h;
+  };
+  // Read until Settings, the viewers and the main window as drawn are heard.
+  const QJsonObject tree = dumpTree([&](const QJsonObject &t) {
+    const Heard h = hear(t);
+    return h.tabLists.contains("Settings sections") && h.entries.contains("Model") &&
+           h.passwordTexts.size() == 1 && h.passwordTexts.first() == shownKey &&
+           h.spinButtons.size() == 1 && !h.toolBars.isEmpty() &&
+           h.images.contains("Invoice draft") &&
+           (clip.isNull() || h.sliders.contains("Position")) && h.menuTitles.contains("Library") &&
+           h.askForSelection;
+  });
   ASSERT_FALSE(tree.isEmpty());
-
-  QStringList entries, spinButtons, tabLists, toolBars, sliders, images, unnamedButtons;
-  QStringList menusInMenuBars, menuTitles, cardParts, passwordFields, passwordTexts;
-  bool askForSelection = false, hiddenDelete = false;
-  std::function<void(const QJsonObject &, const QJsonObject &)> visit =
-      [&](const QJsonObject &node, const QJsonObject &parent) {
-        const QString r = role(node), n = name(node);
-        if (isTextEntry(node))
-          entries << n;
-        if (r == "password text") {
-          passwordFields << n;
-          passwordTexts << node.value("text").toString();
-        }
-        if (r == "spin button")
-          spinButtons << n;
-        if (r == "page tab list")
-          tabLists << n;
-        if (r == "tool bar")
-          toolBars << n;
-        if (r == "slider")
-          sliders << n;
-        if (r == "image")
-          images << n;
-        if ((r == "push button" || r == "toggle button") && n.isEmpty())
-          unnamedButtons << r + " " + node.value("description").toString();
-        if (r == "menu bar" && role(parent) == "menu bar")
-          menusInMenuBars << n;
-        if (r == "menu item" && role(parent) == "menu bar")
-          menuTitles << n;
-        if (role(parent) == "list item" && name(parent).startsWith("Invoice draft"))
-          walk(node, [&](const QJsonObject &part) {
-            if (!name(part).isEmpty())
-              cardParts << name(part);
-          });
-        if (n == "Select a screenshot")
-          askForSelection = true;
-        if (n.startsWith("Delete 0"))
-          hiddenDelete = true;
-        for (const QJsonValue child : node.value("children").toArray())
-          visit(child.toObject(), node);
-      };
-  visit(tree, {});
+  const auto [entries, spinButtons, tabLists, toolBars, sliders, images, unnamedButtons,
+              menusInMenuBars, menuTitles, cardParts, passwordFields, passwordTexts,
+              askForSelection, hiddenDelete] = hear(tree);
   const std::string whole =
       QJsonDocument(tree).toJson(QJsonDocument::Compact).left(20000).toStdString();
 

@@ -43,6 +43,10 @@ def node(accessible, depth):
 
 def main():
     pid = int(sys.argv[1])
+    # Every call is answered by the application's main thread, which a sanitized build on a
+    # busy machine can keep busy for longer than the library's 0.8 s: wait as long as the test
+    # waits for the whole dump.
+    pyatspi.setTimeout(60000, -1)
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline:
         desktop = pyatspi.Registry.getDesktop(0)

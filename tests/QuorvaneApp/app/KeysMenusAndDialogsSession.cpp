@@ -347,6 +347,7 @@ TEST_F(KeysMenusAndDialogsSession, NoPreviewOpensOverAnOpenMenu) {
   EXPECT_TRUE(spinUntil([&] { return !preview().shown(); }, 3000)) << "the menu hides it";
 
   // The pointer rests on another card while the menu is open: no preview, the menu stays.
+  // Each rest is many times the shortened delay: a preview would show within it; none may.
   ASSERT_TRUE(xdotool({"mousemove", QString::number(second.x()), QString::number(second.y())}));
   spinFor(600);
   ASSERT_TRUE(xdotool({"mousemove", QString::number(second.x() + 3), QString::number(second.y())}));
@@ -393,7 +394,7 @@ TEST_F(KeysMenusAndDialogsSession, NoPreviewOverTheRegionPickerNorInItsStill) {
 
   // A card under the picker asks again: nothing shows while the picker is open.
   preview().schedule(request);
-  spinFor(400);
+  spinFor(400); // many times the shortened delay: a preview would show within this; none may
   EXPECT_FALSE(preview().shown());
 
   windows->regionPicker()->cancel();

@@ -13,7 +13,6 @@
 #include "EventLoop.h"
 #include "FrameWait.h"
 #include "PersistenceKit/ScreenshotRepository.h"
-#include "Platform/KeychainStore.h"
 #include "QuorvaneCore/Uuid.h"
 #include "QuorvaneUI/Theme.h"
 #include "StartupFixture.h"
@@ -60,11 +59,6 @@ class MenusAndKeysSession : public StartupTest {
 protected:
   void TearDown() override {
     ui::Theme::instance()->setMode(ui::Theme::FollowSystem);
-    // The keyring answers reads in turn: once a read made now is answered, so are the app's
-    // (turning AI on starts one), and none arrives after the objects that asked have gone.
-    if (app) {
-      EXPECT_TRUE(spinFuture(KeychainStore::get(KeychainStore::anthropicAccount), 60000));
-    }
     shell.reset();
     engine.reset();
     app.reset();

@@ -202,7 +202,7 @@ TEST_F(HoverPreviewTest, UnreadableFilesShowNothing) {
   auto r = request(temp.path("hostile.png"));
   r.sourceFrame = QRectF();
   real.schedule(r);
-  spinFor(300);
+  spinFor(300); // the decode is refused well within this: no preview may show
   EXPECT_FALSE(real.shown());
 }
 

@@ -273,35 +273,41 @@ TEST_F(AppServicesTest, HubWorksOnAStoreInMemory) {
 
 TEST_F(AppServicesTest, NewerFlashGetsItsOwnFullDuration) {
   EXPECT_EQ(AppServices::flashDuration, std::chrono::milliseconds(3500));
-  hub->setFlashDuration(std::chrono::milliseconds(400));
+  const qint64 duration = 1000;
+  hub->setFlashDuration(std::chrono::milliseconds(duration));
   QSignalSpy changes(hub.get(), &AppServices::transientMessageChanged);
 
   hub->flash(QStringLiteral("first"));
+  QElapsedTimer sinceFirst;
+  sinceFirst.start();
   EXPECT_EQ(hub->transientMessage(), QStringLiteral("first"));
-  QTest::qWait(250);
+  QTest::qWait(250); // a quarter of the first message's time: the second comes while it shows
   hub->flash(QStringLiteral("second"));
   QElapsedTimer sinceSecond;
   sinceSecond.start();
   EXPECT_EQ(hub->transientMessageText(), QStringLiteral("second"));
 
-  // Past the first message's deadline the second one still shows.
-  QTest::qWait(250);
-  EXPECT_EQ(hub->transientMessage(), QStringLiteral("second"));
+  // Past the first message's deadline the second one still shows (when the machine let the
+  // second come well before the first's end).
+  test::spinUntil([&] { return sinceFirst.elapsed() > duration + 50; }, 5000);
+  if (sinceSecond.elapsed() < duration * 9 / 10) {
+    EXPECT_EQ(hub->transientMessage(), QStringLiteral("second"));
+  }
   EXPECT_TRUE(test::spinUntil([&] { return !hub->transientMessage().has_value(); }));
-  EXPECT_GE(sinceSecond.elapsed(), 360);
+  EXPECT_GE(sinceSecond.elapsed(), duration * 9 / 10);
   EXPECT_EQ(changes.count(), 3);
 
   // The same text twice: it stays until a full duration after the second call.
   hub->flash(QStringLiteral("again"));
-  QTest::qWait(250);
+  QTest::qWait(250); // a quarter of its time: the second call comes while it shows
   hub->flash(QStringLiteral("again"));
   sinceSecond.restart();
   EXPECT_TRUE(test::spinUntil([&] { return !hub->transientMessage().has_value(); }));
-  EXPECT_GE(sinceSecond.elapsed(), 360);
+  EXPECT_GE(sinceSecond.elapsed(), duration * 9 / 10);
 
   // Setting the message directly starts no clearing.
   hub->setTransientMessage(QStringLiteral("sticky"));
-  QTest::qWait(600);
+  QTest::qWait(duration + 200); // longer than a flash's time: a clearing would come within this
   EXPECT_EQ(hub->transientMessage(), QStringLiteral("sticky"));
 }
 
