@@ -183,12 +183,15 @@ Item {
                     x: (grid.width - root.gridWidth) / 2 // qmllint disable unqualified
                     anchors.bottom: parent.bottom
                     spacing: root.gap // qmllint disable unqualified
+                    // Counted, not given the cells: a batch of new items shifts every row's
+                    // cells, and the cards then take their new items in place rather than
+                    // being made anew.
                     Repeater {
-                        model: rowItem.cells
+                        model: rowItem.cells.length
                         StoreCard {
-                            required property var modelData
+                            required property int index
                             width: root.columnWidth // qmllint disable unqualified
-                            item: modelData
+                            item: rowItem.cells[index] || ({}) // qmllint disable unqualified
                             listModel: itemList // qmllint disable unqualified
                             menuModel: contextMenus // qmllint disable unqualified
                             keyboardFocus: root.activeFocus // qmllint disable unqualified

@@ -21,14 +21,16 @@ void ThumbnailRequest::setItemId(const QString &id) {
     return;
   itemId_ = id;
   emit requestChanged();
-  // A cell made again for an item already seen shows its thumbnail at once, not a placeholder
-  // until the loader answers.
+  // A cell shown again for an item already seen shows its thumbnail at once, not a placeholder
+  // until the loader answers. A cell given another item never keeps the last one's picture.
+  std::optional<QImage> cached;
   if (AppServices *services = wiring_.services())
     if (const auto uuid = parseUuid(id))
-      if (const std::optional<QImage> cached = services->thumbnails().cached(*uuid)) {
-        image_ = *cached;
-        emit imageChanged();
-      }
+      cached = services->thumbnails().cached(*uuid);
+  if (cached || !image_.isNull()) {
+    image_ = cached.value_or(QImage());
+    emit imageChanged();
+  }
   start();
 }
 

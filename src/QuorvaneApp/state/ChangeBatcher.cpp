@@ -17,9 +17,13 @@ ChangeBatcher::ChangeBatcher(std::function<void()> apply)
     : ChangeBatcher(std::move(apply), intervalForNew) {}
 
 ChangeBatcher::ChangeBatcher(std::function<void()> apply, std::chrono::milliseconds interval)
-    : apply_(std::move(apply)), interval_(interval) {
+    : apply_(std::move(apply)), interval_(interval), current_(interval) {
   timer_.setSingleShot(true);
-  QObject::connect(&timer_, &QTimer::timeout, [this] { this->apply(); });
+  QObject::connect(&timer_, &QTimer::timeout, [this] {
+    // A batch that had to wait: the changes go on, and the next batch waits longer.
+    current_ = std::clamp(current_ * 2, interval_, std::max(interval_, longest_));
+    this->apply();
+  });
 }
 
 void ChangeBatcher::apply() {
@@ -33,17 +37,20 @@ void ChangeBatcher::changed() {
     return; // the batch waiting takes this change too
   const std::chrono::milliseconds since{sinceApplied_.isValid() ? sinceApplied_.elapsed()
                                                                 : interval_.count()};
-  if (since >= interval_)
+  if (since >= current_) {
+    current_ = interval_; // after a quiet interval, changes show at once again
     return apply();
-  timer_.start(interval_ - since);
+  }
+  timer_.start(current_ - since);
 }
 
 void ChangeBatcher::setInterval(std::chrono::milliseconds interval) {
   interval_ = interval;
+  current_ = interval;
   if (!timer_.isActive())
     return;
   const std::chrono::milliseconds since{sinceApplied_.elapsed()};
-  timer_.start(std::max(std::chrono::milliseconds(0), interval_ - since));
+  timer_.start(std::max(std::chrono::milliseconds(0), current_ - since));
 }
 
 } // namespace quorvane

@@ -10,10 +10,14 @@ namespace quorvane {
 
 // Shows store changes that follow one another (a burst of imports, a run of recognised texts) in
 // batches: the first change is applied at once, the ones after it at most once per interval, so
-// a view inserts and draws a batch of new cards rather than one frame per item.
+// a view inserts and draws a batch of new cards rather than one frame per item. While changes
+// keep coming, each batch waits twice as long as the last, up to longestInterval: every batch
+// costs the window a frame drawn whole, and a long burst then costs about one a second.
+// A change after a quiet interval starts again at the short one.
 class ChangeBatcher {
 public:
   static constexpr std::chrono::milliseconds defaultInterval{250};
+  static constexpr std::chrono::milliseconds longestInterval{1000};
 
   // With the interval new batchers take (defaultInterval unless set).
   explicit ChangeBatcher(std::function<void()> apply);
@@ -29,12 +33,16 @@ public:
   bool pending() const { return timer_.isActive(); }
   // Tests: a shorter interval applies a waiting batch as soon as the new one has passed.
   void setInterval(std::chrono::milliseconds interval);
+  // Tests: how far apart batches grow during a run of changes.
+  void setLongestInterval(std::chrono::milliseconds longest) { longest_ = longest; }
 
 private:
   void apply();
 
   std::function<void()> apply_;
   std::chrono::milliseconds interval_;
+  std::chrono::milliseconds current_; // grows while a run of changes lasts
+  std::chrono::milliseconds longest_ = longestInterval;
   QElapsedTimer sinceApplied_;
   QTimer timer_;
 };

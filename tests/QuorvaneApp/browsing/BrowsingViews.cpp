@@ -15,6 +15,7 @@
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "Platform/DesktopShare.h"
 #include "QuorvaneCore/Uuid.h"
+#include "QuorvaneUI/Theme.h"
 #include "ScreenshotDraftBuilder.h"
 #include "TempHome.h"
 
@@ -497,6 +498,74 @@ TEST_F(BrowsingViewsTest, ImportBurstKeepsThumbnailsAndScroll) {
   ASSERT_TRUE(drawn());
   EXPECT_EQ(listResets.count(), 0);
   EXPECT_EQ(rows->property("contentY").toReal(), listY);
+}
+
+// A batch of new items on top moves every shown item to another cell. In every frame each card
+// shows its own item's thumbnail or none (never the one its cell showed before), and the
+// selection and the focus ring stay on the item chosen, not on its old place.
+TEST_F(BrowsingViewsTest, ABatchOnTopKeepsEachCardsPictureAndTheChosenItem) {
+  QQuickItem *column = open(1000, 720);
+  ASSERT_TRUE(column);
+  const auto itemOf = [](QQuickItem *card) {
+    return parseUuid(card->parentItem()->property("itemId").toString());
+  };
+  const auto imageOf = [](QQuickItem *card) { return card->property("image").value<QImage>(); };
+  ASSERT_TRUE(test::spinUntil([&] {
+    const QList<QQuickItem *> cards = named("card");
+    return cards.size() >= 8 && std::all_of(cards.begin(), cards.end(), [&](QQuickItem *card) {
+             return !imageOf(card).isNull();
+           });
+  }));
+  const QUuid chosen = ids.at(2);
+  app.handleCardClick(chosen, Qt::NoModifier);
+  column->forceActiveFocus();
+  ASSERT_TRUE(drawn());
+
+  int strangePictures = 0, strangeSelections = 0, strangeRings = 0;
+  const auto check = [&] {
+    for (QQuickItem *card : named("card")) {
+      const auto id = itemOf(card);
+      const QImage image = imageOf(card);
+      if (!image.isNull()) {
+        const std::optional<QImage> own = id ? hub->thumbnails().cached(*id) : std::nullopt;
+        strangePictures += !own || own->cacheKey() != image.cacheKey();
+      }
+      strangeSelections += card->property("isSelected").toBool() != (id == chosen);
+    }
+    const QList<QQuickItem *> rings = named("focusRing");
+    for (QQuickItem *ring : rings)
+      if (QQuickItem *card = ring->parentItem(); card && card->property("itemId").isValid())
+        strangeRings += ring->property("shown").toBool() &&
+                        parseUuid(card->property("itemId").toString()) != chosen;
+  };
+  check();
+  ASSERT_EQ(strangeSelections, 0);
+  QObject::connect(window.get(), &QQuickWindow::beforeSynchronizing, column, check);
+
+  // Three at once, newest first: every row's cells move by three.
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  for (int i = 0; i < 3; ++i)
+    addScreenshot(20 + i, QStringLiteral("New %1").arg(i), now.addSecs(i), std::nullopt);
+  ASSERT_TRUE(test::spinUntil([&] {
+    const QList<QQuickItem *> cards = named("card");
+    return cards.size() >= 8 && itemOf(cards.first()) != ids.at(0) &&
+           std::all_of(cards.begin(), cards.end(),
+                       [&](QQuickItem *card) { return !imageOf(card).isNull(); });
+  }));
+  ASSERT_TRUE(drawn());
+  check();
+  EXPECT_EQ(strangePictures, 0);
+  EXPECT_EQ(strangeSelections, 0);
+  EXPECT_EQ(strangeRings, 0);
+  int selectedCards = 0;
+  for (QQuickItem *card : named("card"))
+    selectedCards += card->property("isSelected").toBool();
+  EXPECT_EQ(selectedCards, 1);
+  EXPECT_EQ(app.primarySelectedID(), chosen);
+  shoot("batch-light");
+  ui::Theme::instance()->setMode(ui::Theme::Dark);
+  shoot("batch-dark");
+  ui::Theme::instance()->setMode(ui::Theme::FollowSystem);
 }
 
 // After a click in the list, the keys work as a desktop list's: arrows move the selection,

@@ -12,6 +12,7 @@
 
 #include "QuorvaneCore/Uuid.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QVariantMap>
 
@@ -132,6 +133,39 @@ TEST_F(ChangeBatcherTest, ABurstOfStoreChangesIsOneRefreshPerBatchAndEndsOnTheLa
     EXPECT_EQ(view.shows(), last.value(view.name));
     EXPECT_EQ(view.refreshes->count(), 2);
   }
+}
+
+// While changes keep coming, each batch waits twice as long as the one before, up to the longest
+// interval; after a quiet spell a change shows at once again. Only lower bounds on the gaps are
+// checked: a busy machine makes timers late.
+TEST(ChangeBatcherRunTest, BatchesGrowApartWhileChangesLastAndAQuietSpellShowsTheNextAtOnce) {
+  QElapsedTimer clock;
+  clock.start();
+  QList<qint64> applied;
+  ChangeBatcher batcher([&] { applied.append(clock.elapsed()); }, 20ms);
+  batcher.setLongestInterval(80ms);
+  batcher.changed();
+  EXPECT_EQ(applied.size(), 1); // the first change at once
+  while (clock.elapsed() < 700) {
+    batcher.changed();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+  }
+  ASSERT_GE(applied.size(), 4);
+  const qint64 expected[] = {20, 40, 80, 80};
+  for (qsizetype i = 1; i < applied.size(); ++i) {
+    SCOPED_TRACE(i);
+    // Qt's coarse timers may fire up to 5 % early.
+    EXPECT_GE(applied[i] - applied[i - 1], expected[std::min<qsizetype>(i - 1, 3)] * 95 / 100 - 1);
+  }
+  // A fixed 20 ms would give some 35 batches.
+  EXPECT_LE(applied.size(), 12);
+
+  ASSERT_TRUE(test::spinUntil([&] { return !batcher.pending(); }));
+  const qint64 quietFrom = clock.elapsed();
+  test::spinUntil([&] { return clock.elapsed() - quietFrom > 100; });
+  const qsizetype before = applied.size();
+  batcher.changed();
+  EXPECT_EQ(applied.size(), before + 1);
 }
 
 } // namespace
