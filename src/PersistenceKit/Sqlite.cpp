@@ -1,5 +1,6 @@
 #include "Sqlite.h"
 
+#include "QuorvaneCore/Log.h"
 #include "QuorvaneCore/Uuid.h"
 
 #include <QJsonArray>
@@ -114,10 +115,10 @@ bool SqliteDatabase::inTransaction() const noexcept {
 void SqliteDatabase::raise(int code, const QString &context) const {
   const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
   const int extended = sqlite3_extended_errcode(db_);
-  throw StoreError(kindFor(code),
-                   context.isEmpty() ? message
-                                     : message + QStringLiteral(" (") + context + QLatin1Char(')'),
-                   extended ? extended : code);
+  // The statement is for the log; the error's text may reach the user in a banner.
+  if (!context.isEmpty())
+    qCInfo(logPersistence).noquote() << "Statement failed:" << message << '(' << context << ')';
+  throw StoreError(kindFor(code), message, extended ? extended : code);
 }
 
 // ---- statement ---------------------------------------------------------------------------
