@@ -4,18 +4,17 @@ import QtQuick.Layouts
 import Quorvane.UI
 import Quorvane.App
 
-// Names a new project. Cancel clears the name; Create and Return hand it over and close.
+// Names a new project. Cancel clears the name; Create and Return make it and close, or keep
+// the sheet open with the typed name when the project could not be made (the banner says why).
 Dialog {
     id: root
 
     required property ProjectsModel projects
     property alias name: field.text
 
-    signal create()
-
     function submit() {
-        root.create()
-        root.close()
+        if (root.projects.create(field.text))
+            root.close()
     }
 
     modal: true

@@ -102,10 +102,12 @@ bool ProjectsModel::create(const QString &typed) {
     return false;
   AppServices *services = wiring_.services();
   std::optional<Project> project;
+  QString reason;
   if (services) {
     try {
       project = services->organization().createProject(name);
-    } catch (const StoreError &) {
+    } catch (const StoreError &error) {
+      reason = ActionFailure::reason(error);
       // The write may have failed after the project was made elsewhere: look once more.
       try {
         project = services->organization().findProject(name);
@@ -118,6 +120,9 @@ bool ProjectsModel::create(const QString &typed) {
   if (!project) {
     setErrorText(services ? tr("Couldn't create the project \u201C%1\u201D.").arg(name)
                           : tr("Projects can't be created while the library isn't open."));
+    if (services)
+      ActionFailure::report(services,
+                            tr("Couldn't create the project \u201C%1\u201D: %2").arg(name, reason));
     return false;
   }
   setErrorText({});

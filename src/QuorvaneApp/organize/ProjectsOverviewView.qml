@@ -11,11 +11,6 @@ Item {
         id: projectList
     }
 
-    function createTyped() {
-        projectList.create(sheet.name)
-        sheet.name = ""
-    }
-
     Column {
         objectName: "emptyProjects"
         visible: projectList.count === 0
@@ -73,6 +68,5 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         projects: projectList
-        onCreate: root.createTyped()
     }
 }

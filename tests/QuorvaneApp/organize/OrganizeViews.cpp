@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -128,12 +129,13 @@ TEST_F(OrganizeViewsTest, EmptyScreens) {
     return texts("emptyState", "headline") == QStringList{"Nowhere"};
   })) << texts("emptyState", "headline").join(", ").toStdString();
 
-  // New Project: a blank name cannot be created; a typed one is made and opened.
+  // New Project: a blank name cannot be created; a typed one the store refuses stays in the
+  // open sheet; once the store takes it, it is made and opened.
   go(SidebarItem(SidebarItem::Kind::allProjects));
   ASSERT_TRUE(test::spinUntil([&] { return !named("newProjectPill").isEmpty(); }));
   click(named("newProjectPill").value(0));
   ASSERT_TRUE(test::spinUntil([&] { return !named("projectName").isEmpty(); }));
-  QQuickItem *field = named("projectName").value(0);
+  QPointer<QQuickItem> field = named("projectName").value(0);
   EXPECT_FALSE(named("create").value(0)->property("available").toBool());
   shoot("new-project");
   field->forceActiveFocus();
@@ -141,7 +143,20 @@ TEST_F(OrganizeViewsTest, EmptyScreens) {
     QTest::keyClick(window.get(), c);
   EXPECT_TRUE(
       test::spinUntil([&] { return named("create").value(0)->property("available").toBool(); }));
+  store->database().exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON Project"
+                                        " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
   QTest::keyClick(window.get(), Qt::Key_Return);
+  EXPECT_TRUE(drawn());
+  EXPECT_TRUE(field->isVisible()) << "the sheet stays open";
+  EXPECT_EQ(field->property("text").toString(), "  Garden ");
+  EXPECT_TRUE(
+      hub->transientMessageText().startsWith("Couldn't create the project \u201CGarden\u201D"))
+      << hub->transientMessageText().toStdString();
+  EXPECT_FALSE(hub->organization().findProject("Garden").has_value());
+  store->database().exec(QStringLiteral("DROP TRIGGER temp.refuse"));
+  QTest::keyClick(window.get(), Qt::Key_Return);
+  // The project opens in place of the list, the sheet with it.
+  EXPECT_TRUE(test::spinUntil([&] { return !field || !field->isVisible(); }));
   EXPECT_TRUE(test::spinUntil(
       [&] { return app.selection() && *app.selection() == SidebarItem::project("Garden"); }));
   EXPECT_TRUE(hub->organization().findProject("Garden").has_value());

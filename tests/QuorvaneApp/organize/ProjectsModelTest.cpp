@@ -84,6 +84,10 @@ TEST_F(ProjectsModelTest, AFailedCreateShowsTheErrorAndSelectsNothing) {
   EXPECT_FALSE(projects.create("Launch"));
   EXPECT_EQ(app.selection()->kind(), SidebarItem::Kind::allProjects);
   EXPECT_EQ(projects.errorText(), "Couldn't create the project \u201CLaunch\u201D.");
+  // The banner gives the store's reason, and no statement.
+  EXPECT_EQ(hub->transientMessageText(),
+            "Couldn't create the project \u201CLaunch\u201D: The library store refused a change: "
+            "refused");
   store->database().exec(QStringLiteral("DROP TRIGGER temp.refuse"));
   EXPECT_TRUE(projects.create("Launch"));
   EXPECT_TRUE(projects.errorText().isEmpty());
