@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -137,32 +138,48 @@ TEST_F(ChangeBatcherTest, ABurstOfStoreChangesIsOneRefreshPerBatchAndEndsOnTheLa
 
 // While changes keep coming, each batch waits twice as long as the one before, up to the longest
 // interval; after a quiet spell a change shows at once again. Only lower bounds on the gaps are
-// checked: a busy machine makes timers late.
+// checked: a busy machine makes timers late. A run in which this thread itself stalled for about
+// an interval is a quiet spell to the batcher, which rightly starts again from the shortest
+// interval: such a run proves nothing and is made again.
 TEST(ChangeBatcherRunTest, BatchesGrowApartWhileChangesLastAndAQuietSpellShowsTheNextAtOnce) {
   QElapsedTimer clock;
   clock.start();
   QList<qint64> applied;
-  ChangeBatcher batcher([&] { applied.append(clock.elapsed()); }, 20ms);
-  batcher.setLongestInterval(80ms);
-  batcher.changed();
-  EXPECT_EQ(applied.size(), 1); // the first change at once
-  while (clock.elapsed() < 700) {
+  ChangeBatcher batcher([&] { applied.append(clock.elapsed()); }, 50ms);
+  batcher.setLongestInterval(200ms);
+  bool steady = false;
+  for (int attempt = 0; attempt < 10 && !steady; ++attempt) {
+    ASSERT_TRUE(test::spinUntil([&] { return !batcher.pending(); }));
+    const qint64 quietFrom = clock.elapsed();
+    test::spinUntil([&] { return clock.elapsed() - quietFrom > 250; });
+    applied.clear();
+    const qint64 start = clock.elapsed();
     batcher.changed();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    EXPECT_EQ(applied.size(), 1); // the first change at once
+    qint64 lastCall = clock.elapsed();
+    qint64 longestStall = 0;
+    while (clock.elapsed() - start < 900) {
+      batcher.changed();
+      longestStall = std::max(longestStall, clock.elapsed() - lastCall);
+      lastCall = clock.elapsed();
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    steady = longestStall < 40;
   }
+  ASSERT_TRUE(steady) << "this thread never ran 900 ms without stalling for 40 ms";
   ASSERT_GE(applied.size(), 4);
-  const qint64 expected[] = {20, 40, 80, 80};
+  const qint64 expected[] = {50, 100, 200, 200};
   for (qsizetype i = 1; i < applied.size(); ++i) {
     SCOPED_TRACE(i);
     // Qt's coarse timers may fire up to 5 % early.
     EXPECT_GE(applied[i] - applied[i - 1], expected[std::min<qsizetype>(i - 1, 3)] * 95 / 100 - 1);
   }
-  // A fixed 20 ms would give some 35 batches.
-  EXPECT_LE(applied.size(), 12);
+  // A fixed 50 ms would give some 18 batches.
+  EXPECT_LE(applied.size(), 8);
 
   ASSERT_TRUE(test::spinUntil([&] { return !batcher.pending(); }));
   const qint64 quietFrom = clock.elapsed();
-  test::spinUntil([&] { return clock.elapsed() - quietFrom > 100; });
+  test::spinUntil([&] { return clock.elapsed() - quietFrom > 250; });
   const qsizetype before = applied.size();
   batcher.changed();
   EXPECT_EQ(applied.size(), before + 1);
