@@ -65,6 +65,24 @@ void addMessage(QFileDialog *dialog, const QString &message) {
   grid->addWidget(label, 0, 0, 1, columns);
 }
 
+// Opens the file dialog without blocking; the future holds the first path chosen, or nothing
+// when the dialog is cancelled.
+QFuture<std::optional<QString>> openForOnePath(QFileDialog *dialog) {
+  auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+  promise->start();
+  followAppearance(dialog);
+  QObject::connect(dialog, &QDialog::finished, dialog, [dialog, promise](int result) {
+    const QStringList chosen = dialog->selectedFiles();
+    if (result == QDialog::Accepted && !chosen.isEmpty())
+      promise->addResult(std::optional<QString>(chosen.first()));
+    else
+      promise->addResult(std::optional<QString>());
+    promise->finish();
+  });
+  dialog->open();
+  return promise->future();
+}
+
 } // namespace
 
 QFuture<bool> askRedirect(const ImportCoordinator::RedirectOffer &offer) {
@@ -111,8 +129,6 @@ QFuture<AICataloguing::Confirmation> confirmAISend(int count, const QString &pro
 }
 
 QFuture<std::optional<QString>> chooseFolder(const ImportCoordinator::FolderRequest &request) {
-  auto promise = std::make_shared<QPromise<std::optional<QString>>>();
-  promise->start();
   const QString title = request.title.isEmpty() ? request.message : request.title;
   auto *dialog = new QFileDialog(nullptr, title, request.initialDirectory);
   dialog->setObjectName(QStringLiteral("folderDialog"));
@@ -123,17 +139,7 @@ QFuture<std::optional<QString>> chooseFolder(const ImportCoordinator::FolderRequ
   if (!request.title.isEmpty())
     addMessage(dialog, request.message);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  followAppearance(dialog);
-  QObject::connect(dialog, &QDialog::finished, dialog, [dialog, promise](int result) {
-    const QStringList chosen = dialog->selectedFiles();
-    if (result == QDialog::Accepted && !chosen.isEmpty())
-      promise->addResult(std::optional<QString>(chosen.first()));
-    else
-      promise->addResult(std::optional<QString>());
-    promise->finish();
-  });
-  dialog->open();
-  return promise->future();
+  return openForOnePath(dialog);
 }
 
 QString exportFolder() {
@@ -144,8 +150,6 @@ QString exportFolder() {
 }
 
 QFuture<std::optional<QString>> chooseSaveLocation(const QString &suggestedName) {
-  auto promise = std::make_shared<QPromise<std::optional<QString>>>();
-  promise->start();
   // A dialog given a folder that does not exist opens in the working folder instead.
   const QString folder = exportFolder();
   auto *dialog = new QFileDialog(nullptr, QCoreApplication::translate("SystemDialogs", "Export"),
@@ -161,17 +165,7 @@ QFuture<std::optional<QString>> chooseSaveLocation(const QString &suggestedName)
     dialog->setNameFilter(QCoreApplication::translate("SystemDialogs", "Markdown (*.md)"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setObjectName(QStringLiteral("saveDialog"));
-  followAppearance(dialog);
-  QObject::connect(dialog, &QDialog::finished, dialog, [dialog, promise](int result) {
-    const QStringList chosen = dialog->selectedFiles();
-    if (result == QDialog::Accepted && !chosen.isEmpty())
-      promise->addResult(std::optional<QString>(chosen.first()));
-    else
-      promise->addResult(std::optional<QString>());
-    promise->finish();
-  });
-  dialog->open();
-  return promise->future();
+  return openForOnePath(dialog);
 }
 
 } // namespace quorvane::SystemDialogs
