@@ -16,6 +16,8 @@ Window {
 
     readonly property bool translucent: HoverPreviewController ? HoverPreviewController.translucent : false
     readonly property bool playing: HoverPreviewController !== null && HoverPreviewController.shown && HoverPreviewController.hasVideo
+    // Qt Quick's software renderer draws nothing of a VideoOutput: the frames go to a picture.
+    readonly property bool framesAsPictures: frames.software
 
     flags: Qt.Window | Qt.BypassWindowManagerHint | Qt.FramelessWindowHint
            | Qt.WindowStaysOnTopHint | Qt.WindowTransparentForInput | Qt.WindowDoesNotAcceptFocus
@@ -68,15 +70,22 @@ Window {
         }
         VideoColourSink {
             id: colours
-            output: videoOutput.videoSink // qmllint disable
+            output: window.framesAsPictures ? frames.videoSink : videoOutput.videoSink // qmllint disable
             source: player.source
         }
         VideoOutput {
             id: videoOutput
             objectName: "previewVideo"
             anchors.fill: parent
-            visible: window.playing
+            visible: window.playing && !window.framesAsPictures
             fillMode: VideoOutput.PreserveAspectFit
+        }
+        VideoFrameItem {
+            id: frames
+            // Read in an item's own scope: a window has no such attached property.
+            readonly property bool software: GraphicsInfo.api === GraphicsInfo.Software
+            anchors.fill: parent
+            visible: window.playing && window.framesAsPictures
         }
 
         Rectangle {

@@ -33,6 +33,9 @@ Item {
         return AppServices ? AppServices.formatDuration(Math.max(0, ms) / 1000) : "";
     }
 
+    // Qt Quick's software renderer draws nothing of a VideoOutput: the frames go to a picture.
+    readonly property bool framesAsPictures: GraphicsInfo.api === GraphicsInfo.Software
+
     onSourceChanged: started = false
 
     MediaPlayer {
@@ -43,7 +46,7 @@ Item {
     }
     VideoColourSink {
         id: colours
-        output: output.videoSink // qmllint disable
+        output: root.framesAsPictures ? frames.videoSink : output.videoSink // qmllint disable
         source: player.source
     }
 
@@ -59,6 +62,12 @@ Item {
         anchors.top: parent.top
         anchors.bottom: bar.top
         fillMode: VideoOutput.PreserveAspectFit
+        visible: !root.framesAsPictures
+    }
+    VideoFrameItem {
+        id: frames
+        anchors.fill: output
+        visible: root.framesAsPictures
     }
 
     FittedImage {

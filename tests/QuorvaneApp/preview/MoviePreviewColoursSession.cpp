@@ -1,5 +1,6 @@
-// A movie's hover preview on the hardware scene graph of a real X display: its colours are the
-// ones ffmpeg decodes from the file, as the viewer's are.
+// A movie's hover preview on a real X display, drawn by the scene graph the environment picks
+// (the hardware one, or QT_QUICK_BACKEND=software): its colours are the ones ffmpeg decodes from
+// the file, as the viewer's are.
 #undef QT_WIDGETS_LIB
 #include "QuorvaneApp/preview/HoverPreviewController.h"
 #include "QuorvaneApp/shared/AppModule.h"
