@@ -5,17 +5,23 @@
 
 namespace quorvane {
 
-// Tells the name of the OpenGL renderer the windowing system offers (GL_RENDERER).
+// Tells what OpenGL the windowing system offers.
 class OpenGlRendererProbe {
 public:
   virtual ~OpenGlRendererProbe() = default;
-  // Empty when no OpenGL context can be made.
+  // Whether OpenGL can reach a GPU at all here; asked first, as it costs next to nothing.
+  virtual bool gpuReachable() = 0;
+  // The renderer's name (GL_RENDERER); empty when no OpenGL context can be made.
   virtual QString rendererName() = 0;
 };
 
-// Reads it through a context on an offscreen surface. Needs the QGuiApplication; main thread.
+// On X11 a GPU is reachable through the server's DRI3 or DRI2 (Mesa's drivers) or NVIDIA's own
+// GLX; elsewhere it is assumed. The name is read through a context on an offscreen surface,
+// which loads the OpenGL driver (for llvmpipe about 60 MB and half a second). Needs the
+// QGuiApplication; main thread.
 class ContextRendererProbe : public OpenGlRendererProbe {
 public:
+  bool gpuReachable() override;
   QString rendererName() override;
 };
 
@@ -32,7 +38,8 @@ enum class Renderer {
 
 // Whether the renderer name is one of the CPU rasterisers.
 bool isSoftwareRasteriser(const QString &rendererName);
-// The choice for this environment; the probe is asked only when the user chose nothing.
+// The choice for this environment; the probe is asked only when the user chose nothing, and
+// for the renderer's name only when a GPU is reachable.
 Renderer choose(const QProcessEnvironment &environment, OpenGlRendererProbe &probe);
 
 } // namespace QuickRendererChoice

@@ -9,15 +9,21 @@ namespace {
 
 class FixedProbe : public OpenGlRendererProbe {
 public:
-  explicit FixedProbe(QString name) : name_(std::move(name)) {}
+  explicit FixedProbe(QString name, bool gpu = true) : name_(std::move(name)), gpu_(gpu) {}
+  bool gpuReachable() override {
+    ++askedGpu;
+    return gpu_;
+  }
   QString rendererName() override {
     ++asked;
     return name_;
   }
+  int askedGpu = 0;
   int asked = 0;
 
 private:
   QString name_;
+  bool gpu_;
 };
 
 } // namespace
@@ -49,6 +55,14 @@ TEST(QuickRendererChoiceTest, SoftwareOnlyWhenOpenGlIsACpuRasteriser) {
   }
 }
 
+// Where no GPU can be reached the software renderer is chosen without loading an OpenGL driver
+// to read its name (the costly part of the probe).
+TEST(QuickRendererChoiceTest, NoReachableGpuChoosesSoftwareWithoutAContext) {
+  FixedProbe probe{QStringLiteral("AMD Radeon Graphics"), false};
+  EXPECT_EQ(QuickRendererChoice::choose(QProcessEnvironment(), probe), Renderer::Software);
+  EXPECT_EQ(probe.asked, 0);
+}
+
 // A backend the user set wins, and the probe (a context made and thrown away) is not paid for;
 // an empty variable is no choice.
 TEST(QuickRendererChoiceTest, UserBackendWinsWithoutProbing) {
@@ -73,5 +87,6 @@ TEST(QuickRendererChoiceTest, UserBackendWinsWithoutProbing) {
     EXPECT_EQ(QuickRendererChoice::choose(environment, probe), c.expected)
         << c.variable << "=" << c.value;
     EXPECT_EQ(probe.asked, c.probes) << c.variable << "=" << c.value;
+    EXPECT_EQ(probe.askedGpu, c.probes) << c.variable << "=" << c.value;
   }
 }
