@@ -1,6 +1,6 @@
-# A movie's hover preview drawn by the hardware scene graph (Mesa's llvmpipe under Xvfb: the
-# software scene graph draws no video), its colours against what ffmpeg decodes; the picture
-# goes to <build>/screens/preview.
+# A movie's hover preview drawn by the hardware scene graph (Mesa's llvmpipe under Xvfb), its
+# colours against what ffmpeg decodes, and a movie playing on in the viewer; the pictures go to
+# <build>/screens/preview.
 if(TARGET QuorvaneApp)
   quorvane_test(QuorvaneAppMoviePreviewColoursSession
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/preview/MoviePreviewColoursSession.cpp

@@ -1,5 +1,5 @@
-# The same movie preview drawn by Qt Quick's software renderer, which draws nothing of a
-# VideoOutput: the frames are drawn as pictures there, in the same colours.
+# The same movie preview and viewer drawn by Qt Quick's software renderer, which draws nothing
+# of a VideoOutput: the frames are drawn as pictures there, in the same colours.
 if(TARGET QuorvaneApp)
   quorvane_test(QuorvaneAppMoviePreviewSoftwareSession
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/preview/MoviePreviewColoursSession.cpp

@@ -71,6 +71,7 @@ Window {
         VideoColourSink {
             id: colours
             output: window.framesAsPictures ? frames.videoSink : videoOutput.videoSink // qmllint disable
+            rgbFrames: window.framesAsPictures
             source: player.source
         }
         VideoOutput {

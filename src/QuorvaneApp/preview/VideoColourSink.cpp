@@ -80,9 +80,18 @@ int swsColourSpace(QVideoFrameFormat::ColorSpace space) {
 } // namespace
 
 VideoColourSink::VideoColourSink(QObject *parent) : QObject(parent) {
-  // On the player's thread: the conversion stays off the main thread.
+  worker_.setMaxThreadCount(1);
   connect(&input_, &QVideoSink::videoFrameChanged, this, &VideoColourSink::forward,
           Qt::DirectConnection);
+}
+
+VideoColourSink::~VideoColourSink() {
+  disconnect(&input_, nullptr, this, nullptr);
+  {
+    QMutexLocker lock(&pendingLock_);
+    pending_.reset();
+  }
+  worker_.waitForDone();
 }
 
 void VideoColourSink::setOutput(QVideoSink *output) {
@@ -90,6 +99,13 @@ void VideoColourSink::setOutput(QVideoSink *output) {
     return;
   output_ = output;
   emit outputChanged();
+}
+
+void VideoColourSink::setRgbFrames(bool rgb) {
+  if (rgbFrames_ == rgb)
+    return;
+  rgbFrames_ = rgb;
+  emit rgbFramesChanged();
 }
 
 void VideoColourSink::setSource(const QUrl &source) {
@@ -204,37 +220,67 @@ std::optional<QImage> VideoColourSink::toRgb(const QVideoFrame &source, const St
 }
 
 void VideoColourSink::forward(const QVideoFrame &frame) {
-  // On the player's thread: the conversion is done here, the output is reached on its own.
+  // Qt's GStreamer player hands each frame over on the main thread and waits there: making a
+  // large frame RGB in that call held the main thread and the player both, and a movie of
+  // 1080 lines could stay on its first frame. The work goes to this sink's own thread, and a
+  // newer frame replaces one still waiting.
+  QMutexLocker lock(&pendingLock_);
+  pending_ = frame;
+  if (draining_)
+    return;
+  draining_ = true;
+  worker_.start([this] { drain(); });
+}
+
+void VideoColourSink::drain() {
+  for (;;) {
+    QVideoFrame frame;
+    {
+      QMutexLocker lock(&pendingLock_);
+      if (!pending_) {
+        draining_ = false;
+        return;
+      }
+      frame = *pending_;
+      pending_.reset();
+    }
+    const std::optional<QVideoFrame> shown = prepared(frame);
+    if (!shown)
+      continue;
+    QMetaObject::invokeMethod(
+        this,
+        [this, shown = *shown] {
+          if (output_)
+            output_->setVideoFrame(shown);
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+std::optional<QVideoFrame> VideoColourSink::prepared(const QVideoFrame &frame) const {
   if (probe_->pending)
-    return; // drawn once the file says which colours it holds
+    return std::nullopt; // drawn once the file says which colours it holds
   Stated stated;
   if (const int space = probe_->space; space >= 0)
     stated.space = QVideoFrameFormat::ColorSpace(space);
   if (const int full = probe_->fullRange; full >= 0)
     stated.fullRange = full == 1;
-  QVideoFrame shown = frame;
-  if (frame.isValid() && drawnWrong(frame.surfaceFormat(), stated)) {
-    if (const std::optional<QImage> rgb = toRgb(frame, stated)) {
-      QVideoFrame converted(QVideoFrameFormat(rgb->size(), QVideoFrameFormat::Format_RGBX8888));
-      if (converted.map(QVideoFrame::WriteOnly)) {
-        const int rowBytes = std::min<int>(int(rgb->bytesPerLine()), converted.bytesPerLine(0));
-        for (int y = 0; y < rgb->height(); ++y)
-          std::memcpy(converted.bits(0) + qsizetype(y) * converted.bytesPerLine(0),
-                      rgb->constScanLine(y), size_t(rowBytes));
-        converted.unmap();
-        converted.setStartTime(frame.startTime());
-        converted.setEndTime(frame.endTime());
-        shown = converted;
-      }
-    }
-  }
-  QMetaObject::invokeMethod(
-      this,
-      [this, shown] {
-        if (output_)
-          output_->setVideoFrame(shown);
-      },
-      Qt::QueuedConnection);
+  if (!frame.isValid() || !(rgbFrames_ || drawnWrong(frame.surfaceFormat(), stated)))
+    return frame;
+  const std::optional<QImage> rgb = toRgb(frame, stated);
+  if (!rgb)
+    return frame;
+  QVideoFrame converted(QVideoFrameFormat(rgb->size(), QVideoFrameFormat::Format_RGBX8888));
+  if (!converted.map(QVideoFrame::WriteOnly))
+    return frame;
+  const int rowBytes = std::min<int>(int(rgb->bytesPerLine()), converted.bytesPerLine(0));
+  for (int y = 0; y < rgb->height(); ++y)
+    std::memcpy(converted.bits(0) + qsizetype(y) * converted.bytesPerLine(0), rgb->constScanLine(y),
+                size_t(rowBytes));
+  converted.unmap();
+  converted.setStartTime(frame.startTime());
+  converted.setEndTime(frame.endTime());
+  return converted;
 }
 
 } // namespace quorvane

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QImage>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -29,6 +31,9 @@ class VideoColourSink : public QObject {
   Q_PROPERTY(QVideoSink *output READ output WRITE setOutput NOTIFY outputChanged)
   // The movie the player plays: its stated colours are read from the file.
   Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
+  // Every frame made RGB before it is passed on, for an output that draws pictures (a
+  // VideoFrameItem) rather than video: done here, off the main thread.
+  Q_PROPERTY(bool rgbFrames READ rgbFrames WRITE setRgbFrames NOTIFY rgbFramesChanged)
 
 public:
   // The colours a file states; a member is absent when the file does not say.
@@ -38,12 +43,15 @@ public:
   };
 
   explicit VideoColourSink(QObject *parent = nullptr);
+  ~VideoColourSink() override;
 
   QVideoSink *input() { return &input_; }
   QVideoSink *output() const { return output_; }
   void setOutput(QVideoSink *output);
   QUrl source() const { return source_; }
   void setSource(const QUrl &source);
+  bool rgbFrames() const { return rgbFrames_; }
+  void setRgbFrames(bool rgb);
 
   // What a movie file states about its colours (FFmpeg reads it); none when it cannot be read.
   static std::optional<Stated> statedColours(const QString &path);
@@ -56,6 +64,7 @@ public:
 signals:
   void outputChanged();
   void sourceChanged();
+  void rgbFramesChanged();
 
 private:
   // Written by the reading of the file on another thread, read on the player's.
@@ -67,11 +76,21 @@ private:
   };
 
   void forward(const QVideoFrame &frame);
+  // On the worker: the frames waiting, made ready and sent to the output in turn.
+  void drain();
+  // The frame as the output is to get it; none while the file's colours are still being read.
+  std::optional<QVideoFrame> prepared(const QVideoFrame &frame) const;
 
   QVideoSink input_;
   QPointer<QVideoSink> output_; // main thread only
   QUrl source_;
   std::shared_ptr<Probe> probe_ = std::make_shared<Probe>();
+  std::atomic<bool> rgbFrames_{false}; // read on the worker
+  QMutex pendingLock_;
+  std::optional<QVideoFrame> pending_; // the newest frame not yet taken by the worker
+  bool draining_ = false;              // a run of drain() is queued or running
+  // One thread, declared last so it has finished before the members it uses go.
+  QThreadPool worker_;
 };
 
 } // namespace quorvane

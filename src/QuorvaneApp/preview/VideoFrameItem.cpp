@@ -21,12 +21,29 @@ QRectF VideoFrameItem::fitted(const QSizeF &frame, const QRectF &bounds) {
   return QRectF(bounds.center() - QPointF(size.width() / 2, size.height() / 2), size);
 }
 
+QImage VideoFrameItem::pictureOf(const QVideoFrame &source) {
+  // QVideoFrame::toImage() would convert through an OpenGL context of its own, which is what
+  // the software renderer avoids: the frames come here as RGB and are only copied.
+  const QImage::Format format =
+      QVideoFrameFormat::imageFormatFromPixelFormat(source.surfaceFormat().pixelFormat());
+  if (!source.isValid() || format == QImage::Format_Invalid)
+    return {};
+  QVideoFrame frame = source;
+  if (!frame.map(QVideoFrame::ReadOnly))
+    return {};
+  QImage picture =
+      QImage(frame.bits(0), frame.width(), frame.height(), frame.bytesPerLine(0), format).copy();
+  frame.unmap();
+  return picture;
+}
+
 QSGNode *VideoFrameItem::updatePaintNode(QSGNode *node, UpdatePaintNodeData *) {
   auto *image = static_cast<QSGImageNode *>(node);
   if (frameChanged_) {
     frameChanged_ = false;
     // Converted here, once per frame drawn, rather than for every frame the player sends.
-    const QImage picture = frame_.isValid() ? frame_.toImage() : QImage();
+    const QImage picture = pictureOf(frame_);
+    frame_ = QVideoFrame(); // the player's buffer goes back to it
     if (picture.isNull()) {
       delete image;
       return nullptr;

@@ -9,7 +9,8 @@ namespace quorvane {
 
 // Draws the frames given to its sink as pictures, fitted inside the item with their aspect kept
 // (as VideoOutput.PreserveAspectFit). For Qt Quick's software renderer, which draws nothing of
-// a VideoOutput: its node needs the hardware scene graph's shaders.
+// a VideoOutput: its node needs the hardware scene graph's shaders. Fed through a
+// VideoColourSink with rgbFrames set, so frames arrive as RGB.
 class VideoFrameItem : public QQuickItem {
   Q_OBJECT
   QML_ELEMENT
@@ -23,6 +24,9 @@ public:
 
   // The part of `bounds` a frame of `frame` size is drawn in: as large as fits, centred.
   static QRectF fitted(const QSizeF &frame, const QRectF &bounds);
+  // A frame in an RGB layout as a picture; null for any other layout (a VideoColourSink with
+  // rgbFrames set sends only RGB).
+  static QImage pictureOf(const QVideoFrame &frame);
 
 protected:
   QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *) override;

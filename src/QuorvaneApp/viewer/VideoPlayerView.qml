@@ -47,6 +47,7 @@ Item {
     VideoColourSink {
         id: colours
         output: root.framesAsPictures ? frames.videoSink : output.videoSink // qmllint disable
+        rgbFrames: root.framesAsPictures
         source: player.source
     }
 

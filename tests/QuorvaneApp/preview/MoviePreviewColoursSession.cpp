@@ -141,5 +141,47 @@ TEST_F(MoviePreviewColoursSession, AMoviesPreviewHasTheColoursFfmpegDecodes) {
   EXPECT_TRUE(spinUntil([&] { return !window->isVisible(); }));
 }
 
+// The viewer's player on a real X display: once Play is pressed a full-HD movie runs on past its
+// first frame (red for a second, then blue), whichever scene graph draws it. Its frames are made
+// RGB (the colours, or the software renderer's pictures) off the main thread, where the player
+// waits for each one.
+TEST_F(MoviePreviewColoursSession, AMovieInTheViewerPlaysOnPastItsFirstFrame) {
+  const QString movie = temp.path("red-then-blue.mp4");
+  ASSERT_EQ(QProcess::execute("ffmpeg", {"-loglevel", "error", "-f", "lavfi", "-i",
+                                         "color=c=red:s=1920x1080:r=30:d=1", "-f", "lavfi", "-i",
+                                         "color=c=blue:s=1920x1080:r=30:d=2", "-filter_complex",
+                                         "concat=n=2:v=1:a=0", "-pix_fmt", "yuv420p", "-c:v",
+                                         "libx264", "-y", movie}),
+            0);
+  QQuickWindow window;
+  window.resize(480, 400);
+  QQmlComponent component(engine.get(), AppModule::file("viewer/VideoPlayerView.qml"));
+  std::unique_ptr<QObject> made(component.createWithInitialProperties(
+      {{"source", QUrl::fromLocalFile(movie)}}, engine->rootContext()));
+  auto *player = qobject_cast<QQuickItem *>(made.get());
+  ASSERT_TRUE(player) << component.errorString().toStdString();
+  player->setParentItem(window.contentItem());
+  player->setSize(QSizeF(window.size()));
+  window.show();
+  ASSERT_TRUE(spinUntil([&] { return window.isExposed(); }));
+
+  auto *button = player->findChild<QObject *>("playPauseButton");
+  ASSERT_TRUE(button);
+  ASSERT_TRUE(QMetaObject::invokeMethod(button, "clicked"));
+  // The middle of the picture, above the control bar.
+  QImage grab;
+  const auto middle = [&] { return grab.pixelColor(grab.width() / 2, (grab.height() - 40) / 2); };
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        grab = window.grabWindow();
+        return !grab.isNull() && middle().blue() > 150 && middle().red() < 100;
+      },
+      20000))
+      << "the movie stayed on " << text(middle()) << " at "
+      << player->property("position").toDouble() << " ms";
+  QDir().mkpath(QUORVANE_SCREENS_DIR);
+  grab.save(QStringLiteral(QUORVANE_SCREENS_DIR "/viewer-movie.png"));
+}
+
 } // namespace
 } // namespace quorvane::test
