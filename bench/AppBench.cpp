@@ -15,6 +15,7 @@
 
 #include "BenchLibrary.h"
 #include "QuorvaneApp/app/MainWindowShell.h"
+#include "QuorvaneApp/app/QuickRenderer.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "WindowProbe.h"
@@ -127,6 +128,8 @@ int runApp(int argc, char **argv) {
   QApplication::setApplicationName(BrandConfig::productName);
   QApplication::setDesktopFileName(BrandConfig::bundleIdentifier);
   QuorvaneApplication quorvane;
+  // The renderer the app chooses (main.cpp).
+  QuickRenderer::chooseBeforeFirstWindow();
   QQmlApplicationEngine engine;
   MainWindowShell shell(quorvane, engine);
   QQuickWindow *window = shell.load();

@@ -1,6 +1,7 @@
 #include "QuorvaneApp/app/AppTranslations.h"
 #include "QuorvaneApp/app/CommandLine.h"
 #include "QuorvaneApp/app/MainWindowShell.h"
+#include "QuorvaneApp/app/QuickRenderer.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
 #include "QuorvaneApp/app/SingleInstance.h"
 #include "QuorvaneApp/tray/MenuBarController.h"
@@ -97,6 +98,9 @@ int main(int argc, char *argv[]) {
   }
   QObject::connect(&instance, &quorvane::SingleInstance::activationRequested,
                    [] { qCInfo(logPersistence) << "Another start handed over to this copy"; });
+  // Where OpenGL is only a CPU rasteriser (no GPU), Qt Quick's software renderer draws and
+  // updates the windows in a fraction of the time.
+  quorvane::QuickRenderer::chooseBeforeFirstWindow();
   QQmlApplicationEngine engine;
   quorvane::MainWindowShell shell(quorvane, engine);
   QObject::connect(&instance, &quorvane::SingleInstance::activationRequested, &shell,
