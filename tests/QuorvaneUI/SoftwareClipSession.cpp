@@ -72,8 +72,20 @@ TEST_P(SoftwareClipTest, ScrolledOutHeaderStaysHidden) {
     ASSERT_TRUE(quorvane::test::frameDrawn(window));
   }
 
+  // The screen's copy of the window, once the server shows it: the corner right of the
+  // header is backdrop whatever the header does.
+  const auto onScreen = [&] {
+    QImage image;
+    quorvane::test::spinUntil([&] {
+      image = window.screen()->grabWindow(window.winId()).toImage();
+      return !image.isNull() &&
+             image.pixelColor(int(295 * image.devicePixelRatio()),
+                              int(50 * image.devicePixelRatio())) == QColor(Qt::white);
+    });
+    return image;
+  };
   const auto aboveTheList = [&](const char *when) {
-    const QImage image = window.screen()->grabWindow(window.winId()).toImage();
+    const QImage image = onScreen();
     ASSERT_FALSE(image.isNull());
     const qreal dpr = image.devicePixelRatio();
     for (const int y : {10, 50, 90})
