@@ -169,11 +169,14 @@ template <typename T> std::optional<RecorderError> errorOf(QFuture<T> future) {
   return std::nullopt;
 }
 
-// A window of another process: this test binary again, in helper mode.
+// A window of another process: this test binary again, in helper mode. It is killed outright,
+// so its own temporary home is made under `tempFolder` (the test's home), which outlives it.
 class HelperWindow {
 public:
-  HelperWindow(const QString &title, const QRect &geometry) {
+  HelperWindow(const QString &title, const QRect &geometry, const QString &tempFolder) {
+    QDir().mkpath(tempFolder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tempFolder);
     env.insert(kHelperTitleVar, title);
     env.insert(kHelperGeometryVar, QStringLiteral("%1,%2,%3,%4")
                                        .arg(geometry.x())
@@ -283,6 +286,9 @@ protected:
     EXPECT_FALSE(engine.isRecording());
     return stopped.result();
   }
+
+  // Where a helper process makes its temporary home: inside this test's, removed with it.
+  QString helperTemp() const { return temp.path(QStringLiteral("helper-tmp")); }
 
   QStringList hiddenFiles() const {
     return QDir(outDir).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
@@ -466,7 +472,7 @@ TEST_F(ScreenRecorderSession, ShareableContentListsDisplaysAndOtherProcessesWind
   own.setGeometry(600, 400, 240, 160);
   own.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
-  HelperWindow helper(QStringLiteral("Recorder Probe"), QRect(120, 140, 321, 241));
+  HelperWindow helper(QStringLiteral("Recorder Probe"), QRect(120, 140, 321, 241), helperTemp());
   ASSERT_TRUE(helper.ready());
 
   const ScreenRecorder::ShareableContent listed = content();
@@ -587,7 +593,7 @@ TEST_F(ScreenRecorderSession, SystemAudioIsSilentWhenNothingPlays) {
 }
 
 TEST_F(ScreenRecorderSession, RecordsOneWindowOfAnotherProcess) {
-  HelperWindow helper(QStringLiteral("Window To Record"), QRect(200, 150, 321, 241));
+  HelperWindow helper(QStringLiteral("Window To Record"), QRect(200, 150, 321, 241), helperTemp());
   ASSERT_TRUE(helper.ready());
   std::optional<ScreenRecorder::Window> window;
   for (const auto &w : content().windows) {
@@ -604,8 +610,8 @@ TEST_F(ScreenRecorderSession, RecordsOneWindowOfAnotherProcess) {
 }
 
 TEST_F(ScreenRecorderSession, CaptureThatFailsMidwayEndsTheRecordingAndReportsIt) {
-  auto helper =
-      std::make_unique<HelperWindow>(QStringLiteral("Vanishing Window"), QRect(300, 200, 200, 160));
+  auto helper = std::make_unique<HelperWindow>(QStringLiteral("Vanishing Window"),
+                                               QRect(300, 200, 200, 160), helperTemp());
   ASSERT_TRUE(helper->ready());
   std::optional<ScreenRecorder::Window> window;
   for (const auto &w : content().windows) {
