@@ -75,8 +75,8 @@ void ScreenGrabber::open() {
   packet_ = ffmpeg().av_packet_alloc();
 }
 
-std::optional<RecorderError> ScreenGrabber::handleVideo(AVPacket *packet,
-                                                        RecordingEncoder &encoder) {
+std::optional<RecorderError> ScreenGrabber::handleVideo(AVPacket *packet, RecordingEncoder &encoder,
+                                                        const std::function<void()> &firstFrame) {
   if (packet->pts == AV_NOPTS_VALUE)
     return std::nullopt;
   const int needed =
@@ -109,13 +109,17 @@ std::optional<RecorderError> ScreenGrabber::handleVideo(AVPacket *packet,
                                 grabSize_.height(), 1);
   ffmpeg().sws_scale(sws_, src, srcLines, 0, grabSize_.height(), frame->data, frame->linesize);
   frame->pts = pts;
+  const bool first = lastVideoPts_ < 0;
   lastVideoPts_ = pts;
   encoder.queueFrame(frame);
+  if (first && firstFrame)
+    firstFrame();
   return std::nullopt;
 }
 
 std::optional<RecorderError> ScreenGrabber::captureLoop(const std::atomic<bool> &stop,
-                                                        RecordingEncoder &encoder) {
+                                                        RecordingEncoder &encoder,
+                                                        const std::function<void()> &firstFrame) {
   int64_t stalledSince = -1;
   while (!stop.load()) {
     const int ret = ffmpeg().av_read_frame(input_, packet_);
@@ -135,7 +139,7 @@ std::optional<RecorderError> ScreenGrabber::captureLoop(const std::atomic<bool> 
                                                     "RecorderError", "the screen grab stopped (%1)")
                                                     .arg(RecordingFormat::avError(ret)));
     stalledSince = -1;
-    std::optional<RecorderError> error = handleVideo(packet_, encoder);
+    std::optional<RecorderError> error = handleVideo(packet_, encoder, firstFrame);
     ffmpeg().av_packet_unref(packet_);
     if (!error && encoder.failed())
       error = encoder.error();

@@ -11,6 +11,7 @@ extern "C" {
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 struct AVPacket;
@@ -36,12 +37,13 @@ public:
   // Opens the grab and the converter. Throws RecorderError (captureFailed).
   void open();
   // Grabs until stop is set, the grab fails or stalls, or the encoder failed; the failure is
-  // returned.
-  std::optional<RecorderError> captureLoop(const std::atomic<bool> &stop,
-                                           RecordingEncoder &encoder);
+  // returned. `firstFrame` is called once, when the first frame was handed to the encoder.
+  std::optional<RecorderError> captureLoop(const std::atomic<bool> &stop, RecordingEncoder &encoder,
+                                           const std::function<void()> &firstFrame);
 
 private:
-  std::optional<RecorderError> handleVideo(AVPacket *packet, RecordingEncoder &encoder);
+  std::optional<RecorderError> handleVideo(AVPacket *packet, RecordingEncoder &encoder,
+                                           const std::function<void()> &firstFrame);
 
   const Settings &s_;
   AVFormatContext *input_ = nullptr;

@@ -103,8 +103,8 @@ public:
   bool isRecording() const { return active_.has_value(); }
   const std::optional<ActiveRecording> &active() const { return active_; }
 
-  // Resolves once capturing runs; fails with RecorderError. While a recording runs (or starts),
-  // returns at once and changes nothing.
+  // Resolves once capturing runs, that is once the first frame is grabbed; fails with
+  // RecorderError. While a recording runs (or starts), returns at once and changes nothing.
   QFuture<void> start(const Target &target, bool captureSystemAudio, double pixelScale,
                       const QString &outputDirectory);
   // Ends the recording and resolves with the finished movie's path.

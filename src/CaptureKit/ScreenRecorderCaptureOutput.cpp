@@ -90,8 +90,20 @@ void ScreenRecorder::CaptureOutput::run() {
     }
     audio.start();
     encoder.start();
-    onStarted_(nullptr);
-    ended.captureError = grabber.captureLoop(stopRequested_, encoder);
+    // The recording runs once its first frame is in: a stop before that would have nothing to
+    // save, and the time the movie covers starts there. A busy machine may take a while to grab
+    // it, so the start waits for it.
+    bool started = false;
+    ended.captureError = grabber.captureLoop(stopRequested_, encoder, [&] {
+      started = true;
+      onStarted_(nullptr);
+    });
+    if (!started) {
+      discard();
+      onStarted_(std::make_exception_ptr(
+          ended.captureError.value_or(RecorderError(Kind::nothingRecorded))));
+      return;
+    }
     ended.finishError = finishMovie(muxer, audio, encoder);
     if (!ended.captureError)
       ended.captureError = encoder.error();

@@ -23,6 +23,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -40,7 +41,13 @@ using Kind = RecorderError::Kind;
 namespace {
 
 constexpr int kRecordMs = 2000;
+// How much of a recording's end the movie may miss beyond the grab's own pace: the last frame
+// grabbed before the stop is one grab old, and a grab on a busy machine takes as long as the
+// slowest interval between its frames (or longer, by a margin).
 constexpr double kDurationTolerance = 0.3;
+// A movie lasts until its last frame's end: up to one frame after the stop asked was the latest
+// a frame could be grabbed.
+constexpr double kLastFrameSeconds = 0.05;
 constexpr int kFutureTimeoutMs = 20000;
 const QColor kProbeColour(200, 40, 40);
 const char *const kHelperTitleVar = "QUORVANE_RECORDER_HELPER";
@@ -162,11 +169,14 @@ template <typename T> std::optional<RecorderError> errorOf(QFuture<T> future) {
   return std::nullopt;
 }
 
-// A window of another process: this test binary again, in helper mode.
+// A window of another process: this test binary again, in helper mode. It is killed outright,
+// so its own temporary home is made under `tempFolder` (the test's home), which outlives it.
 class HelperWindow {
 public:
-  HelperWindow(const QString &title, const QRect &geometry) {
+  HelperWindow(const QString &title, const QRect &geometry, const QString &tempFolder) {
+    QDir().mkpath(tempFolder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tempFolder);
     env.insert(kHelperTitleVar, title);
     env.insert(kHelperGeometryVar, QStringLiteral("%1,%2,%3,%4")
                                        .arg(geometry.x())
@@ -228,6 +238,12 @@ private:
   bool started_ = false;
 };
 
+// How long a recording ran, as the test saw it.
+struct Recorded {
+  double running = 0; // from the start's answer to the stop asked for: the movie covers this
+  double atMost = 0;  // from the start asked for to the stop's answer: the movie fits in this
+};
+
 class ScreenRecorderSession : public quorvane::test::QuorvaneTest {
 protected:
   void SetUp() override {
@@ -249,25 +265,30 @@ protected:
   }
 
   // Starts, records for `ms`, stops; the finished movie's path. How long it recorded is kept
-  // in `recordedSeconds`: on a busy machine the wait ends later than asked.
+  // in `recorded`: on a busy machine the wait ends later than asked.
   QString record(ScreenRecorder &engine, const Target &target, bool audio, double scale = 1.0,
                  int ms = kRecordMs) {
+    QElapsedTimer clock;
+    clock.start();
     QFuture<void> started = engine.start(target, audio, scale, outDir);
     EXPECT_TRUE(waitFor(started));
     if (auto error = errorOf(started))
       throw *error;
     EXPECT_TRUE(engine.isRecording());
-    QElapsedTimer recording;
-    recording.start();
+    const qint64 startedMs = clock.elapsed();
     QTest::qWait(ms);
-    recordedSeconds = recording.elapsed() / 1000.0;
+    const qint64 stopAskedMs = clock.elapsed();
     QFuture<QString> stopped = engine.stop();
     EXPECT_TRUE(waitFor(stopped));
+    recorded = {(stopAskedMs - startedMs) / 1000.0, clock.elapsed() / 1000.0};
     if (auto error = errorOf(stopped))
       throw *error;
     EXPECT_FALSE(engine.isRecording());
     return stopped.result();
   }
+
+  // Where a helper process makes its temporary home: inside this test's, removed with it.
+  QString helperTemp() const { return temp.path(QStringLiteral("helper-tmp")); }
 
   QStringList hiddenFiles() const {
     return QDir(outDir).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
@@ -278,15 +299,26 @@ protected:
   }
 
   QString outDir;
-  double recordedSeconds = 0;
+  Recorded recorded;
 };
 
-void expectMovie(const MediaFacts &facts, QSize size, double seconds, bool audio) {
+void expectMovie(const MediaFacts &facts, QSize size, const Recorded &recorded, bool audio) {
   ASSERT_TRUE(facts.opened);
   EXPECT_TRUE(facts.container.contains(QStringLiteral("mov")));
   EXPECT_EQ(facts.videoCodec, QStringLiteral("h264"));
   EXPECT_EQ(facts.videoSize, size);
-  EXPECT_NEAR(facts.duration, seconds, kDurationTolerance);
+  double slowestGrab = 0;
+  for (qsizetype i = 1; i < facts.videoTimes.size(); ++i)
+    slowestGrab = std::max(slowestGrab, facts.videoTimes[i] - facts.videoTimes[i - 1]);
+  const auto frames = [&] {
+    return QStringLiteral("%1 frames, the last at %2 s, at most %3 s apart")
+        .arg(facts.videoFrames)
+        .arg(facts.videoTimes.isEmpty() ? -1.0 : facts.videoTimes.last())
+        .arg(slowestGrab)
+        .toStdString();
+  };
+  EXPECT_GE(facts.duration, recorded.running - slowestGrab - kDurationTolerance) << frames();
+  EXPECT_LE(facts.duration, recorded.atMost + kLastFrameSeconds) << frames();
   // A timeline of frames, as many as the machine could grab: the frame rate itself is a
   // benchmark's figure (a sanitised build at load 20 grabs about 4 a second).
   EXPECT_GE(facts.videoFrames, 2);
@@ -440,7 +472,7 @@ TEST_F(ScreenRecorderSession, ShareableContentListsDisplaysAndOtherProcessesWind
   own.setGeometry(600, 400, 240, 160);
   own.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
-  HelperWindow helper(QStringLiteral("Recorder Probe"), QRect(120, 140, 321, 241));
+  HelperWindow helper(QStringLiteral("Recorder Probe"), QRect(120, 140, 321, 241), helperTemp());
   ASSERT_TRUE(helper.ready());
 
   const ScreenRecorder::ShareableContent listed = content();
@@ -470,7 +502,7 @@ TEST_F(ScreenRecorderSession, RecordsAWholeDisplayWithoutAudio) {
   EXPECT_TRUE(kFinalName.match(QFileInfo(path).fileName()).hasMatch()) << path.toStdString();
   EXPECT_TRUE(hiddenFiles().isEmpty()) << hiddenFiles().join(' ').toStdString();
   EXPECT_EQ(visibleFiles().size(), 1);
-  expectMovie(probeMedia(path), QSize(1280, 800), recordedSeconds, false);
+  expectMovie(probeMedia(path), QSize(1280, 800), recorded, false);
   EXPECT_FALSE(engine.active().has_value());
 }
 
@@ -503,7 +535,7 @@ TEST_F(ScreenRecorderSession, RecordsWithTheGivenFrameRatePresetAndEveryCore) {
     engine.setVideoEncoding(c.encoding);
     const QString path = record(engine, Target::forDisplay(display), false);
     const MediaFacts facts = probeMedia(path);
-    expectMovie(facts, QSize(1280, 800), recordedSeconds, false);
+    expectMovie(facts, QSize(1280, 800), recorded, false);
     // Never more frames than asked for (the grab's own rate is 60 unless told).
     EXPECT_LE(facts.videoFrames, int(std::ceil(facts.duration * 30)) + 2);
     const QString options = encoderOptions(path);
@@ -534,7 +566,7 @@ TEST_F(ScreenRecorderSession, RecordsARegionInPixelsOfEvenSizeWithAudibleSystemA
   const QString path =
       record(engine, Target::forRegion(firstDisplay(), QRectF(60.25, 70.5, 101.5, 75.3)), true);
   const MediaFacts facts = probeMedia(path);
-  expectMovie(facts, QSize(100, 74), recordedSeconds, true);
+  expectMovie(facts, QSize(100, 74), recorded, true);
   EXPECT_GT(facts.audioRms, 0.05) << "the tone is in the movie";
   // Sound from before the first frame is cut, so both tracks start together at zero.
   EXPECT_GE(facts.firstAudioTime, 0.0);
@@ -556,12 +588,12 @@ TEST_F(ScreenRecorderSession, SystemAudioIsSilentWhenNothingPlays) {
   const QString path =
       record(engine, Target::forRegion(firstDisplay(), QRectF(0, 0, 64, 48)), true);
   const MediaFacts facts = probeMedia(path);
-  expectMovie(facts, QSize(64, 48), recordedSeconds, true);
+  expectMovie(facts, QSize(64, 48), recorded, true);
   EXPECT_LT(facts.audioRms, 0.005);
 }
 
 TEST_F(ScreenRecorderSession, RecordsOneWindowOfAnotherProcess) {
-  HelperWindow helper(QStringLiteral("Window To Record"), QRect(200, 150, 321, 241));
+  HelperWindow helper(QStringLiteral("Window To Record"), QRect(200, 150, 321, 241), helperTemp());
   ASSERT_TRUE(helper.ready());
   std::optional<ScreenRecorder::Window> window;
   for (const auto &w : content().windows) {
@@ -573,13 +605,13 @@ TEST_F(ScreenRecorderSession, RecordsOneWindowOfAnotherProcess) {
   ScreenRecorder engine;
   const QString path = record(engine, Target::forWindow(*window), false);
   const MediaFacts facts = probeMedia(path);
-  expectMovie(facts, QSize(320, 240), recordedSeconds, false);
+  expectMovie(facts, QSize(320, 240), recorded, false);
   expectColourNear(facts.centreColour, kProbeColour);
 }
 
 TEST_F(ScreenRecorderSession, CaptureThatFailsMidwayEndsTheRecordingAndReportsIt) {
-  auto helper =
-      std::make_unique<HelperWindow>(QStringLiteral("Vanishing Window"), QRect(300, 200, 200, 160));
+  auto helper = std::make_unique<HelperWindow>(QStringLiteral("Vanishing Window"),
+                                               QRect(300, 200, 200, 160), helperTemp());
   ASSERT_TRUE(helper->ready());
   std::optional<ScreenRecorder::Window> window;
   for (const auto &w : content().windows) {
@@ -642,6 +674,40 @@ TEST_F(ScreenRecorderSession, SecondStartWhileRecordingChangesNothing) {
   EXPECT_EQ(facts.videoSize, QSize(80, 60));
   EXPECT_FALSE(facts.hasAudio);
   EXPECT_EQ(allFiles().size(), 1);
+}
+
+// The start resolves once the first frame is in, however long the grab takes to deliver it (a
+// busy machine; here a rate of one frame a second, whose first frame comes a second after the
+// grab opens): the time a recording runs is the time its movie covers, and a stop the moment the
+// start resolves saves that frame.
+TEST_F(ScreenRecorderSession, TheStartResolvesWithTheFirstFrame) {
+  ScreenRecorder engine;
+  engine.setVideoEncoding(ScreenRecorder::VideoEncoding{1, QStringLiteral("ultrafast"), 0});
+  const Target target = Target::forRegion(firstDisplay(), QRectF(0, 0, 64, 48));
+  QElapsedTimer starting;
+  starting.start();
+  QFuture<void> started = engine.start(target, false, 1.0, outDir);
+  QObject context;
+  std::optional<QFuture<QString>> stopped;
+  qint64 startMs = -1;
+  started.then(&context, [&] {
+    startMs = starting.elapsed();
+    stopped = engine.stop();
+  });
+  ASSERT_TRUE(waitFor(started));
+  ASSERT_FALSE(errorOf(started));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.has_value(); }, kFutureTimeoutMs));
+  EXPECT_GE(startMs, 900) << "resolved before the first frame";
+  ASSERT_TRUE(waitFor(*stopped));
+  const auto error = errorOf(*stopped);
+  ASSERT_FALSE(error.has_value()) << error->message().toStdString();
+  const MediaFacts facts = probeMedia(stopped->result());
+  EXPECT_EQ(facts.videoCodec, QStringLiteral("h264"));
+  EXPECT_EQ(facts.videoSize, QSize(64, 48));
+  EXPECT_GE(facts.videoFrames, 1);
+  EXPECT_NEAR(facts.firstVideoTime, 0.0, 0.05);
+  EXPECT_TRUE(hiddenFiles().isEmpty()) << hiddenFiles().join(' ').toStdString();
+  EXPECT_EQ(visibleFiles().size(), 1);
 }
 
 TEST_F(ScreenRecorderSession, StartsThatCannotCaptureFailCleanlyWithNoFileLeft) {
