@@ -7,6 +7,7 @@
 #include "QuorvaneCore/Log.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -26,6 +27,35 @@ namespace {
 // How long a write waits for another connection's lock (a tool inspecting the file) before
 // failing; the application itself uses one connection.
 constexpr int kBusyTimeoutMs = 5000;
+
+// Makes the schema's later indexes a store lacks (one written by an older build).
+void addLaterIndexes(PersistenceStack &stack) {
+  SqliteDatabase &db = stack.database();
+  QList<const SchemaV1::Index *> missing;
+  for (const SchemaV1::Index &index : SchemaV1::laterIndexes()) {
+    auto found =
+        db.prepare(QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?"));
+    found.bindAll(index.name);
+    if (!found.step())
+      missing.append(&index);
+  }
+  if (missing.isEmpty())
+    return;
+  // Once per store: a few tenths of a second at 100 000 items.
+  QElapsedTimer timer;
+  timer.start();
+  try {
+    stack.transaction([&] {
+      for (const SchemaV1::Index *index : missing)
+        db.exec(index->sql);
+    });
+    qCInfo(logPersistence) << "Added" << missing.size() << "indexes in" << timer.elapsed() << "ms";
+  } catch (const StoreError &error) {
+    // A store that cannot be written (a read-only disk) still opens; its filters read more.
+    qCWarning(logPersistence) << "Could not add the store's indexes:" << error.message();
+  }
+}
+
 bool writable(const QByteArray &path) {
   return ::access(path.constData(), W_OK) == 0;
 }
@@ -251,6 +281,8 @@ void PersistenceStack::open() {
     });
     createdAfresh_ = true;
     qCInfo(logPersistence) << "Created library store schema" << SchemaV1::versionIdentifier;
+  } else {
+    addLaterIndexes(*this);
   }
 }
 

@@ -239,7 +239,30 @@ END)"),
   modifiedDate INTEGER NOT NULL
 ) STRICT)"),
   };
-  return statements;
+  static const QList<QString> all = [] {
+    QList<QString> out = statements;
+    for (const Index &index : laterIndexes())
+      out.append(index.sql);
+    return out;
+  }();
+  return all;
+}
+
+const QList<Index> &laterIndexes() {
+  // The organising screens' filters, newest capture first, without a look at every live item.
+  // Each index's expression and WHERE are the filter's own (SectionQuery), or SQLite cannot
+  // use it.
+  static const QList<Index> indexes{
+      {QStringLiteral("ScreenshotItem_liveSource"),
+       QStringLiteral(
+           "CREATE INDEX ScreenshotItem_liveSource ON ScreenshotItem"
+           "(COALESCE(sourceAppName, 'Unknown'), captureDate) WHERE deletedDate IS NULL")},
+      {QStringLiteral("ScreenshotItem_liveCategory"),
+       QStringLiteral(
+           "CREATE INDEX ScreenshotItem_liveCategory ON ScreenshotItem"
+           "(categoryID, captureDate) WHERE deletedDate IS NULL AND categoryID IS NOT NULL")},
+  };
+  return indexes;
 }
 
 } // namespace quorvane::SchemaV1

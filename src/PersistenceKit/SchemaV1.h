@@ -29,5 +29,13 @@ const QList<QString> &models();
 // Statements that create every table and index (for an empty database).
 const QList<QString> &ddl();
 
+// Indexes added after stores were first written: a store opened without one gains it, with no
+// version change, and older builds still open the store. Also the last statements of ddl().
+struct Index {
+  QString name;
+  QString sql;
+};
+const QList<Index> &laterIndexes();
+
 } // namespace SchemaV1
 } // namespace quorvane

@@ -343,6 +343,63 @@ TEST_F(PersistenceStackTest, JournalFilesLeftReadOnlyByAReadOnlyStoreAreRepaired
 
 namespace {
 
+QStringList laterIndexesIn(SqliteDatabase &db) {
+  QStringList found;
+  for (const SchemaV1::Index &index : SchemaV1::laterIndexes()) {
+    auto row = db.prepare(QStringLiteral("SELECT 1 FROM sqlite_schema WHERE name = ?"));
+    row.bindAll(index.name);
+    if (row.step())
+      found << index.name;
+  }
+  return found;
+}
+
+// As a build from before those indexes left the store.
+void dropLaterIndexes(const QString &path) {
+  SqliteDatabase raw(path);
+  for (const SchemaV1::Index &index : SchemaV1::laterIndexes())
+    raw.exec(QStringLiteral("DROP INDEX ") + index.name);
+}
+
+} // namespace
+
+// Indexes added since a store was written are made when it is opened; its items read as before,
+// and a store that cannot be written opens without them.
+TEST_F(PersistenceStackTest, AStoreWithoutTheLaterIndexesGainsThemAtOpen) {
+  QStringList all;
+  for (const SchemaV1::Index &index : SchemaV1::laterIndexes())
+    all << index.name;
+  ASSERT_FALSE(all.isEmpty());
+  const ScreenshotItem item = makeItem(QStringLiteral("abc"));
+  {
+    auto stack = openFile();
+    EXPECT_EQ(laterIndexesIn(stack->database()), all) << "a new store has them from the start";
+    stack->transaction([&] { Records::insert(stack->database(), item); });
+  }
+  dropLaterIndexes(storePath());
+  {
+    auto stack = openFile();
+    EXPECT_EQ(laterIndexesIn(stack->database()), all);
+    EXPECT_EQ(Records::find<ScreenshotItem>(stack->database(), item.id), item);
+    auto check = stack->database().prepare(QStringLiteral("PRAGMA integrity_check"));
+    ASSERT_TRUE(check.step());
+    EXPECT_EQ(check.text(0), QStringLiteral("ok"));
+  }
+
+  const QString folder = temp.path(QStringLiteral("store"));
+  const QByteArray storeName = QFile::encodeName(storePath());
+  dropLaterIndexes(storePath());
+  const int code = runAsOrdinaryUser(folder, [&] {
+    ::chmod(storeName.constData(), 0444);
+    PersistenceStack readOnly(false, storePath());
+    const bool read = Records::find<ScreenshotItem>(readOnly.database(), item.id) == item;
+    return read && laterIndexesIn(readOnly.database()).isEmpty();
+  });
+  EXPECT_EQ(code, 0) << "1: the read-only store did not open, read or stay as it was";
+}
+
+namespace {
+
 // A store of a few dozen pages, closed; its last page is one that only a query of the items
 // reads, so opening finds damage there only by checking the whole file.
 void writeItems(PersistenceStack &stack, int count) {

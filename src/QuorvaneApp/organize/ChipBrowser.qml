@@ -19,8 +19,7 @@ Item {
         id: items
         filter: root.grouping === ChipOptionsModel.ByCategory ? FilteredItemsModel.ByCategory
                                                               : FilteredItemsModel.BySource
-        value: chipModel.selected
-        active: !chipModel.allOn
+        chips: chipModel
     }
 
     ChipSelector {

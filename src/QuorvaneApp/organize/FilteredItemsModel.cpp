@@ -36,6 +36,30 @@ void FilteredItemsModel::setActive(bool active) {
   changed();
 }
 
+void FilteredItemsModel::setChips(ChipOptionsModel *chips) {
+  if (chips_ == chips)
+    return;
+  QObject::disconnect(chipsConnection_);
+  chips_ = chips;
+  if (chips)
+    chipsConnection_ =
+        connect(chips, &ChipOptionsModel::selectedChanged, this, &FilteredItemsModel::followChips);
+  emit chipsChanged();
+  followChips();
+}
+
+void FilteredItemsModel::followChips() {
+  if (!chips_)
+    return;
+  const bool active = !chips_->allOn();
+  const QString value = chips_->selected();
+  if (active == active_ && value == value_)
+    return;
+  active_ = active;
+  value_ = value;
+  changed();
+}
+
 QString FilteredItemsModel::projectHint() const {
   return tr("Drag screenshots onto \u201C%1\u201D in the Projects overview, or add them from a "
             "screenshot's right-click menu.")

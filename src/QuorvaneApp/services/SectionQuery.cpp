@@ -108,8 +108,12 @@ struct FilterSql {
 FilterSql filterSql(ItemFilter::By by) {
   const QString newestFirst = QStringLiteral("captureDate DESC");
   switch (by) {
+  // The category and source conditions are those of the store's partial indexes
+  // (ScreenshotItem_liveCategory, ScreenshotItem_liveSource), which list the items in this
+  // order; worded otherwise, SQLite reads every live item to pick them. A name is unique, so
+  // "=" finds the one category as "IN" would.
   case ItemFilter::By::category:
-    return {QStringLiteral("deletedDate IS NULL AND categoryID IN"
+    return {QStringLiteral("deletedDate IS NULL AND categoryID ="
                            " (SELECT id FROM Category WHERE name = ?)"),
             newestFirst};
   case ItemFilter::By::source:

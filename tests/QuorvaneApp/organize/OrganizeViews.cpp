@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <cstring>
 #include <functional>
 
 using namespace quorvane;
@@ -99,6 +102,26 @@ protected:
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
     EXPECT_TRUE(drawn());
+  }
+
+  // How many statements whose SQL holds `part` the store runs during `action`.
+  int statementsDuring(const char *part, const std::function<void()> &action) {
+    struct Count {
+      const char *part;
+      int count = 0;
+    } counted{part};
+    sqlite3_trace_v2(
+        store->database().handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void *out, void *statement, void *) {
+          auto *counted = static_cast<Count *>(out);
+          if (std::strstr(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)), counted->part))
+            ++counted->count;
+          return 0;
+        },
+        &counted);
+    action();
+    sqlite3_trace_v2(store->database().handle(), 0, nullptr, nullptr);
+    return counted.count;
   }
 
   QStringList texts(const QString &objectName, const char *property = "text") {
@@ -178,8 +201,14 @@ TEST_F(OrganizeViewsTest, CategoriesAndSources) {
   click(named("chip").first());
   EXPECT_TRUE(test::spinUntil([&] { return named("card").size() == 3; }));
   EXPECT_TRUE(named("chip").first()->property("on").toBool());
-  click(named("chip").first()); // the chip that is on turns off
-  EXPECT_TRUE(test::spinUntil([&] { return named("card").size() == 8; }));
+  // The chip that is on turns off: every item, read at once, not first those of no category.
+  EXPECT_EQ(statementsDuring("FROM Category WHERE name = ?",
+                             [&] {
+                               click(named("chip").first());
+                               EXPECT_TRUE(
+                                   test::spinUntil([&] { return named("card").size() == 8; }));
+                             }),
+            0);
   go(SidebarItem(SidebarItem::Kind::sources));
   ASSERT_TRUE(test::spinUntil([&] {
     return !named("allChip").isEmpty() && named("allChip").first()->property("count") == 8 &&
@@ -200,8 +229,13 @@ TEST_F(OrganizeViewsTest, CategoriesAndSources) {
   click(named("chip").at(1));
   EXPECT_TRUE(test::spinUntil([&] { return sourcesShown() == QStringList(2, "Terminal"); }))
       << sourcesShown().join(", ").toStdString();
-  click(named("allChip").first());
-  EXPECT_TRUE(test::spinUntil([&] { return named("card").size() == 8; }));
+  EXPECT_EQ(statementsDuring("COALESCE(sourceAppName, 'Unknown') = ?",
+                             [&] {
+                               click(named("allChip").first());
+                               EXPECT_TRUE(
+                                   test::spinUntil([&] { return named("card").size() == 8; }));
+                             }),
+            0);
 }
 
 TEST_F(OrganizeViewsTest, ProjectsAndStacks) {

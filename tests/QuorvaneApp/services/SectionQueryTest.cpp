@@ -252,6 +252,57 @@ TEST_F(SectionQueryTest, FilteredRowsAndKeysListTheGroupsItems) {
   }
 }
 
+// A chip's list at 100 000 items is quick only while SQLite reads it through the filter's own
+// index, already in order; a condition worded otherwise silently reads every live item.
+TEST_F(SectionQueryTest, CategoryAndSourceListsAreReadThroughTheirIndexesInOrder) {
+  using By = SectionQuery::ItemFilter::By;
+  const Category docs = org->createCategory("Docs", std::nullopt);
+  const QDateTime base = at("2026-03-02T12:00:00Z");
+  for (int i = 0; i < 40; ++i)
+    add(QStringLiteral("item %1").arg(i), base.addSecs(i), [&](ScreenshotItem &item) {
+      item.sourceAppName = QStringLiteral("App %1").arg(i % 4);
+      if (i % 3 == 0)
+        item.categoryID = docs.id;
+    });
+  // The statements that list the items, as the store runs them.
+  QStringList listed;
+  const auto trace = [](unsigned, void *out, void *statement, void *) {
+    const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+    if (sql.contains(QLatin1String("FROM ScreenshotItem WHERE")) && sql.contains("ORDER BY"))
+      static_cast<QStringList *>(out)->append(sql);
+    return 0;
+  };
+  sqlite3_trace_v2(store->database().handle(), SQLITE_TRACE_STMT, trace, &listed);
+  const struct {
+    SectionQuery::ItemFilter filter;
+    const char *index;
+  } cases[] = {
+      {{By::category, "Docs"}, "ScreenshotItem_liveCategory"},
+      {{By::source, "App 2"}, "ScreenshotItem_liveSource"},
+      {{By::source, "Unknown"}, "ScreenshotItem_liveSource"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.index);
+    listed.clear();
+    SectionQuery::fetchKeysWhere(*store, c.filter);
+    SectionQuery::fetchRowsWhere(*store, c.filter);
+    ASSERT_EQ(listed.size(), 2) << listed.join("\n").toStdString();
+    for (const QString &sql : listed) {
+      SCOPED_TRACE(sql.toStdString());
+      SqliteStatement plan = store->database().prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+      plan.bindAll(c.filter.value);
+      QStringList steps;
+      while (plan.step())
+        steps << plan.text(3);
+      const QString text = steps.join(" | ");
+      EXPECT_TRUE(text.contains(QStringLiteral("SEARCH ScreenshotItem USING INDEX ") + c.index))
+          << text.toStdString();
+      EXPECT_FALSE(text.contains("TEMP B-TREE")) << text.toStdString();
+    }
+  }
+  sqlite3_trace_v2(store->database().handle(), 0, nullptr, nullptr);
+}
+
 TEST_F(SectionQueryTest, ModelQueriesAgainOnlyWhenSomethingWasWritten) {
   const QDateTime base = at("2026-03-02T12:00:00Z");
   const QUuid a = add("Alpha", base);
