@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRasterWindow>
+#include <QScreen>
 
 namespace quorvane::test {
 namespace {
@@ -41,6 +42,12 @@ QImage ffmpegFrame(const QString &movie, const QSize &size) {
   return QImage(reinterpret_cast<const uchar *>(bytes.constData()), size.width(), size.height(),
                 size.width() * 3, QImage::Format_RGB888)
       .copy();
+}
+
+// What the X server shows of the window. QQuickWindow::grabWindow() under Qt 6.4's OpenGL
+// scene graph now and then returns a picture over a buffer it has already freed.
+QImage shown(QWindow *window) {
+  return window->screen()->grabWindow(window->winId()).toImage();
 }
 
 int distance(const QColor &a, const QColor &b) {
@@ -128,15 +135,15 @@ TEST_F(MoviePreviewColoursSession, AMoviesPreviewHasTheColoursFfmpegDecodes) {
   };
   ASSERT_TRUE(spinUntil(
       [&] {
-        grab = window->grabWindow();
-        return !grab.isNull() && at(0.25).lightness() > 60 && at(0.75).lightness() > 30;
+        grab = shown(window);
+        // The screen shows the window below until the preview's first frame is drawn.
+        return !grab.isNull() && distance(at(0.25), cyan) < 12 && distance(at(0.75), red) < 12;
       },
       20000))
-      << "the movie never showed";
+      << "the movie never showed in its colours: cyan drawn as " << text(at(0.25)) << ", red as "
+      << text(at(0.75));
   QDir().mkpath(QUORVANE_SCREENS_DIR);
   grab.save(QStringLiteral(QUORVANE_SCREENS_DIR "/movie-preview.png"));
-  EXPECT_LT(distance(at(0.25), cyan), 12) << "cyan drawn as " << text(at(0.25));
-  EXPECT_LT(distance(at(0.75), red), 12) << "red drawn as " << text(at(0.75));
   preview.hideNow();
   EXPECT_TRUE(spinUntil([&] { return !window->isVisible(); }));
 }
@@ -173,7 +180,7 @@ TEST_F(MoviePreviewColoursSession, AMovieInTheViewerPlaysOnPastItsFirstFrame) {
   const auto middle = [&] { return grab.pixelColor(grab.width() / 2, (grab.height() - 40) / 2); };
   EXPECT_TRUE(spinUntil(
       [&] {
-        grab = window.grabWindow();
+        grab = shown(&window);
         return !grab.isNull() && middle().blue() > 150 && middle().red() < 100;
       },
       20000))
