@@ -3,6 +3,7 @@
 #include "LeptonicaHandles.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -19,6 +20,81 @@ constexpr int kFullInk = 200;
 // Backgrounds at least this light (pages, light panels and bubbles) carry dark ink; their pixels
 // are kept as drawn. Mid greys (coloured bubbles) may carry either, so they turn like dark ones.
 constexpr int kLightBackground = 200;
+
+// Plain cells inside the strokes of bold text (headings and figures from about 30 pixels up) are
+// all ink, so they would take the ink's grey for their background and the strokes would be read
+// hollow. A panel's grey covers most of the panel, with the text it holds; a stroke's grey covers
+// much less of the glyph around it (its bounding box with a margin): at most about three fifths
+// for the boldest figures, where the text on a button, bubble or chip covers a third of it at
+// most.
+constexpr int kMostStrokeShare = 65; // percent
+// Groups larger than this many cells are panels whatever they cover (the strokes of 300-pixel
+// glyphs fill fewer cells).
+constexpr int kMostStrokeCells = 2000;
+constexpr int kSmallGroupCells = 9;
+// A plain group of one grey (cells joined at sides and corners, their greys within 4 of their
+// neighbours') that covers less of its own box than a panel would is the inside of a stroke (or
+// a counter inside one, which then takes the background the stroke's edges take, its own): its
+// cells are not plain. Returns those cells.
+std::vector<bool> untrustStrokeInteriors(const QImage &gray, int cell, std::vector<bool> &plain,
+                                         const std::vector<int> &levels, int columns, int rows,
+                                         int contrast) {
+  std::vector<bool> stroke(plain.size(), false);
+  std::vector<int> group(plain.size(), -1);
+  std::vector<int> members;
+  std::vector<int> stack;
+  for (int start = 0; start < static_cast<int>(plain.size()); ++start) {
+    if (!plain[static_cast<std::size_t>(start)] || group[static_cast<std::size_t>(start)] >= 0)
+      continue;
+    members.clear();
+    stack.assign(1, start);
+    group[static_cast<std::size_t>(start)] = start;
+    long sum = 0;
+    int top = rows, bottom = 0, left = columns, right = 0;
+    while (!stack.empty()) {
+      const int at = stack.back();
+      stack.pop_back();
+      members.push_back(at);
+      const int row = at / columns, column = at % columns;
+      sum += levels[static_cast<std::size_t>(at)];
+      top = std::min(top, row);
+      bottom = std::max(bottom, row);
+      left = std::min(left, column);
+      right = std::max(right, column);
+      const int level = levels[static_cast<std::size_t>(at)];
+      for (int r = std::max(0, row - 1); r <= std::min(rows - 1, row + 1); ++r)
+        for (int c = std::max(0, column - 1); c <= std::min(columns - 1, column + 1); ++c) {
+          const auto other = static_cast<std::size_t>(r) * columns + c;
+          if (plain[other] && group[other] < 0 && std::abs(levels[other] - level) <= 4) {
+            group[other] = start;
+            stack.push_back(static_cast<int>(other));
+          }
+        }
+    }
+    if (members.size() > static_cast<std::size_t>(kMostStrokeCells))
+      continue;
+    const int level = static_cast<int>(sum / static_cast<long>(members.size()));
+    // How much of the group's box has the group's grey. A small group (a stroke's junction in
+    // text of 30 to 60 pixels, a small chip) is judged with two cells of what lies around it.
+    const int margin = members.size() < static_cast<std::size_t>(kSmallGroupCells) ? 2 : 0;
+    const int y0 = std::max(0, (top - margin) * cell);
+    const int y1 = std::min(gray.height(), (bottom + 1 + margin) * cell);
+    const int x0 = std::max(0, (left - margin) * cell);
+    const int x1 = std::min(gray.width(), (right + 1 + margin) * cell);
+    long own = 0;
+    for (int y = y0; y < y1; ++y) {
+      const uchar *line = gray.constScanLine(y);
+      for (int x = x0; x < x1; ++x)
+        own += std::abs(line[x] - level) <= contrast / 2 ? 1 : 0;
+    }
+    if (own * 100 < static_cast<long>(y1 - y0) * (x1 - x0) * kMostStrokeShare)
+      for (int at : members) {
+        plain[static_cast<std::size_t>(at)] = false;
+        stroke[static_cast<std::size_t>(at)] = true;
+      }
+  }
+  return stroke;
+}
 
 } // namespace
 
@@ -61,6 +137,8 @@ bool normalise(QImage &gray, PIX *ink, const Options &options) {
       plain[index] = counts[mode] * 4 >= total * 3;
     }
   }
+  const std::vector<bool> stroke =
+      untrustStrokeInteriors(gray, cell, plain, levels, columns, rows, contrast);
   // A cell with much text in it (bold or large strokes) may have its ink as its commonest grey:
   // it takes the grey of a plain neighbour instead, the one that covers most of the cell.
   std::vector<int> backgrounds = levels;
@@ -97,6 +175,34 @@ bool normalise(QImage &gray, PIX *ink, const Options &options) {
         }
       }
     }
+  }
+  // The inside of a wide stroke, far from any plain cell, takes the background its edges took.
+  std::vector<int> reached;
+  for (std::size_t index = 0; index < stroke.size(); ++index) {
+    if (!settled[index])
+      continue;
+    const int row = static_cast<int>(index) / columns, column = static_cast<int>(index) % columns;
+    bool beside = false;
+    for (int r = std::max(0, row - 1); r <= std::min(rows - 1, row + 1); ++r)
+      for (int c = std::max(0, column - 1); c <= std::min(columns - 1, column + 1); ++c) {
+        const auto other = static_cast<std::size_t>(r) * columns + c;
+        beside = beside || (stroke[other] && !settled[other]);
+      }
+    if (beside)
+      reached.push_back(static_cast<int>(index));
+  }
+  for (std::size_t next = 0; next < reached.size(); ++next) {
+    const int at = reached[next];
+    const int row = at / columns, column = at % columns;
+    for (int r = std::max(0, row - 1); r <= std::min(rows - 1, row + 1); ++r)
+      for (int c = std::max(0, column - 1); c <= std::min(columns - 1, column + 1); ++c) {
+        const auto other = static_cast<std::size_t>(r) * columns + c;
+        if (stroke[other] && !settled[other]) {
+          settled[other] = true;
+          backgrounds[other] = backgrounds[static_cast<std::size_t>(at)];
+          reached.push_back(static_cast<int>(other));
+        }
+      }
   }
 
   l_uint32 *inkData = pixGetData(ink);

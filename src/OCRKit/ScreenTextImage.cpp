@@ -2,6 +2,7 @@
 
 #include "InkNormaliser.h"
 #include "LeptonicaHandles.h"
+#include "LineFinder.h"
 #include "PictureFinder.h"
 
 #include <algorithm>
@@ -45,6 +46,157 @@ bool mostlyPicture(const QRect &box, const std::vector<bool> &extents, int cell,
   return inside * 2 > cells;
 }
 
+// The grey image halved each way, each pixel the mean of the four it covers.
+QImage halved(const QImage &gray) {
+  const int width = (gray.width() + 1) / 2;
+  const int height = (gray.height() + 1) / 2;
+  QImage half(width, height, QImage::Format_Grayscale8);
+  for (int y = 0; y < height; ++y) {
+    const uchar *top = gray.constScanLine(2 * y);
+    const uchar *bottom = gray.constScanLine(std::min(gray.height() - 1, 2 * y + 1));
+    uchar *out = half.scanLine(y);
+    for (int x = 0; x < width; ++x) {
+      const int right = std::min(gray.width() - 1, 2 * x + 1);
+      out[x] =
+          static_cast<uchar>((top[2 * x] + top[right] + bottom[2 * x] + bottom[right] + 2) / 4);
+    }
+  }
+  return half;
+}
+
+// Turns what lies in pictures into plain page, in an image whose pixels each stand for `factor`
+// × `factor` source pixels: no line is found there, and no line's band shows the recogniser any
+// of it.
+void blankPictures(QImage &gray, PIX *ink, const std::vector<bool> &picture, int factor, int cell,
+                   int columns) {
+  l_uint32 *inkData = pixGetData(ink);
+  const int inkWpl = pixGetWpl(ink);
+  for (int y = 0; y < gray.height(); ++y) {
+    const std::size_t row = static_cast<std::size_t>(y * factor / cell) * columns;
+    uchar *line = gray.scanLine(y);
+    l_uint32 *inkLine = inkData + static_cast<std::ptrdiff_t>(y) * inkWpl;
+    for (int x = 0; x < gray.width(); ++x) {
+      if (picture[row + static_cast<std::size_t>(x * factor / cell)]) {
+        line[x] = 255;
+        CLEAR_DATA_BIT(inkLine, x);
+      }
+    }
+  }
+}
+
+// A line as found on one copy of the image: its box and the median height of its glyphs, in that
+// copy's pixels.
+struct Found {
+  QRect box;
+  int size = 0;
+};
+
+// The lines of ordinary-sized text in the source's own pixels, from its ink.
+QList<Found> ordinaryLines(PIX *ink, int glyph, const std::vector<bool> &extents, int cell,
+                           int columns) {
+  QList<QRect> lines;
+  QList<Found> ordinary;
+  const Boxes glyphs(pixConnCompBB(ink, 8));
+  // Keep glyph-sized ink only, so rules, panel edges and pictures don't join lines together.
+  Pix text(pixSelectBySize(ink, 0, glyph * 4, 8, L_SELECT_HEIGHT, L_SELECT_IF_LTE, nullptr));
+  if (!text.pix)
+    return ordinary;
+  // Letters and words of one line join across their gaps, also the two spaces before a trailing
+  // comment in monospaced code; columns further apart stay apart.
+  const int reach = std::max(3, static_cast<int>(std::lround(glyph * 2.8)));
+  for (const QRect &box : joinedLines(text.pix, reach)) {
+    if (box.height() < glyph / 2 || box.height() > glyph * 5 || box.width() < 2 ||
+        mostlyPicture(box, extents, cell, columns))
+      continue;
+    lines.append(box);
+  }
+  // An underscore lies below the baseline, apart from its letters: a flat stroke just under a
+  // line belongs to it, so that the line's box (and what is read of it) holds the underscore.
+  // Lines that meet at an underscore ("def __init__", "self.__entries") are one line.
+  const int flat = std::max(2, glyph / 3);
+  const int below = std::max(3, (glyph + 1) / 2);
+  for (int i = 0; i < glyphs.count(); ++i) {
+    const QRect stroke = glyphs.at(i);
+    // Wide and flat: not the dot of an "i" on the line below.
+    if (stroke.height() > flat || stroke.width() < std::max(3, glyph / 2) ||
+        stroke.width() < stroke.height() * 2 || stroke.width() > glyph * 6)
+      continue;
+    qsizetype first = -1;
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+      const QRect &line = lines[l];
+      if (stroke.top() < line.top() + line.height() / 2 || stroke.top() - line.bottom() > below ||
+          stroke.right() < line.left() - reach || stroke.left() > line.right() + reach)
+        continue;
+      if (first < 0) {
+        first = l;
+        lines[l] = line.united(stroke);
+      } else {
+        lines[first] = lines[first].united(line);
+        lines.removeAt(l--);
+      }
+    }
+  }
+  // Larger text is left to the halved copies.
+  const Boxes pieces(pixConnCompBB(text.pix, 8));
+  const std::vector<std::vector<int>> members = piecesOfLines(lines, pieces);
+  for (qsizetype l = 0; l < lines.size(); ++l) {
+    const int size = medianHeight(members[static_cast<std::size_t>(l)], pieces);
+    if (size <= kLargestGlyph)
+      ordinary.append({lines[l], size});
+  }
+  return ordinary;
+}
+
+// The lines of the halved copy whose glyphs are of ordinary size there (and so were too large in
+// the copy before it), in the copy's pixels.
+QList<Found> largerLines(PIX *ink, int factor, const std::vector<bool> &extents, int cell,
+                         int columns, QSize source) {
+  QList<Found> lines;
+  // Glyph-like ink only: no taller than the largest glyphs of text this size, not a thin bar
+  // (the edges of cards, which halving leaves where the finer copy dropped them as solid blocks),
+  // not much wider than tall (a coloured chat bubble or button with its smaller text, which
+  // halving turns into one blot) and filling enough of its box not to be a frame.
+  Pix sized(
+      pixSelectBySize(ink, 0, kLargestGlyph * 2, 8, L_SELECT_HEIGHT, L_SELECT_IF_LTE, nullptr));
+  Pix upright(sized.pix ? pixSelectByWidthHeightRatio(sized.pix, 0.1f, 8, L_SELECT_IF_GTE, nullptr)
+                        : nullptr);
+  Pix narrow(upright.pix
+                 ? pixSelectByWidthHeightRatio(upright.pix, 3.0f, 8, L_SELECT_IF_LTE, nullptr)
+                 : nullptr);
+  Pix text(narrow.pix ? pixSelectByAreaFraction(narrow.pix, 0.1f, 8, L_SELECT_IF_GTE, nullptr)
+                      : nullptr);
+  if (!text.pix)
+    return lines;
+  const Boxes pieces(pixConnCompBB(text.pix, 8));
+  if (pieces.count() == 0)
+    return lines;
+  // The letters of a word stand closer than a third of their height; its words up to about
+  // three quarters of it apart (light weights set wide), figures on cards side by side further.
+  const QList<QRect> words = joinedLines(text.pix, kLargestGlyph * 3 / 10);
+  std::vector<int> wordSizes;
+  for (const std::vector<int> &own : piecesOfLines(words, pieces))
+    wordSizes.push_back(medianHeight(own, pieces));
+  const QList<QRect> joined = wordsIntoLines(words, wordSizes, 0.9);
+  const std::vector<std::vector<int>> members = piecesOfLines(joined, pieces);
+  for (qsizetype l = 0; l < joined.size(); ++l) {
+    const std::vector<int> &own = members[static_cast<std::size_t>(l)];
+    const int size = medianHeight(own, pieces);
+    // The line is its glyphs: what stands much taller than they do at its ends is the rim of the
+    // card or panel it lies on.
+    QRect box;
+    for (int p : own)
+      if (pieces.at(p).height() * 5 <= size * 9)
+        box = box.united(pieces.at(p));
+    const QRect inSource =
+        QRect(box.topLeft() * factor, box.size() * factor).intersected(QRect(QPoint(), source));
+    if (size * 2 <= kLargestGlyph || size > kLargestGlyph || box.height() > size * 4 ||
+        box.width() < 2 || mostlyPicture(inSource, extents, cell, columns))
+      continue;
+    lines.append({box, size});
+  }
+  return lines;
+}
+
 } // namespace
 
 Prepared prepare(const QImage &image, const Options &options) {
@@ -52,6 +204,7 @@ Prepared prepare(const QImage &image, const Options &options) {
   if (image.isNull())
     return prepared;
   prepared.gray = grayscale(image);
+  const QImage source = prepared.gray; // as drawn; the halved copies start from it
   QImage &gray = prepared.gray;
   const int width = gray.width();
   const int height = gray.height();
@@ -72,81 +225,88 @@ Prepared prepare(const QImage &image, const Options &options) {
                                         : pictureExtents(gray, cell, columns, rows, pictureBoxes);
   prepared.inverted = normalise(gray, ink.pix, options);
   dropSolidBlocks(ink.pix, options.cell);
-  // Pictures are not read: their ink goes, and they turn into plain page so that no line's band
-  // around it shows the recogniser any of them.
+  // Pictures are not read: their ink goes, and they turn into plain page.
   for (const QRect &box : pictureBoxes)
     prepared.pictures.append(
         QRect(box.x() * cell, box.y() * cell, box.width() * cell, box.height() * cell)
             .intersected(gray.rect()));
-  if (!pictureBoxes.isEmpty()) {
-    l_uint32 *inkData = pixGetData(ink.pix);
-    const int inkWpl = pixGetWpl(ink.pix);
-    for (int y = 0; y < height; ++y) {
-      const std::size_t row = static_cast<std::size_t>(y / cell) * columns;
-      uchar *line = gray.scanLine(y);
-      l_uint32 *inkLine = inkData + static_cast<std::ptrdiff_t>(y) * inkWpl;
-      for (int x = 0; x < width; ++x) {
-        if (picture[row + static_cast<std::size_t>(x / cell)]) {
-          line[x] = 255;
-          CLEAR_DATA_BIT(inkLine, x);
-        }
-      }
-    }
-  }
+  if (!pictureBoxes.isEmpty())
+    blankPictures(gray, ink.pix, picture, 1, cell, columns);
 
   const Boxes glyphs(pixConnCompBB(ink.pix, 8));
   const int glyph = medianHeight(glyphs);
   prepared.glyphHeight = glyph;
-  if (glyph == 0)
-    return prepared;
+  // Every line found, with the copy it was found on (0 for the source, else the index of its
+  // halved copy + 1), in the source's pixels.
+  struct Candidate {
+    int level;
+    QRect box;  // in the copy's pixels
+    QRect area; // in the source's pixels
+    int size;   // in the source's pixels
+    bool kept = true;
+  };
+  std::vector<Candidate> candidates;
+  if (glyph > 0)
+    for (const Found &line : ordinaryLines(ink.pix, glyph, extents, cell, columns))
+      candidates.push_back({0, line.box, line.box, line.size});
 
-  // Keep glyph-sized ink only, so rules, panel edges and pictures don't join lines together.
-  Pix text(pixSelectBySize(ink.pix, 0, glyph * 4, 8, L_SELECT_HEIGHT, L_SELECT_IF_LTE, nullptr));
-  if (!text.pix)
-    return prepared;
-  // Letters and words of one line join across their gaps, also the two spaces before a trailing
-  // comment in monospaced code; columns further apart stay apart.
-  const int reach = std::max(3, static_cast<int>(std::lround(glyph * 2.8)));
-  Pix joined(pixDilateBrick(nullptr, text.pix, reach, 1));
-  if (!joined.pix)
-    return prepared;
-  const Boxes lines(pixConnCompBB(joined.pix, 8));
-  const int half = reach / 2;
-  for (int i = 0; i < lines.count(); ++i) {
-    QRect box = lines.at(i).adjusted(half, 0, -half, 0);
-    if (box.height() < glyph / 2 || box.height() > glyph * 5 || box.width() < 2 ||
-        mostlyPicture(box, extents, cell, columns))
-      continue;
-    prepared.lines.append(box);
+  // Larger text, on copies halved until the largest text a screen shows is of ordinary size.
+  QImage copy = source;
+  for (int factor = 2; factor <= 16; factor *= 2) {
+    copy = halved(copy);
+    if (copy.width() < 16 || copy.height() < 16)
+      break;
+    Prepared::Reduced level{factor, copy, {}};
+    level.gray.detach();
+    Pix levelInk(pixCreate(level.gray.width(), level.gray.height(), 1));
+    if (!levelInk.pix)
+      break;
+    // Halving spreads thin strokes (light weights) over more pixels at less contrast, and
+    // evens out noise: the ink threshold is lower there.
+    Options coarse = options;
+    coarse.inkContrast = options.inkContrast * 3 / 5;
+    normalise(level.gray, levelInk.pix, coarse);
+    dropSolidBlocks(levelInk.pix, options.cell);
+    if (!pictureBoxes.isEmpty())
+      blankPictures(level.gray, levelInk.pix, picture, factor, cell, columns);
+    for (const Found &line :
+         largerLines(levelInk.pix, factor, extents, cell, columns, source.size()))
+      candidates.push_back({static_cast<int>(prepared.reduced.size()) + 1, line.box,
+                            QRect(line.box.topLeft() * factor, line.box.size() * factor),
+                            line.size * factor});
+    prepared.reduced.append(level);
   }
-  // An underscore lies below the baseline, apart from its letters: a flat stroke just under a
-  // line belongs to it, so that the line's box (and what is read of it) holds the underscore.
-  // Lines that meet at an underscore ("def __init__", "self.__entries") are one line.
-  const int flat = std::max(2, glyph / 3);
-  const int below = std::max(3, (glyph + 1) / 2);
-  for (int i = 0; i < glyphs.count(); ++i) {
-    const QRect stroke = glyphs.at(i);
-    // Wide and flat: not the dot of an "i" on the line below.
-    if (stroke.height() > flat || stroke.width() < std::max(3, glyph / 2) ||
-        stroke.width() < stroke.height() * 2 || stroke.width() > glyph * 6)
+
+  // Each line is read once, on the copy where its glyphs are of ordinary size. Text right at the
+  // limit shows on two copies: a line that a finer copy found as well, with glyphs of about its
+  // size, stays there. What a finer copy finds inside a coarser copy's line with smaller glyphs is
+  // a piece of it (the points and commas of large figures) and goes.
+  const auto overlapping = [](const QRect &a, const QRect &b) {
+    return mostlyInside(a, b) || mostlyInside(b, a);
+  };
+  for (Candidate &coarse : candidates)
+    for (const Candidate &fine : candidates)
+      if (fine.level < coarse.level && fine.size * 4 >= coarse.size * 3 &&
+          overlapping(fine.area, coarse.area))
+        coarse.kept = false;
+  for (Candidate &fine : candidates)
+    for (const Candidate &coarse : candidates)
+      if (coarse.kept && coarse.level > fine.level && fine.size * 4 < coarse.size * 3 &&
+          mostlyInside(fine.area, coarse.area))
+        fine.kept = false;
+  for (const Candidate &line : candidates) {
+    if (!line.kept)
       continue;
-    qsizetype first = -1;
-    for (qsizetype l = 0; l < prepared.lines.size(); ++l) {
-      const QRect &line = prepared.lines[l];
-      if (stroke.top() < line.top() + line.height() / 2 || stroke.top() - line.bottom() > below ||
-          stroke.right() < line.left() - reach || stroke.left() > line.right() + reach)
-        continue;
-      if (first < 0) {
-        first = l;
-        prepared.lines[l] = line.united(stroke);
-      } else {
-        prepared.lines[first] = prepared.lines[first].united(line);
-        prepared.lines.removeAt(l--);
-      }
-    }
+    if (line.level == 0)
+      prepared.lines.append(line.box);
+    else
+      prepared.reduced[line.level - 1].lines.append(line.box);
   }
-  std::stable_sort(prepared.lines.begin(), prepared.lines.end(),
-                   [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
+  prepared.reduced.removeIf([](const Prepared::Reduced &level) { return level.lines.isEmpty(); });
+  const auto byTop = [](const QRect &a, const QRect &b) { return a.top() < b.top(); };
+  std::stable_sort(prepared.lines.begin(), prepared.lines.end(), byTop);
+  for (Prepared::Reduced &level : prepared.reduced)
+    std::stable_sort(level.lines.begin(), level.lines.end(), byTop);
   return prepared;
 }
 

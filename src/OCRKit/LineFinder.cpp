@@ -1,0 +1,123 @@
+#include "LineFinder.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace quorvane::ScreenTextImage {
+
+QList<QRect> joinedLines(PIX *ink, int reach) {
+  QList<QRect> lines;
+  Pix joined(pixDilateBrick(nullptr, ink, reach, 1));
+  if (!joined.pix)
+    return lines;
+  const Boxes boxes(pixConnCompBB(joined.pix, 8));
+  const int width = pixGetWidth(ink);
+  const int half = reach / 2;
+  for (int i = 0; i < boxes.count(); ++i) {
+    const QRect box = boxes.at(i);
+    // Joining widens each line by half the reach on both sides. Where a line reaches the
+    // image's edge it could not widen there: its ink may end anywhere in the last half reach,
+    // so the ink itself gives that end (else a heading cut by the edge loses its last letters).
+    if (box.left() > 0 && box.right() < width - 1) {
+      lines.append(box.adjusted(half, 0, -half, 0));
+      continue;
+    }
+    BOX *area = boxCreate(box.x(), box.y(), box.width(), box.height());
+    Pix clipped(pixClipRectangle(ink, area, nullptr));
+    boxDestroy(&area);
+    BOX *tight = nullptr;
+    if (clipped.pix && pixClipToForeground(clipped.pix, nullptr, &tight) == 0 && tight) {
+      l_int32 x = 0, y = 0, w = 0, h = 0;
+      boxGetGeometry(tight, &x, &y, &w, &h);
+      boxDestroy(&tight);
+      lines.append(QRect(box.x() + x, box.y() + y, w, h));
+    }
+  }
+  return lines;
+}
+
+std::vector<std::vector<int>> piecesOfLines(const QList<QRect> &lines, const Boxes &pieces) {
+  // Lines by the bands of rows they cover, so that each piece looks at a few lines only.
+  constexpr int kBand = 32;
+  int bottom = 0;
+  for (const QRect &line : lines)
+    bottom = std::max(bottom, line.bottom());
+  std::vector<std::vector<int>> bands(static_cast<std::size_t>(bottom / kBand + 1));
+  for (qsizetype i = 0; i < lines.size(); ++i)
+    for (int band = lines[i].top() / kBand; band <= lines[i].bottom() / kBand; ++band)
+      bands[static_cast<std::size_t>(band)].push_back(static_cast<int>(i));
+  std::vector<std::vector<int>> members(static_cast<std::size_t>(lines.size()));
+  for (int p = 0; p < pieces.count(); ++p) {
+    const QPoint middle = pieces.at(p).center();
+    const int band = middle.y() / kBand;
+    if (middle.y() < 0 || band >= static_cast<int>(bands.size()))
+      continue;
+    for (int i : bands[static_cast<std::size_t>(band)])
+      if (lines[i].contains(middle)) {
+        members[static_cast<std::size_t>(i)].push_back(p);
+        break;
+      }
+  }
+  return members;
+}
+
+int medianHeight(const std::vector<int> &indices, const Boxes &pieces) {
+  if (indices.empty())
+    return 0;
+  std::vector<int> heights;
+  heights.reserve(indices.size());
+  for (int p : indices)
+    heights.push_back(pieces.at(p).height());
+  auto middle = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2);
+  std::nth_element(heights.begin(), middle, heights.end());
+  return *middle;
+}
+
+QList<QRect> wordsIntoLines(const QList<QRect> &words, const std::vector<int> &sizes,
+                            double gapPerSize) {
+  std::vector<int> order(static_cast<std::size_t>(words.size()));
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(),
+            [&](int a, int b) { return words[a].left() < words[b].left(); });
+  // Each word joins the line of the nearest word to its left that takes it.
+  QList<QRect> lines;
+  std::vector<int> lineSize;
+  for (int w : order) {
+    const QRect &word = words[w];
+    // A word of one figure and its punctuation ("4:") has small pieces: its height speaks too.
+    const int size = std::max({1, sizes[static_cast<std::size_t>(w)], word.height() * 3 / 5});
+    int best = -1;
+    int bestGap = 0;
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+      const QRect &line = lines[l];
+      const int other = std::max(1, lineSize[static_cast<std::size_t>(l)]);
+      const int gap = word.left() - line.right() - 1;
+      const int shared = std::min(word.bottom(), line.bottom()) - std::max(word.top(), line.top());
+      if (gap < 0 || gap > gapPerSize * std::max(size, other) ||
+          shared * 2 < std::min(word.height(), line.height()) ||
+          std::min(size, other) * 5 < std::max(size, other) * 3)
+        continue;
+      if (best < 0 || gap < bestGap) {
+        best = static_cast<int>(l);
+        bestGap = gap;
+      }
+    }
+    if (best < 0) {
+      lines.append(word);
+      lineSize.push_back(size);
+    } else {
+      lines[best] = lines[best].united(word);
+      lineSize[static_cast<std::size_t>(best)] =
+          std::max(lineSize[static_cast<std::size_t>(best)], size);
+    }
+  }
+  return lines;
+}
+
+bool mostlyInside(const QRect &box, const QRect &larger) {
+  const QRect common = box.intersected(larger);
+  return !common.isEmpty() &&
+         2LL * common.width() * common.height() >= 1LL * box.width() * box.height();
+}
+
+} // namespace quorvane::ScreenTextImage
