@@ -4,6 +4,7 @@
 // character error rate against the rendered text, and per kind of screen the word recall, the
 // lines of one message read the wrong way round and our CPU time as a share of the command's.
 #include "OCRKit/OCREngine.h"
+#include "OCRKit/ScreenTextImage.h"
 
 #include "OcrScreens.h"
 
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -152,6 +154,27 @@ QList<OCRBlock> truthBlocks(const Screenshot &shot) {
   return blocks;
 }
 
+// The command's text from its TSV output: its words line by line, as its text output gives them.
+QString cliText(const QByteArray &tsv) {
+  QStringList lines;
+  QString key;
+  for (const QByteArray &row : tsv.split('\n')) {
+    const QList<QByteArray> fields = row.split('\t');
+    if (fields.size() < 12 || fields[0] != "5")
+      continue;
+    const QString word = QString::fromUtf8(fields[11]).trimmed();
+    if (word.isEmpty())
+      continue;
+    const QString line = QString::fromLatin1(fields[2] + '/' + fields[3] + '/' + fields[4]);
+    if (line != key || lines.isEmpty())
+      lines.append(word);
+    else
+      lines.last() += QLatin1Char(' ') + word;
+    key = line;
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
 // Words with their boxes from the command's TSV output (level 5).
 QList<OCRBlock> cliWords(const QByteArray &tsv, QSize size) {
   QList<OCRBlock> words;
@@ -210,6 +233,67 @@ struct Figures {
   double recall() const { return total.words ? 100.0 * total.wordsFound / total.words : 0; }
 };
 
+// Figures of large-text pages: how many were drawn and how many each recogniser's text holds.
+struct FigureTally {
+  long figures = 0, ours = 0, cli = 0;
+};
+
+double rate(long part, long whole) {
+  return whole ? 100.0 * part / whole : 0;
+}
+
+// The text read on one truth line: the blocks whose middle lies in its band and which share
+// some of its width, left to right.
+QString textOnLine(const TruthLine &line, const QImage &image, const QList<OCRBlock> &blocks) {
+  QList<std::pair<double, QString>> pieces;
+  for (const OCRBlock &block : blocks) {
+    const QRectF box(block.box.x * image.width(),
+                     (1 - block.box.y - block.box.height) * image.height(),
+                     block.box.width * image.width(), block.box.height * image.height());
+    const double slack = line.rect.height() * 0.35;
+    if (box.center().y() < line.rect.top() - slack ||
+        box.center().y() > line.rect.bottom() + slack || box.right() < line.rect.left() ||
+        box.left() > line.rect.right())
+      continue;
+    pieces.append({box.left(), block.text});
+  }
+  std::sort(pieces.begin(), pieces.end(),
+            [](const auto &a, const auto &b) { return a.first < b.first; });
+  QStringList texts;
+  for (const auto &piece : pieces)
+    texts.append(piece.second);
+  return texts.join(QLatin1Char(' '));
+}
+
+// Where the figures of a truth line were lost: inside a picture left unread, on no line found,
+// on lines whose boxes leave part of its ink out, or in the reading of a line found whole.
+QString whereLost(const TruthLine &line, const ScreenTextImage::Prepared &prepared) {
+  const QRectF ink = line.rect;
+  for (const QRect &picture : prepared.pictures)
+    if (QRectF(picture).intersected(ink).width() * QRectF(picture).intersected(ink).height() >
+        0.5 * ink.width() * ink.height())
+      return QStringLiteral("picture");
+  QRectF covered;
+  QList<QRect> lines = prepared.lines;
+  for (const ScreenTextImage::Prepared::Reduced &level : prepared.reduced)
+    for (const QRect &line : level.lines)
+      lines.append(QRect(line.topLeft() * level.factor, line.size() * level.factor));
+  for (const QRect &box : lines) {
+    const QRectF found(box);
+    const double middle = found.center().y();
+    if (middle < ink.top() || middle > ink.bottom() || !found.intersects(ink))
+      continue;
+    covered = covered.isNull() ? found : covered.united(found);
+  }
+  if (covered.isNull())
+    return QStringLiteral("no line");
+  if (covered.left() > ink.left() + 2 || covered.right() < ink.right() - 2 ||
+      covered.top() > ink.top() + ink.height() * 0.2 ||
+      covered.bottom() < ink.bottom() - ink.height() * 0.2)
+    return QStringLiteral("line cut");
+  return QStringLiteral("reading");
+}
+
 // Same conditions for both recognisers: one CPU, OpenMP limited to one thread. The OpenMP
 // runtime reads its limit when it loads, so the program starts itself again with it set.
 void pinToOneCore(char **argv) {
@@ -247,6 +331,11 @@ int main(int argc, char **argv) {
   // --save <folder>: keep the rendered images there, to look at or to give to other tools.
   const qsizetype saveAt = app.arguments().indexOf(QStringLiteral("--save"));
   const QString saveTo = saveAt >= 0 ? app.arguments().value(saveAt + 1) : QString();
+  // --lines <folder>: keep there each image as the line finder prepared it, with the boxes of
+  // its lines (green; blue for lines of larger text, found on a halved copy) and pictures (red),
+  // to see where text is lost.
+  const qsizetype linesAt = app.arguments().indexOf(QStringLiteral("--lines"));
+  const QString linesTo = linesAt >= 0 ? app.arguments().value(linesAt + 1) : QString();
   QTemporaryDir folder;
 
   struct Size {
@@ -283,12 +372,15 @@ int main(int argc, char **argv) {
     for (bool dark : {false, true})
       for (quint32 seed : {3u, 8u})
         shots.append(renderPictures(pictures, dark, seed));
+  shots += largeTextScreens();
   shots.removeIf([&](const Screenshot &shot) { return !shot.name.contains(only); });
 
   // Warm the engine once, as a long-running worker thread would be.
   OCREngine::recognize(QImage(64, 64, QImage::Format_RGB32), {});
 
   std::map<QString, Figures> ours, cli, oursByKind, cliByKind;
+  std::map<QString, FigureTally> figureTallies;
+  std::map<QString, int> losses;
   for (Screenshot &shot : shots) {
     const QString path = folder.filePath(shot.name + QStringLiteral(".png"));
     shot.image.save(path);
@@ -301,6 +393,34 @@ int main(int argc, char **argv) {
     const QStringList keys{shot.group,
                            shot.dark ? QStringLiteral("all dark") : QStringLiteral("all light")};
 
+    if (!linesTo.isEmpty()) {
+      const ScreenTextImage::Prepared prepared = ScreenTextImage::prepare(shot.image);
+      QImage marked = prepared.gray.convertToFormat(QImage::Format_RGB32);
+      QPainter painter(&marked);
+      painter.setPen(QColor(0, 200, 0));
+      for (const QRect &line : prepared.lines)
+        painter.drawRect(line);
+      painter.setPen(QColor(0, 120, 255));
+      for (const ScreenTextImage::Prepared::Reduced &level : prepared.reduced)
+        for (const QRect &line : level.lines)
+          painter.drawRect(QRect(line.topLeft() * level.factor, line.size() * level.factor));
+      painter.setPen(QColor(230, 0, 0));
+      for (const QRect &picture : prepared.pictures)
+        painter.drawRect(picture);
+      painter.end();
+      marked.save(QDir(linesTo).filePath(shot.name + QStringLiteral(".png")));
+      // Each halved copy as prepared, with the lines read on it.
+      for (const ScreenTextImage::Prepared::Reduced &level : prepared.reduced) {
+        QImage copy = level.gray.convertToFormat(QImage::Format_RGB32);
+        QPainter onCopy(&copy);
+        onCopy.setPen(QColor(0, 120, 255));
+        for (const QRect &line : level.lines)
+          onCopy.drawRect(line);
+        onCopy.end();
+        copy.save(
+            QDir(linesTo).filePath(QStringLiteral("%1-x%2.png").arg(shot.name).arg(level.factor)));
+      }
+    }
     const double start = processSeconds();
     const OCROutput output = OCREngine::recognize(path, {});
     const double seconds = processSeconds() - start;
@@ -312,6 +432,29 @@ int main(int argc, char **argv) {
     else
       ours[shot.group].add(seconds, ourScore);
     oursByKind[shot.kind].add(seconds, ourScore);
+    QStringList figures;
+    for (const TruthLine &line : shot.truth)
+      figures += line.figures;
+    const int oursExact = test::figuresFound(figures, output.rawText);
+    if (!figures.isEmpty()) {
+      for (const QString &key : {shot.kind, QStringLiteral("all")}) {
+        figureTallies[key].figures += figures.size();
+        figureTallies[key].ours += oursExact;
+      }
+      // Each line whose figures were not all read, and where they were lost.
+      const ScreenTextImage::Prepared prepared = ScreenTextImage::prepare(shot.image);
+      for (const TruthLine &line : shot.truth) {
+        const QString read = textOnLine(line, shot.image, output.blocks);
+        if (line.figures.isEmpty() || test::figuresFound(line.figures, read) == line.figures.size())
+          continue;
+        const QString where = whereLost(line, prepared);
+        ++losses[where];
+        if (verbose)
+          std::printf("lost (%s) %s: \"%s\" read \"%s\" (%.0f px high)\n", qPrintable(where),
+                      qPrintable(shot.name), qPrintable(line.text), qPrintable(read),
+                      line.rect.height());
+      }
+    }
     if (verbose)
       std::printf("--- %s truth\n%s\n", qPrintable(shot.name), qPrintable(readingText(truth)));
     if (verbose)
@@ -327,7 +470,11 @@ int main(int argc, char **argv) {
                   {path, QStringLiteral("stdout"), QStringLiteral("tsv")});
     process.waitForFinished(120000);
     const double cliSeconds = childSeconds() - childStart;
-    const QList<OCRBlock> words = cliWords(process.readAllStandardOutput(), shot.image.size());
+    const QByteArray tsv = process.readAllStandardOutput();
+    const QList<OCRBlock> words = cliWords(tsv, shot.image.size());
+    if (!figures.isEmpty())
+      for (const QString &key : {shot.kind, QStringLiteral("all")})
+        figureTallies[key].cli += test::figuresFound(figures, cliText(tsv));
     const Score cliScore = score(truth, groups, words);
     if (shot.kind.endsWith(QStringLiteral("UI")))
       for (const QString &key : keys)
@@ -377,6 +524,19 @@ int main(int argc, char **argv) {
                   cliTime > 0 ? ourTime / cliTime : 0.0);
     else
       std::printf(" %9s %9s %6s %5s %8s\n", "-", "-", "-", "-", "-");
+  }
+  if (!figureTallies.empty()) {
+    // Numbers on the large-text pages that stand in the stored text exactly as drawn.
+    std::printf("\nfigures exact on the large-text pages, ours beside the tesseract command\n");
+    std::printf("%-20s %8s %14s %14s\n", "kind", "figures", "ours exact", "cli exact");
+    for (const auto &[key, tally] : figureTallies)
+      std::printf("figures %-12s %8ld %6ld %6.1f%% %6ld %6.1f%%\n", qPrintable(key), tally.figures,
+                  tally.ours, rate(tally.ours, tally.figures), tally.cli,
+                  rate(tally.cli, tally.figures));
+    std::printf("lines with figures lost, by where:");
+    for (const auto &[where, count] : losses)
+      std::printf(" %s %d;", qPrintable(where), count);
+    std::printf("\n");
   }
   const auto photo = oursByKind.find(QStringLiteral("photo"));
   const auto blank = oursByKind.find(QStringLiteral("blank"));

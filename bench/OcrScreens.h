@@ -4,6 +4,7 @@
 // wrapped messages in bubbles, highlighted code in a dark editor, dense pages, pages beside
 // pictures; each with the text it shows, line by line.
 
+#include "../tests/OCRKit/LargeTextPages.h"
 #include "../tests/support/RenderedScreens.h"
 
 #include <QColor>
@@ -24,8 +25,9 @@ namespace quorvane::ocrbench {
 
 struct TruthLine {
   QString text;
-  QRectF rect;   // image pixels
-  int group = 0; // lines of one wrapped message share a number above 0
+  QRectF rect;         // image pixels
+  int group = 0;       // lines of one wrapped message share a number above 0
+  QStringList figures; // the numbers on it, as drawn
 };
 
 struct Screenshot {
@@ -624,6 +626,40 @@ inline Screenshot withPicture(const Screenshot &plain, const QRect &area, bool p
     }
   }
   return shot;
+}
+
+// A page of large text and figures, as the benchmark's other screens are kept.
+inline Screenshot fromPage(const test::TextPage &page) {
+  Screenshot shot;
+  shot.name = QStringLiteral("large-") + page.name;
+  shot.kind = page.kind;
+  shot.group = QStringLiteral("large text %1x").arg(page.dpr);
+  shot.dark = page.dark;
+  shot.image = page.image;
+  for (const test::PageLine &line : page.lines)
+    shot.truth.append({line.text, line.rect, 0, line.figures});
+  return shot;
+}
+
+// The pages of large text: every kind light and dark, at 1x (1440x900) and 2x (2880x1800), and
+// headings cut by a capture's edge at sizes from 24 to 96 pixels.
+inline QList<Screenshot> largeTextScreens() {
+  using Page = test::TextPage (*)(bool, double, quint32, QSize);
+  const QList<Page> kinds{test::dashboardPage,   test::invoicePage, test::receiptPage,
+                          test::spreadsheetPage, test::slidePage,   test::chartPage,
+                          test::bannerPage};
+  QList<Screenshot> shots;
+  quint32 seed = 1;
+  for (const Page page : kinds)
+    for (double dpr : {1.0, 2.0})
+      for (bool dark : {false, true}) {
+        const QSize size = page == test::receiptPage ? QSize(900, 900) : QSize(1440, 900);
+        shots.append(fromPage(page(dark, dpr, seed++, size)));
+      }
+  for (int pixels : {24, 40, 64, 96})
+    for (bool dark : {false, true})
+      shots.append(fromPage(test::cutHeadingPage(dark, 1.0, pixels)));
+  return shots;
 }
 
 } // namespace quorvane::ocrbench
