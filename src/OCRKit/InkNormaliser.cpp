@@ -21,24 +21,20 @@ constexpr int kFullInk = 200;
 // are kept as drawn. Mid greys (coloured bubbles) may carry either, so they turn like dark ones.
 constexpr int kLightBackground = 200;
 
-// Plain cells inside the strokes of bold text (headings and figures from about 30 pixels up) are
-// all ink, so they would take the ink's grey for their background and the strokes would be read
-// hollow. A panel's grey covers most of the panel, with the text it holds; a stroke's grey covers
-// much less of the glyph around it (its bounding box with a margin): at most about three fifths
-// for the boldest figures, where the text on a button, bubble or chip covers a third of it at
-// most.
-constexpr int kMostStrokeShare = 65; // percent
-// Groups larger than this many cells are panels whatever they cover (the strokes of 300-pixel
-// glyphs fill fewer cells).
-constexpr int kMostStrokeCells = 2000;
-constexpr int kSmallGroupCells = 9;
-// A plain group of one grey (cells joined at sides and corners, their greys within 4 of their
-// neighbours') that covers less of its own box than a panel would is the inside of a stroke (or
-// a counter inside one, which then takes the background the stroke's edges take, its own): its
-// cells are not plain. Returns those cells.
-std::vector<bool> untrustStrokeInteriors(const QImage &gray, int cell, std::vector<bool> &plain,
-                                         const std::vector<int> &levels, int columns, int rows,
-                                         int contrast) {
+// Plain cells inside the strokes of bold text (headings and figures of 30 to 60 pixels) are all
+// ink, so they would take the ink's grey for their background and the strokes would be read
+// hollow. Such a group of plain cells is small; a panel's is not, and the counters of large
+// letters have the grey of the plain cells around them. Larger strokes are read on halved copies
+// of the image, where they are thin.
+constexpr int kLeastPanelCells = 4;
+// The plain cells around a group lie within this many cells of it.
+constexpr int kAround = 3;
+
+// A group of at most kLeastPanelCells plain cells of one grey (joined at sides and corners, their
+// greys within 4 of their neighbours') whose grey differs from the commonest grey of the plain
+// cells around it is the inside of a stroke: its cells are not plain. Returns those cells.
+std::vector<bool> untrustStrokeInteriors(std::vector<bool> &plain, const std::vector<int> &levels,
+                                         int columns, int rows, int contrast) {
   std::vector<bool> stroke(plain.size(), false);
   std::vector<int> group(plain.size(), -1);
   std::vector<int> members;
@@ -49,14 +45,12 @@ std::vector<bool> untrustStrokeInteriors(const QImage &gray, int cell, std::vect
     members.clear();
     stack.assign(1, start);
     group[static_cast<std::size_t>(start)] = start;
-    long sum = 0;
     int top = rows, bottom = 0, left = columns, right = 0;
     while (!stack.empty()) {
       const int at = stack.back();
       stack.pop_back();
       members.push_back(at);
       const int row = at / columns, column = at % columns;
-      sum += levels[static_cast<std::size_t>(at)];
       top = std::min(top, row);
       bottom = std::max(bottom, row);
       left = std::min(left, column);
@@ -71,27 +65,24 @@ std::vector<bool> untrustStrokeInteriors(const QImage &gray, int cell, std::vect
           }
         }
     }
-    if (members.size() > static_cast<std::size_t>(kMostStrokeCells))
+    if (members.size() > static_cast<std::size_t>(kLeastPanelCells))
       continue;
-    const int level = static_cast<int>(sum / static_cast<long>(members.size()));
-    // How much of the group's box has the group's grey. A small group (a stroke's junction in
-    // text of 30 to 60 pixels, a small chip) is judged with two cells of what lies around it.
-    const int margin = members.size() < static_cast<std::size_t>(kSmallGroupCells) ? 2 : 0;
-    const int y0 = std::max(0, (top - margin) * cell);
-    const int y1 = std::min(gray.height(), (bottom + 1 + margin) * cell);
-    const int x0 = std::max(0, (left - margin) * cell);
-    const int x1 = std::min(gray.width(), (right + 1 + margin) * cell);
-    long own = 0;
-    for (int y = y0; y < y1; ++y) {
-      const uchar *line = gray.constScanLine(y);
-      for (int x = x0; x < x1; ++x)
-        own += std::abs(line[x] - level) <= contrast / 2 ? 1 : 0;
-    }
-    if (own * 100 < static_cast<long>(y1 - y0) * (x1 - x0) * kMostStrokeShare)
-      for (int at : members) {
-        plain[static_cast<std::size_t>(at)] = false;
-        stroke[static_cast<std::size_t>(at)] = true;
+    std::array<int, 32> counts{};
+    for (int r = std::max(0, top - kAround); r <= std::min(rows - 1, bottom + kAround); ++r)
+      for (int c = std::max(0, left - kAround); c <= std::min(columns - 1, right + kAround); ++c) {
+        const auto other = static_cast<std::size_t>(r) * columns + c;
+        if (plain[other] && group[other] != start)
+          ++counts[static_cast<std::size_t>(levels[other] >> 3)];
       }
+    const auto commonest = std::max_element(counts.begin(), counts.end());
+    const int level = levels[static_cast<std::size_t>(start)];
+    if (*commonest == 0 ||
+        std::abs(static_cast<int>(commonest - counts.begin()) * 8 + 4 - level) <= contrast)
+      continue;
+    for (int at : members) {
+      plain[static_cast<std::size_t>(at)] = false;
+      stroke[static_cast<std::size_t>(at)] = true;
+    }
   }
   return stroke;
 }
@@ -137,8 +128,7 @@ bool normalise(QImage &gray, PIX *ink, const Options &options) {
       plain[index] = counts[mode] * 4 >= total * 3;
     }
   }
-  const std::vector<bool> stroke =
-      untrustStrokeInteriors(gray, cell, plain, levels, columns, rows, contrast);
+  const std::vector<bool> stroke = untrustStrokeInteriors(plain, levels, columns, rows, contrast);
   // A cell with much text in it (bold or large strokes) may have its ink as its commonest grey:
   // it takes the grey of a plain neighbour instead, the one that covers most of the cell.
   std::vector<int> backgrounds = levels;

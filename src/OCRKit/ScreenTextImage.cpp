@@ -154,14 +154,15 @@ QList<Found> largerLines(PIX *ink, int factor, const std::vector<bool> &extents,
   QList<Found> lines;
   // Glyph-like ink only: no taller than the largest glyphs of text this size, not a thin bar
   // (the edges of cards, which halving leaves where the finer copy dropped them as solid blocks),
-  // not much wider than tall (a coloured chat bubble or button with its smaller text, which
-  // halving turns into one blot) and filling enough of its box not to be a frame.
+  // not much wider than tall (a coloured chat bubble or button with its smaller text, or the
+  // letters of a small word, which halving runs together into one blot) and filling enough of
+  // its box not to be a frame.
   Pix sized(
       pixSelectBySize(ink, 0, kLargestGlyph * 2, 8, L_SELECT_HEIGHT, L_SELECT_IF_LTE, nullptr));
   Pix upright(sized.pix ? pixSelectByWidthHeightRatio(sized.pix, 0.1f, 8, L_SELECT_IF_GTE, nullptr)
                         : nullptr);
   Pix narrow(upright.pix
-                 ? pixSelectByWidthHeightRatio(upright.pix, 3.0f, 8, L_SELECT_IF_LTE, nullptr)
+                 ? pixSelectByWidthHeightRatio(upright.pix, 1.6f, 8, L_SELECT_IF_LTE, nullptr)
                  : nullptr);
   Pix text(narrow.pix ? pixSelectByAreaFraction(narrow.pix, 0.1f, 8, L_SELECT_IF_GTE, nullptr)
                       : nullptr);
@@ -252,7 +253,9 @@ Prepared prepare(const QImage &image, const Options &options) {
 
   // Larger text, on copies halved until the largest text a screen shows is of ordinary size.
   QImage copy = source;
-  for (int factor = 2; factor <= 16; factor *= 2) {
+  // Three halvings bring glyphs of 160 pixels, the largest a screen shows text in, to ordinary
+  // size; past that a panel of text is a blot of a glyph's size.
+  for (int factor = 2; factor <= 8; factor *= 2) {
     copy = halved(copy);
     if (copy.width() < 16 || copy.height() < 16)
       break;
@@ -278,20 +281,38 @@ Prepared prepare(const QImage &image, const Options &options) {
   }
 
   // Each line is read once, on the copy where its glyphs are of ordinary size. Text right at the
-  // limit shows on two copies: a line that a finer copy found as well, with glyphs of about its
-  // size, stays there. What a finer copy finds inside a coarser copy's line with smaller glyphs is
-  // a piece of it (the points and commas of large figures) and goes.
+  // limit shows on two copies: a line that a finer copy found as well, with glyphs of at least
+  // three fifths its size (a line's x-height against the figures' height), stays there. What a
+  // finer copy finds inside a coarser copy's line with smaller glyphs is a piece of it (the points
+  // and commas of large figures) and goes.
   const auto overlapping = [](const QRect &a, const QRect &b) {
     return mostlyInside(a, b) || mostlyInside(b, a);
   };
   for (Candidate &coarse : candidates)
     for (const Candidate &fine : candidates)
-      if (fine.level < coarse.level && fine.size * 4 >= coarse.size * 3 &&
+      if (fine.level < coarse.level && fine.size * 5 >= coarse.size * 3 &&
           overlapping(fine.area, coarse.area))
         coarse.kept = false;
+  // A line of large text holds no lines of smaller text one above the other: what does is a
+  // panel of text (a stack of chat bubbles) that a halved copy saw as one blot.
+  const auto wide = [](const QRect &box) { return box.width() >= box.height() * 3; };
+  for (Candidate &coarse : candidates) {
+    if (!coarse.kept || coarse.level == 0)
+      continue;
+    QList<QRect> inside;
+    for (const Candidate &fine : candidates)
+      if (fine.level < coarse.level && wide(fine.area) && mostlyInside(fine.area, coarse.area))
+        inside.append(fine.area);
+    for (qsizetype i = 0; i < inside.size() && coarse.kept; ++i)
+      for (qsizetype j = 0; j < inside.size(); ++j)
+        if (inside[j].top() > inside[i].bottom()) {
+          coarse.kept = false;
+          break;
+        }
+  }
   for (Candidate &fine : candidates)
     for (const Candidate &coarse : candidates)
-      if (coarse.kept && coarse.level > fine.level && fine.size * 4 < coarse.size * 3 &&
+      if (coarse.kept && coarse.level > fine.level && fine.size * 5 < coarse.size * 3 &&
           mostlyInside(fine.area, coarse.area))
         fine.kept = false;
   for (const Candidate &line : candidates) {
