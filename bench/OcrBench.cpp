@@ -337,6 +337,12 @@ int main(int argc, char **argv) {
   const qsizetype linesAt = app.arguments().indexOf(QStringLiteral("--lines"));
   const QString linesTo = linesAt >= 0 ? app.arguments().value(linesAt + 1) : QString();
   QTemporaryDir folder;
+  const QStringList missingFonts = test::pages::missingFamilies();
+  if (!missingFonts.isEmpty()) {
+    std::fprintf(stderr, "fonts not installed (run scripts/install-deps): %s\n",
+                 qPrintable(missingFonts.join(QStringLiteral(", "))));
+    return 1;
+  }
 
   struct Size {
     QSize physical;

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
@@ -109,6 +110,19 @@ inline QFont face(const QString &family, double pixels, int weight = QFont::Norm
   font.setPixelSize(static_cast<int>(pixels));
   font.setWeight(static_cast<QFont::Weight>(weight));
   return font;
+}
+
+// The families the pages are drawn in, each from a package scripts/install-deps installs
+// (fonts-inter, fonts-dejavu-core, fonts-dejavu-extra). Without one, fontconfig would silently
+// draw its text in another face, and the pages would no longer be the ones measured.
+inline QStringList missingFamilies() {
+  QStringList missing;
+  for (const QString &family :
+       {QStringLiteral("Inter"), QStringLiteral("Inter Display"),
+        QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans Mono")})
+    if (QFontInfo(QFont(family)).family() != family)
+      missing.append(family);
+  return missing;
 }
 
 inline QFont inter(double pixels, int weight = QFont::Normal) {

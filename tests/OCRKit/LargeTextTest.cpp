@@ -38,6 +38,12 @@ QStringList missing(const test::TextPage &page, const QString &text) {
 
 class OCREngineLargeText : public quorvane::test::QuorvaneTest {
 protected:
+  void SetUp() override {
+    quorvane::test::QuorvaneTest::SetUp();
+    const QStringList missing = test::pages::missingFamilies();
+    ASSERT_TRUE(missing.isEmpty()) << "fonts not installed (run scripts/install-deps): "
+                                   << missing.join(QStringLiteral(", ")).toStdString();
+  }
   // Saves the page as a capture tool would (PNG) and reads it as the OCR processor does.
   OCROutput read(const test::TextPage &page, QString *path = nullptr) {
     const QString file = temp.path(page.name + QStringLiteral(".png"));
