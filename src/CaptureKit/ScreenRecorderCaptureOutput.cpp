@@ -1,5 +1,6 @@
 #include "CaptureKit/ScreenRecorderCaptureOutput.h"
 
+#include "CaptureKit/PipeWireGrabber.h"
 #include "CaptureKit/RecordingEncoder.h"
 #include "CaptureKit/RecordingFormat.h"
 #include "CaptureKit/RecordingMuxer.h"
@@ -70,7 +71,11 @@ void ScreenRecorder::CaptureOutput::run() {
   {
     // Declared so that the threads stop before what they use is released.
     RecordingMuxer muxer(settings_);
-    ScreenGrabber grabber(settings_);
+    std::unique_ptr<FrameSource> grabber;
+    if (settings_.pipeWireNode != 0)
+      grabber = std::make_unique<PipeWireGrabber>(settings_);
+    else
+      grabber = std::make_unique<ScreenGrabber>(settings_);
     SystemAudioReader audio;
     RecordingEncoder encoder(settings_, muxer, audio);
     const auto discard = [&] {
@@ -79,8 +84,8 @@ void ScreenRecorder::CaptureOutput::run() {
       muxer.discard();
     };
     try {
+      grabber->open(); // settles the movie's size where the stream decides it
       muxer.open();
-      grabber.open();
       if (settings_.audio)
         audio.open(settings_.audioSource, muxer.audioEncoder()->ch_layout);
     } catch (const RecorderError &error) {
@@ -94,7 +99,7 @@ void ScreenRecorder::CaptureOutput::run() {
     // save, and the time the movie covers starts there. A busy machine may take a while to grab
     // it, so the start waits for it.
     bool started = false;
-    ended.captureError = grabber.captureLoop(stopRequested_, encoder, [&] {
+    ended.captureError = grabber->captureLoop(stopRequested_, encoder, [&] {
       started = true;
       onStarted_(nullptr);
     });
