@@ -81,6 +81,8 @@ qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates
 qml6-module-qtquick-layouts, qml6-module-qtquick-shapes, qml6-module-qtquick-window, \
 qml6-module-qtmultimedia, tesseract-ocr-eng, gstreamer1.0-plugins-good, libavformat59, \
 libavcodec59, libavutil57, libswscale6, libswresample4, libavdevice59")
+# Recording on Wayland asks the desktop portal (its backend comes with the desktop).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "libqt6svg6, qt6-image-formats-plugins, gstreamer1.0-libav, xdg-utils, fonts-inter")
+    "libqt6svg6, qt6-image-formats-plugins, gstreamer1.0-libav, xdg-utils, fonts-inter, \
+xdg-desktop-portal")
 include(CPack)

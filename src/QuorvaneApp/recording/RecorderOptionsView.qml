@@ -40,9 +40,14 @@ Rectangle {
             options: root.options
         }
 
+        RecorderPermissionNote {
+            Layout.fillWidth: true
+            options: root.options
+        }
+
         RowLayout {
             objectName: "loading"
-            visible: root.options.available && root.options.loadState === RecorderOptionsModel.Loading
+            visible: root.options.available && !root.options.needsPermission && root.options.loadState === RecorderOptionsModel.Loading
             spacing: 8
             BusyIndicator {
                 Layout.preferredWidth: 16
@@ -59,7 +64,7 @@ Rectangle {
 
         Text {
             objectName: "loadFailed"
-            visible: root.options.available && root.options.loadState === RecorderOptionsModel.Failed
+            visible: root.options.available && !root.options.needsPermission && root.options.loadState === RecorderOptionsModel.Failed
             Layout.fillWidth: true
             text: qsTr("Couldn't list screens and windows. Close this window and try again.")
             textFormat: Text.PlainText
@@ -71,7 +76,7 @@ Rectangle {
         ColumnLayout {
             id: rows
             objectName: "optionRows"
-            visible: root.options.available && root.options.loadState === RecorderOptionsModel.Loaded
+            visible: root.options.available && !root.options.needsPermission && root.options.loadState === RecorderOptionsModel.Loaded
             Layout.fillWidth: true
             spacing: 14
 
@@ -107,7 +112,7 @@ Rectangle {
 
             // Window picker
             ColumnLayout {
-                visible: root.options.mode === RecorderOptionsModel.SingleWindow && root.options.hasRecordableWindows
+                visible: root.options.mode === RecorderOptionsModel.SingleWindow && root.options.hasRecordableWindows && !root.options.windowsChosenByDesktop
                 Layout.fillWidth: true
                 spacing: 4
                 Text {
@@ -126,9 +131,20 @@ Rectangle {
             }
             Text {
                 objectName: "noWindows"
-                visible: root.options.mode === RecorderOptionsModel.SingleWindow && !root.options.hasRecordableWindows
+                visible: root.options.mode === RecorderOptionsModel.SingleWindow && !root.options.hasRecordableWindows && !root.options.windowsChosenByDesktop
                 Layout.fillWidth: true
                 text: qsTr("No recordable windows found. Open a window and reopen this panel.")
+                textFormat: Text.PlainText
+                font: Typography.caption()
+                color: MenuTheme.muted
+                wrapMode: Text.Wrap
+            }
+
+            Text {
+                objectName: "windowChosenByDesktop"
+                visible: root.options.mode === RecorderOptionsModel.SingleWindow && root.options.windowsChosenByDesktop
+                Layout.fillWidth: true
+                text: qsTr("The desktop asks which window to record when you start.")
                 textFormat: Text.PlainText
                 font: Typography.caption()
                 color: MenuTheme.muted
