@@ -167,8 +167,8 @@ protected:
       throw std::runtime_error("no display");
     return displays.first();
   }
-  QString record(ScreenRecorder &engine, const Target &target, int ms = 2000) {
-    QFuture<void> started = engine.start(target, false, 1.0, outDir);
+  QString record(ScreenRecorder &engine, const Target &target, int ms = 2000, bool audio = false) {
+    QFuture<void> started = engine.start(target, audio, 1.0, outDir);
     EXPECT_TRUE(waitFor(started));
     if (auto error = errorOf(started))
       throw *error;
@@ -233,10 +233,13 @@ TEST_F(PortalRecorderSession, RecordsTheWholeMonitorWithThePatternThatWasOnScree
   PatternClient client(QStringLiteral("fullscreen"), temp.path(QStringLiteral("client")));
   ASSERT_TRUE(client.ready());
   ScreenRecorder engine;
-  const QString path = record(engine, Target::forDisplay(display()));
+  // System audio as on X11: the default output's monitor (PipeWire's Pulse server here).
+  const QString path = record(engine, Target::forDisplay(display()), 2000, true);
   EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("Screen Recording ")));
   const auto facts = probeMedia(path);
   EXPECT_EQ(facts.videoCodec, QStringLiteral("h264"));
+  EXPECT_TRUE(facts.hasAudio);
+  EXPECT_EQ(facts.audioCodec, QStringLiteral("aac"));
   EXPECT_EQ(facts.videoSize, QSize(1280, 800));
   EXPECT_GT(facts.duration, 1.5);
   expectPattern(decodeFrames(path), [](const QImage &f) { return f.rect(); });

@@ -13,6 +13,7 @@
 #include "FrameWait.h"
 #include "TempHome.h"
 
+#include "CaptureKit/ScreenCastSession.h"
 #include "Platform/DisplayList.h"
 #include "QuorvaneUI/Theme.h"
 
@@ -243,6 +244,40 @@ TEST_F(RecordingViewsTest, RegionPickerShowsTheEnginesStillOrGivesUp) {
   EXPECT_EQ(options->mode(), RecorderOptionsModel::EntireScreen);
   EXPECT_TRUE(windows->optionsWindow()->isVisible());
   controller->closeOptions();
+}
+
+// On Wayland, Settings' General tab holds the desktop's consent to record and forgets it.
+TEST_F(RecordingViewsTest, SettingsForgetTheDesktopsConsentToRecord) {
+  const QByteArray saved = qgetenv("WAYLAND_DISPLAY");
+  qputenv("WAYLAND_DISPLAY", "wayland-quorvane-test"); // the portal's kind of recording
+  ScreenCastConsent::keep(ScreenCastConsent::Source::monitor, QStringLiteral("kept-token"));
+  QQmlComponent component(qml.get());
+  component.setData("import QtQuick\nimport Quorvane.UI\nimport Quorvane.App\n"
+                    "Window { width: 520; height: 420; color: Theme.background\n"
+                    "  GeneralSettingsTab { width: parent.width } }",
+                    QUrl());
+  std::unique_ptr<QObject> object(component.create());
+  auto *window = qobject_cast<QQuickWindow *>(object.get());
+  ASSERT_TRUE(window) << component.errorString().toStdString();
+  window->show();
+  QQuickItem *section = find(window, QStringLiteral("recordingConsent"));
+  ASSERT_TRUE(section);
+  EXPECT_TRUE(section->isVisible());
+  QQuickItem *forget = find(window, QStringLiteral("forgetRecordingConsent"));
+  ASSERT_TRUE(forget);
+  EXPECT_TRUE(forget->isEnabled());
+  for (const auto &[mode, suffix] : {std::pair{Theme::Light, QStringLiteral("light")},
+                                     std::pair{Theme::Dark, QStringLiteral("dark")}}) {
+    Theme::instance()->setMode(mode);
+    shoot(window, "settings-recording-consent-" + suffix);
+  }
+  QMetaObject::invokeMethod(forget, "clicked");
+  EXPECT_FALSE(ScreenCastConsent::given(ScreenCastConsent::Source::monitor));
+  EXPECT_TRUE(test::spinUntil([&] { return !forget->isEnabled(); }));
+  if (saved.isNull())
+    qunsetenv("WAYLAND_DISPLAY");
+  else
+    qputenv("WAYLAND_DISPLAY", saved);
 }
 
 TEST_F(RecordingViewsTest, StopPillAtTheTopRightAndItsStop) {
