@@ -84,8 +84,15 @@ void ScreenRecorder::CaptureOutput::run() {
       muxer.discard();
     };
     try {
-      grabber->open(); // settles the movie's size where the stream decides it
+      // A screen cast's first picture settles the movie's size, so it opens before the file;
+      // x11grab paces its frames from its opening, so it opens last, right before the loop (a
+      // grab opened earlier hands over the frames it missed meanwhile in a burst).
+      const bool sizeFromStream = settings_.pipeWireNode != 0;
+      if (sizeFromStream)
+        grabber->open();
       muxer.open();
+      if (!sizeFromStream)
+        grabber->open();
       if (settings_.audio)
         audio.open(settings_.audioSource, muxer.audioEncoder()->ch_layout);
     } catch (const RecorderError &error) {
