@@ -253,7 +253,10 @@ void ImportPipeline::afterWait(const RunPtr &run, Stability stability) {
   case Stability::vanished:
     return finish(run, Outcome::skipped({ImportReason::Kind::vanished}));
   case Stability::timedOut:
-    return finish(run, Outcome::failed(whyNotFinished(run->path)));
+    // Told from the file's contents: looked at off the main thread.
+    return await(
+        run, QtConcurrent::run(&pool_, whyNotFinished, run->path),
+        [this, run](QFuture<ImportReason> done) { finish(run, Outcome::failed(done.result())); });
   case Stability::stable:
     break;
   }

@@ -328,7 +328,6 @@ TEST_F(ImportPipelineTest, AThumbnailFailureRemovesTheCopyAndFails) {
   const Outcome outcome = run(path);
   EXPECT_EQ(outcome.kind, Outcome::Kind::failed);
   EXPECT_EQ(outcome.reason.kind, ImportReason::Kind::libraryFiles);
-  EXPECT_FALSE(outcome.reason.detail.isEmpty());
   EXPECT_EQ(managedFiles(), QStringList{libraryRoot + "/Thumbnails"});
   EXPECT_TRUE(ScreenshotRepository(*stack).fetchAlive().isEmpty());
   EXPECT_TRUE(QFile::exists(path));

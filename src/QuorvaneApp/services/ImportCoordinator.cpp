@@ -166,7 +166,28 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
     qCCritical(logCapture).noquote() << "Imports paused:" << *problem;
     writeAccessCheck_.start(options.writeAccessPoll);
   }
-  connect(&writeAccessCheck_, &QTimer::timeout, this, &ImportCoordinator::checkWriteAccess);
+  // Imports held because the library could not be written start once it can be.
+  const auto checkWriteAccess = [this] {
+    if (blockedReason_.isEmpty()) {
+      writeAccessCheck_.stop();
+      return;
+    }
+    if (const auto problem = WriteAccess::problem(stack_.storePath(), libraryRoot_)) {
+      if (*problem != blockedReason_) {
+        blockedReason_ = *problem;
+        qCCritical(logCapture).noquote() << "Imports paused:" << *problem;
+        updateStatus();
+      }
+      return;
+    }
+    writeAccessCheck_.stop();
+    blockedReason_.clear();
+    qCInfo(logCapture).noquote() << "Imports resumed: the library can be written again";
+    queue_->setHeld(isPaused_);
+    restartWatching();
+    checkFiledOriginals();
+  };
+  connect(&writeAccessCheck_, &QTimer::timeout, this, checkWriteAccess);
   queue_->setHeld(isPaused_ || !blockedReason_.isEmpty());
 
   purgeExpired(settings);
@@ -176,7 +197,7 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
 
   if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
     activationObserver_ = connect(app, &QGuiApplication::applicationStateChanged, this,
-                                  [this](Qt::ApplicationState state) {
+                                  [this, checkWriteAccess](Qt::ApplicationState state) {
                                     if (state != Qt::ApplicationActive)
                                       return;
                                     checkWriteAccess();
@@ -312,27 +333,6 @@ void ImportCoordinator::checkFiledOriginals() {
                    });
     }
   });
-}
-
-void ImportCoordinator::checkWriteAccess() {
-  if (blockedReason_.isEmpty()) {
-    writeAccessCheck_.stop();
-    return;
-  }
-  if (const auto problem = WriteAccess::problem(stack_.storePath(), libraryRoot_)) {
-    if (*problem != blockedReason_) {
-      blockedReason_ = *problem;
-      qCCritical(logCapture).noquote() << "Imports paused:" << *problem;
-      updateStatus();
-    }
-    return;
-  }
-  writeAccessCheck_.stop();
-  blockedReason_.clear();
-  qCInfo(logCapture).noquote() << "Imports resumed: the library can be written again";
-  queue_->setHeld(isPaused_);
-  restartWatching();
-  checkFiledOriginals();
 }
 
 void ImportCoordinator::stopWatching() {

@@ -250,8 +250,6 @@ signals:
 
 private:
   void purgeExpired(const SettingsData &settings);
-  // Imports held because the library could not be written start once it can be.
-  void checkWriteAccess();
   void ensureQuorvaneFolderSetup();
   void reportOutcome(const QString &path, const ImportPipeline::Outcome &outcome, bool existing);
   bool isInRecentlyDeleted(const QUuid &id) const;

@@ -51,6 +51,13 @@ QByteArray encoded(const QImage &image, const QString &extension, const QString 
   return bytes;
 }
 
+// The gaps between the two opens are real seconds; QUORVANE_TEST_GAP_PERCENT shortens them for
+// runs repeated many times.
+int gapMs(int seconds) {
+  const int percent = qEnvironmentVariableIntValue("QUORVANE_TEST_GAP_PERCENT");
+  return seconds * 10 * (percent > 0 && percent <= 100 ? percent : 100);
+}
+
 struct TwoOpens {
   QString path;
   QByteArray bytes;
@@ -146,7 +153,7 @@ TEST_F(TwoOpenWriters, PicturesWrittenInTwoOpensBecomeItemsOfTheFinishedFiles) {
   QElapsedTimer sinceHalves;
   sinceHalves.start();
   for (const int gap : {1, 3, 8}) {
-    ASSERT_TRUE(waitUntil([&] { return sinceHalves.elapsed() >= gap * 1000; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return sinceHalves.elapsed() >= gapMs(gap); }, 30000));
     for (const TwoOpens &file : files)
       if (file.gapSeconds == gap)
         ASSERT_TRUE(writeRest(file)) << file.path.toStdString();
