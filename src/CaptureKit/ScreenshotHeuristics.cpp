@@ -170,9 +170,11 @@ bool isScreenshot(const QString &path, const std::optional<QString> &lowered) {
   return hasScreenCaptureMark(path);
 }
 
-Verdict evaluate(const QString &path, const QSet<QString> &allowedExtensions,
-                 const QStringList &ignorePatterns, bool screenshotsOnly,
-                 const QByteArray &nativePath) {
+namespace {
+
+Verdict judge(const QString &path, const QSet<QString> &allowedExtensions,
+              const QStringList &ignorePatterns, bool screenshotsOnly, const QByteArray &nativePath,
+              bool byNameOnly) {
   const QString name = QFileInfo(path).fileName();
   const QString lowered = foldedName(name);
 
@@ -191,12 +193,26 @@ Verdict evaluate(const QString &path, const QSet<QString> &allowedExtensions,
       return {};
   }
 
-  const bool screenshot = nativePath.isEmpty()
+  const bool screenshot = byNameOnly ? matchesPattern(lowered)
+                          : nativePath.isEmpty()
                               ? isScreenshot(path, lowered)
                               : matchesPattern(lowered) || hasScreenCaptureMarkAt(nativePath);
   if (screenshot)
     return {true, true};
   return {!screenshotsOnly, false};
+}
+
+} // namespace
+
+Verdict evaluate(const QString &path, const QSet<QString> &allowedExtensions,
+                 const QStringList &ignorePatterns, bool screenshotsOnly,
+                 const QByteArray &nativePath) {
+  return judge(path, allowedExtensions, ignorePatterns, screenshotsOnly, nativePath, false);
+}
+
+Verdict evaluateByName(const QString &path, const QSet<QString> &allowedExtensions,
+                       const QStringList &ignorePatterns, bool screenshotsOnly) {
+  return judge(path, allowedExtensions, ignorePatterns, screenshotsOnly, {}, true);
 }
 
 } // namespace quorvane::ScreenshotHeuristics

@@ -47,6 +47,10 @@ Verdict evaluate(const QString &path, const QSet<QString> &allowedExtensions,
                  const QStringList &ignorePatterns, bool screenshotsOnly,
                  const QByteArray &nativePath = {});
 
+// The same by the name alone, reading nothing: for a file that must not be opened (a pipe).
+Verdict evaluateByName(const QString &path, const QSet<QString> &allowedExtensions,
+                       const QStringList &ignorePatterns, bool screenshotsOnly);
+
 // The extension of a file name: the text after its last dot, lower-cased, without white space at
 // the end; empty when there is none.
 QString extensionOf(const QString &name);

@@ -1,7 +1,5 @@
 #include "QuorvaneApp/frame/WatchStatusText.h"
 
-#include "LibraryKit/ImportPipeline.h"
-
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -46,33 +44,10 @@ QString newCount(qint64 sessionImportCount) {
              : QString();
 }
 
-QString notImportedReason(const QString &reason) {
-  using Pipeline = ImportPipeline;
-  if (reason == NotImportedFile::nameNotTextReason)
-    return QCoreApplication::translate("WatchStatusText",
-                                       "The name is not valid text: rename the file.");
-  if (reason == Pipeline::timedOutReason)
-    return QCoreApplication::translate("WatchStatusText", "The file never finished being written.");
-  if (reason == Pipeline::unreadableReason)
-    return QCoreApplication::translate("WatchStatusText",
-                                       "The file is not a readable image or video.");
-  if (reason == Pipeline::changedReason)
-    return QCoreApplication::translate("WatchStatusText",
-                                       "The file changed while it was being imported.");
-  if (reason == Pipeline::vanishedReason)
-    return QCoreApplication::translate("WatchStatusText",
-                                       "The file disappeared before it was imported.");
-  if (reason.startsWith(Pipeline::readFailedPrefix))
-    return QCoreApplication::translate("WatchStatusText", "The file could not be read (%1).")
-        .arg(reason.mid(Pipeline::readFailedPrefix.size()).simplified());
-  // The store's, the decoder's and the system's own messages: made one sentence.
-  QString sentence = reason.simplified();
-  if (sentence.isEmpty())
-    return QCoreApplication::translate("WatchStatusText", "The import failed.");
-  sentence[0] = sentence.at(0).toUpper();
-  if (!QStringLiteral(".!?\u2026").contains(sentence.back()))
-    sentence.append(u'.');
-  return sentence;
+QString notImportedReason(const ImportReason &reason) {
+  const QString sentence = reason.sentence();
+  return sentence.isEmpty() ? QCoreApplication::translate("WatchStatusText", "The import failed.")
+                            : sentence;
 }
 
 QString notImportedHelp(const QList<NotImportedFile> &files) {

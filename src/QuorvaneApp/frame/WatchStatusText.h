@@ -23,8 +23,8 @@ QString newCount(qint64 sessionImportCount);
 QString failedCount(int failedImportCount);
 // Files named one by one in that count's tooltip; the rest are counted.
 inline constexpr int maxListedFiles = 12;
-// Why a file was not imported, in one sentence, from the reason the import gave.
-QString notImportedReason(const QString &reason);
+// Why a file was not imported, in one translated sentence.
+QString notImportedReason(const ImportReason &reason);
 // The tooltip of that count: each file's name and why it was not imported, one a line, and how
 // to try them again; empty for none.
 QString notImportedHelp(const QList<NotImportedFile> &files);

@@ -104,7 +104,7 @@ protected:
   QString describeHandled() const {
     QStringList parts;
     for (const auto &[name, outcome] : handled)
-      parts << name + "=" + QString::number(int(outcome.kind)) + " " + outcome.reason;
+      parts << name + "=" + QString::number(int(outcome.kind)) + " " + outcome.reason.logText();
     return parts.join("; ");
   }
 

@@ -31,23 +31,39 @@ TEST(WatchStatusText, ProblemRows) {
   EXPECT_NE(MonitoringStatus::active(), MonitoringStatus::paused());
 }
 
-// Each reason the import gives becomes one sentence a user can act on.
+// Each reason the import gives becomes one sentence a user can act on; the system's own words
+// stay inside a sentence of ours that says what failed.
 TEST(WatchStatusText, WhyAFileWasNotImported) {
-  const std::pair<QString, QString> cases[] = {
-      {NotImportedFile::nameNotTextReason, "The name is not valid text: rename the file."},
-      {ImportPipeline::timedOutReason, "The file never finished being written."},
-      {ImportPipeline::unreadableReason, "The file is not a readable image or video."},
-      {ImportPipeline::changedReason, "The file changed while it was being imported."},
-      {ImportPipeline::readFailedPrefix + "Permission denied",
-       "The file could not be read (Permission denied)."},
-      // the store's and the system's own messages, as they come
-      {"The disk is full.", "The disk is full."},
-      {"the import was interrupted", "The import was interrupted."},
-      {"database is locked\n", "Database is locked."},
-      {"", "The import failed."},
+  using K = ImportReason::Kind;
+  const std::pair<ImportReason, QString> cases[] = {
+      {{K::nameNotText}, "The name is not valid text: rename the file."},
+      {{K::neverFinished}, "The file never finished being written."},
+      {{K::empty}, "The file is empty."},
+      {{K::cutShort}, "The file ends before its picture does: it was not written whole."},
+      {{K::unreadable}, "The file is not a readable image or video."},
+      {{K::changed}, "The file changed while it was being imported."},
+      {{K::readFailed, "Permission denied"}, "The file could not be read (Permission denied)."},
+      {{K::notAFile}, "It is not a file that can hold a picture (a pipe, a socket or a device)."},
+      {{K::brokenLink}, "It is a link that leads nowhere or round in a loop."},
+      {{K::noExtension}, "The name has no extension such as .png: add one to import the file."},
+      {{K::libraryFiles, "No space left on device."},
+       "The file could not be put into the library (No space left on device)."},
+      {{K::store, "database is locked\n"},
+       "The library could not save the item (database is locked)."},
+      {{K::interrupted}, "The import was interrupted."},
+      {{K::unexpected}, "The import failed."},
+      {{}, "The import failed."},
   };
   for (const auto &[reason, sentence] : cases)
-    EXPECT_EQ(WatchStatusText::notImportedReason(reason), sentence) << reason.toStdString();
+    EXPECT_EQ(WatchStatusText::notImportedReason(reason), sentence)
+        << reason.logText().toStdString();
+  // Reasons kept in the import queue by earlier versions read as the same kinds.
+  EXPECT_EQ(ImportReason::fromLegacyText("file never finished writing"),
+            ImportReason(K::neverFinished));
+  EXPECT_EQ(ImportReason::fromLegacyText("couldn't read file: Permission denied"),
+            ImportReason(K::readFailed, "Permission denied"));
+  EXPECT_EQ(ImportReason::fromLegacyText("disk I/O error"),
+            ImportReason(K::unexpected, "disk I/O error"));
 }
 
 // The count's tooltip names every file with its reason, up to a bound, and says how to retry.
@@ -55,17 +71,18 @@ TEST(WatchStatusText, NotImportedHelpNamesEachFileAndWhy) {
   EXPECT_EQ(WatchStatusText::notImportedHelp({}), "");
   const QString shown = QString::fromUtf8("bad\uFFFD name.png");
   EXPECT_EQ(WatchStatusText::notImportedHelp(
-                {{shown, NotImportedFile::nameNotTextReason}, {"50% <b>off</b>.png", "%1 %2"}}),
+                {{shown, {ImportReason::Kind::nameNotText}},
+                 {"50% <b>off</b>.png", {ImportReason::Kind::unexpected, "%1 %2"}}}),
             QString::fromUtf8("Not imported:\n"
                               "bad\uFFFD name.png \u2014 The name is not valid text: rename the "
                               "file.\n"
-                              "50% <b>off</b>.png \u2014 %1 %2.\n"
+                              "50% <b>off</b>.png \u2014 The import failed (%1 %2).\n"
                               "Click to try again."));
 
   QList<NotImportedFile> many;
   for (int i = 0; i < WatchStatusText::maxListedFiles + 3; ++i)
     many.append({QStringLiteral("shot %1.png").arg(i, 2, 10, QChar(u'0')),
-                 ImportPipeline::unreadableReason});
+                 {ImportReason::Kind::unreadable}});
   const QStringList lines = WatchStatusText::notImportedHelp(many).split(u'\n');
   ASSERT_EQ(lines.size(), WatchStatusText::maxListedFiles + 3);
   EXPECT_EQ(lines.at(WatchStatusText::maxListedFiles),
