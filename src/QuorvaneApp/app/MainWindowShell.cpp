@@ -100,10 +100,16 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
   connect(preview, &HoverPreviewController::presentationChanged, this, [this, preview] {
     if (!preview->shown() || previewWindow_)
       return;
-    previewWindow_ =
-        createWindow(AppModule::file(QStringLiteral("preview/HoverPreviewWindow.qml")), {});
+    // The scrim first: the preview maps once the scrim has drawn (previewMapped).
     if (preview->translucent())
       scrimWindow_ = createWindow(AppModule::file(QStringLiteral("preview/ScrimWindow.qml")), {});
+    if (scrimWindow_)
+      connect(
+          scrimWindow_.data(), &QQuickWindow::frameSwapped, preview,
+          [this, preview] { preview->setScrimDrawn(scrimWindow_ && scrimWindow_->isVisible()); },
+          Qt::QueuedConnection);
+    previewWindow_ =
+        createWindow(AppModule::file(QStringLiteral("preview/HoverPreviewWindow.qml")), {});
     for (QQuickWindow *window : {previewWindow_.data(), scrimWindow_.data()})
       if (window)
         connect(window, &QWindow::visibleChanged, this, &MainWindowShell::stackPreviewWindows);
