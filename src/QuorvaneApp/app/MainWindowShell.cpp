@@ -5,12 +5,14 @@
 #include "QuorvaneApp/frame/WatchStatusModel.h"
 #include "QuorvaneApp/preview/HoverPreviewController.h"
 #include "QuorvaneApp/recording/RecordingWindows.h"
+#include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
 #include "QuorvaneApp/services/SectionQuery.h"
 #include "QuorvaneApp/shared/AppModule.h"
 #include "QuorvaneApp/state/AppObjects.h"
+#include "QuorvaneApp/state/DockGeometryCheck.h"
 #include "QuorvaneApp/state/SearchDebouncer.h"
 #include "QuorvaneApp/viewer/ViewerWindows.h"
 
@@ -130,6 +132,20 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
     connect(recordingWindows_.get(), &RecordingWindows::regionPickerChanged, preview,
             &HoverPreviewController::hideIfBlocked);
   }
+
+  // A desktop that does not let the window dock says so in the banner, rather than leaving a
+  // panel drawn in a corner of a wide window.
+  dockCheck_ = std::make_unique<DockGeometryCheck>(app.model());
+  connect(dockCheck_.get(), &DockGeometryCheck::refused, this, [this] {
+    ActionFailure::report(app_.services(),
+                          tr("This desktop keeps the window at a size of its own, so it cannot "
+                             "dock as a side panel; it stays a full window."));
+  });
+  connect(dockCheck_.get(), &DockGeometryCheck::placedByDesktop, this, [this] {
+    ActionFailure::report(app_.services(),
+                          tr("This desktop places windows itself: the panel stays where it puts "
+                             "it rather than at the screen edge, and cannot be kept in front."));
+  });
 
   // Quit in the menu ends the event loop as a termination signal does (even while a window that
   // may not be closed by hand is open), so everything closes in order after the loop.
