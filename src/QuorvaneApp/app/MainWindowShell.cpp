@@ -16,6 +16,7 @@
 #include "QuorvaneApp/state/SearchDebouncer.h"
 #include "QuorvaneApp/viewer/ViewerWindows.h"
 
+#include "QuorvaneCore/Log.h"
 #include "QuorvaneCore/Uuid.h"
 
 #include <QCoreApplication>
@@ -247,6 +248,13 @@ QQuickWindow *MainWindowShell::load() {
           },
           static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
+    // Which windowing system the window reached, for the log of a start on a new desktop.
+    connect(
+        mainWindow_.data(), &QQuickWindow::frameSwapped, this,
+        [] {
+          qCInfo(logActions).noquote() << "Main window drawn on" << QGuiApplication::platformName();
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     mainWindow_->show();
     // A dialog opened from the keyboard takes the focus: a preview over it goes.
     connect(mainWindow_.data(), &QQuickWindow::activeFocusItemChanged,
