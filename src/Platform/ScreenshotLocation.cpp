@@ -362,10 +362,12 @@ QList<ScreenshotToolFolder> ScreenshotLocation::toolFolders() const {
     add(screenshotsDir.value_or(glibPictures), QStringLiteral("grimshot"), false);
   // Where several tools save by default, whatever the desktop: the folder that
   // XDG_SCREENSHOTS_DIR names, and "Pictures/Screenshots" (Spectacle's and GNOME Shell's
-  // default, and the name users give it), which a tool makes at its first capture.
+  // default, and the name users give it), which a tool makes at its first capture, in a
+  // Pictures folder that is there.
   if (screenshotsDir)
     add(*screenshotsDir, QString(), false);
-  add(QDir(env.pictures).filePath(QStringLiteral("Screenshots")), QString(), true);
+  add(QDir(env.pictures).filePath(QStringLiteral("Screenshots")), QString(),
+      QFileInfo(env.pictures).isDir());
   return folders;
 }
 

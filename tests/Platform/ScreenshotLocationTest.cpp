@@ -293,6 +293,14 @@ TEST_F(ScreenshotLocationTest, ScreenshotFoldersOfEveryDesktop) {
       folders.append({f.folder, f.tools, f.madeAtFirstCapture});
     EXPECT_EQ(folders, c.folders) << c.name;
   }
+  // Without a Pictures folder nothing makes "Pictures/Screenshots": it is not waited for.
+  ASSERT_TRUE(QDir(env.pictures).removeRecursively());
+  env.currentDesktop = "sway";
+  env.screenshots.clear();
+  const QList<ScreenshotToolFolder> noPictures = ScreenshotLocation(env).toolFolders();
+  ASSERT_EQ(noPictures.size(), 2);
+  EXPECT_EQ(noPictures[1].folder, pictureShots);
+  EXPECT_FALSE(noPictures[1].madeAtFirstCapture);
 }
 
 // grimshot reads XDG_SCREENSHOTS_DIR from its environment, else from "user-dirs.dirs" unless
