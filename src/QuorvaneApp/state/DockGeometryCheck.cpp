@@ -28,6 +28,7 @@ void DockGeometryCheck::applying() {
     timer_.stop();
     return;
   }
+  secondLook_ = false;
   timer_.start();
   if (!placeable_ && !placedByDesktopSaid_) {
     placedByDesktopSaid_ = true;
@@ -43,6 +44,11 @@ void DockGeometryCheck::check() {
     return;
   if (taken(window->size()))
     return;
+  if (!secondLook_) {
+    secondLook_ = true;
+    timer_.start();
+    return;
+  }
   model_.apply(WindowLayout::full, false);
   emit refused();
 }

@@ -13,8 +13,9 @@ class AppModel;
 
 // Whether the window manager took the docked panel's frame. A tiling compositor (sway) keeps
 // the window at the size of its tile: the panel's narrow layout then fills a fraction of a wide
-// window whose rest is never drawn. A while after each docking, a window still far wider than
-// the panel is taken back to the full layout and the refusal is reported. On a native Wayland
+// window whose rest is never drawn. A while after each docking, and again as long once more (a
+// busy compositor may answer late), a window still far wider than the panel is taken back to
+// the full layout and the refusal is reported. On a native Wayland
 // session, where the compositor places every window, the first docking reports that the panel
 // stays where the compositor put it. Main thread only.
 class DockGeometryCheck : public QObject {
@@ -48,6 +49,7 @@ private:
   AppModel &model_;
   QTimer timer_;
   bool placeable_;
+  bool secondLook_ = false;
   bool placedByDesktopSaid_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include "QuorvaneApp/state/WindowLayout.h"
 
 #include "EventLoop.h"
+#include "FrameWait.h"
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "ScreenshotDraftBuilder.h"
 #include "StartupFixture.h"
@@ -81,6 +82,10 @@ TEST_F(WaylandWindowsSession, ThePreviewIsAPopUpOfTheCardsWindow) {
 // Docking: the compositor takes the panel's size but not its place, and the user is told once.
 TEST_F(WaylandWindowsSession, DockingSaysTheCompositorPlacesThePanel) {
   start();
+  // The compositor's first sizes are answered: a docking while one is still on its way loses
+  // to it (as it would for a person who docks in the first moment).
+  ASSERT_TRUE(frameDrawn(*window));
+  spinFor(1000);
   app->model().apply(WindowLayout::panelLeft, true);
   ASSERT_TRUE(spinUntil([&] { return window->width() == 320; }, 10000));
   const QString said = QStringLiteral("This desktop places windows itself");

@@ -64,8 +64,19 @@ if [ "$platform" = wayland ]; then
   done
   [ -n "$item" ] || fail "the icon never reached the tray that started later: $(cat "$watcher_out")"
   toplevels=$(grep -Ec 'xdg_surface@[0-9]+\.get_toplevel\(' "$log")
-  gdbus call --session --dest "$item" --object-path /StatusNotifierItem \
-    --method org.kde.StatusNotifierItem.Activate 0 0 >/dev/null || fail "the icon took no click"
+  clicked=0
+  for _ in $(seq 1 20); do
+    if gdbus call --session --dest "$item" --object-path /StatusNotifierItem \
+      --method org.kde.StatusNotifierItem.Activate 0 0 >/dev/null; then
+      clicked=1
+      break
+    fi
+    sleep 0.25
+  done
+  [ "$clicked" = 1 ] ||
+    fail "the icon took no click; the tray heard: $(tr '\n' ' ' <"$watcher_out"); the bus has: $(
+      gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.ListNames)"
   opened=0
   for _ in $(seq 1 60); do
     kill -0 "$pid" 2>/dev/null || fail "the app exited after the tray's click"
