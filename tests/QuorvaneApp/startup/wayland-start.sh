@@ -53,6 +53,7 @@ if [ "$platform" = wayland ]; then
   # A tray that starts after the app gets its icon, and a click on it opens the popover: a
   # window of its own here, which the compositor shows.
   watcher_out="$log.tray"
+  : >"$watcher_out" # emptied here, before a previous run's lines could be read
   /usr/bin/python3 "$(dirname "$0")/tray-watcher.py" >"$watcher_out" 2>&1 &
   watcher=$!
   trap 'kill "$pid" "$watcher" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
