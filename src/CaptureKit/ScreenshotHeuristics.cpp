@@ -91,6 +91,11 @@ const QList<QRegularExpression> &fixedToolNamePatterns() {
       // scrot: "%Y-%m-%d-%H%M%S_%wx%h_scrot", then "_000", "_001" … when the name is taken.
       QRegularExpression(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}_[0-9]+x[0-9]+_scrot"
                                         "(?:_[0-9]{3})?$")),
+      // grim: "%Y%m%d_%Hh%Mm%Ss_grim", in its default folder (GRIM_DEFAULT_DIR or Pictures).
+      QRegularExpression(QStringLiteral("^[0-9]{8}_[0-9]{2}h[0-9]{2}m[0-9]{2}s_grim$")),
+      // grimshot: `date -Ins`, "2026-12-16T21:24:05,123456789+01:00" (matched lower-cased).
+      QRegularExpression(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}t[0-9]{2}:[0-9]{2}:[0-9]{2}"
+                                        "[,.][0-9]{9}(?:[+-][0-9]{2}:[0-9]{2}|z)$")),
   };
   return patterns;
 }

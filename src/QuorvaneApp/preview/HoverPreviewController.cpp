@@ -5,6 +5,7 @@
 #include "QuorvaneApp/state/AppObjects.h"
 
 #include "LibraryKit/ImageSource.h"
+#include "Platform/DisplaySession.h"
 #include "Platform/X11Windows.h"
 #include "QuorvaneCore/Uuid.h"
 
@@ -52,6 +53,7 @@ HoverPreviewController::HoverPreviewController(QObject *parent) : QObject(parent
   // Without a compositing manager a translucent window is drawn opaque: a black screen.
   translucent_ = QGuiApplication::platformName() == QStringLiteral("xcb") &&
                  X11Windows::hasCompositingManager();
+  placedByDesktop_ = !DisplaySession::windowsPlaceable();
 }
 
 HoverPreviewController::~HoverPreviewController() = default;
@@ -171,6 +173,9 @@ void HoverPreviewController::present(const QSizeF &contentSize, const Request &r
   title_ = request.title;
   frame_ = frame.toAlignedRect();
   shownItemId_ = request.itemId;
+  // A pop-up keeps the window it was shown for: a preview for another window waits for a hide.
+  if (!shown_ || !anchor_)
+    anchor_ = request.window;
   shown_ = true;
   ++presentations_;
   emit presentationChanged();
@@ -196,10 +201,21 @@ void HoverPreviewController::hideNow() {
   image_ = QImage();
   videoSource_.clear(); // the movie stops with its source
   scrimShown_ = false;
+  scrimDrawn_ = false;
   if (wasShown) {
     emit presentationChanged();
     emit scrimChanged();
   }
+}
+
+void HoverPreviewController::setScrimDrawn(bool drawn) {
+  drawn = drawn && scrimShown_;
+  if (drawn == scrimDrawn_)
+    return;
+  const bool mapped = previewMapped();
+  scrimDrawn_ = drawn;
+  if (previewMapped() != mapped)
+    emit presentationChanged();
 }
 
 void HoverPreviewController::releaseItem(const QString &id) {

@@ -33,6 +33,10 @@ class HoverPreviewController : public QObject {
   QML_ELEMENT
   QML_SINGLETON
   Q_PROPERTY(bool shown READ shown NOTIFY presentationChanged)
+  // The preview's window is mapped: once the scrim, where there is one, is on the screen, so
+  // that the preview lies above it also where the compositor stacks override-redirect windows
+  // in the order they appear (sway's XWayland) rather than the order they are raised.
+  Q_PROPERTY(bool previewMapped READ previewMapped NOTIFY presentationChanged)
   Q_PROPERTY(QVariant image READ imageValue NOTIFY presentationChanged)
   Q_PROPERTY(QUrl videoSource READ videoSource NOTIFY presentationChanged)
   Q_PROPERTY(bool hasVideo READ hasVideo NOTIFY presentationChanged)
@@ -41,6 +45,10 @@ class HoverPreviewController : public QObject {
   Q_PROPERTY(bool scrimShown READ scrimShown NOTIFY scrimChanged)
   Q_PROPERTY(QRect scrimFrame READ scrimFrame NOTIFY scrimChanged)
   Q_PROPERTY(bool translucent READ translucent CONSTANT)
+  // A native Wayland client cannot place a window of its own: the preview is then a pop-up of
+  // the window holding the card, which the compositor places relative to it.
+  Q_PROPERTY(bool placedByDesktop READ placedByDesktop CONSTANT)
+  Q_PROPERTY(QWindow *anchorWindow READ anchorWindow NOTIFY presentationChanged)
 
 public:
   enum Placement { Centered, BesideLeft, BesideRight };
@@ -104,6 +112,9 @@ public:
   bool blocked() const { return blocked_ && blocked_(); }
 
   bool shown() const { return shown_; }
+  bool previewMapped() const { return shown_ && (!scrimShown_ || scrimDrawn_); }
+  // The scrim's window has drawn a frame since it was last shown (the window shell tells).
+  void setScrimDrawn(bool drawn);
   QImage image() const { return image_; }
   QVariant imageValue() const { return image_.isNull() ? QVariant() : QVariant(image_); }
   QUrl videoSource() const { return videoSource_; }
@@ -113,6 +124,8 @@ public:
   bool scrimShown() const { return scrimShown_; }
   QRect scrimFrame() const { return scrimFrame_; }
   bool translucent() const { return translucent_; }
+  bool placedByDesktop() const { return placedByDesktop_; }
+  QWindow *anchorWindow() const { return anchor_; }
   std::optional<QString> hoveredPath() const { return hoveredPath_; }
 
   // Counters the tests read: files read, scrim fade-ins, presentations.
@@ -139,6 +152,8 @@ private:
   Reader reader_;
   BlockedFunction blocked_;
   bool translucent_ = false;
+  bool placedByDesktop_ = false;
+  QPointer<QWindow> anchor_;
   QTimer showTimer_;
   QTimer hideTimer_;
   std::optional<QString> hoveredPath_;
@@ -153,6 +168,7 @@ private:
   std::optional<QString> title_;
   QRect frame_;
   bool scrimShown_ = false;
+  bool scrimDrawn_ = false;
   QRect scrimFrame_;
   int reads_ = 0;
   int scrimFades_ = 0;

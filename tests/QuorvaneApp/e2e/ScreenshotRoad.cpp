@@ -161,7 +161,8 @@ TEST_F(EndToEnd, ScreenshotsReachLibraryTextIndexMarkdownAndVisibleFolder) {
   start();
   if (HasFatalFailure())
     return;
-  ASSERT_EQ(coordinator->watchedPaths(), (QStringList{visible(), pictures()}));
+  ASSERT_EQ(coordinator->watchedPaths(),
+            (QStringList{visible(), pictures(), pictures() + "/Screenshots"}));
   {
     SettingsRepository settings(*stack);
     SettingsData data = settings.load();

@@ -79,7 +79,7 @@ TEST_F(ImportCoordinatorTest, PausedAtLaunchWatchesNothingAndResumingStoresTheSw
   c.setPaused(false);
   EXPECT_FALSE(settings().capture.monitoringPaused);
   EXPECT_TRUE(c.isWatching());
-  EXPECT_EQ(c.watchedPaths().size(), 2);
+  EXPECT_EQ(c.watchedPaths().size(), 3); // the visible folder, Pictures, Pictures/Screenshots
   EXPECT_EQ(c.monitoringStatus(), MonitoringStatus::active());
 
   c.setPaused(true);
