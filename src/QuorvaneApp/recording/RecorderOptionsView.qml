@@ -50,6 +50,8 @@ Rectangle {
                 running: parent.visible
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: qsTr("Finding screens and windows\u2026")
                 textFormat: Text.PlainText
                 font: Typography.caption()
@@ -59,6 +61,8 @@ Rectangle {
 
         Text {
             objectName: "loadFailed"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             visible: root.options.available && root.options.loadState === RecorderOptionsModel.Failed
             Layout.fillWidth: true
             text: qsTr("Couldn't list screens and windows. Close this window and try again.")
@@ -86,6 +90,8 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 8
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: qsTr("Screen")
                     textFormat: Text.PlainText
                     font: Typography.body()
@@ -93,6 +99,7 @@ Rectangle {
                 }
                 RecorderPicker {
                     objectName: "screenPicker"
+                    Accessible.name: qsTr("Screen")
                     Layout.fillWidth: true
                     model: root.options.displayNames
                     currentIndex: root.options.displayIndex
@@ -111,6 +118,8 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 4
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: qsTr("Choose the window to record")
                     textFormat: Text.PlainText
                     font: Typography.tracked(Typography.eyebrow(), 1.2, true)
@@ -118,6 +127,7 @@ Rectangle {
                 }
                 RecorderPicker {
                     objectName: "windowPicker"
+                    Accessible.name: qsTr("Choose the window to record")
                     Layout.fillWidth: true
                     model: root.options.windowNames
                     currentIndex: root.options.windowIndex
@@ -126,6 +136,8 @@ Rectangle {
             }
             Text {
                 objectName: "noWindows"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: root.options.mode === RecorderOptionsModel.SingleWindow && !root.options.hasRecordableWindows
                 Layout.fillWidth: true
                 text: qsTr("No recordable windows found. Open a window and reopen this panel.")
@@ -140,6 +152,8 @@ Rectangle {
                 options: root.options
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: qsTr("System audio is what this computer plays (calls, videos, music).")
                 textFormat: Text.PlainText
