@@ -55,6 +55,8 @@ Rectangle {
                 running: parent.visible
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: qsTr("Finding screens and windows\u2026")
                 textFormat: Text.PlainText
                 font: Typography.caption()
@@ -64,6 +66,8 @@ Rectangle {
 
         Text {
             objectName: "loadFailed"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             visible: root.options.available && !root.options.needsPermission && root.options.loadState === RecorderOptionsModel.Failed
             Layout.fillWidth: true
             text: qsTr("Couldn't list screens and windows. Close this window and try again.")
@@ -91,6 +95,8 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 8
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: qsTr("Screen")
                     textFormat: Text.PlainText
                     font: Typography.body()
@@ -98,6 +104,7 @@ Rectangle {
                 }
                 RecorderPicker {
                     objectName: "screenPicker"
+                    Accessible.name: qsTr("Screen")
                     Layout.fillWidth: true
                     model: root.options.displayNames
                     currentIndex: root.options.displayIndex
@@ -116,6 +123,8 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 4
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: qsTr("Choose the window to record")
                     textFormat: Text.PlainText
                     font: Typography.tracked(Typography.eyebrow(), 1.2, true)
@@ -123,6 +132,7 @@ Rectangle {
                 }
                 RecorderPicker {
                     objectName: "windowPicker"
+                    Accessible.name: qsTr("Choose the window to record")
                     Layout.fillWidth: true
                     model: root.options.windowNames
                     currentIndex: root.options.windowIndex
@@ -131,6 +141,8 @@ Rectangle {
             }
             Text {
                 objectName: "noWindows"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: root.options.mode === RecorderOptionsModel.SingleWindow && !root.options.hasRecordableWindows && !root.options.windowsChosenByDesktop
                 Layout.fillWidth: true
                 text: qsTr("No recordable windows found. Open a window and reopen this panel.")
@@ -156,6 +168,8 @@ Rectangle {
                 options: root.options
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: qsTr("System audio is what this computer plays (calls, videos, music).")
                 textFormat: Text.PlainText

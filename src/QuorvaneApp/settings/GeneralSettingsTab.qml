@@ -117,6 +117,7 @@ Item {
                         color: Theme.textPrimary
                     }
                     Button {
+                        FocusRing {}
                         text: qsTr("Choose Again\u2026")
                         onClicked: general.chooseMissingFolderAgain(missingRow.index) // qmllint disable unqualified
                     }
