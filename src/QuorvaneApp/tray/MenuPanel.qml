@@ -46,7 +46,7 @@ Window {
             if (first)
                 first.forceActiveFocus(Qt.TabFocusReason)
         }
-        Component.onCompleted: Qt.callLater(() => {
+        Component.onCompleted: Qt.callLater(() => { // qmllint disable type
             const first = keys.nextItemInFocusChain(true)
             if (first)
                 first.forceActiveFocus(Qt.TabFocusReason)
