@@ -1,4 +1,4 @@
-#include "QuorvaneApp/preview/VideoColourSink.h"
+#include "QuorvaneApp/shared/VideoColourSink.h"
 
 #include "LibraryKit/MediaLibraries.h"
 #include "LibraryKit/MovieFile.h"

@@ -1,4 +1,4 @@
-#include "QuorvaneApp/preview/HoverPreviewController.h"
+#include "QuorvaneApp/shared/HoverPreviewController.h"
 
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"

@@ -1,4 +1,4 @@
-#include "QuorvaneApp/browsing/ContextMenuModel.h"
+#include "QuorvaneApp/shared/ContextMenuModel.h"
 
 #include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/AppServices.h"

@@ -1,5 +1,5 @@
-#include "QuorvaneApp/preview/HoverPreviewController.h"
-#include "QuorvaneApp/preview/PreviewFrame.h"
+#include "QuorvaneApp/shared/HoverPreviewController.h"
+#include "QuorvaneApp/shared/PreviewFrame.h"
 
 #include "../../LibraryKit/ImageTestSupport.h"
 #include "EventLoop.h"

@@ -1,4 +1,4 @@
-#include "QuorvaneApp/preview/VideoFrameItem.h"
+#include "QuorvaneApp/shared/VideoFrameItem.h"
 
 #include <QQuickWindow>
 #include <QSGImageNode>

@@ -1,4 +1,4 @@
-#include "QuorvaneApp/viewer/FittedImage.h"
+#include "QuorvaneApp/shared/FittedImage.h"
 
 #include "QuorvaneApp/viewer/CropMath.h"
 

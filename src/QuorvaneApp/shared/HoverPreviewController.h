@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorvaneApp/preview/PreviewFrame.h"
+#include "QuorvaneApp/shared/PreviewFrame.h"
 
 #include <QCache>
 #include <QImage>
