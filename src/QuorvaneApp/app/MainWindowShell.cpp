@@ -7,6 +7,7 @@
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
 #include "QuorvaneApp/services/SectionQuery.h"
+#include "QuorvaneApp/services/WhenFinished.h"
 #include "QuorvaneApp/shared/AppModule.h"
 #include "QuorvaneApp/shared/HoverPreviewController.h"
 #include "QuorvaneApp/shared/WatchStatusModel.h"
@@ -18,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -306,14 +306,8 @@ void MainWindowShell::refreshAiConfigured() {
   AppServices *services = app_.services();
   if (!services)
     return;
-  auto *watcher = new QFutureWatcher<bool>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-    watcher->deleteLater();
-    const QFuture<bool> future = watcher->future();
-    if (!future.isCanceled() && future.resultCount() > 0)
-      commands_->setAiConfigured(future.result());
-  });
-  watcher->setFuture(services->ai().aiIsConfigured());
+  whenFinished(this, services->ai().aiIsConfigured(),
+               [this](bool configured) { commands_->setAiConfigured(configured); });
 }
 
 void MainWindowShell::openViewer(const QString &id) {
