@@ -3,9 +3,10 @@
 #include "LibraryKit/MediaLibraries.h"
 #include "LibraryKit/MovieFile.h"
 
-#include <QtConcurrent>
+#include <QImage>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace quorvane {
@@ -15,67 +16,9 @@ namespace {
 // Above this many rows Qt 6.4 takes a frame that states no matrix for high definition.
 constexpr int standardDefinitionRows = 576;
 
-struct Layout {
-  AVPixelFormat format = AV_PIX_FMT_NONE;
-  bool swapChroma = false; // YV12: V before U
-};
-
-Layout layoutOf(QVideoFrameFormat::PixelFormat format) {
-  switch (format) {
-  case QVideoFrameFormat::Format_YUV420P:
-    return {AV_PIX_FMT_YUV420P};
-  case QVideoFrameFormat::Format_YV12:
-    return {AV_PIX_FMT_YUV420P, true};
-  case QVideoFrameFormat::Format_YUV422P:
-    return {AV_PIX_FMT_YUV422P};
-  case QVideoFrameFormat::Format_NV12:
-    return {AV_PIX_FMT_NV12};
-  case QVideoFrameFormat::Format_NV21:
-    return {AV_PIX_FMT_NV21};
-  case QVideoFrameFormat::Format_UYVY:
-    return {AV_PIX_FMT_UYVY422};
-  case QVideoFrameFormat::Format_YUYV:
-    return {AV_PIX_FMT_YUYV422};
-  case QVideoFrameFormat::Format_P010:
-    return {AV_PIX_FMT_P010LE};
-  case QVideoFrameFormat::Format_P016:
-    return {AV_PIX_FMT_P016LE};
-  case QVideoFrameFormat::Format_YUV420P10:
-    return {AV_PIX_FMT_YUV420P10LE};
-  default:
-    return {};
-  }
-}
-
-// The matrix and range the frame is to be read with: the file's word, else the frame's, and
-// BT.601 limited range where neither says.
-struct Truth {
-  QVideoFrameFormat::ColorSpace space;
-  bool fullRange;
-};
-
-Truth truthOf(const QVideoFrameFormat &format, const VideoColourSink::Stated &stated) {
-  QVideoFrameFormat::ColorSpace space = QVideoFrameFormat::ColorSpace_BT601;
-  if (stated.space)
-    space = *stated.space;
-  else if (format.colorSpace() == QVideoFrameFormat::ColorSpace_BT709 ||
-           format.colorSpace() == QVideoFrameFormat::ColorSpace_BT2020)
-    space = format.colorSpace();
-  const bool full = stated.fullRange ? *stated.fullRange
-                                     : format.colorRange() == QVideoFrameFormat::ColorRange_Full;
-  return {space, full};
-}
-
-int swsColourSpace(QVideoFrameFormat::ColorSpace space) {
-  switch (space) {
-  case QVideoFrameFormat::ColorSpace_BT709:
-    return SWS_CS_ITU709;
-  case QVideoFrameFormat::ColorSpace_BT2020:
-    return SWS_CS_BT2020;
-  default:
-    return SWS_CS_ITU601;
-  }
-}
+// Pictures' buffers kept for reuse: one being written, one waiting for the main thread, one
+// waiting to be drawn and one drawn.
+constexpr int keptBuffers = 4;
 
 } // namespace
 
@@ -101,17 +44,20 @@ void VideoColourSink::setOutput(QVideoSink *output) {
   emit outputChanged();
 }
 
-void VideoColourSink::setRgbFrames(bool rgb) {
-  if (rgbFrames_ == rgb)
+void VideoColourSink::setPictures(VideoFrameItem *pictures) {
+  if (pictures_ == pictures)
     return;
-  rgbFrames_ = rgb;
-  emit rgbFramesChanged();
+  pictures_ = pictures;
+  toPictures_ = pictures != nullptr;
+  emit picturesChanged();
 }
 
 void VideoColourSink::setSource(const QUrl &source) {
   if (source == source_)
     return;
   source_ = source;
+  // Another movie's pictures have another size, or none come: the buffers go.
+  worker_.start([this] { buffers_.clear(); });
   const quint64 generation = ++probe_->generation;
   probe_->space = -1;
   probe_->fullRange = -1;
@@ -162,7 +108,7 @@ std::optional<VideoColourSink::Stated> VideoColourSink::statedColours(const QStr
 }
 
 bool VideoColourSink::drawnWrong(const QVideoFrameFormat &format, const Stated &stated) {
-  if (layoutOf(format.pixelFormat()).format == AV_PIX_FMT_NONE)
+  if (!VideoFrameConverter::reads(format.pixelFormat()))
     return false; // RGB, or a layout only Qt reads
   QVideoFrameFormat::ColorSpace drawn = format.colorSpace();
   if (drawn == QVideoFrameFormat::ColorSpace_Undefined)
@@ -172,51 +118,8 @@ bool VideoColourSink::drawnWrong(const QVideoFrameFormat &format, const Stated &
   // Qt's limited-range BT.709 matrix is wrong whatever the file says.
   if (drawn == QVideoFrameFormat::ColorSpace_BT709 && !drawnFull)
     return true;
-  const Truth truth = truthOf(format, stated);
-  return drawn != truth.space || drawnFull != truth.fullRange;
-}
-
-std::optional<QImage> VideoColourSink::toRgb(const QVideoFrame &source, const Stated &stated) {
-  const QVideoFrameFormat format = source.surfaceFormat();
-  const Layout layout = layoutOf(format.pixelFormat());
-  const QSize size = format.frameSize();
-  if (layout.format == AV_PIX_FMT_NONE || size.isEmpty())
-    return std::nullopt;
-  QVideoFrame frame = source;
-  if (!frame.map(QVideoFrame::ReadOnly))
-    return std::nullopt;
-  const uint8_t *planes[4] = {nullptr, nullptr, nullptr, nullptr};
-  int strides[4] = {0, 0, 0, 0};
-  for (int i = 0; i < std::min(frame.planeCount(), 4); ++i) {
-    planes[i] = frame.bits(i);
-    strides[i] = frame.bytesPerLine(i);
-  }
-  if (layout.swapChroma) {
-    std::swap(planes[1], planes[2]);
-    std::swap(strides[1], strides[2]);
-  }
-  QImage image(size, QImage::Format_RGBX8888);
-  SwsContext *scaler = image.isNull()
-                           ? nullptr
-                           : ffmpeg().sws_getContext(size.width(), size.height(), layout.format,
-                                                     size.width(), size.height(), AV_PIX_FMT_RGB0,
-                                                     SWS_POINT, nullptr, nullptr, nullptr);
-  if (!scaler) {
-    frame.unmap();
-    return std::nullopt;
-  }
-  const Truth truth = truthOf(format, stated);
-  ffmpeg().sws_setColorspaceDetails(
-      scaler, ffmpeg().sws_getCoefficients(swsColourSpace(truth.space)), truth.fullRange ? 1 : 0,
-      ffmpeg().sws_getCoefficients(SWS_CS_ITU601), 1, 0, 1 << 16, 1 << 16);
-  uint8_t *out[4] = {image.bits(), nullptr, nullptr, nullptr};
-  int outStrides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-  const int rows = ffmpeg().sws_scale(scaler, planes, strides, 0, size.height(), out, outStrides);
-  ffmpeg().sws_freeContext(scaler);
-  frame.unmap();
-  if (rows <= 0)
-    return std::nullopt;
-  return image;
+  return drawn != VideoFrameConverter::spaceOf(format, stated) ||
+         drawnFull != VideoFrameConverter::fullRangeOf(format, stated);
 }
 
 void VideoColourSink::forward(const QVideoFrame &frame) {
@@ -244,12 +147,23 @@ void VideoColourSink::drain() {
       frame = *pending_;
       pending_.reset();
     }
-    const std::optional<QVideoFrame> shown = prepared(frame);
-    if (!shown)
+    const std::optional<Stated> colours = stated();
+    if (!colours)
+      continue; // drawn once the file says which colours it holds
+    if (toPictures_) {
+      QImage shown = picture(frame, *colours);
+      frame = QVideoFrame(); // the player's buffer goes back to it
+      QMutexLocker lock(&pendingLock_);
+      nextPicture_ = std::move(shown);
+      if (!pictureQueued_) {
+        pictureQueued_ = true;
+        QMetaObject::invokeMethod(this, &VideoColourSink::showPicture, Qt::QueuedConnection);
+      }
       continue;
+    }
     QMetaObject::invokeMethod(
         this,
-        [this, shown = *shown] {
+        [this, shown = prepared(frame, *colours)] {
           if (output_)
             output_->setVideoFrame(shown);
         },
@@ -257,30 +171,91 @@ void VideoColourSink::drain() {
   }
 }
 
-std::optional<QVideoFrame> VideoColourSink::prepared(const QVideoFrame &frame) const {
+std::optional<VideoColourSink::Stated> VideoColourSink::stated() const {
   if (probe_->pending)
-    return std::nullopt; // drawn once the file says which colours it holds
+    return std::nullopt;
   Stated stated;
   if (const int space = probe_->space; space >= 0)
     stated.space = QVideoFrameFormat::ColorSpace(space);
   if (const int full = probe_->fullRange; full >= 0)
     stated.fullRange = full == 1;
-  if (!frame.isValid() || !(rgbFrames_ || drawnWrong(frame.surfaceFormat(), stated)))
+  return stated;
+}
+
+QVideoFrame VideoColourSink::prepared(const QVideoFrame &frame, const Stated &stated) {
+  if (!frame.isValid() || !drawnWrong(frame.surfaceFormat(), stated))
     return frame;
-  const std::optional<QImage> rgb = toRgb(frame, stated);
-  if (!rgb)
-    return frame;
-  QVideoFrame converted(QVideoFrameFormat(rgb->size(), QVideoFrameFormat::Format_RGBX8888));
+  // Written straight into the frame that is passed on.
+  QVideoFrame converted(
+      QVideoFrameFormat(frame.surfaceFormat().frameSize(), QVideoFrameFormat::Format_RGBX8888));
   if (!converted.map(QVideoFrame::WriteOnly))
     return frame;
-  const int rowBytes = std::min<int>(int(rgb->bytesPerLine()), converted.bytesPerLine(0));
-  for (int y = 0; y < rgb->height(); ++y)
-    std::memcpy(converted.bits(0) + qsizetype(y) * converted.bytesPerLine(0), rgb->constScanLine(y),
-                size_t(rowBytes));
+  const bool done = converter_.convert(frame, stated, VideoFrameConverter::Target::Rgbx8888,
+                                       converted.bits(0), converted.bytesPerLine(0));
   converted.unmap();
+  if (!done)
+    return frame;
   converted.setStartTime(frame.startTime());
   converted.setEndTime(frame.endTime());
   return converted;
+}
+
+QImage VideoColourSink::picture(const QVideoFrame &frame, const Stated &stated) {
+  if (!frame.isValid()) {
+    buffers_.clear(); // the player stopped: its pictures' buffers go with the last one shown
+    return {};
+  }
+  const QSize size = frame.surfaceFormat().frameSize();
+  // A buffer only this list holds: its last picture is no longer drawn. Taken out of the list
+  // while it is written, so writing does not copy it.
+  QImage buffer;
+  for (qsizetype i = 0; i < buffers_.size(); ++i) {
+    if (buffers_[i].size() != size) {
+      buffers_.removeAt(i--); // another movie's, or the size changed
+      continue;
+    }
+    if (buffer.isNull() && buffers_[i].isDetached()) {
+      // The drawing that let the buffer go comes before its next write.
+      std::atomic_thread_fence(std::memory_order_acquire);
+      buffer = std::move(buffers_[i]);
+      buffers_.removeAt(i--);
+    }
+  }
+  if (buffer.isNull()) {
+    buffer = QImage(size, QImage::Format_RGB32);
+    if (buffer.isNull())
+      return {};
+    ++buffersMade_;
+  }
+  if (!converter_.convert(frame, stated, VideoFrameConverter::Target::Rgb32, buffer.bits(),
+                          int(buffer.bytesPerLine()))) {
+    // RGB from the player: the picture is its pixels in the layout the renderer draws.
+    QVideoFrame mapped = frame;
+    const QImage::Format format =
+        QVideoFrameFormat::imageFormatFromPixelFormat(frame.surfaceFormat().pixelFormat());
+    if (format == QImage::Format_Invalid || !mapped.map(QVideoFrame::ReadOnly))
+      return {};
+    const QImage rgb =
+        QImage(mapped.bits(0), mapped.width(), mapped.height(), mapped.bytesPerLine(0), format)
+            .convertToFormat(QImage::Format_RGB32);
+    mapped.unmap();
+    return rgb;
+  }
+  if (buffers_.size() < keptBuffers)
+    buffers_.append(buffer);
+  return buffer;
+}
+
+void VideoColourSink::showPicture() {
+  QImage shown;
+  {
+    QMutexLocker lock(&pendingLock_);
+    shown = std::move(nextPicture_);
+    nextPicture_ = QImage();
+    pictureQueued_ = false;
+  }
+  if (pictures_)
+    pictures_->setPicture(shown);
 }
 
 } // namespace quorvane

@@ -7,11 +7,12 @@ namespace quorvane {
 
 VideoFrameItem::VideoFrameItem(QQuickItem *parent) : QQuickItem(parent) {
   setFlag(ItemHasContents);
-  connect(&sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-    frame_ = frame;
-    frameChanged_ = true;
-    update();
-  });
+}
+
+void VideoFrameItem::setPicture(const QImage &picture) {
+  picture_ = picture;
+  pictureChanged_ = true;
+  update();
 }
 
 QRectF VideoFrameItem::fitted(const QSizeF &frame, const QRectF &bounds) {
@@ -21,29 +22,15 @@ QRectF VideoFrameItem::fitted(const QSizeF &frame, const QRectF &bounds) {
   return QRectF(bounds.center() - QPointF(size.width() / 2, size.height() / 2), size);
 }
 
-QImage VideoFrameItem::pictureOf(const QVideoFrame &source) {
-  // QVideoFrame::toImage() would convert through an OpenGL context of its own, which is what
-  // the software renderer avoids: the frames come here as RGB and are only copied.
-  const QImage::Format format =
-      QVideoFrameFormat::imageFormatFromPixelFormat(source.surfaceFormat().pixelFormat());
-  if (!source.isValid() || format == QImage::Format_Invalid)
-    return {};
-  QVideoFrame frame = source;
-  if (!frame.map(QVideoFrame::ReadOnly))
-    return {};
-  QImage picture =
-      QImage(frame.bits(0), frame.width(), frame.height(), frame.bytesPerLine(0), format).copy();
-  frame.unmap();
-  return picture;
-}
-
 QSGNode *VideoFrameItem::updatePaintNode(QSGNode *node, UpdatePaintNodeData *) {
   auto *image = static_cast<QSGImageNode *>(node);
-  if (frameChanged_) {
-    frameChanged_ = false;
-    // Converted here, once per frame drawn, rather than for every frame the player sends.
-    const QImage picture = pictureOf(frame_);
-    frame_ = QVideoFrame(); // the player's buffer goes back to it
+  if (pictureChanged_) {
+    pictureChanged_ = false;
+    // The texture shares the picture's pixels (an opaque RGB32 picture is the software
+    // renderer's own layout): nothing is copied here, and the sink writes the buffer again once
+    // the texture that follows has let it go.
+    const QImage picture = std::move(picture_);
+    picture_ = QImage();
     if (picture.isNull()) {
       delete image;
       return nullptr;
