@@ -194,12 +194,15 @@ void HoverPreviewController::hideNow() {
   const bool wasShown = shown_ || scrimShown_;
   shown_ = false;
   image_ = QImage();
+  const bool movie = !videoSource_.isEmpty();
   videoSource_.clear(); // the movie stops with its source
   scrimShown_ = false;
   if (wasShown) {
     emit presentationChanged();
     emit scrimChanged();
   }
+  if (movie && onMovieStopped)
+    onMovieStopped();
 }
 
 void HoverPreviewController::releaseItem(const QString &id) {
