@@ -2,15 +2,16 @@
 
 #include "QuorvaneApp/app/MenuCommands.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
-#include "QuorvaneApp/frame/WatchStatusModel.h"
-#include "QuorvaneApp/preview/HoverPreviewController.h"
 #include "QuorvaneApp/recording/RecordingWindows.h"
 #include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
 #include "QuorvaneApp/services/SectionQuery.h"
+#include "QuorvaneApp/services/WhenFinished.h"
 #include "QuorvaneApp/shared/AppModule.h"
+#include "QuorvaneApp/shared/HoverPreviewController.h"
+#include "QuorvaneApp/shared/WatchStatusModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
 #include "QuorvaneApp/state/DockGeometryCheck.h"
 #include "QuorvaneApp/state/SearchDebouncer.h"
@@ -21,7 +22,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -336,14 +336,8 @@ void MainWindowShell::refreshAiConfigured() {
   AppServices *services = app_.services();
   if (!services)
     return;
-  auto *watcher = new QFutureWatcher<bool>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-    watcher->deleteLater();
-    const QFuture<bool> future = watcher->future();
-    if (!future.isCanceled() && future.resultCount() > 0)
-      commands_->setAiConfigured(future.result());
-  });
-  watcher->setFuture(services->ai().aiIsConfigured());
+  whenFinished(this, services->ai().aiIsConfigured(),
+               [this](bool configured) { commands_->setAiConfigured(configured); });
 }
 
 void MainWindowShell::openViewer(const QString &id) {

@@ -73,8 +73,8 @@ Window {
         }
         VideoColourSink {
             id: colours
-            output: window.framesAsPictures ? frames.videoSink : videoOutput.videoSink // qmllint disable
-            rgbFrames: window.framesAsPictures
+            output: window.framesAsPictures ? null : videoOutput.videoSink // qmllint disable
+            pictures: window.framesAsPictures ? frames : null
             source: player.source
         }
         VideoOutput {

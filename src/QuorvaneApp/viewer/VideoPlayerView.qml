@@ -46,8 +46,8 @@ Item {
     }
     VideoColourSink {
         id: colours
-        output: root.framesAsPictures ? frames.videoSink : output.videoSink // qmllint disable
-        rgbFrames: root.framesAsPictures
+        output: root.framesAsPictures ? null : output.videoSink // qmllint disable
+        pictures: root.framesAsPictures ? frames : null
         source: player.source
     }
 

@@ -5,9 +5,9 @@
 // first-run tour is open. The application's log shows no QML warning meanwhile.
 
 #include "QuorvaneApp/app/MainWindowShell.h"
-#include "QuorvaneApp/preview/HoverPreviewController.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
+#include "QuorvaneApp/shared/HoverPreviewController.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/WindowLayout.h"
 #include "QuorvaneApp/tray/MenuBarController.h"

@@ -1,7 +1,7 @@
 // The app's floating windows as a native Wayland client, on a headless Wayland desktop without
 // XWayland (tests/support/session --wayland): the compositor places every window there.
 #include "QuorvaneApp/app/MainWindowShell.h"
-#include "QuorvaneApp/preview/HoverPreviewController.h"
+#include "QuorvaneApp/shared/HoverPreviewController.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
 #include "QuorvaneApp/state/AppModel.h"

@@ -3,7 +3,7 @@
 
 #include "ImportCoordinatorFixture.h"
 
-#include "QuorvaneApp/frame/WatchStatusModel.h"
+#include "QuorvaneApp/shared/WatchStatusModel.h"
 #include "ReadOnlyStore.h"
 #include "ScreenshotDraftBuilder.h"
 

@@ -3,7 +3,7 @@
 #include "ImportCoordinatorFixture.h"
 
 #include "LibraryKit/FileHasher.h"
-#include "QuorvaneApp/frame/WatchStatusModel.h"
+#include "QuorvaneApp/shared/WatchStatusModel.h"
 
 #include <gtest/gtest.h>
 

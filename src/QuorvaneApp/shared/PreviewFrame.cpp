@@ -1,4 +1,4 @@
-#include "QuorvaneApp/preview/PreviewFrame.h"
+#include "QuorvaneApp/shared/PreviewFrame.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "QuorvaneApp/panel/SingleClickTimer.h"
+#include "QuorvaneApp/shared/SingleClickTimer.h"
 
 #include <QGuiApplication>
 #include <QStyleHints>

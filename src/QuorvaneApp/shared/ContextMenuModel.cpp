@@ -1,14 +1,13 @@
-#include "QuorvaneApp/browsing/ContextMenuModel.h"
+#include "QuorvaneApp/shared/ContextMenuModel.h"
 
 #include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/services/WhenFinished.h"
 #include "QuorvaneApp/shared/ShareMenu.h"
 
-#include "PersistenceKit/Sqlite.h"
 #include "PersistenceKit/SystemCategories.h"
 #include "QuorvaneCore/Uuid.h"
 
-#include <QFutureWatcher>
 #include <QVariantMap>
 
 namespace quorvane {
@@ -78,14 +77,8 @@ void ContextMenuModel::refreshAIConfigured() {
   AppServices *services = wiring_.services();
   if (!services)
     return;
-  auto *watcher = new QFutureWatcher<bool>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-    watcher->deleteLater();
-    const QFuture<bool> future = watcher->future();
-    if (!future.isCanceled() && future.resultCount() > 0)
-      aiConfigured_ = future.result();
-  });
-  watcher->setFuture(services->ai().aiIsConfigured());
+  whenFinished(this, services->ai().aiIsConfigured(),
+               [this](bool configured) { aiConfigured_ = configured; });
 }
 
 ContextMenuModel::Facts ContextMenuModel::factsFor(const QUuid &id) const {

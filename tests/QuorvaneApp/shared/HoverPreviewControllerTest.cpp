@@ -1,5 +1,5 @@
-#include "QuorvaneApp/preview/HoverPreviewController.h"
-#include "QuorvaneApp/preview/PreviewFrame.h"
+#include "QuorvaneApp/shared/HoverPreviewController.h"
+#include "QuorvaneApp/shared/PreviewFrame.h"
 
 #include "../../LibraryKit/ImageTestSupport.h"
 #include "EventLoop.h"
@@ -206,16 +206,28 @@ TEST_F(HoverPreviewTest, UnreadableFilesShowNothing) {
   EXPECT_FALSE(real.shown());
 }
 
+// A stopped movie's player freed its buffers into the allocator's arenas: they are handed back
+// then, and only after a movie (an image stays in the preview's cache).
 TEST_F(HoverPreviewTest, AMovieShowsWithoutAReadAndStopsOnHide) {
+  int released = 0;
+  preview.onMovieStopped = [&released] { ++released; };
+  preview.schedule(request("/lib/a.png"));
+  ASSERT_TRUE(waitShown());
+  preview.hideNow();
+  EXPECT_EQ(released, 0) << "an image";
+
   auto r = request("/lib/clip.mp4");
   r.videoSize = QSizeF(1920, 1080);
   preview.schedule(r);
   ASSERT_TRUE(waitShown());
   EXPECT_EQ(preview.videoSource(), QUrl::fromLocalFile("/lib/clip.mp4"));
   EXPECT_TRUE(preview.image().isNull());
-  EXPECT_EQ(reads.load(), 0);
+  EXPECT_EQ(reads.load(), 1) << "the image's read only";
   preview.hideNow();
   EXPECT_TRUE(preview.videoSource().isEmpty());
+  EXPECT_EQ(released, 1);
+  preview.hideNow();
+  EXPECT_EQ(released, 1) << "nothing was shown any more";
 
   r.videoSize = QSizeF(0, 1080);
   preview.schedule(r);

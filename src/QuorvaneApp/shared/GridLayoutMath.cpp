@@ -1,4 +1,4 @@
-#include "QuorvaneApp/browsing/GridLayoutMath.h"
+#include "QuorvaneApp/shared/GridLayoutMath.h"
 
 #include <algorithm>
 #include <cmath>

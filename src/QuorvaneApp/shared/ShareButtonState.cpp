@@ -1,4 +1,4 @@
-#include "QuorvaneApp/share/ShareButtonState.h"
+#include "QuorvaneApp/shared/ShareButtonState.h"
 
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"

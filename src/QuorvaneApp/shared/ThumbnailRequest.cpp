@@ -1,4 +1,4 @@
-#include "QuorvaneApp/browsing/ThumbnailRequest.h"
+#include "QuorvaneApp/shared/ThumbnailRequest.h"
 
 #include "QuorvaneApp/services/AppServices.h"
 

@@ -1,4 +1,4 @@
-#include "QuorvaneApp/frame/WatchStatusText.h"
+#include "QuorvaneApp/shared/WatchStatusText.h"
 
 #include "LibraryKit/ImportPipeline.h"
 

@@ -1,6 +1,10 @@
-#include "QuorvaneApp/preview/VideoColourSink.h"
+#include "QuorvaneApp/shared/VideoColourSink.h"
+#include "QuorvaneApp/shared/VideoFrameConverter.h"
+#include "QuorvaneApp/shared/VideoFrameItem.h"
 
 #include <QColor>
+#include <QElapsedTimer>
+#include <QQuickWindow>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 
@@ -100,7 +104,7 @@ TEST(VideoColourSink, MakesTheFramesQtDrawsWrongRgbInTheFilesColours) {
     SCOPED_TRACE(c.name);
     const QVideoFrame frame = twoColours(c.size, cyan, red, c.matrix, c.space, false);
     EXPECT_TRUE(VideoColourSink::drawnWrong(frame.surfaceFormat(), c.stated));
-    const std::optional<QImage> rgb = VideoColourSink::toRgb(frame, c.stated);
+    const std::optional<QImage> rgb = VideoFrameConverter().toImage(frame, c.stated);
     ASSERT_TRUE(rgb);
     ASSERT_EQ(rgb->size(), c.size);
     const QColor left = rgb->pixelColor(c.size.width() / 4, c.size.height() / 2);
@@ -153,6 +157,81 @@ TEST(VideoColourSink, PassesOnTheFramesQtDrawsRight) {
   };
   for (const Case &c : cases)
     EXPECT_EQ(VideoColourSink::drawnWrong(c.format, c.stated), c.wrong) << c.name;
+}
+
+// Making a converter costs about as much as converting a frame: a movie's frames share one, and
+// a new one is made only when the frames' layout, size or colours change.
+TEST(VideoFrameConverter, KeepsOneConverterWhileTheFramesStayAlike) {
+  using F = QVideoFrameFormat;
+  using Stated = VideoFrameConverter::Stated;
+  const QColor cyan(0, 255, 255), red(253, 0, 0);
+  const QVideoFrame small = twoColours({320, 240}, cyan, red, bt601, F::ColorSpace_BT601, false);
+  const QVideoFrame large = twoColours({640, 480}, cyan, red, bt601, F::ColorSpace_BT601, false);
+  const Stated bt601Stated{F::ColorSpace_BT601, false}, bt709Stated{F::ColorSpace_BT709, false};
+  VideoFrameConverter converter;
+  struct Step {
+    const char *what;
+    const QVideoFrame &frame;
+    Stated stated;
+    int made;
+  } steps[] = {
+      {"the first frame", small, bt601Stated, 1},
+      {"the next frames", small, bt601Stated, 1},
+      {"and more", small, bt601Stated, 1},
+      {"a larger frame", large, bt601Stated, 2},
+      {"the file's other matrix", large, bt709Stated, 3},
+      {"again alike", large, bt709Stated, 3},
+  };
+  for (const Step &step : steps) {
+    const std::optional<QImage> rgb = converter.toImage(step.frame, step.stated);
+    ASSERT_TRUE(rgb) << step.what;
+    EXPECT_EQ(rgb->format(), QImage::Format_RGB32) << step.what;
+    EXPECT_EQ(converter.convertersMade(), step.made) << step.what;
+  }
+  const QImage last = *converter.toImage(small, bt601Stated);
+  EXPECT_LE(distance(last.pixelColor(40, 120), cyan), 3);
+  EXPECT_LE(distance(last.pixelColor(280, 120), red), 3);
+}
+
+// Under the software renderer every frame becomes a picture the window draws as it is; the
+// pictures' buffers are written again once the drawing let them go, so a movie takes a few
+// buffers, not one a frame, and the window shows the frame's colours.
+TEST(VideoColourSink, PicturesReuseAFewBuffersAndShowTheFramesColours) {
+  using F = QVideoFrameFormat;
+  QQuickWindow window;
+  window.resize(320, 240);
+  VideoFrameItem item(window.contentItem());
+  item.setSize({320, 240});
+  window.show();
+  VideoColourSink sink;
+  sink.setPictures(&item);
+  int swapped = 0;
+  QObject::connect(
+      &window, &QQuickWindow::afterRendering, &window, [&] { ++swapped; }, Qt::DirectConnection);
+  QElapsedTimer shown;
+  shown.start();
+  while (swapped == 0 && shown.elapsed() < 5000) // the window's first frame, without a picture
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  const QColor cyan(0, 255, 255), red(253, 0, 0);
+  const int frames = 40;
+  for (int i = 0; i < frames; ++i) {
+    const QVideoFrame frame = twoColours({320, 240}, i % 2 ? red : cyan, i % 2 ? cyan : red, bt601,
+                                         F::ColorSpace_BT601, false);
+    const int before = swapped;
+    sink.input()->setVideoFrame(frame);
+    QElapsedTimer waited;
+    waited.start();
+    while (swapped == before && waited.elapsed() < 5000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_GT(swapped, before) << "frame " << i << " was not drawn";
+  }
+  EXPECT_LE(sink.buffersMade(), 5) << "of " << frames << " frames";
+  const QImage drawn = window.grabWindow();
+  // The last frame: red on the left, cyan on the right.
+  EXPECT_LE(distance(drawn.pixelColor(60, 120), red), 4)
+      << drawn.pixelColor(60, 120).name().toStdString();
+  EXPECT_LE(distance(drawn.pixelColor(260, 120), cyan), 4)
+      << drawn.pixelColor(260, 120).name().toStdString();
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "QuorvaneApp/browsing/ContextMenuModel.h"
+#include "QuorvaneApp/shared/ContextMenuModel.h"
 #include "QuorvaneApp/browsing/RecentlyDeletedModel.h"
 #include "QuorvaneApp/services/AppServices.h"
 

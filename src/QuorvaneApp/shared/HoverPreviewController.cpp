@@ -1,4 +1,4 @@
-#include "QuorvaneApp/preview/HoverPreviewController.h"
+#include "QuorvaneApp/shared/HoverPreviewController.h"
 
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/state/AppModel.h"
@@ -199,6 +199,7 @@ void HoverPreviewController::hideNow() {
   const bool wasShown = shown_ || scrimShown_;
   shown_ = false;
   image_ = QImage();
+  const bool movie = !videoSource_.isEmpty();
   videoSource_.clear(); // the movie stops with its source
   scrimShown_ = false;
   scrimDrawn_ = false;
@@ -206,6 +207,8 @@ void HoverPreviewController::hideNow() {
     emit presentationChanged();
     emit scrimChanged();
   }
+  if (movie && onMovieStopped)
+    onMovieStopped();
 }
 
 void HoverPreviewController::setScrimDrawn(bool drawn) {

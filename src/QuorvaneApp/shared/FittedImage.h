@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <QQuickPaintedItem>
+#include <QRectF>
+#include <QSizeF>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -24,6 +26,10 @@ public:
   bool hasImage() const { return !image_.isNull(); }
 
   void paint(QPainter *painter) override;
+
+  // The rectangle an image of `image` size occupies when fitted, centred, into `area`; enlarged
+  // without limit. Zero when either size is empty.
+  static QRectF displayRect(const QSizeF &area, const QSizeF &image);
 
 signals:
   void imageChanged();

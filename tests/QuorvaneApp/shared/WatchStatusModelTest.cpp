@@ -1,4 +1,4 @@
-#include "QuorvaneApp/frame/WatchStatusModel.h"
+#include "QuorvaneApp/shared/WatchStatusModel.h"
 
 #include <gtest/gtest.h>
 

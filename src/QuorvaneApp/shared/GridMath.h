@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorvaneApp/browsing/GridLayoutMath.h"
+#include "QuorvaneApp/shared/GridLayoutMath.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "QuorvaneApp/preview/PreviewFrame.h"
+#include "QuorvaneApp/shared/HeapRelease.h"
+#include "QuorvaneApp/shared/PreviewFrame.h"
 
 #include <QCache>
 #include <QImage>
@@ -94,6 +95,8 @@ public:
   // Whether a dimming scrim can be drawn (a compositing manager runs); tests set it.
   void setTranslucent(bool translucent) { translucent_ = translucent; }
   void setBlockedFunction(BlockedFunction blocked) { blocked_ = std::move(blocked); }
+  // Called when a shown movie stops: what its player used is handed back to the system.
+  std::function<void()> onMovieStopped = [] { HeapRelease::soon(); };
 
   void schedule(const Request &request);
   // From a card: resolves the item's file, title and movie size through the services.

@@ -1,7 +1,7 @@
-#include "QuorvaneApp/frame/WatchStatusModel.h"
+#include "QuorvaneApp/shared/WatchStatusModel.h"
 
-#include "QuorvaneApp/frame/WatchStatusText.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
+#include "QuorvaneApp/shared/WatchStatusText.h"
 
 namespace quorvane {
 
