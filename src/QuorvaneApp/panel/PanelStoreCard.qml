@@ -33,7 +33,7 @@ Item {
     readonly property bool checked: look.checked === true
     readonly property real radius: Theme.metrics.cornerRadius
     // The list that scrolls this card into view when the keyboard reaches it.
-    readonly property Flickable listView: ListView.view
+    readonly property var listView: ListView.view // an ItemView, a type QML cannot name here
     // The duration text of a video ("62:05", or "Video" while it is not known); none for images.
     readonly property var durationText: isVideo ? thumb.durationText : null
 
