@@ -64,13 +64,22 @@ std::vector<std::vector<int>> piecesOfLines(const QList<QRect> &lines, const Box
 int medianHeight(const std::vector<int> &indices, const Boxes &pieces) {
   if (indices.empty())
     return 0;
+  int tallest = 0;
+  for (int p : indices)
+    tallest = std::max(tallest, pieces.at(p).height());
   std::vector<int> heights;
   heights.reserve(indices.size());
   for (int p : indices)
-    heights.push_back(pieces.at(p).height());
+    if (pieces.at(p).height() * 3 >= tallest)
+      heights.push_back(pieces.at(p).height());
   auto middle = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2);
   std::nth_element(heights.begin(), middle, heights.end());
   return *middle;
+}
+
+int glyphCount(const std::vector<int> &indices, const Boxes &pieces, int size) {
+  return static_cast<int>(std::count_if(indices.begin(), indices.end(),
+                                        [&](int p) { return pieces.at(p).height() * 2 >= size; }));
 }
 
 QList<QRect> wordsIntoLines(const QList<QRect> &words, const std::vector<int> &sizes,
@@ -91,9 +100,10 @@ QList<QRect> wordsIntoLines(const QList<QRect> &words, const std::vector<int> &s
     for (qsizetype l = 0; l < lines.size(); ++l) {
       const QRect &line = lines[l];
       const int other = std::max(1, lineSize[static_cast<std::size_t>(l)]);
-      const int gap = word.left() - line.right() - 1;
+      // Words may overlap a little: a comma below the baseline joins the figures after it only.
+      const int gap = std::max(0, word.left() - line.right() - 1);
       const int shared = std::min(word.bottom(), line.bottom()) - std::max(word.top(), line.top());
-      if (gap < 0 || gap > gapPerSize * std::max(size, other) ||
+      if (word.left() < line.left() || gap > gapPerSize * std::max(size, other) ||
           shared * 2 < std::min(word.height(), line.height()) ||
           std::min(size, other) * 5 < std::max(size, other) * 3)
         continue;
@@ -118,6 +128,86 @@ bool mostlyInside(const QRect &box, const QRect &larger) {
   const QRect common = box.intersected(larger);
   return !common.isEmpty() &&
          2LL * common.width() * common.height() >= 1LL * box.width() * box.height();
+}
+
+namespace {
+
+bool overlapping(const QRect &a, const QRect &b) {
+  return mostlyInside(a, b) || mostlyInside(b, a);
+}
+
+// Text of about one size: a line's x-height against its capitals' and figures' height.
+bool similarSize(const Candidate &fine, const Candidate &coarse) {
+  return fine.size * 5 >= coarse.size * 3;
+}
+
+// A halved copy runs a panel of smaller text (a chat bubble, a card) into one or two blots of a
+// large glyph's size. Lines of smaller text found on finer copies then fill much of it, or stand
+// one above the other in it. A line of large glyphs holds only its own points and commas and,
+// where its strokes were too thick for a finer copy, the bits that copy made of them.
+bool blotOfSmallerText(const Candidate &coarse, const std::vector<Candidate> &candidates) {
+  if (coarse.pieces > 2)
+    return false;
+  qint64 filled = 0;
+  QList<QRect> inside;
+  for (const Candidate &fine : candidates) {
+    if (fine.level >= coarse.level || similarSize(fine, coarse))
+      continue;
+    const QRect common = fine.area.intersected(coarse.area);
+    filled += common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+    if (fine.area.width() >= fine.area.height() * 3 && mostlyInside(fine.area, coarse.area))
+      inside.append(fine.area);
+  }
+  if (filled * 10 >= qint64(coarse.area.width()) * coarse.area.height() * 3)
+    return true;
+  for (const QRect &upper : inside)
+    for (const QRect &lower : inside)
+      if (lower.top() > upper.bottom())
+        return true;
+  return false;
+}
+
+} // namespace
+
+void chooseLines(std::vector<Candidate> &candidates, int levels) {
+  for (int level = 1; level <= levels; ++level) {
+    for (Candidate &coarse : candidates) {
+      if (coarse.level != level)
+        continue;
+      if (blotOfSmallerText(coarse, candidates)) {
+        coarse.kept = false;
+        continue;
+      }
+      // Text at the top of one copy's range shows on the next copy too: where lines of a finer
+      // copy, with glyphs of about the same size, cover the coarser copy's line from end to end,
+      // they stay and it goes. Where it reaches on past them, they are a part of it (a figure's
+      // "$" or a heading's capitals stand taller than the finer copy takes) and go.
+      QRect covered;
+      for (const Candidate &fine : candidates)
+        if (fine.kept && fine.level < level && similarSize(fine, coarse) &&
+            overlapping(fine.area, coarse.area))
+          covered = covered.united(fine.area);
+      if (covered.isNull())
+        continue;
+      const int slack = std::max(2 * coarse.factor, coarse.size / 4);
+      if (covered.left() <= coarse.area.left() + slack &&
+          covered.right() >= coarse.area.right() - slack) {
+        coarse.kept = false;
+        continue;
+      }
+      for (Candidate &fine : candidates)
+        if (fine.kept && fine.level < level && similarSize(fine, coarse) &&
+            mostlyInside(fine.area, coarse.area))
+          fine.kept = false;
+    }
+  }
+  // What a finer copy finds inside a kept line of much larger glyphs is a piece of it (the points
+  // and commas of large figures, the counters of large letters).
+  for (Candidate &fine : candidates)
+    for (const Candidate &coarse : candidates)
+      if (coarse.kept && coarse.level > fine.level && !similarSize(fine, coarse) &&
+          mostlyInside(fine.area, coarse.area))
+        fine.kept = false;
 }
 
 } // namespace quorvane::ScreenTextImage

@@ -340,7 +340,7 @@ bool separatorLost(const QString &text) {
 }
 
 int lowMarkCharacters(const QString &text) {
-  static const QString marks = QStringLiteral(".,:;-\u2013\u2014=!?");
+  static const QString marks = QStringLiteral(".,:;-\u2013\u2014=!?_");
   int count = 0;
   for (const QChar c : text)
     count += marks.contains(c) ? 1 : 0;

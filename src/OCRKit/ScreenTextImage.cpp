@@ -84,13 +84,6 @@ void blankPictures(QImage &gray, PIX *ink, const std::vector<bool> &picture, int
   }
 }
 
-// A line as found on one copy of the image: its box and the median height of its glyphs, in that
-// copy's pixels.
-struct Found {
-  QRect box;
-  int size = 0;
-};
-
 // The lines of ordinary-sized text in the source's own pixels, from its ink.
 QList<Found> ordinaryLines(PIX *ink, int glyph, const std::vector<bool> &extents, int cell,
                            int columns) {
@@ -142,38 +135,65 @@ QList<Found> ordinaryLines(PIX *ink, int glyph, const std::vector<bool> &extents
   for (qsizetype l = 0; l < lines.size(); ++l) {
     const int size = medianHeight(members[static_cast<std::size_t>(l)], pieces);
     if (size <= kLargestGlyph)
-      ordinary.append({lines[l], size});
+      ordinary.append(
+          {lines[l], size, glyphCount(members[static_cast<std::size_t>(l)], pieces, size)});
   }
   return ordinary;
 }
 
-// The lines of the halved copy whose glyphs are of ordinary size there (and so were too large in
-// the copy before it), in the copy's pixels.
-QList<Found> largerLines(PIX *ink, int factor, const std::vector<bool> &extents, int cell,
-                         int columns, QSize source) {
+// Removes from a halved copy's ink the pieces much wider than tall that were no such piece on
+// the finer copy: halving runs the letters of small words, and the lines of a small chat bubble
+// or button, together into one blot. The touching letters of a large heading are one wide piece
+// on both copies.
+void dropBlots(PIX *ink, const std::vector<QRect> &finer) {
+  Pix wide(pixSelectByWidthHeightRatio(ink, 1.6f, 8, L_SELECT_IF_GT, nullptr));
+  if (!wide.pix)
+    return;
+  PIXA *parts = nullptr;
+  const Boxes boxes(pixConnComp(wide.pix, &parts, 8));
+  for (int i = 0; i < boxes.count(); ++i) {
+    const QRect box = boxes.at(i);
+    const QRect there(box.topLeft() * 2, box.size() * 2);
+    const bool kept = std::any_of(finer.begin(), finer.end(), [&](const QRect &piece) {
+      return piece.width() * 5 >= there.width() * 3 && piece.height() * 10 >= there.height() * 7 &&
+             mostlyInside(piece, there.adjusted(-2, -2, 2, 2));
+    });
+    if (kept)
+      continue;
+    PIX *part = pixaGetPix(parts, i, L_CLONE);
+    pixRasterop(ink, box.x(), box.y(), box.width(), box.height(), PIX_SRC ^ PIX_DST, part, 0, 0);
+    pixDestroy(&part);
+  }
+  pixaDestroy(&parts);
+}
+
+// The lines of the halved copy whose glyphs are of ordinary size there (and so too large in the
+// copy before it, or at the top of its range), in the copy's pixels.
+QList<Found> largerLines(PIX *ink, std::vector<QRect> &finer, int factor,
+                         const std::vector<bool> &extents, int cell, int columns, QSize source) {
   QList<Found> lines;
   // Glyph-like ink only: no taller than the largest glyphs of text this size, not a thin bar
-  // (the edges of cards, which halving leaves where the finer copy dropped them as solid blocks),
-  // not much wider than tall (a coloured chat bubble or button with its smaller text, or the
-  // letters of a small word, which halving runs together into one blot) and filling enough of
-  // its box not to be a frame.
+  // (the edges of cards, which halving leaves where the finer copy dropped them as solid blocks)
+  // and filling enough of its box not to be a frame.
   Pix sized(
       pixSelectBySize(ink, 0, kLargestGlyph * 2, 8, L_SELECT_HEIGHT, L_SELECT_IF_LTE, nullptr));
   Pix upright(sized.pix ? pixSelectByWidthHeightRatio(sized.pix, 0.1f, 8, L_SELECT_IF_GTE, nullptr)
                         : nullptr);
-  Pix narrow(upright.pix
-                 ? pixSelectByWidthHeightRatio(upright.pix, 1.6f, 8, L_SELECT_IF_LTE, nullptr)
-                 : nullptr);
-  Pix text(narrow.pix ? pixSelectByAreaFraction(narrow.pix, 0.1f, 8, L_SELECT_IF_GTE, nullptr)
-                      : nullptr);
+  Pix text(upright.pix ? pixSelectByAreaFraction(upright.pix, 0.1f, 8, L_SELECT_IF_GTE, nullptr)
+                       : nullptr);
   if (!text.pix)
     return lines;
+  dropBlots(text.pix, finer);
   const Boxes pieces(pixConnCompBB(text.pix, 8));
+  finer.clear();
+  for (int i = 0; i < pieces.count(); ++i)
+    finer.push_back(pieces.at(i));
   if (pieces.count() == 0)
     return lines;
-  // The letters of a word stand closer than a third of their height; its words up to about
-  // three quarters of it apart (light weights set wide), figures on cards side by side further.
-  const QList<QRect> words = joinedLines(text.pix, kLargestGlyph * 3 / 10);
+  // The letters of a word stand closer than a third of the smallest size taken here; words up to
+  // about three quarters of their size apart (light weights set wide), figures on cards side by
+  // side further.
+  const QList<QRect> words = joinedLines(text.pix, kLeastCoarseGlyph * 3 / 8);
   std::vector<int> wordSizes;
   for (const std::vector<int> &own : piecesOfLines(words, pieces))
     wordSizes.push_back(medianHeight(own, pieces));
@@ -190,10 +210,10 @@ QList<Found> largerLines(PIX *ink, int factor, const std::vector<bool> &extents,
         box = box.united(pieces.at(p));
     const QRect inSource =
         QRect(box.topLeft() * factor, box.size() * factor).intersected(QRect(QPoint(), source));
-    if (size * 2 <= kLargestGlyph || size > kLargestGlyph || box.height() > size * 4 ||
+    if (size < kLeastCoarseGlyph || size > kLargestGlyph || box.height() > size * 4 ||
         box.width() < 2 || mostlyPicture(inSource, extents, cell, columns))
       continue;
-    lines.append({box, size});
+    lines.append({box, size, glyphCount(own, pieces, size)});
   }
   return lines;
 }
@@ -236,20 +256,16 @@ Prepared prepare(const QImage &image, const Options &options) {
 
   const Boxes glyphs(pixConnCompBB(ink.pix, 8));
   const int glyph = medianHeight(glyphs);
+  // The pieces of ink of the copy before the one being searched, in its pixels.
+  std::vector<QRect> finer;
+  finer.reserve(static_cast<std::size_t>(glyphs.count()));
+  for (int i = 0; i < glyphs.count(); ++i)
+    finer.push_back(glyphs.at(i));
   prepared.glyphHeight = glyph;
-  // Every line found, with the copy it was found on (0 for the source, else the index of its
-  // halved copy + 1), in the source's pixels.
-  struct Candidate {
-    int level;
-    QRect box;  // in the copy's pixels
-    QRect area; // in the source's pixels
-    int size;   // in the source's pixels
-    bool kept = true;
-  };
   std::vector<Candidate> candidates;
   if (glyph > 0)
     for (const Found &line : ordinaryLines(ink.pix, glyph, extents, cell, columns))
-      candidates.push_back({0, line.box, line.box, line.size});
+      candidates.push_back({0, 1, line.box, line.box, line.size, line.pieces});
 
   // Larger text, on copies halved until the largest text a screen shows is of ordinary size.
   QImage copy = source;
@@ -273,48 +289,14 @@ Prepared prepare(const QImage &image, const Options &options) {
     if (!pictureBoxes.isEmpty())
       blankPictures(level.gray, levelInk.pix, picture, factor, cell, columns);
     for (const Found &line :
-         largerLines(levelInk.pix, factor, extents, cell, columns, source.size()))
-      candidates.push_back({static_cast<int>(prepared.reduced.size()) + 1, line.box,
+         largerLines(levelInk.pix, finer, factor, extents, cell, columns, source.size()))
+      candidates.push_back({static_cast<int>(prepared.reduced.size()) + 1, factor, line.box,
                             QRect(line.box.topLeft() * factor, line.box.size() * factor),
-                            line.size * factor});
+                            line.size * factor, line.pieces});
     prepared.reduced.append(level);
   }
 
-  // Each line is read once, on the copy where its glyphs are of ordinary size. Text right at the
-  // limit shows on two copies: a line that a finer copy found as well, with glyphs of at least
-  // three fifths its size (a line's x-height against the figures' height), stays there. What a
-  // finer copy finds inside a coarser copy's line with smaller glyphs is a piece of it (the points
-  // and commas of large figures) and goes.
-  const auto overlapping = [](const QRect &a, const QRect &b) {
-    return mostlyInside(a, b) || mostlyInside(b, a);
-  };
-  for (Candidate &coarse : candidates)
-    for (const Candidate &fine : candidates)
-      if (fine.level < coarse.level && fine.size * 5 >= coarse.size * 3 &&
-          overlapping(fine.area, coarse.area))
-        coarse.kept = false;
-  // A line of large text holds no lines of smaller text one above the other: what does is a
-  // panel of text (a stack of chat bubbles) that a halved copy saw as one blot.
-  const auto wide = [](const QRect &box) { return box.width() >= box.height() * 3; };
-  for (Candidate &coarse : candidates) {
-    if (!coarse.kept || coarse.level == 0)
-      continue;
-    QList<QRect> inside;
-    for (const Candidate &fine : candidates)
-      if (fine.level < coarse.level && wide(fine.area) && mostlyInside(fine.area, coarse.area))
-        inside.append(fine.area);
-    for (qsizetype i = 0; i < inside.size() && coarse.kept; ++i)
-      for (qsizetype j = 0; j < inside.size(); ++j)
-        if (inside[j].top() > inside[i].bottom()) {
-          coarse.kept = false;
-          break;
-        }
-  }
-  for (Candidate &fine : candidates)
-    for (const Candidate &coarse : candidates)
-      if (coarse.kept && coarse.level > fine.level && fine.size * 5 < coarse.size * 3 &&
-          mostlyInside(fine.area, coarse.area))
-        fine.kept = false;
+  chooseLines(candidates, static_cast<int>(prepared.reduced.size()));
   for (const Candidate &line : candidates) {
     if (!line.kept)
       continue;

@@ -109,7 +109,7 @@ TEST_F(OCREngineLargeText, AHeadingCutByTheCapturesEdgeKeepsItsLastCharacters) {
   // The item's title is the first line of the text: it must not lose the heading's end, which
   // lies within a few pixels of the image's edge.
   for (const bool dark : {false, true}) {
-    for (const int pixels : {24, 40}) {
+    for (const int pixels : {24, 40, 64, 96}) {
       const test::TextPage page = test::cutHeadingPage(dark, 1.0, pixels);
       SCOPED_TRACE(page.name.toStdString());
       const OCROutput output = read(page);
