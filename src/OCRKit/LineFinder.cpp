@@ -130,6 +130,30 @@ bool mostlyInside(const QRect &box, const QRect &larger) {
          2LL * common.width() * common.height() >= 1LL * box.width() * box.height();
 }
 
+int strokeWidth(PIX *ink, const QRect &box) {
+  const QRect inside = box.intersected(QRect(0, 0, pixGetWidth(ink), pixGetHeight(ink)));
+  std::vector<int> runs;
+  const l_uint32 *data = pixGetData(ink);
+  const int wpl = pixGetWpl(ink);
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    const l_uint32 *line = data + static_cast<std::ptrdiff_t>(y) * wpl;
+    int run = 0;
+    for (int x = inside.left(); x <= inside.right() + 1; ++x) {
+      if (x <= inside.right() && GET_DATA_BIT(line, x)) {
+        ++run;
+      } else if (run > 0) {
+        runs.push_back(run);
+        run = 0;
+      }
+    }
+  }
+  if (runs.empty())
+    return 0;
+  auto middle = runs.begin() + static_cast<std::ptrdiff_t>(runs.size() / 2);
+  std::nth_element(runs.begin(), middle, runs.end());
+  return *middle;
+}
+
 namespace {
 
 bool overlapping(const QRect &a, const QRect &b) {
@@ -176,6 +200,14 @@ void chooseLines(std::vector<Candidate> &candidates, int levels) {
         continue;
       if (blotOfSmallerText(coarse, candidates)) {
         coarse.kept = false;
+        continue;
+      }
+      // Strokes too wide for the finer copies' cells: this copy reads the line, they don't.
+      if (coarse.stroke * 2 >= kThickestStroke * coarse.factor) {
+        for (Candidate &fine : candidates)
+          if (fine.kept && fine.level < level && similarSize(fine, coarse) &&
+              overlapping(fine.area, coarse.area))
+            fine.kept = false;
         continue;
       }
       // Text at the top of one copy's range shows on the next copy too: where lines of a finer

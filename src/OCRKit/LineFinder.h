@@ -50,7 +50,15 @@ struct Found {
   QRect box;
   int size = 0;
   int pieces = 0;
+  int stroke = 0; // strokeWidth, in the copy's pixels
 };
+
+// The width of a line's strokes: the median length of the ink's horizontal runs in its box.
+int strokeWidth(PIX *ink, const QRect &box);
+
+// Strokes this wide or wider fill whole cells of the ink normaliser, which takes a plain cell
+// for background: a copy where a line's strokes stand this wide reads its glyphs hollow.
+constexpr int kThickestStroke = 8;
 
 // A line found on the source (level 0) or on its halved copy `level` (`factor` source pixels to
 // one of its own).
@@ -61,6 +69,7 @@ struct Candidate {
   QRect area;   // in the source's pixels
   int size = 0; // of its glyphs, in the source's pixels
   int pieces = 0;
+  int stroke = 0; // in the source's pixels
   bool kept = true;
 };
 

@@ -84,6 +84,38 @@ void blankPictures(QImage &gray, PIX *ink, const std::vector<bool> &picture, int
   }
 }
 
+// Lays the lines of text found over pictures into an image whose pixels each stand for `factor`
+// × `factor` source pixels, and into its ink: their glyphs on plain page, as any line of a page
+// is read, where the picture around them was blanked or would be read with them.
+void layTextOverPictures(QImage &gray, PIX *ink, const QList<TextOverPicture> &lines, int factor) {
+  l_uint32 *inkData = pixGetData(ink);
+  const int inkWpl = pixGetWpl(ink);
+  const int area = factor * factor;
+  for (const TextOverPicture &line : lines) {
+    const QRect box = QRect(QPoint(line.box.left() / factor, line.box.top() / factor),
+                            QPoint(line.box.right() / factor, line.box.bottom() / factor))
+                          .intersected(gray.rect());
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+      uchar *out = gray.scanLine(y);
+      l_uint32 *inkLine = inkData + static_cast<std::ptrdiff_t>(y) * inkWpl;
+      for (int x = box.left(); x <= box.right(); ++x) {
+        int covered = 0;
+        for (int sy = y * factor; sy < (y + 1) * factor; ++sy)
+          for (int sx = x * factor; sx < (x + 1) * factor; ++sx)
+            covered += line.box.contains(sx, sy) &&
+                               line.mask.constScanLine(sy - line.box.top())[sx - line.box.left()]
+                           ? 1
+                           : 0;
+        out[x] = static_cast<uchar>(255 - 255 * covered / area);
+        if (covered * 2 >= area)
+          SET_DATA_BIT(inkLine, x);
+        else
+          CLEAR_DATA_BIT(inkLine, x);
+      }
+    }
+  }
+}
+
 // The lines of ordinary-sized text in the source's own pixels, from its ink.
 QList<Found> ordinaryLines(PIX *ink, int glyph, const std::vector<bool> &extents, int cell,
                            int columns) {
@@ -213,7 +245,7 @@ QList<Found> largerLines(PIX *ink, std::vector<QRect> &finer, int factor,
     if (size < kLeastCoarseGlyph || size > kLargestGlyph || box.height() > size * 4 ||
         box.width() < 2 || mostlyPicture(inSource, extents, cell, columns))
       continue;
-    lines.append({box, size, glyphCount(own, pieces, size)});
+    lines.append({box, size, glyphCount(own, pieces, size), strokeWidth(ink, box)});
   }
   return lines;
 }
@@ -241,18 +273,26 @@ Prepared prepare(const QImage &image, const Options &options) {
           ? pictureCells(grainyCells(gray, cell, columns, rows), columns, rows, &pictureBoxes)
           : std::vector<bool>();
   // Found before the grey image turns into ink on white.
-  const std::vector<bool> extents = pictureBoxes.isEmpty()
-                                        ? std::vector<bool>()
-                                        : pictureExtents(gray, cell, columns, rows, pictureBoxes);
+  std::vector<bool> extents = pictureBoxes.isEmpty()
+                                  ? std::vector<bool>()
+                                  : pictureExtents(gray, cell, columns, rows, pictureBoxes);
+  // Text laid over a picture is read; the cells of its glyphs are the text's, not the picture's.
+  const QList<TextOverPicture> overPictures = textOverPictures(gray, extents, cell, columns);
+  for (const TextOverPicture &line : overPictures)
+    for (int row = line.glyphs.top() / cell; row <= line.glyphs.bottom() / cell; ++row)
+      for (int column = line.glyphs.left() / cell; column <= line.glyphs.right() / cell; ++column)
+        extents[static_cast<std::size_t>(row) * columns + column] = false;
   prepared.inverted = normalise(gray, ink.pix, options);
   dropSolidBlocks(ink.pix, options.cell);
-  // Pictures are not read: their ink goes, and they turn into plain page.
+  // Pictures are not read: their ink goes, and they turn into plain page (but for the text laid
+  // over them).
   for (const QRect &box : pictureBoxes)
     prepared.pictures.append(
         QRect(box.x() * cell, box.y() * cell, box.width() * cell, box.height() * cell)
             .intersected(gray.rect()));
   if (!pictureBoxes.isEmpty())
     blankPictures(gray, ink.pix, picture, 1, cell, columns);
+  layTextOverPictures(gray, ink.pix, overPictures, 1);
 
   const Boxes glyphs(pixConnCompBB(ink.pix, 8));
   const int glyph = medianHeight(glyphs);
@@ -288,11 +328,12 @@ Prepared prepare(const QImage &image, const Options &options) {
     dropSolidBlocks(levelInk.pix, options.cell);
     if (!pictureBoxes.isEmpty())
       blankPictures(level.gray, levelInk.pix, picture, factor, cell, columns);
+    layTextOverPictures(level.gray, levelInk.pix, overPictures, factor);
     for (const Found &line :
          largerLines(levelInk.pix, finer, factor, extents, cell, columns, source.size()))
       candidates.push_back({static_cast<int>(prepared.reduced.size()) + 1, factor, line.box,
                             QRect(line.box.topLeft() * factor, line.box.size() * factor),
-                            line.size * factor, line.pieces});
+                            line.size * factor, line.pieces, line.stroke * factor});
     prepared.reduced.append(level);
   }
 

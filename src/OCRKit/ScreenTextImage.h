@@ -21,6 +21,7 @@ struct Prepared {
   int glyphHeight = 0;   // median glyph height in pixels (0: no text found)
   bool inverted = false; // some ink is lighter than its background (dark or coloured panels)
   QList<QRect> pictures; // grainy regions (photographs, avatars, noisy gradients), left unread
+                         // but for text laid over them in flat white or black
   // Lines of larger text, found and read on copies of the image halved once or more (each pixel
   // the mean of `factor` × `factor` source pixels) and prepared as `gray` is.
   struct Reduced {

@@ -19,6 +19,11 @@ namespace {
 // The text the tesseract command reads from the file, as its plain text output gives it.
 QString commandText(const QString &path) {
   QProcess process;
+  // One thread, as the recogniser's own: OpenMP teams that wait for each other crawl on a
+  // loaded machine.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+  process.setProcessEnvironment(environment);
   process.start(QStringLiteral("tesseract"), {path, QStringLiteral("stdout")});
   if (!process.waitForFinished(300000))
     return QString();
@@ -116,5 +121,27 @@ TEST_F(OCREngineLargeText, AHeadingCutByTheCapturesEdgeKeepsItsLastCharacters) {
       EXPECT_EQ(output.rawText.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Weekly report 4:"))
           << output.rawText.toStdString();
     }
+  }
+}
+
+TEST_F(OCREngineLargeText, TextLaidOverAPhotographIsRead) {
+  // A shop's banner: a white heading and line over a photograph, with and without a scrim
+  // darkening the photograph behind them (pictures were left unread, and these lines with them).
+  for (const auto &[dark, seed] : {std::pair{false, 25u}, std::pair{true, 26u}}) {
+    const test::TextPage page = test::bannerPage(dark, 1.0, seed, QSize(1440, 900));
+    SCOPED_TRACE(page.name.toStdString());
+    QString path;
+    const OCROutput output = read(page, &path);
+    QString heading;
+    for (const test::PageLine &line : page.lines)
+      if (line.text.startsWith(QStringLiteral("Summer sale: ")))
+        heading = line.text;
+    ASSERT_FALSE(heading.isEmpty());
+    EXPECT_TRUE(output.rawText.contains(heading)) << output.rawText.toStdString();
+    const QStringList all = test::figuresOf(page);
+    const int read = test::figuresFound(all, output.rawText);
+    EXPECT_GE(read, test::figuresFound(all, commandText(path)));
+    EXPECT_GE(read, static_cast<int>(all.size()) - 1)
+        << "not read: " << missing(page, output.rawText).join(QStringLiteral(", ")).toStdString();
   }
 }
