@@ -3,6 +3,7 @@
 #include "LeptonicaHandles.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -19,6 +20,72 @@ constexpr int kFullInk = 200;
 // Backgrounds at least this light (pages, light panels and bubbles) carry dark ink; their pixels
 // are kept as drawn. Mid greys (coloured bubbles) may carry either, so they turn like dark ones.
 constexpr int kLightBackground = 200;
+
+// Plain cells inside the strokes of bold text (headings and figures of 30 to 60 pixels) are all
+// ink, so they would take the ink's grey for their background and the strokes would be read
+// hollow. Such a group of plain cells is small; a panel's is not, and the counters of large
+// letters have the grey of the plain cells around them. Larger strokes are read on halved copies
+// of the image, where they are thin.
+constexpr int kLeastPanelCells = 4;
+// The plain cells around a group lie within this many cells of it.
+constexpr int kAround = 3;
+
+// A group of at most kLeastPanelCells plain cells of one grey (joined at sides and corners, their
+// greys within 4 of their neighbours') whose grey differs from the commonest grey of the plain
+// cells around it is the inside of a stroke: its cells are not plain. Returns those cells.
+std::vector<bool> untrustStrokeInteriors(std::vector<bool> &plain, const std::vector<int> &levels,
+                                         int columns, int rows, int contrast) {
+  std::vector<bool> stroke(plain.size(), false);
+  std::vector<int> group(plain.size(), -1);
+  std::vector<int> members;
+  std::vector<int> stack;
+  for (int start = 0; start < static_cast<int>(plain.size()); ++start) {
+    if (!plain[static_cast<std::size_t>(start)] || group[static_cast<std::size_t>(start)] >= 0)
+      continue;
+    members.clear();
+    stack.assign(1, start);
+    group[static_cast<std::size_t>(start)] = start;
+    int top = rows, bottom = 0, left = columns, right = 0;
+    while (!stack.empty()) {
+      const int at = stack.back();
+      stack.pop_back();
+      members.push_back(at);
+      const int row = at / columns, column = at % columns;
+      top = std::min(top, row);
+      bottom = std::max(bottom, row);
+      left = std::min(left, column);
+      right = std::max(right, column);
+      const int level = levels[static_cast<std::size_t>(at)];
+      for (int r = std::max(0, row - 1); r <= std::min(rows - 1, row + 1); ++r)
+        for (int c = std::max(0, column - 1); c <= std::min(columns - 1, column + 1); ++c) {
+          const auto other = static_cast<std::size_t>(r) * columns + c;
+          if (plain[other] && group[other] < 0 && std::abs(levels[other] - level) <= 4) {
+            group[other] = start;
+            stack.push_back(static_cast<int>(other));
+          }
+        }
+    }
+    if (members.size() > static_cast<std::size_t>(kLeastPanelCells))
+      continue;
+    std::array<int, 32> counts{};
+    for (int r = std::max(0, top - kAround); r <= std::min(rows - 1, bottom + kAround); ++r)
+      for (int c = std::max(0, left - kAround); c <= std::min(columns - 1, right + kAround); ++c) {
+        const auto other = static_cast<std::size_t>(r) * columns + c;
+        if (plain[other] && group[other] != start)
+          ++counts[static_cast<std::size_t>(levels[other] >> 3)];
+      }
+    const auto commonest = std::max_element(counts.begin(), counts.end());
+    const int level = levels[static_cast<std::size_t>(start)];
+    if (*commonest == 0 ||
+        std::abs(static_cast<int>(commonest - counts.begin()) * 8 + 4 - level) <= contrast)
+      continue;
+    for (int at : members) {
+      plain[static_cast<std::size_t>(at)] = false;
+      stroke[static_cast<std::size_t>(at)] = true;
+    }
+  }
+  return stroke;
+}
 
 } // namespace
 
@@ -61,6 +128,7 @@ bool normalise(QImage &gray, PIX *ink, const Options &options) {
       plain[index] = counts[mode] * 4 >= total * 3;
     }
   }
+  const std::vector<bool> stroke = untrustStrokeInteriors(plain, levels, columns, rows, contrast);
   // A cell with much text in it (bold or large strokes) may have its ink as its commonest grey:
   // it takes the grey of a plain neighbour instead, the one that covers most of the cell.
   std::vector<int> backgrounds = levels;
@@ -97,6 +165,34 @@ bool normalise(QImage &gray, PIX *ink, const Options &options) {
         }
       }
     }
+  }
+  // The inside of a wide stroke, far from any plain cell, takes the background its edges took.
+  std::vector<int> reached;
+  for (std::size_t index = 0; index < stroke.size(); ++index) {
+    if (!settled[index])
+      continue;
+    const int row = static_cast<int>(index) / columns, column = static_cast<int>(index) % columns;
+    bool beside = false;
+    for (int r = std::max(0, row - 1); r <= std::min(rows - 1, row + 1); ++r)
+      for (int c = std::max(0, column - 1); c <= std::min(columns - 1, column + 1); ++c) {
+        const auto other = static_cast<std::size_t>(r) * columns + c;
+        beside = beside || (stroke[other] && !settled[other]);
+      }
+    if (beside)
+      reached.push_back(static_cast<int>(index));
+  }
+  for (std::size_t next = 0; next < reached.size(); ++next) {
+    const int at = reached[next];
+    const int row = at / columns, column = at % columns;
+    for (int r = std::max(0, row - 1); r <= std::min(rows - 1, row + 1); ++r)
+      for (int c = std::max(0, column - 1); c <= std::min(columns - 1, column + 1); ++c) {
+        const auto other = static_cast<std::size_t>(r) * columns + c;
+        if (stroke[other] && !settled[other]) {
+          settled[other] = true;
+          backgrounds[other] = backgrounds[static_cast<std::size_t>(at)];
+          reached.push_back(static_cast<int>(other));
+        }
+      }
   }
 
   l_uint32 *inkData = pixGetData(ink);

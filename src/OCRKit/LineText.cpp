@@ -1,5 +1,9 @@
 #include "LineText.h"
 
+#include "LeptonicaHandles.h"
+
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -296,6 +300,51 @@ QString joinWords(const QImage &gray, const QRect &line, const QList<Word> &word
     text += next;
   }
   return text;
+}
+
+int lowMarks(const QImage &gray, const QRect &line, const Options &options) {
+  const QRect area = line.intersected(gray.rect());
+  if (area.isEmpty())
+    return 0;
+  Pix ink(pixCreate(area.width(), area.height(), 1));
+  if (!ink.pix)
+    return 0;
+  l_uint32 *data = pixGetData(ink.pix);
+  const int wpl = pixGetWpl(ink.pix);
+  const int threshold = inkBelow(options);
+  for (int y = 0; y < area.height(); ++y) {
+    const uchar *row = gray.constScanLine(area.top() + y) + area.left();
+    l_uint32 *out = data + static_cast<std::ptrdiff_t>(y) * wpl;
+    for (int x = 0; x < area.width(); ++x)
+      if (row[x] < threshold)
+        SET_DATA_BIT(out, x);
+  }
+  const Boxes pieces(pixConnCompBB(ink.pix, 8));
+  const int height = area.height();
+  int marks = 0;
+  for (int i = 0; i < pieces.count(); ++i) {
+    const QRect piece = pieces.at(i);
+    marks += piece.height() * 3 <= height && piece.width() * 2 <= height &&
+                     piece.center().y() * 20 >= height * 7
+                 ? 1
+                 : 0;
+  }
+  return marks;
+}
+
+bool separatorLost(const QString &text) {
+  // Four or more figures in a row that are not a year, or three or more before a percent sign.
+  static const QRegularExpression lost(
+      QStringLiteral("(?<!\\d)(?!(?:19|20)\\d\\d(?!\\d))\\d{4,}|\\d{3,}%"));
+  return lost.match(text).hasMatch();
+}
+
+int lowMarkCharacters(const QString &text) {
+  static const QString marks = QStringLiteral(".,:;-\u2013\u2014=!?_");
+  int count = 0;
+  for (const QChar c : text)
+    count += marks.contains(c) ? 1 : 0;
+  return count;
 }
 
 } // namespace quorvane::ScreenTextImage

@@ -31,4 +31,17 @@ QString joinWords(const QImage &gray, const QRect &line, const QList<Word> &word
 QString monospacedText(const QImage &gray, const QRect &line, const QList<Word> &characters,
                        const Options &options = {});
 
+// The small marks of ink in the lower two thirds of a line, as points, commas, minus signs and the
+// lower dots of colons make them: pieces no taller than a third of the line and no wider than
+// half its height.
+int lowMarks(const QImage &gray, const QRect &line, const Options &options = {});
+
+// Whether a reading looks as if the separators of a figure were lost: four or more figures in a
+// row that are not a year ("5128" for "5,128"), or three or more before a percent sign ("446%"
+// for "44.6%").
+bool separatorLost(const QString &text);
+
+// The characters of a text that make such marks.
+int lowMarkCharacters(const QString &text);
+
 } // namespace quorvane::ScreenTextImage

@@ -1,5 +1,6 @@
 #include "OCREngine.h"
 
+#include "LineText.h"
 #include "OCRError.h"
 #include "ScreenTextImage.h"
 #include "SerialOpenMp.h"
@@ -114,7 +115,20 @@ bool ghostOf(const QRect &mark, const QRect &letter) {
 // The text of the current line. Where its words are the recogniser's space-separated words, left
 // to right (not so for scripts written without spaces or right to left), the spaces between them
 // are those its ink supports.
-QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &line) {
+// Where the recogniser's image lies in the prepared grey image: its origin there and how many of
+// its pixels make one of the grey image's, each way.
+struct Frame {
+  QPoint origin;
+  int scale = 1;
+  QRect toGray(int left, int top, int right, int bottom) const {
+    return QRect(QPoint(origin.x() + left / scale, origin.y() + top / scale),
+                 QPoint(origin.x() + (right + scale - 1) / scale - 1,
+                        origin.y() + (bottom + scale - 1) / scale - 1));
+  }
+};
+
+QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &line,
+                 const Frame &frame) {
   std::unique_ptr<char[]> all(api.GetUTF8Text());
   const QString text = all ? QString::fromUtf8(all.get()).simplified() : QString();
   QStringList tokens = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -138,8 +152,8 @@ QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
       if (character.trimmed().isEmpty() ||
           !it->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom))
         continue;
-      symbols.push_back({character, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)),
-                         std::max(0, word), it->IsAtBeginningOf(tesseract::RIL_WORD)});
+      symbols.push_back({character, frame.toGray(left, top, right, bottom), std::max(0, word),
+                         it->IsAtBeginningOf(tesseract::RIL_WORD)});
     } while (it->Next(tesseract::RIL_SYMBOL));
   }
   // Ghost marks at the ends of words: per word, whether its first or last character goes.
@@ -186,7 +200,7 @@ QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
         if (ends.first && token.size() > 1)
           token.remove(0, 1);
       }
-      words.append({text, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))});
+      words.append({text, frame.toGray(left, top, right, bottom)});
     } while (it->Next(tesseract::RIL_WORD));
   }
   QList<ScreenTextImage::Word> characters;
@@ -408,6 +422,37 @@ namespace {
 constexpr int kLeastRawLineHeight = 18;
 constexpr int kRawLineMargin = 3;
 
+// What the recogniser made of one line.
+struct Reading {
+  QString text;
+  int confidence = 0; // 0-100
+};
+
+// Reads the band around `line` (the padded box) on the recogniser, its pixels enlarged `scale`
+// times each way.
+Reading readBand(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &line,
+                 const QRect &padded, bool raw, int scale) {
+  // Where the band reaches past the image's edge (a heading cut by a capture's edge), it is
+  // page: the recogniser read the last letters against the edge as marks of their own.
+  QImage band(padded.size(), QImage::Format_Grayscale8);
+  band.fill(255);
+  const QRect inside = padded.intersected(gray.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    std::copy_n(gray.constScanLine(y) + inside.left(), inside.width(),
+                band.scanLine(y - padded.top()) + (inside.left() - padded.left()));
+  if (scale > 1)
+    band = band.scaled(band.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  api.SetImage(band.constBits(), band.width(), band.height(), 1,
+               static_cast<int>(band.bytesPerLine()));
+  api.SetSourceResolution(96 * scale);
+  api.SetPageSegMode(raw ? tesseract::PSM_RAW_LINE : tesseract::PSM_SINGLE_LINE);
+  if (api.Recognize(nullptr) != 0) {
+    api.Clear();
+    throw RecognitionError::failed();
+  }
+  return {lineText(api, gray, line, Frame{padded.topLeft(), scale}), api.MeanTextConf()};
+}
+
 // The block of one line, or none when the line holds no text.
 std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray,
                                  const QRect &line) {
@@ -425,15 +470,23 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
   const bool raw = line.height() >= kLeastRawLineHeight;
   const int dx =
       raw ? kRawLineMargin : std::max(2, static_cast<int>(std::lround(line.height() * 0.5)));
-  const QRect padded = line.adjusted(-dx, -dy, dx, dy).intersected(gray.rect());
-  api.SetPageSegMode(raw ? tesseract::PSM_RAW_LINE : tesseract::PSM_SINGLE_LINE);
-  api.SetRectangle(padded.x(), padded.y(), padded.width(), padded.height());
-  if (api.Recognize(nullptr) != 0) {
-    api.Clear();
-    throw RecognitionError::failed();
+  const QRect padded = line.adjusted(-dx, -dy, dx, dy);
+  Reading reading = readBand(api, gray, line, padded, raw, 1);
+  // Tesseract pads the line it finds by a few pixels of its own before scaling it to the
+  // network's height, so small text reaches the network smaller still: points, commas and minus
+  // signs of small figures were lost ("5,128" read "5128", "-6.5%" read "6.5%"). Where the ink
+  // shows more such marks than the reading holds, or the reading looks as if a figure lost its
+  // separators, the band is read again at twice its size. (Reading every small line so costs
+  // about a fifth more.)
+  if (!raw &&
+      (ScreenTextImage::separatorLost(reading.text) ||
+       ScreenTextImage::lowMarks(gray, line) > ScreenTextImage::lowMarkCharacters(reading.text))) {
+    Reading larger = readBand(api, gray, line, padded, raw, 2);
+    if (!larger.text.isEmpty())
+      reading = larger;
   }
-  const QString text = lineText(api, gray, line);
-  if (text.isEmpty() || unsupported(text, line, api.MeanTextConf()))
+  const QString &text = reading.text;
+  if (text.isEmpty() || unsupported(text, line, reading.confidence))
     return std::nullopt;
   const double width = gray.width();
   const double height = gray.height();
@@ -443,16 +496,22 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
   block.box.y = 1.0 - (line.y() + line.height()) / height;
   block.box.width = line.width() / width;
   block.box.height = line.height() / height;
-  block.confidence = std::clamp(api.MeanTextConf() / 100.0, 0.0, 1.0);
+  block.confidence = std::clamp(reading.confidence / 100.0, 0.0, 1.0);
   return block;
 }
 
+// One line to read, on the image (the source's grey or a halved copy) it was found on.
+struct LineJob {
+  const QImage *gray;
+  QRect line;
+};
+
 // The recogniser's work on a line grows with its width once scaled to the network's height.
-std::vector<qsizetype> costliestFirst(const QList<QRect> &lines) {
-  std::vector<qsizetype> order(static_cast<std::size_t>(lines.size()));
+std::vector<qsizetype> costliestFirst(const QList<LineJob> &jobs) {
+  std::vector<qsizetype> order(static_cast<std::size_t>(jobs.size()));
   std::iota(order.begin(), order.end(), qsizetype(0));
-  const auto cost = [&lines](qsizetype i) {
-    const QRect &line = lines[i];
+  const auto cost = [&jobs](qsizetype i) {
+    const QRect &line = jobs[i].line;
     return static_cast<double>(line.width() + line.height()) / std::max(1, line.height());
   };
   std::stable_sort(order.begin(), order.end(),
@@ -465,8 +524,7 @@ std::vector<qsizetype> costliestFirst(const QList<QRect> &lines) {
 // first, so that the last lines read, while the other threads may already wait, are short ones.
 struct LineWork {
   const QByteArray &languages;
-  const QImage &gray;
-  const QList<QRect> &lines;
+  const QList<LineJob> &jobs;
   std::vector<qsizetype> order; // line indices, costliest first
   std::vector<std::optional<OCRBlock>> blocks;
   std::atomic<qsizetype> next{0};
@@ -477,16 +535,13 @@ struct LineWork {
   void read() {
     try {
       tesseract::TessBaseAPI &api = engineFor(languages);
-      api.SetImage(gray.constBits(), gray.width(), gray.height(), 1,
-                   static_cast<int>(gray.bytesPerLine()));
-      api.SetSourceResolution(96);
-      for (qsizetype taken = next++; taken < lines.size(); taken = next++) {
+      for (qsizetype taken = next++; taken < jobs.size(); taken = next++) {
         const qsizetype i = order[static_cast<std::size_t>(taken)];
-        blocks[static_cast<std::size_t>(i)] = readLine(api, gray, lines[i]);
+        blocks[static_cast<std::size_t>(i)] = readLine(api, *jobs[i].gray, jobs[i].line);
       }
       api.Clear();
     } catch (...) {
-      next = lines.size();
+      next = jobs.size();
       const std::lock_guard<std::mutex> hold(failureLock);
       if (!failure)
         failure = std::current_exception();
@@ -504,13 +559,18 @@ OCROutput recognizeImage(const QImage &image, const QStringList &languages,
   output.engineVersion = engineVersion();
   const ScreenTextImage::Prepared prepared = ScreenTextImage::prepare(image, options);
   QList<OCRBlock> blocks;
-  if (!prepared.lines.isEmpty()) {
-    LineWork work{languageCodes, prepared.gray, prepared.lines, {}, {}, {}, {}, {}};
-    work.order = costliestFirst(prepared.lines);
-    work.blocks.resize(static_cast<std::size_t>(prepared.lines.size()));
+  QList<LineJob> jobs;
+  for (const QRect &line : prepared.lines)
+    jobs.append({&prepared.gray, line});
+  for (const ScreenTextImage::Prepared::Reduced &level : prepared.reduced)
+    for (const QRect &line : level.lines)
+      jobs.append({&level.gray, line});
+  if (!jobs.isEmpty()) {
+    LineWork work{languageCodes, jobs, {}, {}, {}, {}, {}};
+    work.order = costliestFirst(jobs);
+    work.blocks.resize(static_cast<std::size_t>(jobs.size()));
     // A helper is worth its start only with a few lines of its own to read.
-    const qsizetype helpers =
-        std::min<qsizetype>(std::max(0, lineThreads - 1), prepared.lines.size() / 4);
+    const qsizetype helpers = std::min<qsizetype>(std::max(0, lineThreads - 1), jobs.size() / 4);
     QList<QFuture<void>> running;
     for (qsizetype i = 0; i < helpers; ++i)
       running.append(QtConcurrent::run(&lineHelpers(), [&work] { work.read(); }));

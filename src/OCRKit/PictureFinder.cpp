@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <map>
 #include <numeric>
 
 namespace quorvane::ScreenTextImage {
@@ -168,6 +169,161 @@ std::vector<bool> pictureExtents(const QImage &gray, int cell, int columns, int 
         extent[static_cast<std::size_t>(r) * columns + c] = true;
   }
   return extent;
+}
+
+namespace {
+
+// Pixels as light or as dark as drawn text's flat colour gets; a photograph's brightest sky and
+// darkest shadows stay short of them under its grain.
+constexpr int kFlatWhite = 245;
+constexpr int kFlatBlack = 10;
+struct Piece {
+  QRect box;
+  bool overPicture = false; // some of it lies in a picture's extent
+};
+
+// The pieces of flat white or black (4-connected pixels past the threshold) on the rows of cells
+// the pictures' extents reach, as boxes: a line's first letters may stand beside the picture's
+// extent as found, where its colours or a scrim left page-like cells.
+void flatPieces(const QImage &gray, const std::vector<bool> &extents, int cell, int columns,
+                bool white, std::vector<Piece> &pieces) {
+  const int width = gray.width();
+  int top = gray.height(), bottom = -1;
+  for (std::size_t i = 0; i < extents.size(); ++i)
+    if (extents[i]) {
+      const int row = static_cast<int>(i) / columns;
+      top = std::min(top, row * cell);
+      bottom = std::max(bottom, std::min(gray.height() - 1, (row + 1) * cell - 1));
+    }
+  if (bottom < top)
+    return;
+  const int height = bottom - top + 1;
+  std::vector<int> label(static_cast<std::size_t>(width) * height, -1);
+  const auto flat = [&](int x, int y) {
+    const int v = gray.constScanLine(top + y)[x];
+    return white ? v >= kFlatWhite : v <= kFlatBlack;
+  };
+  std::vector<QPoint> stack;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      if (label[static_cast<std::size_t>(y) * width + x] >= 0 || !flat(x, y))
+        continue;
+      const int id = static_cast<int>(pieces.size());
+      Piece piece{QRect(x, top + y, 1, 1)};
+      stack.assign(1, QPoint(x, y));
+      label[static_cast<std::size_t>(y) * width + x] = id;
+      while (!stack.empty()) {
+        const QPoint at = stack.back();
+        stack.pop_back();
+        piece.box = piece.box.united(QRect(at.x(), top + at.y(), 1, 1));
+        piece.overPicture =
+            piece.overPicture ||
+            extents[static_cast<std::size_t>((top + at.y()) / cell) * columns + at.x() / cell];
+        for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+          const QPoint next = at + step;
+          if (next.x() < 0 || next.y() < 0 || next.x() >= width || next.y() >= height)
+            continue;
+          int &own = label[static_cast<std::size_t>(next.y()) * width + next.x()];
+          if (own < 0 && flat(next.x(), next.y())) {
+            own = id;
+            stack.push_back(next);
+          }
+        }
+      }
+      pieces.push_back(piece);
+    }
+}
+
+// Glyph-like: tall enough to be a letter (not a point or grain), not a panel or a bar.
+bool glyphLike(const QRect &box) {
+  return box.height() >= 8 && box.height() <= 320 && box.width() <= box.height() * 3;
+}
+
+// Whether two glyphs stand side by side on one line: most of their heights shared, about one
+// size, no further apart than the taller one's height.
+bool neighbours(const QRect &a, const QRect &b) {
+  const int shared = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+  const int low = std::min(a.height(), b.height());
+  const int high = std::max(a.height(), b.height());
+  const int gap = std::max(a.left(), b.left()) - std::min(a.right(), b.right());
+  return shared * 2 >= low && low * 2 >= high && gap <= high;
+}
+
+int root(std::vector<int> &parent, int i) {
+  while (parent[static_cast<std::size_t>(i)] != i)
+    i = parent[static_cast<std::size_t>(i)] =
+        parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(i)])];
+  return i;
+}
+
+void linesOf(const QImage &gray, const std::vector<Piece> &pieces, bool white,
+             QList<TextOverPicture> &lines) {
+  std::vector<int> glyphs;
+  for (int i = 0; i < static_cast<int>(pieces.size()); ++i)
+    if (glyphLike(pieces[static_cast<std::size_t>(i)].box))
+      glyphs.push_back(i);
+  std::sort(glyphs.begin(), glyphs.end(), [&](int a, int b) {
+    return pieces[static_cast<std::size_t>(a)].box.left() <
+           pieces[static_cast<std::size_t>(b)].box.left();
+  });
+  std::vector<int> parent(glyphs.size());
+  std::iota(parent.begin(), parent.end(), 0);
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const QRect &a = pieces[static_cast<std::size_t>(glyphs[i])].box;
+    for (std::size_t j = i + 1; j < glyphs.size(); ++j) {
+      const QRect &b = pieces[static_cast<std::size_t>(glyphs[j])].box;
+      if (b.left() > a.right() + std::max(a.height(), 320))
+        break;
+      if (neighbours(a, b))
+        parent[static_cast<std::size_t>(root(parent, static_cast<int>(i)))] =
+            root(parent, static_cast<int>(j));
+    }
+  }
+  std::map<int, std::vector<QRect>> groups;
+  std::map<int, bool> overPicture;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const Piece &piece = pieces[static_cast<std::size_t>(glyphs[i])];
+    const int group = root(parent, static_cast<int>(i));
+    groups[group].push_back(piece.box);
+    overPicture[group] = overPicture[group] || piece.overPicture;
+  }
+  for (const auto &[group, boxes] : groups) {
+    // Text on the page beside a picture is read as any page's text.
+    if (!overPicture[group])
+      continue;
+    if (boxes.size() < 3)
+      continue;
+    QRect glyphBox;
+    for (const QRect &glyph : boxes)
+      glyphBox = glyphBox.united(glyph);
+    // Room for points, commas and descenders beside and below the glyphs.
+    const int tall = glyphBox.height();
+    const QRect box =
+        glyphBox.adjusted(-tall / 3, -tall / 5, tall / 3, tall / 3).intersected(gray.rect());
+    TextOverPicture line{box, glyphBox, QImage(box.size(), QImage::Format_Grayscale8)};
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+      const uchar *in = gray.constScanLine(y) + box.left();
+      uchar *out = line.mask.scanLine(y - box.top());
+      for (int x = 0; x < box.width(); ++x)
+        out[x] = (white ? in[x] >= kFlatWhite : in[x] <= kFlatBlack) ? 255 : 0;
+    }
+    lines.append(line);
+  }
+}
+
+} // namespace
+
+QList<TextOverPicture> textOverPictures(const QImage &gray, const std::vector<bool> &extents,
+                                        int cell, int columns) {
+  QList<TextOverPicture> lines;
+  if (extents.empty())
+    return lines;
+  for (const bool white : {true, false}) {
+    std::vector<Piece> pieces;
+    flatPieces(gray, extents, cell, columns, white, pieces);
+    linesOf(gray, pieces, white, lines);
+  }
+  return lines;
 }
 
 } // namespace quorvane::ScreenTextImage

@@ -24,4 +24,19 @@ std::vector<bool> pictureCells(const std::vector<bool> &grainy, int columns, int
 std::vector<bool> pictureExtents(const QImage &gray, int cell, int columns, int rows,
                                  const QList<QRect> &boxes);
 
+// A line of text set over a picture (a banner's heading over a photograph): its box in the
+// image's pixels, and per pixel of the box whether it is the text's (255) or not (0).
+struct TextOverPicture {
+  QRect box;    // with room for points, commas and descenders
+  QRect glyphs; // the glyphs' own box
+  QImage mask;  // Format_Grayscale8, the box's size
+};
+
+// The lines of text laid in one flat colour (white or black) over the pictures' extents. A
+// photograph's own pixels carry grain and compression noise and seldom reach pure white or black
+// in glyph-sized pieces; text drawn over it keeps its colour exactly. Pieces of that colour count
+// as glyphs when three or more of about one height stand side by side.
+QList<TextOverPicture> textOverPictures(const QImage &gray, const std::vector<bool> &extents,
+                                        int cell, int columns);
+
 } // namespace quorvane::ScreenTextImage

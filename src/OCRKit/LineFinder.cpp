@@ -1,0 +1,245 @@
+#include "LineFinder.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace quorvane::ScreenTextImage {
+
+QList<QRect> joinedLines(PIX *ink, int reach) {
+  QList<QRect> lines;
+  Pix joined(pixDilateBrick(nullptr, ink, reach, 1));
+  if (!joined.pix)
+    return lines;
+  const Boxes boxes(pixConnCompBB(joined.pix, 8));
+  const int width = pixGetWidth(ink);
+  const int half = reach / 2;
+  for (int i = 0; i < boxes.count(); ++i) {
+    const QRect box = boxes.at(i);
+    // Joining widens each line by half the reach on both sides. Where a line reaches the
+    // image's edge it could not widen there: its ink may end anywhere in the last half reach,
+    // so the ink itself gives that end (else a heading cut by the edge loses its last letters).
+    if (box.left() > 0 && box.right() < width - 1) {
+      lines.append(box.adjusted(half, 0, -half, 0));
+      continue;
+    }
+    BOX *area = boxCreate(box.x(), box.y(), box.width(), box.height());
+    Pix clipped(pixClipRectangle(ink, area, nullptr));
+    boxDestroy(&area);
+    BOX *tight = nullptr;
+    if (clipped.pix && pixClipToForeground(clipped.pix, nullptr, &tight) == 0 && tight) {
+      l_int32 x = 0, y = 0, w = 0, h = 0;
+      boxGetGeometry(tight, &x, &y, &w, &h);
+      boxDestroy(&tight);
+      lines.append(QRect(box.x() + x, box.y() + y, w, h));
+    }
+  }
+  return lines;
+}
+
+std::vector<std::vector<int>> piecesOfLines(const QList<QRect> &lines, const Boxes &pieces) {
+  // Lines by the bands of rows they cover, so that each piece looks at a few lines only.
+  constexpr int kBand = 32;
+  int bottom = 0;
+  for (const QRect &line : lines)
+    bottom = std::max(bottom, line.bottom());
+  std::vector<std::vector<int>> bands(static_cast<std::size_t>(bottom / kBand + 1));
+  for (qsizetype i = 0; i < lines.size(); ++i)
+    for (int band = lines[i].top() / kBand; band <= lines[i].bottom() / kBand; ++band)
+      bands[static_cast<std::size_t>(band)].push_back(static_cast<int>(i));
+  std::vector<std::vector<int>> members(static_cast<std::size_t>(lines.size()));
+  for (int p = 0; p < pieces.count(); ++p) {
+    const QPoint middle = pieces.at(p).center();
+    const int band = middle.y() / kBand;
+    if (middle.y() < 0 || band >= static_cast<int>(bands.size()))
+      continue;
+    for (int i : bands[static_cast<std::size_t>(band)])
+      if (lines[i].contains(middle)) {
+        members[static_cast<std::size_t>(i)].push_back(p);
+        break;
+      }
+  }
+  return members;
+}
+
+int medianHeight(const std::vector<int> &indices, const Boxes &pieces) {
+  if (indices.empty())
+    return 0;
+  int tallest = 0;
+  for (int p : indices)
+    tallest = std::max(tallest, pieces.at(p).height());
+  std::vector<int> heights;
+  heights.reserve(indices.size());
+  for (int p : indices)
+    if (pieces.at(p).height() * 3 >= tallest)
+      heights.push_back(pieces.at(p).height());
+  auto middle = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2);
+  std::nth_element(heights.begin(), middle, heights.end());
+  return *middle;
+}
+
+int glyphCount(const std::vector<int> &indices, const Boxes &pieces, int size) {
+  return static_cast<int>(std::count_if(indices.begin(), indices.end(),
+                                        [&](int p) { return pieces.at(p).height() * 2 >= size; }));
+}
+
+QList<QRect> wordsIntoLines(const QList<QRect> &words, const std::vector<int> &sizes,
+                            double gapPerSize) {
+  std::vector<int> order(static_cast<std::size_t>(words.size()));
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(),
+            [&](int a, int b) { return words[a].left() < words[b].left(); });
+  // Each word joins the line of the nearest word to its left that takes it.
+  QList<QRect> lines;
+  std::vector<int> lineSize;
+  for (int w : order) {
+    const QRect &word = words[w];
+    // A word of one figure and its punctuation ("4:") has small pieces: its height speaks too.
+    const int size = std::max({1, sizes[static_cast<std::size_t>(w)], word.height() * 3 / 5});
+    int best = -1;
+    int bestGap = 0;
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+      const QRect &line = lines[l];
+      const int other = std::max(1, lineSize[static_cast<std::size_t>(l)]);
+      // Words may overlap a little: a comma below the baseline joins the figures after it only.
+      const int gap = std::max(0, word.left() - line.right() - 1);
+      const int shared = std::min(word.bottom(), line.bottom()) - std::max(word.top(), line.top());
+      if (word.left() < line.left() || gap > gapPerSize * std::max(size, other) ||
+          shared * 2 < std::min(word.height(), line.height()) ||
+          std::min(size, other) * 5 < std::max(size, other) * 3)
+        continue;
+      if (best < 0 || gap < bestGap) {
+        best = static_cast<int>(l);
+        bestGap = gap;
+      }
+    }
+    if (best < 0) {
+      lines.append(word);
+      lineSize.push_back(size);
+    } else {
+      lines[best] = lines[best].united(word);
+      lineSize[static_cast<std::size_t>(best)] =
+          std::max(lineSize[static_cast<std::size_t>(best)], size);
+    }
+  }
+  return lines;
+}
+
+bool mostlyInside(const QRect &box, const QRect &larger) {
+  const QRect common = box.intersected(larger);
+  return !common.isEmpty() &&
+         2LL * common.width() * common.height() >= 1LL * box.width() * box.height();
+}
+
+int strokeWidth(PIX *ink, const QRect &box) {
+  const QRect inside = box.intersected(QRect(0, 0, pixGetWidth(ink), pixGetHeight(ink)));
+  std::vector<int> runs;
+  const l_uint32 *data = pixGetData(ink);
+  const int wpl = pixGetWpl(ink);
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    const l_uint32 *line = data + static_cast<std::ptrdiff_t>(y) * wpl;
+    int run = 0;
+    for (int x = inside.left(); x <= inside.right() + 1; ++x) {
+      if (x <= inside.right() && GET_DATA_BIT(line, x)) {
+        ++run;
+      } else if (run > 0) {
+        runs.push_back(run);
+        run = 0;
+      }
+    }
+  }
+  if (runs.empty())
+    return 0;
+  auto middle = runs.begin() + static_cast<std::ptrdiff_t>(runs.size() / 2);
+  std::nth_element(runs.begin(), middle, runs.end());
+  return *middle;
+}
+
+namespace {
+
+bool overlapping(const QRect &a, const QRect &b) {
+  return mostlyInside(a, b) || mostlyInside(b, a);
+}
+
+// Text of about one size: a line's x-height against its capitals' and figures' height.
+bool similarSize(const Candidate &fine, const Candidate &coarse) {
+  return fine.size * 5 >= coarse.size * 3;
+}
+
+// A halved copy runs a panel of smaller text (a chat bubble, a card) into one or two blots of a
+// large glyph's size. Lines of smaller text found on finer copies then fill much of it, or stand
+// one above the other in it. A line of large glyphs holds only its own points and commas and,
+// where its strokes were too thick for a finer copy, the bits that copy made of them.
+bool blotOfSmallerText(const Candidate &coarse, const std::vector<Candidate> &candidates) {
+  if (coarse.pieces > 2)
+    return false;
+  qint64 filled = 0;
+  QList<QRect> inside;
+  for (const Candidate &fine : candidates) {
+    if (fine.level >= coarse.level || similarSize(fine, coarse))
+      continue;
+    const QRect common = fine.area.intersected(coarse.area);
+    filled += common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+    if (fine.area.width() >= fine.area.height() * 3 && mostlyInside(fine.area, coarse.area))
+      inside.append(fine.area);
+  }
+  if (filled * 10 >= qint64(coarse.area.width()) * coarse.area.height() * 3)
+    return true;
+  for (const QRect &upper : inside)
+    for (const QRect &lower : inside)
+      if (lower.top() > upper.bottom())
+        return true;
+  return false;
+}
+
+} // namespace
+
+void chooseLines(std::vector<Candidate> &candidates, int levels) {
+  for (int level = 1; level <= levels; ++level) {
+    for (Candidate &coarse : candidates) {
+      if (coarse.level != level)
+        continue;
+      if (blotOfSmallerText(coarse, candidates)) {
+        coarse.kept = false;
+        continue;
+      }
+      // Strokes too wide for the finer copies' cells: this copy reads the line, they don't.
+      if (coarse.stroke * 2 >= kThickestStroke * coarse.factor) {
+        for (Candidate &fine : candidates)
+          if (fine.kept && fine.level < level && similarSize(fine, coarse) &&
+              overlapping(fine.area, coarse.area))
+            fine.kept = false;
+        continue;
+      }
+      // Text at the top of one copy's range shows on the next copy too: where lines of a finer
+      // copy, with glyphs of about the same size, cover the coarser copy's line from end to end,
+      // they stay and it goes. Where it reaches on past them, they are a part of it (a figure's
+      // "$" or a heading's capitals stand taller than the finer copy takes) and go.
+      QRect covered;
+      for (const Candidate &fine : candidates)
+        if (fine.kept && fine.level < level && similarSize(fine, coarse) &&
+            overlapping(fine.area, coarse.area))
+          covered = covered.united(fine.area);
+      if (covered.isNull())
+        continue;
+      const int slack = std::max(2 * coarse.factor, coarse.size / 4);
+      if (covered.left() <= coarse.area.left() + slack &&
+          covered.right() >= coarse.area.right() - slack) {
+        coarse.kept = false;
+        continue;
+      }
+      for (Candidate &fine : candidates)
+        if (fine.kept && fine.level < level && similarSize(fine, coarse) &&
+            mostlyInside(fine.area, coarse.area))
+          fine.kept = false;
+    }
+  }
+  // What a finer copy finds inside a kept line of much larger glyphs is a piece of it (the points
+  // and commas of large figures, the counters of large letters).
+  for (Candidate &fine : candidates)
+    for (const Candidate &coarse : candidates)
+      if (coarse.kept && coarse.level > fine.level && !similarSize(fine, coarse) &&
+          mostlyInside(fine.area, coarse.area))
+        fine.kept = false;
+}
+
+} // namespace quorvane::ScreenTextImage

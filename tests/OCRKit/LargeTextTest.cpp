@@ -1,0 +1,147 @@
+// Text of every size a screen shows, read by OCREngine from files as a capture leaves them: the
+// figures of KPI cards (bold, light and condensed numerals of 44 to 110 pixels, on plain, tinted
+// and gradient cards), a slide's very large figure and title, and a heading cut by the edge of a
+// region capture; light and dark, at 1x and 2x. Every figure stands in the text exactly as drawn,
+// and never fewer of them than the tesseract command reads from the same file.
+#include "OCRKit/OCREngine.h"
+
+#include "LargeTextPages.h"
+#include "TempHome.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+
+namespace {
+
+// The text the tesseract command reads from the file, as its plain text output gives it.
+QString commandText(const QString &path) {
+  QProcess process;
+  // One thread, as the recogniser's own: OpenMP teams that wait for each other crawl on a
+  // loaded machine.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+  process.setProcessEnvironment(environment);
+  process.start(QStringLiteral("tesseract"), {path, QStringLiteral("stdout")});
+  if (!process.waitForFinished(300000))
+    return QString();
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The page's figures that the text does not hold exactly.
+QStringList missing(const test::TextPage &page, const QString &text) {
+  QStringList lost;
+  for (const QString &figure : test::figuresOf(page))
+    if (test::figuresFound({figure}, text) == 0)
+      lost.append(figure);
+  return lost;
+}
+
+} // namespace
+
+class OCREngineLargeText : public quorvane::test::QuorvaneTest {
+protected:
+  void SetUp() override {
+    quorvane::test::QuorvaneTest::SetUp();
+    const QStringList missing = test::pages::missingFamilies();
+    ASSERT_TRUE(missing.isEmpty()) << "fonts not installed (run scripts/install-deps): "
+                                   << missing.join(QStringLiteral(", ")).toStdString();
+  }
+  // Saves the page as a capture tool would (PNG) and reads it as the OCR processor does.
+  OCROutput read(const test::TextPage &page, QString *path = nullptr) {
+    const QString file = temp.path(page.name + QStringLiteral(".png"));
+    EXPECT_TRUE(page.image.save(file));
+    if (path)
+      *path = file;
+    return OCREngine::recognize(file, {QStringLiteral("en")});
+  }
+};
+
+// The figures set large, each a line of its own (a KPI card's figure, a slide's figure), whose
+// ink stands 30 pixels and more at 1x.
+static QStringList largeFigures(const test::TextPage &page) {
+  QStringList figures;
+  for (const test::PageLine &line : page.lines)
+    if (line.rect.height() >= 30 * page.dpr && line.figures == QStringList{line.text})
+      figures += line.figures;
+  return figures;
+}
+
+TEST_F(OCREngineLargeText, TheFiguresOfKpiCardsAreReadInBothThemesAtBothScales) {
+  int figures = 0, ours = 0;
+  for (const bool dark : {false, true}) {
+    for (const double dpr : {1.0, 2.0}) {
+      const test::TextPage page = test::dashboardPage(dark, dpr, 5, QSize(960, 600));
+      SCOPED_TRACE(page.name.toStdString());
+      QString path;
+      const OCROutput output = read(page, &path);
+      // Every KPI figure (bold, light and condensed numerals of 44 to 104 pixels at 1x, on
+      // plain, tinted and gradient cards) exactly as drawn.
+      const QStringList large = largeFigures(page);
+      ASSERT_GE(large.size(), 4);
+      EXPECT_EQ(test::figuresFound(large, output.rawText), large.size())
+          << "not read: " << missing(page, output.rawText).join(QStringLiteral(", ")).toStdString()
+          << "\n"
+          << output.rawText.toStdString();
+      // Of all the page's figures, never fewer than the command reads.
+      const QStringList all = test::figuresOf(page);
+      const int read = test::figuresFound(all, output.rawText);
+      EXPECT_GE(read, test::figuresFound(all, commandText(path)));
+      figures += static_cast<int>(all.size());
+      ours += read;
+    }
+  }
+  // And nearly all of them over the four pages (the deltas and table of 12 to 14 pixels too).
+  EXPECT_GE(ours * 100, figures * 95) << ours << " of " << figures;
+}
+
+TEST_F(OCREngineLargeText, ASlidesHugeFigureAndTitleAreRead) {
+  for (const bool dark : {false, true}) {
+    const test::TextPage page = test::slidePage(dark, 1.0, 8, QSize(1280, 720));
+    SCOPED_TRACE(page.name.toStdString());
+    const OCROutput output = read(page);
+    const QStringList large = largeFigures(page);
+    ASSERT_EQ(large.size(), 1);
+    EXPECT_EQ(test::figuresFound(large, output.rawText), 1) << output.rawText.toStdString();
+    EXPECT_TRUE(output.rawText.startsWith(QStringLiteral("Quarterly results\n")))
+        << output.rawText.toStdString();
+  }
+}
+
+TEST_F(OCREngineLargeText, AHeadingCutByTheCapturesEdgeKeepsItsLastCharacters) {
+  // The item's title is the first line of the text: it must not lose the heading's end, which
+  // lies within a few pixels of the image's edge.
+  for (const bool dark : {false, true}) {
+    for (const int pixels : {24, 40, 64, 96}) {
+      const test::TextPage page = test::cutHeadingPage(dark, 1.0, pixels);
+      SCOPED_TRACE(page.name.toStdString());
+      const OCROutput output = read(page);
+      EXPECT_EQ(output.rawText.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Weekly report 4:"))
+          << output.rawText.toStdString();
+    }
+  }
+}
+
+TEST_F(OCREngineLargeText, TextLaidOverAPhotographIsRead) {
+  // A shop's banner: a white heading and line over a photograph, with and without a scrim
+  // darkening the photograph behind them (pictures were left unread, and these lines with them).
+  for (const auto &[dark, seed] : {std::pair{false, 25u}, std::pair{true, 26u}}) {
+    const test::TextPage page = test::bannerPage(dark, 1.0, seed, QSize(1440, 900));
+    SCOPED_TRACE(page.name.toStdString());
+    QString path;
+    const OCROutput output = read(page, &path);
+    QString heading;
+    for (const test::PageLine &line : page.lines)
+      if (line.text.startsWith(QStringLiteral("Summer sale: ")))
+        heading = line.text;
+    ASSERT_FALSE(heading.isEmpty());
+    EXPECT_TRUE(output.rawText.contains(heading)) << output.rawText.toStdString();
+    const QStringList all = test::figuresOf(page);
+    const int read = test::figuresFound(all, output.rawText);
+    EXPECT_GE(read, test::figuresFound(all, commandText(path)));
+    EXPECT_GE(read, static_cast<int>(all.size()) - 1)
+        << "not read: " << missing(page, output.rawText).join(QStringLiteral(", ")).toStdString();
+  }
+}
