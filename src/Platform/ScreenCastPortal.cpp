@@ -185,24 +185,30 @@ void ScreenCastPortal::request(Step step, const QString &method, const QList<QVa
   call.setArguments(all);
   // The call itself answers at once; the user's answer comes later, as the request's Response.
   auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, noReplyTimeoutMs), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
-    w->deleteLater();
-    const QDBusPendingReply<QDBusObjectPath> reply = *w;
-    if (reply.isError()) {
-      failFromDBus(reply.error().name(), reply.error().message());
-      return;
-    }
-    const QString handle = reply.value().path();
-    if (handle != requestPath_ && !handle.isEmpty()) {
-      // An old portal picks its own path: listen there instead.
-      QDBusConnection bus = QDBusConnection::sessionBus();
-      bus.disconnect(portalOwner_, requestPath_, kRequest, QStringLiteral("Response"), this,
-                     SLOT(onResponse(uint, QVariantMap)));
-      requestPath_ = handle;
-      bus.connect(portalOwner_, requestPath_, kRequest, QStringLiteral("Response"), this,
-                  SLOT(onResponse(uint, QVariantMap)));
-    }
-  });
+  const QString expected = requestPath_;
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [this, expected](QDBusPendingCallWatcher *w) {
+            w->deleteLater();
+            // The call's reply can reach us after the request's answer, once the next request is
+            // under way: it says nothing of that one.
+            if (requestPath_ != expected)
+              return;
+            const QDBusPendingReply<QDBusObjectPath> reply = *w;
+            if (reply.isError()) {
+              failFromDBus(reply.error().name(), reply.error().message());
+              return;
+            }
+            const QString handle = reply.value().path();
+            if (handle != requestPath_ && !handle.isEmpty()) {
+              // An old portal picks its own path: listen there instead.
+              QDBusConnection bus = QDBusConnection::sessionBus();
+              bus.disconnect(portalOwner_, requestPath_, kRequest, QStringLiteral("Response"), this,
+                             SLOT(onResponse(uint, QVariantMap)));
+              requestPath_ = handle;
+              bus.connect(portalOwner_, requestPath_, kRequest, QStringLiteral("Response"), this,
+                          SLOT(onResponse(uint, QVariantMap)));
+            }
+          });
 }
 
 void ScreenCastPortal::onResponse(uint response, const QVariantMap &results) {

@@ -143,6 +143,7 @@ protected:
     ASSERT_FALSE(controlDir.isEmpty()) << "runs under fake-screencast-portal";
     answer(QStringLiteral("grant"));
     QFile::remove(QDir(controlDir).filePath(QStringLiteral("log")));
+    QFile::remove(QDir(controlDir).filePath(QStringLiteral("answer-first")));
     // The consent lives in this test's memory, as the app keeps it in its preferences.
     ScreenCastConsent::setStore({[this](Source s) { return kept.value(quint32(s)); },
                                  [this](Source s, const QString &t) { kept[quint32(s)] = t; }});
@@ -227,8 +228,9 @@ TEST(WaylandHelper, DrawPattern) {
   }
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   window.requestActivate();
-  // A shared window is the focused one: ready only once the compositor has given it focus.
-  QTest::qWaitForWindowActive(&window, 20000);
+  // A shared window is the focused one: ready once the compositor has given it focus (Qt's
+  // Wayland platform tells activation only through isActive).
+  QTest::qWaitFor([&] { return window.isActive(); }, 20000);
   std::printf("pattern-ready\n");
   std::fflush(stdout);
   QTest::qWait(120000); // until the test kills us
@@ -338,6 +340,27 @@ TEST_F(PortalRecorderSession, ARefusedOrFailedShareFailsTheStartWithItsReason) {
   answer(QStringLiteral("grant"));
   ScreenRecorder engine;
   EXPECT_NO_THROW(record(engine, Target::forDisplay(screen), 300));
+}
+
+// A portal may answer a request before its call has returned: the answer is heard, and the
+// late reply to one step's call does not turn listening away from the next step's request.
+TEST_F(PortalRecorderSession, AnAnswerThatComesBeforeItsCallReturnsIsHeard) {
+  QFile first(QDir(controlDir).filePath(QStringLiteral("answer-first")));
+  ASSERT_TRUE(first.open(QIODevice::WriteOnly));
+  first.close();
+  const ScreenRecorder::Display screen = display();
+  {
+    ScreenRecorder engine;
+    EXPECT_NO_THROW(record(engine, Target::forDisplay(screen), 300));
+  }
+  ScreenCastConsent::forget();
+  answer(QStringLiteral("cancel"));
+  ScreenRecorder engine;
+  QFuture<void> started = engine.start(Target::forDisplay(screen), false, 1.0, outDir);
+  ASSERT_TRUE(waitFor(started));
+  const auto error = errorOf(started);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->kind(), Kind::consentCancelled);
 }
 
 // Without the portal a Wayland session cannot be read: recording says so before it starts,
