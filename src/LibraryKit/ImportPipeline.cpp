@@ -5,6 +5,7 @@
 #include "LibraryKit/PerceptualHash.h"
 #include "LibraryKit/ThumbnailGenerator.h"
 #include "PersistenceKit/StoreError.h"
+#include "Platform/BackgroundPriority.h"
 #include "QuorvaneCore/BrandConfig.h"
 #include "QuorvaneCore/Error.h"
 #include "QuorvaneCore/HandOver.h"
@@ -116,7 +117,8 @@ ImportPipeline::ImportPipeline(LibraryStore library, PersistenceStack &stack,
     : QObject(parent), library_(std::move(library)), stack_(stack), screenshots_(stack),
       jobs_(stack), settings_(stack), visibleFolder_(std::move(visibleFolder)),
       waitUntilStable_(std::move(waitUntilStable)) {
-  // File work gives way to the interface and to anything the user started.
+  // File work gives way to the interface and to anything the user started (each task makes
+  // its thread a background one: Qt's thread priorities change nothing on Linux).
   pool_.setThreadPriority(QThread::LowPriority);
 }
 
@@ -262,6 +264,7 @@ void ImportPipeline::afterInspect(const RunPtr &run) {
   const QString path = run->path;
   run->hashed = stateOf(path);
   QFuture<Attempt<QString>> hashing = QtConcurrent::run(&pool_, [path] {
+    BackgroundPriority::lowerThisThread();
     Attempt<QString> attempt;
     try {
       attempt.value = FileHasher::sha256(path);
@@ -324,6 +327,7 @@ void ImportPipeline::copyIn(const RunPtr &run) {
   const bool isMovie = run->isMovie;
   const LibraryStore library = library_;
   QFuture<Attempt<std::optional<qint64>>> files = QtConcurrent::run(&pool_, [=] {
+    BackgroundPriority::lowerThisThread();
     Attempt<std::optional<qint64>> attempt;
     try {
       library.copyInVerified(source, managedRelPath, hash);
