@@ -551,10 +551,15 @@ void ImportPipeline::fileOriginal(const RunPtr &run, const QUuid &itemID) {
   }
   if (samePathForm(location) == samePathForm(run->path))
     return;
+  // The item was made with a commit that reached the disk before its original moved; where
+  // the original went reaches it with the next such commit: a power cut before that leaves the
+  // item naming its first place, and the file is kept either way.
   try {
-    screenshots_.update(itemID, [&](ScreenshotItem &item) {
-      item.originalSourcePath = location;
-      item.modifiedDate = QDateTime::currentDateTimeUtc();
+    stack_.transactionSyncedLater([&] {
+      screenshots_.update(itemID, [&](ScreenshotItem &item) {
+        item.originalSourcePath = location;
+        item.modifiedDate = QDateTime::currentDateTimeUtc();
+      });
     });
   } catch (...) {
     qCWarning(logImport, "Recording where the original was filed failed: %s",
