@@ -6,9 +6,9 @@
 // - the tray popover, from the click on the icon to its first frame.
 // Offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
-#include "QuorvaneApp/preview/HoverPreviewController.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/shared/AppModule.h"
+#include "QuorvaneApp/shared/HoverPreviewController.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
 #include "QuorvaneApp/tray/MenuBarController.h"

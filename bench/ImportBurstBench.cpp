@@ -126,7 +126,8 @@ Result burst(const QStringList &files, const QString &root) {
                        ++result.imported;
                      else {
                        ++result.other;
-                       std::fprintf(stderr, "not imported: %s\n", qUtf8Printable(outcome.reason));
+                       std::fprintf(stderr, "not imported: %s\n",
+                                    qUtf8Printable(outcome.reason.logText()));
                      }
                      if (result.imported + result.other == files.size())
                        loop.quit();
@@ -216,7 +217,8 @@ Result burstWithText(const QStringList &files, const QString &root, int &workers
                        ++result.imported;
                      else {
                        ++result.other;
-                       std::fprintf(stderr, "not imported: %s\n", qUtf8Printable(outcome.reason));
+                       std::fprintf(stderr, "not imported: %s\n",
+                                    qUtf8Printable(outcome.reason.logText()));
                      }
                      if (result.imported + result.other == files.size())
                        importSeconds = wall.nsecsElapsed() / 1e9;

@@ -82,7 +82,7 @@ Result run(const QStringList &sources, const QString &folder, bool oneAtATime) {
           ++result.imported;
         else {
           ++result.other;
-          std::fprintf(stderr, "not imported: %s\n", qUtf8Printable(outcome.reason));
+          std::fprintf(stderr, "not imported: %s\n", qUtf8Printable(outcome.reason.logText()));
         }
         busy = false;
         if (++done == total)

@@ -50,7 +50,7 @@ int main(int argc, char **argv) {
   AppObjects::Scope scope(objects);
 
   QQmlEngine engine;
-  QQmlComponent component(&engine, AppModule::file("browsing/ContentColumn.qml"));
+  QQmlComponent component(&engine, AppModule::file("app/ContentColumn.qml"));
   auto *column = qobject_cast<QQuickItem *>(component.create());
   if (!column) {
     std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));

@@ -4,8 +4,8 @@
 // The store is seeded once in a private temporary folder (a third of the items archived, one
 // in ten a favourite); drawn offscreen unless QT_QPA_PLATFORM says otherwise. Medians over R runs.
 
-#include "QuorvaneApp/frame/WatchStatusModel.h"
 #include "QuorvaneApp/panel/PanelListModel.h"
+#include "QuorvaneApp/shared/WatchStatusModel.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
 

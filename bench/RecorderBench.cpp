@@ -7,6 +7,10 @@
 //   --full-hd     1920x1080 display on two cores: the engine's own choice of encoding and the
 //                 ffmpeg command with the same settings
 //   --matrix      with --full-hd: also every preset at 30 and 60 fps, engine and command
+//   --wayland     with --full-hd: a headless Wayland desktop instead (mutter, PipeWire, a scripted
+//                 screen-cast portal in front of mutter's own,
+//                 tests/support/fake-screencast-portal): the engine through the portal, its consent
+//                 asked once before
 //   --seconds N   length of each recording (default 6)
 #include "BusyWindow.h"
 #include "CaptureKit/ScreenRecorder.h"
@@ -41,6 +45,7 @@ const char *const kArgsVar = "QUORVANE_RECORDER_BENCH_ARGS";
 struct Options {
   bool fullHd = false;
   bool matrix = false;
+  bool wayland = false;
   int seconds = 6;
 };
 
@@ -48,6 +53,7 @@ Options parse(const QStringList &args) {
   Options o;
   o.fullHd = args.contains(QStringLiteral("--full-hd"));
   o.matrix = args.contains(QStringLiteral("--matrix"));
+  o.wayland = args.contains(QStringLiteral("--wayland"));
   const qsizetype at = args.indexOf(QStringLiteral("--seconds"));
   if (at >= 0 && at + 1 < args.size())
     o.seconds = std::max(1, args.at(at + 1).toInt());
@@ -238,7 +244,10 @@ int paint(int argc, char **argv) {
   bench::BusyWindow busy;
   busy.setFlags(Qt::FramelessWindowHint);
   busy.setGeometry(QGuiApplication::primaryScreen()->geometry());
-  busy.show();
+  if (QGuiApplication::platformName() == QLatin1String("wayland"))
+    busy.showFullScreen(); // a Wayland client cannot place itself
+  else
+    busy.show();
   if (!QTest::qWaitForWindowExposed(&busy))
     return 1;
   std::printf("ready\n");
@@ -253,6 +262,11 @@ int runInside(int argc, char **argv) {
   QTemporaryDir temp;
 
   QProcess painter;
+  if (options.wayland) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_WAYLAND_DISABLE_WINDOWDECORATION"), QStringLiteral("1"));
+    painter.setProcessEnvironment(env);
+  }
   painter.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
                 {QStringLiteral("--paint")});
   if (!painter.waitForStarted(10000) ||
@@ -274,6 +288,22 @@ int runInside(int argc, char **argv) {
     recordWithEngine("region 640x400",
                      ScreenRecorder::Target::forRegion(display, QRectF(0, 0, 640, 400)), false,
                      std::nullopt, temp.path(), options.seconds);
+  } else if (options.wayland) {
+    const std::vector<int> cores = allowedCores();
+    if (cores.size() < 2 || !pinTo({cores[0], cores[1]}))
+      std::printf("(could not keep to two cores)\n");
+    std::printf("cores the recorder may use: %d\n", ScreenRecorder::availableCores());
+    // The desktop's consent, once; every start after it offers the token kept.
+    QFuture<void> consent = ScreenRecorder::requestConsent();
+    if (!waitFor(consent) || !ScreenRecorder::hasPermission()) {
+      std::fprintf(stderr, "the portal gave no consent\n");
+      return 1;
+    }
+    printHeader();
+    recordWithEngine("portal 1920x1080, its own choice", forDisplay, false, std::nullopt,
+                     temp.path(), options.seconds);
+    recordWithEngine("portal 1920x1080, again", forDisplay, false, std::nullopt, temp.path(),
+                     options.seconds);
   } else {
     const std::vector<int> cores = allowedCores();
     if (cores.size() < 2 || !pinTo({cores[0], cores[1]}))
@@ -326,13 +356,21 @@ int main(int argc, char **argv) {
   env.insert(kArgsVar, args.join(QLatin1Char(' ')));
   if (options.fullHd)
     env.insert(QStringLiteral("QUORVANE_SESSION_SCREEN"), QStringLiteral("1920x1080x24"));
+  QStringList sessionArgs;
+  if (options.wayland) {
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    sessionArgs = {QStringLiteral("--wayland"), QStringLiteral("--"),
+                   source + QStringLiteral("/tests/support/fake-screencast-portal"),
+                   QStringLiteral("--")};
+  } else {
+    sessionArgs = {QStringLiteral("--x11"), QStringLiteral("--pulse"), QStringLiteral("--")};
+  }
+  sessionArgs << QStringLiteral("sh")
+              << source + QStringLiteral("/tests/CaptureKit/recorder/pulse-env")
+              << QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
   session.setProcessEnvironment(env);
   session.setProcessChannelMode(QProcess::ForwardedChannels);
-  session.start(source + QStringLiteral("/tests/support/session"),
-                {QStringLiteral("--x11"), QStringLiteral("--pulse"), QStringLiteral("--"),
-                 QStringLiteral("sh"),
-                 source + QStringLiteral("/tests/CaptureKit/recorder/pulse-env"),
-                 QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()});
+  session.start(source + QStringLiteral("/tests/support/session"), sessionArgs);
   if (!session.waitForFinished(900000))
     return 1;
   return session.exitCode();

@@ -2,8 +2,8 @@
 // selections of several sizes in a library of 100 000 items. Files are only checked for
 // readability here; staging waits for a choice.
 #include "QuorvaneApp/services/AppServices.h"
-#include "QuorvaneApp/share/ShareButtonState.h"
 #include "QuorvaneApp/share/SharePickerModel.h"
+#include "QuorvaneApp/shared/ShareButtonState.h"
 #include "QuorvaneApp/state/AppModel.h"
 
 #include "PersistenceKit/ScreenshotRepository.h"

@@ -73,14 +73,17 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quorvane.com")
 # Shared libraries are found by dpkg-shlibdeps; QML modules, data and FFmpeg's libraries
 # (opened when a movie or a recording first needs them) are loaded at run time and no library
-# scan sees them.
+# scan sees them. Qt's Wayland platform plugin is one of those: without it the app cannot start
+# where no X server is reachable.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, \
 qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, \
 qml6-module-qtquick-layouts, qml6-module-qtquick-shapes, qml6-module-qtquick-window, \
 qml6-module-qtmultimedia, tesseract-ocr-eng, gstreamer1.0-plugins-good, libavformat59, \
-libavcodec59, libavutil57, libswscale6, libswresample4, libavdevice59")
+libavcodec59, libavutil57, libswscale6, libswresample4, libavdevice59, qt6-wayland")
+# Recording on Wayland asks the desktop portal (its backend comes with the desktop).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "libqt6svg6, qt6-image-formats-plugins, gstreamer1.0-libav, xdg-utils, fonts-inter")
+    "libqt6svg6, qt6-image-formats-plugins, gstreamer1.0-libav, xdg-utils, fonts-inter, \
+xdg-desktop-portal")
 include(CPack)

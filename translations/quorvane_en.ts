@@ -55,6 +55,27 @@
             <numerusform>Reading the text of %n screenshots — they are compared with the others once it is read.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n look like duplicates</source>
+        <translation>
+            <numerusform>%n looks like a duplicate</numerusform>
+            <numerusform>%n look like duplicates</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n look accidental</source>
+        <translation>
+            <numerusform>%n looks accidental</numerusform>
+            <numerusform>%n look accidental</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n await permanent deletion</source>
+        <translation>
+            <numerusform>%n awaits permanent deletion</numerusform>
+            <numerusform>%n await permanent deletion</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>quorvane::QuorvaneApplication</name>

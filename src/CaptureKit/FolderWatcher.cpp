@@ -3,6 +3,8 @@
 #include "ScreenshotHeuristics.h"
 #include "StableFileDetector.h"
 
+#include "LibraryKit/FileCompleteness.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 namespace quorvane {
@@ -139,7 +142,7 @@ private:
     }
     ::closedir(handle);
     std::sort(names.begin(), names.end());
-    noteUnreadable(unreadable);
+    QList<FolderWatcher::RefusedFile> refused = judgeUnreadable(unreadable);
 
     const QDir reportDir(reportDir_);
     QSet<QString> present;
@@ -148,10 +151,24 @@ private:
       const QString key = pathKey(path);
       struct statx st {};
       if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_STATX_SYNC_AS_STAT,
-                  STATX_TYPE | STATX_INO | STATX_MTIME | STATX_CTIME | STATX_BTIME, &st) != 0)
-        continue; // gone again
-      if (!S_ISREG(st.stx_mode))
+                  STATX_TYPE | STATX_INO | STATX_MTIME | STATX_CTIME | STATX_BTIME, &st) != 0) {
+        // Gone again, or a link that leads nowhere or round in a loop.
+        const int failure = errno;
+        struct stat link {};
+        const bool isLink =
+            ::lstat(QFile::encodeName(path).constData(), &link) == 0 && S_ISLNK(link.st_mode);
+        if ((failure == ELOOP || isLink) && candidateByName(path))
+          refused.append({path, ImportReason::Kind::brokenLink});
         continue;
+      }
+      if (S_ISDIR(st.stx_mode))
+        continue;
+      if (!S_ISREG(st.stx_mode)) {
+        // A pipe, a socket or a device under a picture's name: never opened, only named.
+        if (candidateByName(path))
+          refused.append({path, ImportReason::Kind::notAFile});
+        continue;
+      }
       Identity identity;
       identity.device = (quint64(st.stx_dev_major) << 32) | st.stx_dev_minor;
       identity.inode = st.stx_ino;
@@ -164,8 +181,12 @@ private:
       }
       if (!ScreenshotHeuristics::evaluate(path, allowedExtensions_, ignorePatterns_,
                                           screenshotsOnly_)
-               .isCandidate)
+               .isCandidate) {
+        // A capture saved without an extension cannot say what it is: named, not imported.
+        if (ScreenshotHeuristics::extensionOf(name).isEmpty() && withoutExtension(path))
+          refused.append({path, ImportReason::Kind::noExtension});
         continue;
+      }
       present.insert(key);
       // When it came into this folder: a rename or a copy sets the status-change time, while
       // the birth time of a file moved in may lie long before.
@@ -174,6 +195,7 @@ private:
         arrivedMs = std::max(arrivedMs, millis(st.stx_btime));
       listing.entries.append({path, identity, arrivedMs, true});
     }
+    setRefused(std::move(refused));
     // A path is known only while the same file is there.
     for (auto it = known_.begin(); it != known_.end();) {
       if (present.contains(it.key()))
@@ -205,7 +227,7 @@ private:
   // Of the names that are not valid text, the ones that would be candidates if they were:
   // judged by their name shown with replacement characters, their mark read through the name's
   // own bytes. Reported whenever that list changes.
-  void noteUnreadable(const QList<QByteArray> &raws) {
+  QList<FolderWatcher::RefusedFile> judgeUnreadable(const QList<QByteArray> &raws) {
     const QByteArray folder = QFile::encodeName(dir_) + '/';
     QStringList shown;
     QHash<QByteArray, Judged> judged;
@@ -233,13 +255,41 @@ private:
         shown << path;
     }
     unreadableJudged_ = judged;
-    shown.sort();
-    if (shown == unreadableNames_)
+    QList<FolderWatcher::RefusedFile> refused;
+    for (const QString &path : std::as_const(shown))
+      refused.append({path, ImportReason::Kind::nameNotText});
+    return refused;
+  }
+
+  // Judged by its name alone, as if it were a file: whether it would be a candidate.
+  bool candidateByName(const QString &path) const {
+    return ScreenshotHeuristics::evaluateByName(path, allowedExtensions_, ignorePatterns_,
+                                                screenshotsOnly_)
+        .isCandidate;
+  }
+
+  // A picture or movie without an extension that would be a candidate with one: any such file
+  // in a folder that takes every file, one that looks like a screenshot elsewhere.
+  bool withoutExtension(const QString &path) const {
+    QSet<QString> anyExtension = allowedExtensions_;
+    anyExtension.insert(QString());
+    return ScreenshotHeuristics::evaluate(path, anyExtension, ignorePatterns_, screenshotsOnly_)
+               .isCandidate &&
+           FileCompleteness::startsLikeMedia(path);
+  }
+
+  // Reported whenever the list of the files refused at the last listing changes.
+  void setRefused(QList<FolderWatcher::RefusedFile> refused) {
+    std::sort(refused.begin(), refused.end(),
+              [](const FolderWatcher::RefusedFile &a, const FolderWatcher::RefusedFile &b) {
+                return a.shownPath < b.shownPath;
+              });
+    if (refused == refused_)
       return;
-    unreadableNames_ = shown;
+    refused_ = refused;
     FolderWatcher *owner = owner_;
     QMetaObject::invokeMethod(
-        owner, [owner, shown] { emit owner->unreadableNamesChanged(shown); }, Qt::QueuedConnection);
+        owner, [owner, refused] { emit owner->refusedChanged(refused); }, Qt::QueuedConnection);
   }
 
   void report(const QString &path) {
@@ -421,7 +471,7 @@ private:
     bool candidate = false;
   };
   QHash<QByteArray, Judged> unreadableJudged_; // by name, at the last listing
-  QStringList unreadableNames_; // candidates whose names are not valid text, as last reported
+  QList<FolderWatcher::RefusedFile> refused_;  // as last reported
   QSet<QString> allowedExtensions_;
   QStringList ignorePatterns_;
   bool screenshotsOnly_;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "LibraryKit/ImportReason.h"
+
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -29,6 +32,12 @@ class FolderWatcher : public QObject {
   Q_OBJECT
 
 public:
+  struct RefusedFile {
+    QString shownPath;
+    ImportReason::Kind reason = ImportReason::Kind::unexpected;
+    bool operator==(const RefusedFile &) const = default;
+  };
+
   FolderWatcher(QString directory, const QSet<QString> &allowedExtensions,
                 QStringList ignorePatterns, bool screenshotsOnly, QObject *parent = nullptr);
   ~FolderWatcher() override; // stops first
@@ -63,9 +72,11 @@ signals:
   void fileFound(const QString &path);
   // A listing that began at `at` is through: every candidate there then has been reported.
   void listed(const QDateTime &at);
-  // The candidates whose names are not valid in the file-name encoding, which no path can
-  // name: their paths shown with replacement characters, sorted. Sent when the list changes.
-  void unreadableNamesChanged(const QStringList &shownPaths);
+  // The files that would be candidates and cannot be imported, with why, sorted by path: names
+  // not valid in the file-name encoding, which no path can name (shown with replacement
+  // characters); pipes, sockets and devices and links that lead nowhere under a candidate's
+  // name; candidates saved without an extension. Sent when the list changes.
+  void refusedChanged(const QList<quorvane::FolderWatcher::RefusedFile> &files);
   void finished();
 
 private:

@@ -11,8 +11,7 @@ QString RecorderError::messageFor(Kind kind, const QString &detail) {
   };
   switch (kind) {
   case Kind::notAvailable:
-    return withDetail(tr("Screen recording is not available here. It needs an X11 session, or "
-                         "XWayland access to the screen on Wayland"));
+    return withDetail(tr("Screen recording is not available here"));
   case Kind::displayNotFound:
     return withDetail(tr("The display to record is not connected"));
   case Kind::windowNotFound:
@@ -33,6 +32,12 @@ QString RecorderError::messageFor(Kind kind, const QString &detail) {
     return withDetail(tr("No recording is running"));
   case Kind::moveFailed:
     return withDetail(tr("The recording couldn't be saved under its final name"));
+  case Kind::consentCancelled:
+    return withDetail(tr("Screen recording was cancelled in the desktop's sharing dialog"));
+  case Kind::consentDenied:
+    return withDetail(tr("The desktop did not allow recording the screen"));
+  case Kind::portalFailed:
+    return withDetail(tr("The desktop's screen-sharing portal failed"));
   }
   return detail;
 }

@@ -13,7 +13,7 @@ class RecorderError : public Error {
 
 public:
   enum class Kind {
-    notAvailable,     // no X11 display to capture (e.g. Wayland without XWayland)
+    notAvailable,     // nothing here can read the screen (no X display; Wayland without a portal)
     displayNotFound,  // the display is not connected (any more)
     windowNotFound,   // the window is gone or not on screen
     invalidRegion,    // the region lies outside its display
@@ -24,6 +24,9 @@ public:
     nothingRecorded,  // stopped before a single frame was captured
     noRecording,      // stop without a running recording
     moveFailed,       // the finished movie could not be given its final name
+    consentCancelled, // the desktop's screen-sharing dialog was closed without a choice
+    consentDenied,    // the desktop (or its user) refused to share the screen
+    portalFailed,     // the desktop's screen-cast portal failed
   };
 
   explicit RecorderError(Kind kind, QString detail = {});

@@ -92,6 +92,11 @@ void RecordingEncoder::queueFrame(AVFrame *frame) {
   frameQueued_.notify_one();
 }
 
+void RecordingEncoder::returnFrame(AVFrame *frame) {
+  std::lock_guard lock(mutex_);
+  spare_.push_back(frame);
+}
+
 void RecordingEncoder::start() {
   thread_ = std::thread([this] { encodeLoop(); });
 }

@@ -48,6 +48,8 @@ public:
   FrameSlot frameToFill(AVFrame *&frame);
   void setTimelineStart(int64_t devicePts) { timelineStart_ = devicePts; }
   void queueFrame(AVFrame *frame);
+  // A frame from frameToFill that was not filled after all.
+  void returnFrame(AVFrame *frame);
 
   // Whether the thread stopped on a failure, and which one.
   bool failed() const { return failed_.load(); }

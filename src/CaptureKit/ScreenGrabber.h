@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CaptureKit/FrameSource.h"
 #include "CaptureKit/RecorderError.h"
 #include "CaptureKit/ScreenRecorderCaptureOutput.h"
 
@@ -25,21 +26,21 @@ class RecordingEncoder;
 // The screen grab of one recording: FFmpeg's x11grab of a window (or the root window) at the
 // recording's frame rate, each picture converted to the movie's size and pixel format into a
 // frame the encoder hands out. Runs on the capture thread.
-class ScreenGrabber {
+class ScreenGrabber : public FrameSource {
 public:
   using Settings = ScreenRecorder::CaptureOutput::Settings;
 
   explicit ScreenGrabber(const Settings &settings);
-  ~ScreenGrabber();
+  ~ScreenGrabber() override;
   ScreenGrabber(const ScreenGrabber &) = delete;
   ScreenGrabber &operator=(const ScreenGrabber &) = delete;
 
   // Opens the grab and the converter. Throws RecorderError (captureFailed).
-  void open();
+  void open() override;
   // Grabs until stop is set, the grab fails or stalls, or the encoder failed; the failure is
   // returned. `firstFrame` is called once, when the first frame was handed to the encoder.
   std::optional<RecorderError> captureLoop(const std::atomic<bool> &stop, RecordingEncoder &encoder,
-                                           const std::function<void()> &firstFrame);
+                                           const std::function<void()> &firstFrame) override;
 
 private:
   std::optional<RecorderError> handleVideo(AVPacket *packet, RecordingEncoder &encoder,

@@ -1,5 +1,6 @@
 #include "CaptureKit/ScreenRecorder.h"
 
+#include "CaptureKit/ScreenCastSession.h"
 #include "CaptureKit/ScreenRecorderCaptureOutput.h"
 #include "Platform/AudioSource.h"
 #include "QuorvaneCore/Uuid.h"
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QObject>
+#include <QPixmap>
+#include <QScreen>
 #include <QThread>
 
 #include <cerrno>
@@ -92,19 +95,72 @@ ScreenRecorder::~ScreenRecorder() {
   output_.reset();
 }
 
+ScreenRecorder::Backend ScreenRecorder::backend() {
+  // A Wayland session's XWayland shows the X server only its own windows: the rest is black.
+  if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+      qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"))
+    return Backend::screenCastPortal;
+  return Backend::x11;
+}
+
+bool ScreenRecorder::isAvailable(QString *reason) {
+  if (backend() == Backend::x11)
+    return X11Windows::isAvailable(reason);
+  QString why;
+  if (ScreenCastPortal::isAvailable(&why))
+    return true;
+  if (reason)
+    *reason = QCoreApplication::translate(
+                  "RecorderError",
+                  "on Wayland the screen is read through the desktop's screen-cast portal "
+                  "(xdg-desktop-portal with the desktop's backend), and %1; reading it through "
+                  "XWayland would record a black picture")
+                  .arg(why);
+  return false;
+}
+
 bool ScreenRecorder::hasPermission() {
-  return X11Windows::isAvailable();
+  if (backend() == Backend::x11)
+    return X11Windows::isAvailable();
+  return isAvailable() && ScreenCastConsent::given(ScreenCastConsent::Source::monitor);
 }
 
 bool ScreenRecorder::requestPermission() {
   return hasPermission();
 }
 
+QFuture<void> ScreenRecorder::requestConsent() {
+  if (backend() == Backend::x11)
+    return QtFuture::makeReadyFuture();
+  QString reason;
+  if (!isAvailable(&reason))
+    return failed<void>(RecorderError(Kind::notAvailable, reason));
+  // A session only for the question: the consent is kept, the cast ends at once.
+  auto session = std::make_shared<ScreenCastSession>();
+  return session->open(ScreenCastSession::Source::monitor)
+      .then(QCoreApplication::instance(), [session](const ScreenCastSession::Grant &) {});
+}
+
+QFuture<QImage> ScreenRecorder::still(const Display &display) {
+  if (backend() == Backend::screenCastPortal)
+    return ScreenCastSession::still();
+  QScreen *screen = DisplayList::screen(display.displayID);
+  if (!screen)
+    return failed<QImage>(RecorderError(Kind::displayNotFound, display.name));
+  return QtFuture::makeReadyFuture(screen->grabWindow(0).toImage());
+}
+
 QFuture<ScreenRecorder::ShareableContent> ScreenRecorder::shareableContent() {
   QString reason;
-  if (!X11Windows::isAvailable(&reason))
+  if (!isAvailable(&reason))
     return failed<ShareableContent>(RecorderError(Kind::notAvailable, reason));
   ShareableContent content;
+  if (backend() == Backend::screenCastPortal) {
+    // X11's window list would offer XWayland's windows only, and record them black.
+    content.displays = DisplayList::displays();
+    content.windowsChosenByDesktop = true;
+    return QtFuture::makeReadyFuture(content);
+  }
   content.displays = DisplayList::displays();
   // Without an EWMH window manager there is no window list, but displays can still be recorded.
   const QList<X11WindowInfo> windows =
@@ -207,10 +263,18 @@ QString ScreenRecorder::saveUnderFreeName(const QString &from, const QString &di
   }
 }
 
+struct ScreenRecorder::Launch {
+  CaptureOutput::Settings settings;
+  QString outputDirectory;
+  std::shared_ptr<QPromise<void>> promise;
+};
+
 QFuture<void> ScreenRecorder::start(const Target &target, bool captureSystemAudio,
                                     double pixelScale, const QString &outputDirectory) {
   if (active_ || starting_)
     return QtFuture::makeReadyFuture();
+  if (backend() == Backend::screenCastPortal)
+    return startWithPortal(target, captureSystemAudio, outputDirectory);
 
   CaptureOutput::Settings settings;
   try {
@@ -272,20 +336,27 @@ QFuture<void> ScreenRecorder::start(const Target &target, bool captureSystemAudi
     return failed<void>(error);
   }
 
-  const QDateTime startedAt = QDateTime::currentDateTime();
-  const QString directory = QDir(outputDirectory).absolutePath();
-  const QString temporary = QDir(directory).filePath(
-      QStringLiteral(".recording-") + uuidString(newUuid()) + QStringLiteral(".mov"));
-  settings.outputPath = temporary;
-  settings.directory = directory;
-
   auto promise = std::make_shared<QPromise<void>>();
   promise->start();
   QFuture<void> future = promise->future();
   starting_ = true;
+  Launch l{std::move(settings), outputDirectory, promise};
+  launch(l);
+  return future;
+}
+
+void ScreenRecorder::launch(Launch &l) {
+  const QDateTime startedAt = QDateTime::currentDateTime();
+  const QString directory = QDir(l.outputDirectory).absolutePath();
+  const QString temporary = QDir(directory).filePath(
+      QStringLiteral(".recording-") + uuidString(newUuid()) + QStringLiteral(".mov"));
+  l.settings.outputPath = temporary;
+  l.settings.directory = directory;
+
   QObject *context = context_.get();
+  const std::shared_ptr<QPromise<void>> promise = l.promise;
   output_ = std::make_unique<CaptureOutput>(
-      settings,
+      l.settings,
       [this, context, promise, temporary, directory, startedAt](std::exception_ptr error) {
         QMetaObject::invokeMethod(
             context,
@@ -293,6 +364,7 @@ QFuture<void> ScreenRecorder::start(const Target &target, bool captureSystemAudi
               starting_ = false;
               if (error) {
                 output_.reset();
+                portal_.reset();
                 promise->setException(error);
               } else {
                 outputDirectory_ = directory;
@@ -307,6 +379,73 @@ QFuture<void> ScreenRecorder::start(const Target &target, bool captureSystemAudi
         QMetaObject::invokeMethod(
             context, [this, ended] { handleEnded(ended); }, Qt::QueuedConnection);
       });
+}
+
+QFuture<void> ScreenRecorder::startWithPortal(const Target &target, bool captureSystemAudio,
+                                              const QString &outputDirectory) {
+  CaptureOutput::Settings settings;
+  try {
+    QString reason;
+    if (!isAvailable(&reason))
+      throw RecorderError(Kind::notAvailable, reason);
+    if (!QDir().mkpath(outputDirectory))
+      throw RecorderError(Kind::outputDirectory, outputDirectory);
+    // The desktop says which monitor or window it shares; the display chosen here places a
+    // region in the monitor's picture and sizes the encoding.
+    QSize pixels;
+    if (target.kind == Target::Kind::window) {
+      const QList<Display> displays = DisplayList::displays();
+      if (!displays.isEmpty())
+        pixels = displays.first().pixelFrame.size();
+    } else {
+      const std::optional<Display> display = DisplayList::display(target.display.displayID);
+      if (!display)
+        throw RecorderError(Kind::displayNotFound, target.display.name);
+      settings.displayPoints = QSizeF(display->frame.size());
+      pixels = display->pixelFrame.size();
+      if (target.kind == Target::Kind::region) {
+        const QRectF r = target.rect.normalized();
+        if (!QRectF(QPointF(0, 0), settings.displayPoints).intersects(r))
+          throw RecorderError(Kind::invalidRegion);
+        settings.region = r;
+        pixels = scaledSize(r.size(), display->scale);
+      }
+    }
+    settings.encoding = encodingOverride_.value_or(videoEncodingFor(pixels, availableCores()));
+    if (captureSystemAudio) {
+      QString error;
+      const std::optional<QString> monitor = AudioSource::systemAudioMonitor(&error);
+      if (!monitor)
+        throw RecorderError(Kind::audioUnavailable, error);
+      settings.audio = true;
+      settings.audioSource = *monitor;
+    }
+  } catch (const RecorderError &error) {
+    return failed<void>(error);
+  }
+
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  QFuture<void> future = promise->future();
+  starting_ = true;
+  portal_ = std::make_unique<ScreenCastSession>();
+  const auto source = target.kind == Target::Kind::window ? ScreenCastSession::Source::window
+                                                          : ScreenCastSession::Source::monitor;
+  portal_->open(source).then(context_.get(), [this, settings, outputDirectory,
+                                              promise](QFuture<ScreenCastSession::Grant> opened) {
+    try {
+      const ScreenCastSession::Grant grant = opened.result();
+      Launch l{settings, outputDirectory, promise};
+      l.settings.pipeWire = grant.pipeWire;
+      l.settings.pipeWireNode = grant.streams.first().nodeId;
+      launch(l);
+    } catch (...) {
+      starting_ = false;
+      portal_.reset();
+      promise->setException(std::current_exception());
+      promise->finish();
+    }
+  });
   return future;
 }
 
@@ -323,6 +462,7 @@ QFuture<QString> ScreenRecorder::stop() {
 
 void ScreenRecorder::handleEnded(const Ended &ended) {
   output_.reset();
+  portal_.reset(); // ends the desktop's screen cast
   const QString temporary = std::exchange(temporaryPath_, QString());
   const QString directory = std::exchange(outputDirectory_, QString());
   const QDateTime startedAt = active_ ? active_->startedAt : QDateTime::currentDateTime();

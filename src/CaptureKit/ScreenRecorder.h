@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QImage>
 #include <QList>
 #include <QPromise>
 #include <QRectF>
@@ -20,6 +21,8 @@
 class QObject;
 
 namespace quorvane {
+
+class ScreenCastSession;
 
 // Records one display, one window or a region of a display, optionally with what the machine
 // plays, into a QuickTime movie in a given folder. Lives on the main thread: every member is
@@ -43,6 +46,9 @@ public:
   struct ShareableContent {
     QList<Display> displays;
     QList<Window> windows; // on screen, back to front, without this process's windows
+    // The desktop lists its windows itself when a recording of one starts (Wayland's portal):
+    // `windows` is empty and a window target needs no window.
+    bool windowsChosenByDesktop = false;
   };
 
   // What to record.
@@ -73,16 +79,29 @@ public:
     bool operator==(const VideoEncoding &) const = default;
   };
 
+  // How the screen is read: the X server's (x11grab), or on a Wayland session the desktop
+  // portal's screen cast, whose pictures come through PipeWire (XWayland's screen is black).
+  enum class Backend { x11, screenCastPortal };
+
   ScreenRecorder();
   ~ScreenRecorder();
   ScreenRecorder(const ScreenRecorder &) = delete;
   ScreenRecorder &operator=(const ScreenRecorder &) = delete;
 
-  // X11 has no permission step: granted whenever an X display can be captured.
+  static Backend backend();
+  // Whether the screen can be read here at all; *reason says why not.
+  static bool isAvailable(QString *reason = nullptr);
+  // X11 has no permission step: granted whenever an X display can be captured. With the portal,
+  // granted once the desktop's consent to share a screen is kept (ScreenCastConsent).
   static bool hasPermission();
   static bool requestPermission();
-  // Throws RecorderError(notAvailable) through the future when no X display can be reached.
+  // Asks the desktop to share a screen (its dialog, once) and keeps the consent; resolves at
+  // once on X11. Fails with RecorderError (consentCancelled, consentDenied, portalFailed).
+  static QFuture<void> requestConsent();
+  // Throws RecorderError(notAvailable) through the future when the screen cannot be read.
   static QFuture<ShareableContent> shareableContent();
+  // A picture of the display as a recording of it would show it (the region picker's still).
+  static QFuture<QImage> still(const Display &display);
 
   // The encoding for a capture of this many pixels with this many cores to run on: 60 frames per
   // second with the smallest files when the cores keep up, else 30 with the slowest (smallest
@@ -124,13 +143,18 @@ public:
 
 private:
   struct Ended;
+  QFuture<void> startWithPortal(const Target &target, bool captureSystemAudio,
+                                const QString &outputDirectory);
+  struct Launch; // the capture's settings and the start's promise
+  void launch(Launch &launch);
   void handleEnded(const Ended &ended);
   // Moves a finished movie to the first free final name, counting on when a name was taken
   // between looking and moving. Returns the final path; throws moveFailed.
   static QString saveUnderFreeName(const QString &from, const QString &directory,
                                    const QDateTime &startedAt);
 
-  std::unique_ptr<QObject> context_; // main-thread target of the capture thread's reports
+  std::unique_ptr<QObject> context_;          // main-thread target of the capture thread's reports
+  std::unique_ptr<ScreenCastSession> portal_; // the screen cast a Wayland recording reads
   std::unique_ptr<CaptureOutput> output_;
   QString outputDirectory_;
   QString temporaryPath_;

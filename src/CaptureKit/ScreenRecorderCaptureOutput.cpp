@@ -1,5 +1,6 @@
 #include "CaptureKit/ScreenRecorderCaptureOutput.h"
 
+#include "CaptureKit/PipeWireGrabber.h"
 #include "CaptureKit/RecordingEncoder.h"
 #include "CaptureKit/RecordingFormat.h"
 #include "CaptureKit/RecordingMuxer.h"
@@ -70,7 +71,11 @@ void ScreenRecorder::CaptureOutput::run() {
   {
     // Declared so that the threads stop before what they use is released.
     RecordingMuxer muxer(settings_);
-    ScreenGrabber grabber(settings_);
+    std::unique_ptr<FrameSource> grabber;
+    if (settings_.pipeWireNode != 0)
+      grabber = std::make_unique<PipeWireGrabber>(settings_);
+    else
+      grabber = std::make_unique<ScreenGrabber>(settings_);
     SystemAudioReader audio;
     RecordingEncoder encoder(settings_, muxer, audio);
     const auto discard = [&] {
@@ -79,8 +84,15 @@ void ScreenRecorder::CaptureOutput::run() {
       muxer.discard();
     };
     try {
+      // A screen cast's first picture settles the movie's size, so it opens before the file;
+      // x11grab paces its frames from its opening, so it opens last, right before the loop (a
+      // grab opened earlier hands over the frames it missed meanwhile in a burst).
+      const bool sizeFromStream = settings_.pipeWireNode != 0;
+      if (sizeFromStream)
+        grabber->open();
       muxer.open();
-      grabber.open();
+      if (!sizeFromStream)
+        grabber->open();
       if (settings_.audio)
         audio.open(settings_.audioSource, muxer.audioEncoder()->ch_layout);
     } catch (const RecorderError &error) {
@@ -94,7 +106,7 @@ void ScreenRecorder::CaptureOutput::run() {
     // save, and the time the movie covers starts there. A busy machine may take a while to grab
     // it, so the start waits for it.
     bool started = false;
-    ended.captureError = grabber.captureLoop(stopRequested_, encoder, [&] {
+    ended.captureError = grabber->captureLoop(stopRequested_, encoder, [&] {
       started = true;
       onStarted_(nullptr);
     });

@@ -3,7 +3,9 @@
 #include "CaptureKit/RecorderError.h"
 #include "CaptureKit/ScreenRecorder.h"
 
+#include <QDBusUnixFileDescriptor>
 #include <QRect>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -44,6 +46,12 @@ public:
     QString outputPath;  // the hidden temporary movie
     QString directory;   // where leftovers of earlier runs are looked for
     VideoEncoding encoding;
+    // On Wayland the pictures come from the portal's PipeWire stream instead of the X server;
+    // the movie's size then follows the stream's first picture.
+    QDBusUnixFileDescriptor pipeWire;
+    quint32 pipeWireNode = 0;
+    std::optional<QRectF> region; // a part of the stream, in points of the display
+    QSizeF displayPoints;         // the display's size in points, to place the region
   };
   using StartedHandler = std::function<void(std::exception_ptr error)>;
   using EndedHandler = std::function<void(const Ended &ended)>;

@@ -91,6 +91,11 @@ const QList<QRegularExpression> &fixedToolNamePatterns() {
       // scrot: "%Y-%m-%d-%H%M%S_%wx%h_scrot", then "_000", "_001" … when the name is taken.
       QRegularExpression(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}_[0-9]+x[0-9]+_scrot"
                                         "(?:_[0-9]{3})?$")),
+      // grim: "%Y%m%d_%Hh%Mm%Ss_grim", in its default folder (GRIM_DEFAULT_DIR or Pictures).
+      QRegularExpression(QStringLiteral("^[0-9]{8}_[0-9]{2}h[0-9]{2}m[0-9]{2}s_grim$")),
+      // grimshot: `date -Ins`, "2026-12-16T21:24:05,123456789+01:00" (matched lower-cased).
+      QRegularExpression(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}t[0-9]{2}:[0-9]{2}:[0-9]{2}"
+                                        "[,.][0-9]{9}(?:[+-][0-9]{2}:[0-9]{2}|z)$")),
   };
   return patterns;
 }
@@ -170,9 +175,11 @@ bool isScreenshot(const QString &path, const std::optional<QString> &lowered) {
   return hasScreenCaptureMark(path);
 }
 
-Verdict evaluate(const QString &path, const QSet<QString> &allowedExtensions,
-                 const QStringList &ignorePatterns, bool screenshotsOnly,
-                 const QByteArray &nativePath) {
+namespace {
+
+Verdict judge(const QString &path, const QSet<QString> &allowedExtensions,
+              const QStringList &ignorePatterns, bool screenshotsOnly, const QByteArray &nativePath,
+              bool byNameOnly) {
   const QString name = QFileInfo(path).fileName();
   const QString lowered = foldedName(name);
 
@@ -191,12 +198,26 @@ Verdict evaluate(const QString &path, const QSet<QString> &allowedExtensions,
       return {};
   }
 
-  const bool screenshot = nativePath.isEmpty()
+  const bool screenshot = byNameOnly ? matchesPattern(lowered)
+                          : nativePath.isEmpty()
                               ? isScreenshot(path, lowered)
                               : matchesPattern(lowered) || hasScreenCaptureMarkAt(nativePath);
   if (screenshot)
     return {true, true};
   return {!screenshotsOnly, false};
+}
+
+} // namespace
+
+Verdict evaluate(const QString &path, const QSet<QString> &allowedExtensions,
+                 const QStringList &ignorePatterns, bool screenshotsOnly,
+                 const QByteArray &nativePath) {
+  return judge(path, allowedExtensions, ignorePatterns, screenshotsOnly, nativePath, false);
+}
+
+Verdict evaluateByName(const QString &path, const QSet<QString> &allowedExtensions,
+                       const QStringList &ignorePatterns, bool screenshotsOnly) {
+  return judge(path, allowedExtensions, ignorePatterns, screenshotsOnly, {}, true);
 }
 
 } // namespace quorvane::ScreenshotHeuristics

@@ -33,7 +33,8 @@ void setToolNamePatterns(const QList<QRegularExpression> &patterns);
 QList<QRegularExpression> toolNamePatterns();
 
 // Whole-name patterns, like the tools' above, of tools that have no setting to read: scrot's
-// default "2026-12-16-014221_1600x1000_scrot.png" and its "_000" for a name already taken.
+// default "2026-12-16-014221_1600x1000_scrot.png" and its "_000" for a name already taken,
+// grim's "20261216_21h24m05s_grim.png" and grimshot's "2026-12-16T21:24:05,123456789+01:00.png".
 const QList<QRegularExpression> &fixedToolNamePatterns();
 
 // Judges one file of a watched folder: hidden/temporary names, then the extension (lower-cased,
@@ -46,6 +47,10 @@ const QList<QRegularExpression> &fixedToolNamePatterns();
 Verdict evaluate(const QString &path, const QSet<QString> &allowedExtensions,
                  const QStringList &ignorePatterns, bool screenshotsOnly,
                  const QByteArray &nativePath = {});
+
+// The same by the name alone, reading nothing: for a file that must not be opened (a pipe).
+Verdict evaluateByName(const QString &path, const QSet<QString> &allowedExtensions,
+                       const QStringList &ignorePatterns, bool screenshotsOnly);
 
 // The extension of a file name: the text after its last dot, lower-cased, without white space at
 // the end; empty when there is none.

@@ -1,5 +1,6 @@
 #include "StableFileDetector.h"
 
+#include "LibraryKit/FileCompleteness.h"
 #include "QuorvaneCore/HandOver.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -109,6 +111,7 @@ constexpr int closeRetryMs = 5;
 struct Step {
   std::optional<Result> result; // set when the wait is over
   std::optional<Sample> last;   // the sample to compare the next one with
+  bool cutShort = false;        // `last` holds less than its format says it should
 };
 
 void leaseBroken(int) {}
@@ -130,17 +133,81 @@ void ignoreLeaseBreakSignal() {
   });
 }
 
+std::mutex probeMutex;
+WriterProbe &probeLocked() {
+  static WriterProbe probe;
+  return probe;
+}
+
+int requestReadLease(int fd) {
+  std::function<int(int)> request;
+  {
+    const std::lock_guard lock(probeMutex);
+    request = probeLocked().requestReadLease;
+  }
+  if (request)
+    return request(fd);
+  ignoreLeaseBreakSignal();
+  return ::fcntl(fd, F_SETLEASE, F_RDLCK);
+}
+
+// The file systems whose leases a local writer breaks. A network file system refuses a lease
+// with the same EAGAIN when the server grants no delegation (NFSv4) or no oplock (SMB), whoever
+// writes; FUSE file systems answer for their own reasons.
+bool leasesMeanSomethingOn(int fd) {
+  std::function<std::optional<long>(int)> typeOf;
+  {
+    const std::lock_guard lock(probeMutex);
+    typeOf = probeLocked().fileSystemType;
+  }
+  std::optional<long> type;
+  if (typeOf) {
+    type = typeOf(fd);
+  } else {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) == 0)
+      type = long(fs.f_type);
+  }
+  if (!type)
+    return false;
+  switch (quint32(*type)) {
+  case 0xEF53:     // ext2, ext3, ext4
+  case 0x58465342: // xfs
+  case 0x9123683E: // btrfs
+  case 0x01021994: // tmpfs
+  case 0x858458F6: // ramfs
+  case 0xF2F52010: // f2fs
+  case 0x794C7630: // overlayfs
+  case 0x2FC12FC1: // zfs
+  case 0xCA451A4E: // bcachefs
+  case 0x52654973: // reiserfs
+  case 0x3153464A: // jfs
+  case 0x3434:     // nilfs2
+  case 0x4D44:     // vfat, msdos
+  case 0x2011BAB0: // exfat
+  case 0x7366746E: // ntfs3
+  case 0x482B:     // hfsplus
+  case 0xF15F:     // ecryptfs
+    return true;
+  default:
+    return false;
+  }
+}
+
 enum class Writers { none, open, unknown };
 
 // Whether some process has the open file `fd` open for writing: a read lease is refused then.
-// Without leases (a file of another owner, a file system without them) it cannot be told.
+// Without leases (a file of another owner, a file system where a refusal says nothing of
+// writers) it cannot be told.
 Writers writersOf(int fd) {
-  ignoreLeaseBreakSignal();
-  if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+  if (requestReadLease(fd) == 0) {
     ::fcntl(fd, F_SETLEASE, F_UNLCK);
     return Writers::none;
   }
-  return errno == EAGAIN || errno == EBUSY ? Writers::open : Writers::unknown;
+  const int refusal = errno;
+  if (refusal != EAGAIN && refusal != EBUSY)
+    return Writers::unknown;
+  return leasesMeanSomethingOn(fd) ? Writers::open : Writers::unknown;
 }
 
 // Opens for reading, and no one writes it any more as far as can be told. A writer that pauses
@@ -160,8 +227,10 @@ bool readableAndNotBeingWritten(const QByteArray &path) {
 // One round of the polling rule; runs on a pool thread. A file still being written moves its
 // modification time with every write, so one whose time lies a whole interval back has already
 // kept still for as long as two samples would show: the first sample settles it.
-Step sampleOnce(const QByteArray &path, const std::optional<Sample> &last, double minimumAge,
-                qint64 quietNanoseconds) {
+// A file its structure says is cut short is not finished, however still it stands: a tool may
+// write half, close the file and add the rest later. Looked into once for each size and time.
+Step sampleOnce(const QByteArray &path, const std::optional<Sample> &last, bool lastCutShort,
+                double minimumAge, qint64 quietNanoseconds) {
   struct statx st {};
   const bool read = ::statx(AT_FDCWD, path.constData(), AT_STATX_SYNC_AS_STAT,
                             STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) == 0;
@@ -183,9 +252,17 @@ Step sampleOnce(const QByteArray &path, const std::optional<Sample> &last, doubl
       last ? last->size == sample.size && last->modified == sample.modified
            : now - modified >= quietNanoseconds && reference <= now && modified <= now;
   const bool qualifies = sample.size != 0 && (noted || (unchanged && age >= minimumAge));
-  if (qualifies && readableAndNotBeingWritten(path))
-    return {Result::stable, sample};
-  return {std::nullopt, sample};
+  if (!qualifies || !readableAndNotBeingWritten(path))
+    return {std::nullopt, sample, false};
+  const bool sameAsLast = last && last->size == sample.size && last->modified == sample.modified &&
+                          last->inode == sample.inode;
+  const bool cutShort =
+      sameAsLast && lastCutShort
+          ? true
+          : FileCompleteness::check(QFile::decodeName(path)) == FileCompleteness::Verdict::cutShort;
+  if (cutShort)
+    return {std::nullopt, sample, true};
+  return {Result::stable, sample, false};
 }
 
 // The one thread whose event loop runs every pending wait's timer.
@@ -259,7 +336,8 @@ private:
         std::chrono::duration_cast<std::chrono::nanoseconds>(pollInterval_).count();
     sampling_ = true;
     wakeRequested_ = false;
-    handedOver(this, QtConcurrent::run(pool_, sampleOnce, path_, last_, minimumAge_, quiet))
+    handedOver(
+        this, QtConcurrent::run(pool_, sampleOnce, path_, last_, lastCutShort_, minimumAge_, quiet))
         .then([this](const Step &outcome) {
           sampling_ = false;
           if (outcome.result) {
@@ -267,6 +345,7 @@ private:
             return;
           }
           last_ = outcome.last;
+          lastCutShort_ = outcome.cutShort;
           if (wakeRequested_) {
             step();
             return;
@@ -292,6 +371,7 @@ private:
   qint64 deadline_;
   QThreadPool *pool_;
   std::optional<Sample> last_;
+  bool lastCutShort_ = false;
   QPromise<Result> promise_;
   QTimer pause_{this};
   bool sampling_ = false;
@@ -345,10 +425,9 @@ Closing lookAtClosed(const QByteArray &path, Sample &file) {
   bool leased = false;
   bool stillOpen = false;
   if (complete) {
-    ignoreLeaseBreakSignal();
-    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
+    if (requestReadLease(fd) == 0)
       leased = true;
-    else if (errno == EAGAIN || errno == EBUSY)
+    else if ((errno == EAGAIN || errno == EBUSY) && leasesMeanSomethingOn(fd))
       stillOpen = true;
   }
   complete =
@@ -406,6 +485,11 @@ void noteWhenClosed(QByteArray path, int retry) {
 
 void noteFinished(const QString &path) {
   noteWhenClosed(QFile::encodeName(path), 0);
+}
+
+void setWriterProbe(WriterProbe probe) {
+  const std::lock_guard lock(probeMutex);
+  probeLocked() = std::move(probe);
 }
 
 } // namespace quorvane::StableFileDetector

@@ -6,7 +6,10 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace quorvane::FileHasher {
@@ -40,15 +43,18 @@ private:
 
 } // namespace
 
-QString sha256(const QString &filePath) {
+namespace {
+
+QString hashFile(const QString &filePath, std::optional<qint64> length) {
   QFile file(filePath);
   if (!file.open(QIODevice::ReadOnly))
     throw FileSystemError(FileSystemError::Action::open, filePath, file.errorString());
 
   Sha256 hash;
   QByteArray buffer(readChunkSize, Qt::Uninitialized);
-  for (;;) {
-    const qint64 count = file.read(buffer.data(), buffer.size());
+  qint64 left = length.value_or(std::numeric_limits<qint64>::max());
+  while (left > 0) {
+    const qint64 count = file.read(buffer.data(), std::min<qint64>(buffer.size(), left));
     if (count < 0) {
       const QString reason = file.errorString();
       file.close();
@@ -57,9 +63,22 @@ QString sha256(const QString &filePath) {
     if (count == 0)
       break;
     hash.add(buffer.constData(), count);
+    left -= count;
   }
   file.close();
+  if (length && left > 0)
+    throw FileSystemError(FileSystemError::Action::read, filePath, FileSystemError::endedEarly());
   return hash.hex();
+}
+
+} // namespace
+
+QString sha256(const QString &filePath) {
+  return hashFile(filePath, std::nullopt);
+}
+
+QString sha256(const QString &filePath, qint64 length) {
+  return hashFile(filePath, std::max<qint64>(length, 0));
 }
 
 QString sha256(const QByteArray &bytes) noexcept {

@@ -26,6 +26,7 @@ public:
   static QString notARegularFile() { return tr("It isn't a regular file"); }
   static QString copyDiffers() { return tr("The copy differs from the original"); }
   static QString folderNotMade() { return tr("The folder could not be made"); }
+  static QString endedEarly() { return tr("The file ends sooner than it did"); }
 
   Action action() const noexcept { return action_; }
   const QString &path() const noexcept { return path_; }

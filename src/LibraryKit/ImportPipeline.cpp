@@ -1,5 +1,6 @@
 #include "LibraryKit/ImportPipeline.h"
 
+#include "LibraryKit/FileCompleteness.h"
 #include "LibraryKit/FileHasher.h"
 #include "LibraryKit/MediaInspector.h"
 #include "LibraryKit/PerceptualHash.h"
@@ -79,6 +80,19 @@ struct FileState {
   bool operator==(const FileState &) const = default;
 };
 
+// Why a file the wait gave up on is not imported: unreadable, empty, cut short, or still being
+// written.
+ImportReason whyNotFinished(const QString &path) {
+  QFile probe(path);
+  if (probe.exists() && !probe.open(QIODevice::ReadOnly))
+    return {ImportReason::Kind::readFailed, probe.errorString()};
+  if (probe.exists() && probe.size() == 0)
+    return {ImportReason::Kind::empty};
+  if (FileCompleteness::check(path) == FileCompleteness::Verdict::cutShort)
+    return {ImportReason::Kind::cutShort};
+  return {ImportReason::Kind::neverFinished};
+}
+
 std::optional<FileState> stateOf(const QString &path) {
   struct stat st {};
   if (::stat(QFile::encodeName(path).constData(), &st) != 0)
@@ -107,6 +121,7 @@ struct ImportPipeline::Run {
   std::optional<FileState> hashed; // the file as it was when its hash began
   std::optional<QUuid> redoOf;     // the item made again from this file
   bool working = false;            // counted in working_
+  bool lateChecked = false;        // not the rest of a file filed just before
   // Set when the files are in place and the item may be created in its turn.
   std::optional<std::optional<qint64>> readyPerceptualHash;
 };
@@ -120,6 +135,8 @@ ImportPipeline::ImportPipeline(LibraryStore library, PersistenceStack &stack,
   // File work gives way to the interface and to anything the user started (each task makes
   // its thread a background one: Qt's thread priorities change nothing on Linux).
   pool_.setThreadPriority(QThread::LowPriority);
+  lateWrites_.setWindow(timing_.lateWriteWindow);
+  connect(&lateWrites_, &LateWrites::continued, this, &ImportPipeline::remakeLate);
 }
 
 ImportPipeline::~ImportPipeline() {
@@ -165,7 +182,7 @@ void ImportPipeline::await(const RunPtr &run, QFuture<T> future, F &&step) {
         try {
           step(done);
         } catch (...) {
-          finish(run, Outcome::failed(describeCurrent()));
+          finish(run, Outcome::failed({ImportReason::Kind::unexpected, describeCurrent()}));
         }
       });
   steps_.push_back(held);
@@ -187,36 +204,36 @@ void ImportPipeline::await(const RunPtr &run, QFuture<T> future, F &&step) {
         if (!take())
           return;
         if (const RunPtr run = weakRun.lock())
-          finish(run, Outcome::failed(QStringLiteral("the import was interrupted")));
+          finish(run, Outcome::failed({ImportReason::Kind::interrupted}));
       });
 }
 
 QFuture<ImportPipeline::Outcome>
 ImportPipeline::process(const QString &path, const std::optional<SourceHint> &source) noexcept {
   auto run = std::make_shared<Run>();
-  run->path = path;
-  run->fileName = QFileInfo(path).fileName();
   run->source = source;
-  run->promise.start();
-  QFuture<Outcome> future = run->promise.future();
   creationOrder_.push_back(run);
-  start(run);
-  return future;
+  return start(run, path);
 }
 
 QFuture<ImportPipeline::Outcome> ImportPipeline::redo(const QUuid &itemID,
                                                       const QString &path) noexcept {
+  // One at a time for an item: a second would race the first for its files.
+  if (const auto running = redoing_.constFind(itemID); running != redoing_.cend())
+    return *running;
   auto run = std::make_shared<Run>();
-  run->path = path;
-  run->fileName = QFileInfo(path).fileName();
   run->redoOf = itemID;
-  run->promise.start();
-  QFuture<Outcome> future = run->promise.future();
-  start(run);
+  QFuture<Outcome> future = start(run, path);
+  if (!future.isFinished())
+    redoing_.insert(itemID, future);
   return future;
 }
 
-void ImportPipeline::start(const RunPtr &run) {
+QFuture<ImportPipeline::Outcome> ImportPipeline::start(const RunPtr &run, const QString &path) {
+  run->path = path;
+  run->fileName = QFileInfo(path).fileName();
+  run->promise.start();
+  QFuture<Outcome> future = run->promise.future();
   std::erase_if(pending_, [](const std::weak_ptr<Run> &weak) { return weak.expired(); });
   pending_.push_back(run);
   try {
@@ -228,23 +245,27 @@ void ImportPipeline::start(const RunPtr &run) {
             [this, run](QFuture<Stability> done) { afterWait(run, done.result()); });
     }
   } catch (...) {
-    finish(run, Outcome::failed(describeCurrent()));
+    finish(run, Outcome::failed({ImportReason::Kind::unexpected, describeCurrent()}));
   }
+  return future;
 }
 
 void ImportPipeline::afterWait(const RunPtr &run, Stability stability) {
   switch (stability) {
   case Stability::vanished:
-    return finish(run, Outcome::skipped(vanishedReason));
-  case Stability::timedOut: {
-    // A file that never opened for reading did not fail for want of finishing: say why.
-    QFile probe(run->path);
-    if (probe.exists() && !probe.open(QIODevice::ReadOnly))
-      return finish(run, Outcome::failed(readFailedPrefix + probe.errorString()));
-    return finish(run, Outcome::failed(timedOutReason));
-  }
+    return finish(run, Outcome::skipped({ImportReason::Kind::vanished}));
+  case Stability::timedOut:
+    // Told from the file's contents: looked at off the main thread.
+    return await(
+        run, QtConcurrent::run(&pool_, whyNotFinished, run->path),
+        [this, run](QFuture<ImportReason> done) { finish(run, Outcome::failed(done.result())); });
   case Stability::stable:
     break;
+  }
+  // The rest of a file its writer opened again after the first part was filed.
+  if (!run->redoOf && !run->lateChecked) {
+    if (const std::optional<LateWrites::Filed> filed = lateWrites_.filedFrom(run->path))
+      return joinLateRest(run, *filed);
   }
   run->working = true;
   ++working_;
@@ -253,7 +274,7 @@ void ImportPipeline::afterWait(const RunPtr &run, Stability stability) {
           const std::optional<MediaInspector::Info> info = done.result();
           if (!info) {
             qCCritical(logImport, "Not readable media: %s", qUtf8Printable(run->fileName));
-            return finish(run, Outcome::skipped(unreadableReason));
+            return finish(run, Outcome::skipped({ImportReason::Kind::unreadable}));
           }
           run->media = *info;
           afterInspect(run);
@@ -276,7 +297,7 @@ void ImportPipeline::afterInspect(const RunPtr &run) {
   await(run, hashing, [this, run](QFuture<Attempt<QString>> done) {
     const Attempt<QString> attempt = done.result();
     if (!attempt.value)
-      return finish(run, Outcome::failed(readFailedPrefix + attempt.error));
+      return finish(run, Outcome::failed({ImportReason::Kind::readFailed, attempt.error}));
     afterHash(run, *attempt.value);
   });
 }
@@ -299,7 +320,7 @@ void ImportPipeline::afterHash(const RunPtr &run, const QString &hash) {
     // original. The filing is what is left of it.
     qCInfo(logImport, "Already imported: %s", qUtf8Printable(run->fileName));
     run->captureDate = existing->captureDate;
-    fileOriginal(run, existing->id);
+    lateWrites_.remember(existing->id, run->path, fileOriginal(run, existing->id));
     return finish(run, Outcome::alreadyImported(existing->id));
   }
   if (existing) {
@@ -307,9 +328,14 @@ void ImportPipeline::afterHash(const RunPtr &run, const QString &hash) {
     return finish(run, Outcome::duplicate(existing->id));
   }
 
+  copyInAs(run, run->media.captureDate);
+}
+
+// New managed files for the run's file, copied in once no clean-up holds the copies.
+void ImportPipeline::copyInAs(const RunPtr &run, const std::optional<QDateTime> &captureDate) {
   const QUuid fileID = newUuid();
   run->facts = readFileFacts(run->path);
-  run->captureDate = run->media.captureDate.value_or(run->facts.creationDate);
+  run->captureDate = captureDate.value_or(run->facts.creationDate);
   run->managedRelPath = library_.originalDestination(fileID, run->captureDate, run->media.fileType);
   run->thumbnailRelPath = library_.thumbnailDestination(fileID);
   run->isMovie = MediaTypes::isVideo(run->media.fileType);
@@ -348,7 +374,7 @@ void ImportPipeline::copyIn(const RunPtr &run) {
     if (!attempt.value) {
       library_.deleteFiles(run->managedRelPath, run->thumbnailRelPath);
       qCCritical(logImport, "Library copy failed: %s", qUtf8Printable(attempt.error));
-      return finish(run, Outcome::failed(attempt.error));
+      return finish(run, Outcome::failed({ImportReason::Kind::libraryFiles, attempt.error}));
     }
     if (run->redoOf)
       return afterRedoFiles(run, *attempt.value);
@@ -371,7 +397,7 @@ void ImportPipeline::createReadyInOrder() {
       try {
         afterFiles(run, perceptualHash);
       } catch (...) {
-        finish(run, Outcome::failed(describeCurrent()));
+        finish(run, Outcome::failed({ImportReason::Kind::unexpected, describeCurrent()}));
       }
     }
     if (!run->finished)
@@ -394,7 +420,7 @@ bool ImportPipeline::changedSinceHashed(const RunPtr &run) const {
 void ImportPipeline::dropChanged(const RunPtr &run) {
   library_.deleteFiles(run->managedRelPath, run->thumbnailRelPath);
   qCWarning(logImport, "Changed while importing: %s", qUtf8Printable(run->fileName));
-  finish(run, Outcome::failed(changedReason));
+  finish(run, Outcome::failed({ImportReason::Kind::changed}));
 }
 
 void ImportPipeline::afterFiles(const RunPtr &run, std::optional<qint64> perceptualHash) {
@@ -440,7 +466,7 @@ void ImportPipeline::afterFiles(const RunPtr &run, std::optional<qint64> percept
   } catch (...) {
     const QString reason = describeCurrent();
     library_.deleteFiles(run->managedRelPath, run->thumbnailRelPath);
-    return finish(run, Outcome::failed(reason));
+    return finish(run, Outcome::failed({ImportReason::Kind::store, reason}));
   }
 
   if (created.isDuplicate()) {
@@ -449,7 +475,7 @@ void ImportPipeline::afterFiles(const RunPtr &run, std::optional<qint64> percept
     return finish(run, Outcome::duplicate(created.id));
   }
 
-  fileOriginal(run, created.id);
+  lateWrites_.remember(created.id, run->path, fileOriginal(run, created.id));
   qCInfo(logImport, "Imported %s", qUtf8Printable(run->fileName));
   finish(run, Outcome::imported(created.id));
 }
@@ -462,10 +488,10 @@ void ImportPipeline::afterRedoHash(const RunPtr &run) {
     if (item && item->contentHash != run->contentHash)
       holder = screenshots_.findByContentHash(run->contentHash);
   } catch (...) {
-    return finish(run, Outcome::failed(describeCurrent()));
+    return finish(run, Outcome::failed({ImportReason::Kind::store, describeCurrent()}));
   }
   if (!item)
-    return finish(run, Outcome::skipped(QStringLiteral("its item is gone")));
+    return finish(run, Outcome::skipped({ImportReason::Kind::itemGone}));
   const std::int64_t size = readFileFacts(run->path).size;
   if (item->contentHash == run->contentHash) {
     // The content the item was made from: only a size read wrongly at the time is mended.
@@ -483,15 +509,7 @@ void ImportPipeline::afterRedoHash(const RunPtr &run) {
               qUtf8Printable(run->fileName));
     return finish(run, Outcome::duplicate(holder->id));
   }
-  const QUuid fileID = newUuid();
-  run->facts = readFileFacts(run->path);
-  run->captureDate = item->captureDate;
-  run->managedRelPath = library_.originalDestination(fileID, run->captureDate, run->media.fileType);
-  run->thumbnailRelPath = library_.thumbnailDestination(fileID);
-  run->isMovie = MediaTypes::isVideo(run->media.fileType);
-  if (copiesHeld_.isFinished())
-    return copyIn(run);
-  await(run, copiesHeld_, [this, run](QFuture<void>) { copyIn(run); });
+  copyInAs(run, item->captureDate);
 }
 
 void ImportPipeline::afterRedoFiles(const RunPtr &run, std::optional<qint64> perceptualHash) {
@@ -527,7 +545,7 @@ void ImportPipeline::afterRedoFiles(const RunPtr &run, std::optional<qint64> per
   } catch (...) {
     const QString reason = describeCurrent();
     library_.deleteFiles(run->managedRelPath, run->thumbnailRelPath);
-    return finish(run, Outcome::failed(reason));
+    return finish(run, Outcome::failed({ImportReason::Kind::store, reason}));
   }
   if (oldOriginal != run->managedRelPath)
     library_.deleteFiles(oldOriginal, oldThumbnail);
@@ -535,11 +553,11 @@ void ImportPipeline::afterRedoFiles(const RunPtr &run, std::optional<qint64> per
   finish(run, Outcome::imported(*run->redoOf));
 }
 
-void ImportPipeline::fileOriginal(const RunPtr &run, const QUuid &itemID) {
+QString ImportPipeline::fileOriginal(const RunPtr &run, const QUuid &itemID) {
   if (settings_.load().capture.originalFileBehavior != OriginalFileBehavior::fileIntoQuorvaneFolder)
-    return;
+    return run->path;
   if (!visibleFolder_)
-    return;
+    return run->path;
 
   QString location;
   try {
@@ -547,10 +565,10 @@ void ImportPipeline::fileOriginal(const RunPtr &run, const QUuid &itemID) {
   } catch (...) {
     qCCritical(logImport, "Couldn't file original into %s folder: %s",
                qUtf8Printable(BrandConfig::productName), qUtf8Printable(describeCurrent()));
-    return;
+    return run->path;
   }
   if (samePathForm(location) == samePathForm(run->path))
-    return;
+    return location;
   // The item was made with a commit that reached the disk before its original moved; where
   // the original went reaches it with the next such commit: a power cut before that leaves the
   // item naming its first place, and the file is kept either way.
@@ -565,12 +583,60 @@ void ImportPipeline::fileOriginal(const RunPtr &run, const QUuid &itemID) {
     qCWarning(logImport, "Recording where the original was filed failed: %s",
               qUtf8Printable(describeCurrent()));
   }
+  return location;
+}
+
+// The file at the old name is the rest of one just filed: joined back, its item is made again
+// from the whole. A capture of its own goes on as any other file.
+void ImportPipeline::joinLateRest(const RunPtr &run, const LateWrites::Filed &filed) {
+  LateWrites::Join joined = LateWrites::Join::separate;
+  try {
+    joined = lateWrites_.joinTail(filed, run->path);
+  } catch (...) {
+    return finish(run, Outcome::failed({ImportReason::Kind::libraryFiles, describeCurrent()}));
+  }
+  if (joined == LateWrites::Join::separate) {
+    run->lateChecked = true;
+    return afterWait(run, Stability::stable);
+  }
+  const QUuid id = filed.id;
+  await(run, redo(id, filed.now), [this, run, id](QFuture<Outcome> done) {
+    const Outcome outcome = done.result();
+    if (outcome.kind == Outcome::Kind::imported)
+      emit remade(id);
+    // Not a new capture: the item it belongs to is made again.
+    finish(run, outcome.kind == Outcome::Kind::imported ? Outcome::alreadyImported(id) : outcome);
+  });
+}
+
+// The file of a new item was written to again within the window: the item is made again from
+// it, one run at a time for each item.
+void ImportPipeline::remakeLate(const QUuid &id, const QString &path) {
+  if (remaking_.contains(id)) {
+    remaking_[id] = true;
+    return;
+  }
+  remaking_.insert(id, false);
+  qCInfo(logImport, "Written to again after its import: %s",
+         qUtf8Printable(QFileInfo(path).fileName()));
+  // Finished on this thread: continued as it is.
+  redo(id, path).then(this, [this, id, path](const Outcome &outcome) {
+    if (outcome.kind == Outcome::Kind::imported)
+      emit remade(id);
+    else if (outcome.kind == Outcome::Kind::failed)
+      qCWarning(logImport, "Couldn't make %s again: %s", qUtf8Printable(QFileInfo(path).fileName()),
+                qUtf8Printable(outcome.reason.logText()));
+    if (remaking_.take(id))
+      remakeLate(id, path);
+  });
 }
 
 void ImportPipeline::finish(const RunPtr &run, const Outcome &outcome) {
   if (run->finished)
     return;
   run->finished = true;
+  if (run->redoOf)
+    redoing_.remove(*run->redoOf);
   run->promise.addResult(outcome);
   run->promise.finish();
   // An import that ended may have been the one the next ready imports were waiting for.

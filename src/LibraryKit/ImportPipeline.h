@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LibraryKit/ImportReason.h"
+#include "LibraryKit/LateWrites.h"
 #include "LibraryKit/LibraryStore.h"
 #include "LibraryKit/VisibleLibraryFolder.h"
 #include "PersistenceKit/JobRepository.h"
@@ -9,6 +11,7 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
@@ -45,21 +48,21 @@ public:
   struct Outcome {
     enum class Kind { imported, duplicate, skipped, failed };
     Kind kind = Kind::failed;
-    QUuid id;       // imported: the new item; duplicate: the existing item
-    QString reason; // skipped and failed; alreadyImportedReason for such a duplicate
+    QUuid id;            // imported: the new item; duplicate: the existing item
+    ImportReason reason; // skipped and failed; alreadyImported for such a duplicate
 
     static Outcome imported(const QUuid &id) { return {Kind::imported, id, {}}; }
     static Outcome duplicate(const QUuid &existingID) { return {Kind::duplicate, existingID, {}}; }
     // The file is the one the item was made from, offered again (after a stop in the middle
-    // of its import): not a second capture of the same content.
+    // of its import, or the rest of it joined back): not a second capture of the same content.
     static Outcome alreadyImported(const QUuid &id) {
-      return {Kind::duplicate, id, alreadyImportedReason};
+      return {Kind::duplicate, id, {ImportReason::Kind::alreadyImported}};
     }
     bool isAlreadyImported() const {
-      return kind == Kind::duplicate && reason == alreadyImportedReason;
+      return kind == Kind::duplicate && reason.kind == ImportReason::Kind::alreadyImported;
     }
-    static Outcome skipped(const QString &reason) { return {Kind::skipped, {}, reason}; }
-    static Outcome failed(const QString &reason) { return {Kind::failed, {}, reason}; }
+    static Outcome skipped(ImportReason reason) { return {Kind::skipped, {}, std::move(reason)}; }
+    static Outcome failed(ImportReason reason) { return {Kind::failed, {}, std::move(reason)}; }
 
     bool operator==(const Outcome &) const = default;
   };
@@ -75,19 +78,12 @@ public:
     std::chrono::milliseconds pollInterval{300};
     double minimumAge = 0.5; // seconds
     std::chrono::milliseconds timeout{15000};
+    // How long a new item's file is watched for a writer that was not done (LateWrites).
+    std::chrono::milliseconds lateWriteWindow = LateWrites::defaultWindow;
   };
 
   static constexpr int thumbnailPixelSize = 512;
   static constexpr std::int64_t ocrAttempts = 3;
-
-  static inline const QString vanishedReason = QStringLiteral("file disappeared before import");
-  static inline const QString timedOutReason = QStringLiteral("file never finished writing");
-  static inline const QString unreadableReason = QStringLiteral("not a readable image or video");
-  static inline const QString readFailedPrefix = QStringLiteral("couldn't read file: ");
-  static inline const QString changedReason =
-      QStringLiteral("file changed while it was being imported");
-  static inline const QString alreadyImportedReason =
-      QStringLiteral("already imported from this file");
 
   // Touches no file. Without a visible folder, originals are never filed (derived images).
   ImportPipeline(LibraryStore library, PersistenceStack &stack,
@@ -105,7 +101,8 @@ public:
   // size and a new text reading; the item keeps its id, dates and everything the user gave it.
   // imported(itemID) when redone; alreadyImported when the file holds the item's content;
   // duplicate when another item holds it (the item is left as it is); skipped and failed as
-  // for process(). Call on the main thread.
+  // for process(). An item already being made again is not made again twice at once: its
+  // running redo's outcome is returned. Call on the main thread.
   QFuture<Outcome> redo(const QUuid &itemID, const QString &path) noexcept;
 
   // Imports whose file is complete and not yet answered: their file work is under way or their
@@ -117,7 +114,10 @@ public:
   void holdCopiesUntil(QFuture<void> ready) { copiesHeld_ = std::move(ready); }
 
   // For tests and benchmarks: shorter stability waits, another pool for the file work.
-  void setStabilityTiming(const StabilityTiming &timing) { timing_ = timing; }
+  void setStabilityTiming(const StabilityTiming &timing) {
+    timing_ = timing;
+    lateWrites_.setWindow(timing.lateWriteWindow);
+  }
   QThreadPool *workPool() { return &pool_; }
 
   // "<base> — <capture date>" where the base is the source application's name, else
@@ -127,15 +127,18 @@ public:
 signals:
   // working() came down to 0.
   void idle();
+  // Item `id` was made again from its file, which its writer went on with after the import.
+  void remade(const QUuid &id);
 
 private:
   struct Run;
   using RunPtr = std::shared_ptr<Run>;
 
-  void start(const RunPtr &run);
+  QFuture<Outcome> start(const RunPtr &run, const QString &path);
   void afterWait(const RunPtr &run, Stability stability);
   void afterInspect(const RunPtr &run);
   void afterHash(const RunPtr &run, const QString &hash);
+  void copyInAs(const RunPtr &run, const std::optional<QDateTime> &captureDate);
   void copyIn(const RunPtr &run);
   void afterFiles(const RunPtr &run, std::optional<qint64> perceptualHash);
   void afterRedoHash(const RunPtr &run);
@@ -143,7 +146,10 @@ private:
   bool changedSinceHashed(const RunPtr &run) const;
   void dropChanged(const RunPtr &run);
   void createReadyInOrder();
-  void fileOriginal(const RunPtr &run, const QUuid &itemID);
+  // Files the original when the settings ask for it; where it lies afterwards.
+  QString fileOriginal(const RunPtr &run, const QUuid &itemID);
+  void joinLateRest(const RunPtr &run, const LateWrites::Filed &filed);
+  void remakeLate(const QUuid &id, const QString &path);
   void finish(const RunPtr &run, const Outcome &outcome);
 
   template <typename T, typename F> void await(const RunPtr &run, QFuture<T> future, F &&step);
@@ -163,6 +169,9 @@ private:
   std::deque<RunPtr> creationOrder_;         // unfinished imports, in the order they began
   bool creating_ = false;
   int working_ = 0;
+  LateWrites lateWrites_;
+  QHash<QUuid, bool> remaking_;            // items being made again late: whether to go again after
+  QHash<QUuid, QFuture<Outcome>> redoing_; // items being made again
 };
 
 } // namespace quorvane

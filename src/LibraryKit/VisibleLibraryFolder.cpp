@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 #include <cerrno>
 
@@ -98,11 +101,21 @@ QString VisibleLibraryFolder::numberedName(const QString &fileName, int number) 
   // The extension is the part after the last dot; a leading or trailing dot is no extension.
   const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
   const bool hasExtension = dot > 0 && dot < fileName.size() - 1;
-  const QString base = hasExtension ? fileName.left(dot) : fileName;
-  QString result = base + QStringLiteral(" (%1)").arg(number);
-  if (hasExtension)
-    result += fileName.mid(dot);
-  return result;
+  QString base = hasExtension ? fileName.left(dot) : fileName;
+  const QString suffix =
+      QStringLiteral(" (%1)").arg(number) + (hasExtension ? fileName.mid(dot) : QString());
+  // A name may take 255 bytes: a long one gives up the end of its base, a whole character at a
+  // time, so that the numbered name fits where the original did.
+  const qsizetype room = nameMaxBytes - QFile::encodeName(suffix).size();
+  if (QFile::encodeName(base).size() > room) {
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, base);
+    characters.toEnd();
+    while (characters.toPreviousBoundary() > 0 &&
+           QFile::encodeName(base.left(characters.position())).size() > room) {
+    }
+    base = base.left(std::max<qsizetype>(characters.position(), 0));
+  }
+  return base + suffix;
 }
 
 QString VisibleLibraryFolder::monthFolder(const QDateTime &captureDate) const {

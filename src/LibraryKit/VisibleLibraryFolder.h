@@ -34,7 +34,10 @@ struct VisibleLibraryFolder {
   // "Untitled" when nothing is left.
   static QString sanitisedName(const QString &fileName);
 
-  // The name with " (n)" before its extension: "shot (2).png", "README (2)".
+  // The longest file name, in bytes of the file-name encoding.
+  static constexpr qsizetype nameMaxBytes = 255;
+  // The name with " (n)" before its extension: "shot (2).png", "README (2)"; a name that would
+  // then be too long loses the end of its base.
   static QString numberedName(const QString &fileName, int number);
 
 private:

@@ -3,7 +3,13 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -11,6 +17,7 @@
 #include <xcb/xcb_icccm.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace quorvane {
 
@@ -211,7 +218,103 @@ std::optional<qint64> X11FrontmostApp::windowPid(unsigned window) {
   return pid;
 }
 
+SwayFrontmostApp::SwayFrontmostApp(QString socketPath, DesktopEntryIndex desktopEntries)
+    : socketPath_(std::move(socketPath)), desktopEntries_(std::move(desktopEntries)) {}
+
+namespace {
+
+// One i3-ipc exchange: "i3-ipc", the payload's length and the message type (native byte
+// order), the payload; the reply has the same shape.
+std::optional<QByteArray> swayRequest(const QString &path, quint32 type, int timeoutMs) {
+  QLocalSocket socket;
+  socket.connectToServer(path);
+  if (!socket.waitForConnected(timeoutMs))
+    return std::nullopt;
+  static const QByteArray magic = QByteArrayLiteral("i3-ipc");
+  QByteArray request = magic;
+  const quint32 header[2] = {0, type};
+  request.append(reinterpret_cast<const char *>(header), sizeof header);
+  socket.write(request);
+  if (!socket.waitForBytesWritten(timeoutMs))
+    return std::nullopt;
+  QElapsedTimer clock;
+  clock.start();
+  QByteArray reply;
+  const qsizetype headerSize = magic.size() + qsizetype(sizeof header);
+  qsizetype wanted = headerSize;
+  while (reply.size() < wanted) {
+    const qint64 left = timeoutMs - clock.elapsed();
+    if (left <= 0 || (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(left))))
+      return std::nullopt;
+    reply += socket.read(wanted - reply.size());
+    if (reply.size() == headerSize && wanted == headerSize) {
+      if (!reply.startsWith(magic))
+        return std::nullopt;
+      quint32 fields[2];
+      std::memcpy(fields, reply.constData() + magic.size(), sizeof fields);
+      // A tree of a few thousand windows is well under this.
+      if (fields[1] != type || fields[0] > 64u * 1024 * 1024)
+        return std::nullopt;
+      wanted = headerSize + qsizetype(fields[0]);
+    }
+  }
+  return reply.mid(headerSize);
+}
+
+std::optional<QJsonObject> focusedNode(const QJsonObject &node) {
+  if (node.value(QStringLiteral("focused")).toBool())
+    return node;
+  for (const QString &children : {QStringLiteral("nodes"), QStringLiteral("floating_nodes")})
+    for (const QJsonValue &child : node.value(children).toArray())
+      if (auto found = focusedNode(child.toObject()))
+        return found;
+  return std::nullopt;
+}
+
+} // namespace
+
+std::optional<FrontmostApplication> SwayFrontmostApp::frontmost() {
+  constexpr quint32 getTree = 4;
+  const std::optional<QByteArray> tree = swayRequest(socketPath_, getTree, replyTimeoutMs);
+  if (!tree)
+    return std::nullopt;
+  return frontmostIn(*tree);
+}
+
+std::optional<FrontmostApplication> SwayFrontmostApp::frontmostIn(const QByteArray &treeJson) {
+  const std::optional<QJsonObject> node = focusedNode(QJsonDocument::fromJson(treeJson).object());
+  // A focused workspace or output is no window.
+  if (!node || !node->contains(QStringLiteral("pid")))
+    return std::nullopt;
+  QString instance = cleanText(node->value(QStringLiteral("app_id")).toString().toUtf8());
+  QString className = instance;
+  const QJsonObject x11 = node->value(QStringLiteral("window_properties")).toObject();
+  if (instance.isEmpty()) {
+    instance = cleanText(x11.value(QStringLiteral("instance")).toString().toUtf8());
+    className = cleanText(x11.value(QStringLiteral("class")).toString().toUtf8());
+  }
+  if (instance.isEmpty() && className.isEmpty()) {
+    const qint64 pid = node->value(QStringLiteral("pid")).toInteger();
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (pid > 0 && comm.open(QIODevice::ReadOnly))
+      instance = cleanText(comm.read(64));
+    if (instance.isEmpty())
+      return std::nullopt;
+  }
+  FrontmostApplication app;
+  if (auto entry = desktopEntries_.find(instance, className)) {
+    app.name = cleanText(entry->name.toUtf8());
+    app.bundleIdentifier = entry->id;
+  } else {
+    app.name = className.isEmpty() ? instance : className;
+  }
+  return app;
+}
+
 std::unique_ptr<FrontmostAppProvider> makeFrontmostAppProvider() {
+  const QString sway = qEnvironmentVariable("SWAYSOCK");
+  if (!sway.isEmpty() && QFileInfo(sway).exists())
+    return std::make_unique<SwayFrontmostApp>(sway);
   return std::make_unique<X11FrontmostApp>();
 }
 

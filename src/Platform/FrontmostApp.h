@@ -66,7 +66,25 @@ private:
   DesktopEntryIndex desktopEntries_;
 };
 
-// The provider for this session.
+// sway (Wayland): the focused window of the tree its IPC socket ($SWAYSOCK) gives, a Wayland
+// window by its app_id, an XWayland one by its X11 class. Asked afresh at every call; a socket
+// that does not answer within a short time is no answer.
+class SwayFrontmostApp : public FrontmostAppProvider {
+public:
+  explicit SwayFrontmostApp(QString socketPath,
+                            DesktopEntryIndex desktopEntries = DesktopEntryIndex());
+  std::optional<FrontmostApplication> frontmost() override;
+  // The focused window of a GET_TREE reply; absent when none is focused.
+  std::optional<FrontmostApplication> frontmostIn(const QByteArray &treeJson);
+  static constexpr int replyTimeoutMs = 250;
+
+private:
+  QString socketPath_;
+  DesktopEntryIndex desktopEntries_;
+};
+
+// The provider for this session: sway's IPC where $SWAYSOCK names a socket, else X11's active
+// window (XWayland's on other Wayland desktops, whose own windows then give no answer).
 std::unique_ptr<FrontmostAppProvider> makeFrontmostAppProvider();
 
 } // namespace quorvane

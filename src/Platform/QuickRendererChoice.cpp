@@ -4,35 +4,39 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QScreen>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 
 namespace quorvane {
 
-bool ContextRendererProbe::gpuReachable() {
+DisplayFacts ContextRendererProbe::displayFacts() {
+  DisplayFacts facts;
   const auto *x11 =
       qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
   if (!connection)
-    return true;
-  // Without DRI the X server cannot hand a client a GPU's buffers, so Mesa draws with its CPU
-  // rasteriser (Xvfb, a remote display); NVIDIA's driver brings its own GLX instead.
-  const char *const ways[] = {"DRI3", "DRI2", "NV-GLX"};
-  xcb_query_extension_cookie_t cookies[std::size(ways)];
-  for (size_t i = 0; i < std::size(ways); ++i)
-    cookies[i] = xcb_query_extension(connection, uint16_t(std::strlen(ways[i])), ways[i]);
-  bool reachable = false;
-  for (const xcb_query_extension_cookie_t &cookie : cookies) {
-    xcb_query_extension_reply_t *reply = xcb_query_extension_reply(connection, cookie, nullptr);
-    reachable = reachable || (reply && reply->present);
+    return facts;
+  facts.x11 = true;
+  const char *const asked[] = {"DRI3", "DRI2", "NV-GLX", "XWAYLAND"};
+  xcb_query_extension_cookie_t cookies[std::size(asked)];
+  for (size_t i = 0; i < std::size(asked); ++i)
+    cookies[i] = xcb_query_extension(connection, uint16_t(std::strlen(asked[i])), asked[i]);
+  for (size_t i = 0; i < std::size(asked); ++i) {
+    xcb_query_extension_reply_t *reply = xcb_query_extension_reply(connection, cookies[i], nullptr);
+    if (reply && reply->present)
+      facts.extensions << QString::fromLatin1(asked[i]);
     std::free(reply);
   }
-  return reachable;
+  for (const QScreen *screen : QGuiApplication::screens())
+    facts.outputs << screen->name();
+  return facts;
 }
 
 QString ContextRendererProbe::rendererName() {
@@ -61,11 +65,30 @@ bool isSoftwareRasteriser(const QString &rendererName) {
   return false;
 }
 
+GpuReach gpuReach(const DisplayFacts &facts, const QProcessEnvironment &environment) {
+  if (!facts.x11)
+    return GpuReach::Unknown;
+  // Without DRI the X server cannot hand a client a GPU's buffers, so Mesa draws with its CPU
+  // rasteriser; NVIDIA's driver brings its own GLX instead.
+  for (const char *way : {"DRI3", "DRI2", "NV-GLX"})
+    if (facts.extensions.contains(QLatin1String(way)))
+      return GpuReach::Offered;
+  // Xwayland offers DRI3 only through glamor, which it may run without on a machine with a GPU
+  // (a driver glamor does not take, or started without it): no DRI there proves nothing.
+  // Xwayland 23.1 and later name themselves by an extension, all name their outputs.
+  const bool xwayland =
+      facts.extensions.contains(QLatin1String("XWAYLAND")) ||
+      std::any_of(facts.outputs.begin(), facts.outputs.end(),
+                  [](const QString &name) { return name.startsWith(QLatin1String("XWAYLAND")); }) ||
+      !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
+  return xwayland ? GpuReach::Unknown : GpuReach::None;
+}
+
 Renderer choose(const QProcessEnvironment &environment, OpenGlRendererProbe &probe) {
   for (const char *userChoice : {"QT_QUICK_BACKEND", "QSG_RHI_BACKEND"})
     if (!environment.value(QLatin1String(userChoice)).isEmpty())
       return Renderer::Default;
-  if (!probe.gpuReachable())
+  if (gpuReach(probe.displayFacts(), environment) == GpuReach::None)
     return Renderer::Software;
   return isSoftwareRasteriser(probe.rendererName()) ? Renderer::Software : Renderer::Default;
 }

@@ -205,6 +205,13 @@ ScreenshotLocation::Environment ScreenshotLocation::Environment::fromSystem() {
   env.currentDesktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
   env.gnomeScreenshotsName = gnomeScreenshotsFolderName();
   env.glibPictures = xdgUserDir(env.configHome, env.home, "XDG_PICTURES_DIR").value_or(env.home);
+  // grimshot sources "user-dirs.dirs" only when neither variable is in its environment.
+  env.screenshots = qEnvironmentVariable("XDG_SCREENSHOTS_DIR");
+  if (!qEnvironmentVariableIsSet("XDG_SCREENSHOTS_DIR") &&
+      !qEnvironmentVariableIsSet("XDG_PICTURES_DIR"))
+    env.screenshots =
+        xdgUserDir(env.configHome, env.home, "XDG_SCREENSHOTS_DIR").value_or(QString());
+  env.grimDefault = qEnvironmentVariable("GRIM_DEFAULT_DIR");
   env.installed = [](const QString &program) {
     return !QStandardPaths::findExecutable(program).isEmpty();
   };
@@ -270,6 +277,8 @@ QString ScreenshotLocation::defaultDirectory() const {
   // Watched before it exists: the watcher notices it when the shell makes it.
   if (isGnome(env.currentDesktop) && !env.gnomeScreenshotsName.isEmpty())
     return QDir(env.pictures).filePath(env.gnomeScreenshotsName);
+  if (const auto screenshots = directory(env.screenshots, env.home))
+    return *screenshots;
   return env.pictures;
 }
 
@@ -344,6 +353,21 @@ QList<ScreenshotToolFolder> ScreenshotLocation::toolFolders() const {
   }
   if (installed(QStringLiteral("ksnip")))
     add(env.pictures, QStringLiteral("ksnip"), false);
+  // grim saves into GRIM_DEFAULT_DIR, else Pictures; grimshot into XDG_SCREENSHOTS_DIR, else
+  // Pictures as GLib reads it.
+  const std::optional<QString> screenshotsDir = directory(env.screenshots, env.home);
+  if (installed(QStringLiteral("grim")))
+    add(directory(env.grimDefault, env.home).value_or(env.pictures), QStringLiteral("grim"), false);
+  if (installed(QStringLiteral("grimshot")))
+    add(screenshotsDir.value_or(glibPictures), QStringLiteral("grimshot"), false);
+  // Where several tools save by default, whatever the desktop: the folder that
+  // XDG_SCREENSHOTS_DIR names, and "Pictures/Screenshots" (Spectacle's and GNOME Shell's
+  // default, and the name users give it), which a tool makes at its first capture, in a
+  // Pictures folder that is there.
+  if (screenshotsDir)
+    add(*screenshotsDir, QString(), false);
+  add(QDir(env.pictures).filePath(QStringLiteral("Screenshots")), QString(),
+      QFileInfo(env.pictures).isDir());
   return folders;
 }
 

@@ -45,12 +45,15 @@ public:
 // - KDE (XDG_CURRENT_DESKTOP names KDE): Spectacle's "spectaclerc" in the config folder,
 //   [ImageSave] imageSaveLocation, else [Save] defaultSaveLocation (file URLs or paths);
 // - Flameshot's "flameshot/flameshot.ini", [General] savePath;
-// - otherwise no folder is configured; the tool's default is the XDG Pictures folder, on GNOME
-//   its "Screenshots" subfolder in the user's language, whether or not it exists yet (GNOME
-//   Shell makes it at the first capture).
+// - otherwise no folder is configured; the tool's default is, on GNOME, the XDG Pictures
+//   folder's "Screenshots" subfolder in the user's language, whether or not it exists yet (GNOME
+//   Shell makes it at the first capture); elsewhere the XDG_SCREENSHOTS_DIR folder when it
+//   exists (grimshot and other tools of Wayland desktops save there), else the Pictures folder.
 // Every installed tool is asked as well (toolFolders): GNOME Shell, gnome-screenshot,
-// Spectacle, Flameshot, Xfce Screenshooter and ksnip, each with its own setting where it has
-// one and the Pictures folder otherwise, so a folder stays watched while any tool saves there.
+// Spectacle, Flameshot, Xfce Screenshooter, ksnip, grim and grimshot, each with its own setting
+// where it has one and the Pictures folder otherwise, so a folder stays watched while any tool
+// saves there; "Pictures/Screenshots" (where several tools save by default) and the
+// XDG_SCREENSHOTS_DIR folder are watched on every desktop.
 // Setting values are data: a file URL becomes its path, only a leading "~" is expanded, nothing
 // goes through a shell, and only an absolute existing directory is used.
 class ScreenshotLocation : public ScreenshotLocationSource {
@@ -65,6 +68,11 @@ public:
     QString currentDesktop;
     // GNOME Shell's name for its screenshot folder in the user's language.
     QString gnomeScreenshotsName = QStringLiteral("Screenshots");
+    // XDG_SCREENSHOTS_DIR as grimshot reads it: the environment's, else the one "user-dirs.dirs"
+    // sets (only while XDG_PICTURES_DIR is not in the environment either). Empty: not set.
+    QString screenshots;
+    // GRIM_DEFAULT_DIR, where grim saves when given no file name. Empty: not set.
+    QString grimDefault;
     // Whether a program is installed; none is without it.
     std::function<bool(const QString &program)> installed;
     static Environment fromSystem();

@@ -225,4 +225,40 @@ bool X11Windows::hasCompositingManager() {
   return owned;
 }
 
+std::optional<QColor> X11Windows::systemTrayForeground() {
+  const QByteArray name = displayName().toLocal8Bit();
+  if (name.isEmpty())
+    return std::nullopt;
+  int screen = 0;
+  xcb_connection_t *conn = xcb_connect(name.constData(), &screen);
+  std::optional<QColor> colour;
+  const auto atom = [conn](const QByteArray &atomName) -> xcb_atom_t {
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        conn, xcb_intern_atom(conn, 0, uint16_t(atomName.size()), atomName.constData()), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+  };
+  if (conn && !xcb_connection_has_error(conn)) {
+    const xcb_atom_t selection = atom("_NET_SYSTEM_TRAY_S" + QByteArray::number(screen));
+    const xcb_atom_t colours = atom("_NET_SYSTEM_TRAY_COLORS");
+    Reply<xcb_get_selection_owner_reply_t> owner(
+        selection == XCB_ATOM_NONE ? nullptr
+                                   : xcb_get_selection_owner_reply(
+                                         conn, xcb_get_selection_owner(conn, selection), nullptr));
+    if (owner && owner->owner != XCB_WINDOW_NONE && colours != XCB_ATOM_NONE) {
+      // Twelve CARDINALs, 16-bit red, green and blue of the foreground, error, warning and
+      // success colours; the first three are the foreground's.
+      Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+          conn, xcb_get_property(conn, 0, owner->owner, colours, XCB_ATOM_CARDINAL, 0, 12),
+          nullptr));
+      if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 12) {
+        const auto *values = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+        colour = QColor::fromRgba64(quint16(values[0]), quint16(values[1]), quint16(values[2]));
+      }
+    }
+  }
+  if (conn)
+    xcb_disconnect(conn);
+  return colour;
+}
+
 } // namespace quorvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -37,6 +38,9 @@ std::optional<X11WindowInfo> window(quint32 windowID);
 // Whether a compositing manager runs on the display's default screen (someone owns the
 // _NET_WM_CM_S<n> selection): without one, translucent windows are drawn opaque.
 bool hasCompositingManager();
+// The foreground colour the system tray asks its icons to draw in (the _NET_SYSTEM_TRAY_COLORS
+// of the _NET_SYSTEM_TRAY_S<n> selection owner); nothing when no tray runs or it does not say.
+std::optional<QColor> systemTrayForeground();
 } // namespace X11Windows
 
 } // namespace quorvane

@@ -294,18 +294,22 @@ TEST_F(FolderWatcherTest, ListingIsAnnouncedAfterItsReports) {
   EXPECT_LE(listings.first(), QDateTime::currentDateTimeUtc());
 }
 
-// A name that is not valid UTF-8 cannot be handed on as a path: the candidates among such names
-// are announced (judged like any file, the mark read through the name's own bytes), so that
-// they can be logged and shown; the list follows the folder and is never reported as found.
-TEST_F(FolderWatcherTest, NamesThatAreNotUtf8AreAnnouncedWhileTheyAreThere) {
+// A file that would be a candidate and cannot be imported is announced with why, so that it can
+// be logged and shown, never reported as found; the list follows the folder: a name that is not
+// valid UTF-8 (judged like any file, the mark read through the name's own bytes), a pipe or a
+// link that leads nowhere under a screenshot's name (never opened), a screenshot saved without
+// an extension (by its name or its mark). Folders, and files the folder would not take anyway,
+// are not announced.
+TEST_F(FolderWatcherTest, FilesThatCannotBeImportedAreAnnouncedWithWhy) {
+  using K = quorvane::ImportReason::Kind;
   auto watcher = makeWatcher(dir);
-  QList<QStringList> announced;
-  QObject::connect(watcher.get(), &FolderWatcher::unreadableNamesChanged, watcher.get(),
-                   [&](const QStringList &paths) {
-                     QStringList names;
-                     for (const QString &path : paths)
-                       names << QFileInfo(path).fileName();
-                     announced << names;
+  QList<QList<std::pair<QString, K>>> announced;
+  QObject::connect(watcher.get(), &FolderWatcher::refusedChanged, watcher.get(),
+                   [&](const QList<FolderWatcher::RefusedFile> &files) {
+                     QList<std::pair<QString, K>> named;
+                     for (const FolderWatcher::RefusedFile &file : files)
+                       named.append({QFileInfo(file.shownPath).fileName(), file.reason});
+                     announced << named;
                    });
   const QByteArray folder = QFile::encodeName(dir) + '/';
   const auto create = [&](const QByteArray &raw, const QByteArray &bytes) {
@@ -329,15 +333,34 @@ TEST_F(FolderWatcherTest, NamesThatAreNotUtf8AreAnnouncedWhileTheyAreThere) {
   create("holiday\xe9.png", "x");                 // not a screenshot: not for this folder
   create("Screenshot\xe9 notes.txt", "x");        // not a type that is imported
   ASSERT_EQ(::mkdir((folder + "Screenshot\xe9 folder.png").constData(), 0755), 0);
+  ASSERT_EQ(::mkfifo((folder + "Screenshot pipe.png").constData(), 0644), 0);
+  ASSERT_EQ(::symlink("Screenshot loop.png", (folder + "Screenshot loop.png").constData()), 0);
+  ASSERT_EQ(::symlink("/nowhere/at/all.png", (folder + "Screenshot gone.png").constData()), 0);
+  ASSERT_EQ(::mkfifo((folder + "holiday pipe.png").constData(), 0644), 0); // not a screenshot
+  create("Screenshot from 2026-12-14 09-00-00", marked); // a picture, a screenshot by name
+  create("Screenshot notes", "x");                       // not a picture
+  create("\xf0\x9f\x8e\x89", marked);                    // 🎉, by its mark
+  create("\xf0\x9f\x8c\xb5", "x");                       // 🌵, not a screenshot
+  ASSERT_EQ(::mkdir((folder + "2026").constData(), 0755), 0);
   watcher->start(std::nullopt);
   settle("Screenshot marker.png");
   const QString bad = QString::fromUtf8("Screenshot bad\uFFFD\uFFFD name.png");
   const QString mark = QString::fromUtf8("IMG\uFFFD marked.png");
+  const QList<std::pair<QString, K>> all{
+      {mark, K::nameNotText},
+      {bad, K::nameNotText},
+      {"Screenshot from 2026-12-14 09-00-00", K::noExtension},
+      {"Screenshot gone.png", K::brokenLink},
+      {"Screenshot loop.png", K::brokenLink},
+      {"Screenshot pipe.png", K::notAFile},
+      {QString::fromUtf8("\U0001F389"), K::noExtension},
+  };
   ASSERT_FALSE(announced.isEmpty());
-  EXPECT_EQ(announced.last(), QStringList({mark, bad}));
+  EXPECT_EQ(announced.last(), all);
   watcher->rescan();
   settle("Screenshot marker 2.png");
   EXPECT_EQ(announced.size(), 1); // unchanged: not announced again
+  EXPECT_TRUE(found.filter("pipe").isEmpty() && found.filter("loop").isEmpty());
 
   // Renamed to a name that is text: found like any file, and no longer announced.
   ASSERT_EQ(::rename((folder + "Screenshot bad\xff\xfe name.png").constData(),
@@ -345,7 +368,9 @@ TEST_F(FolderWatcherTest, NamesThatAreNotUtf8AreAnnouncedWhileTheyAreThere) {
             0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return found.contains("Screenshot renamed.png"); }, 5000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return announced.size() == 2; }, 5000));
-  EXPECT_EQ(announced.last(), QStringList{mark});
+  QList<std::pair<QString, K>> left = all;
+  left.removeAt(1);
+  EXPECT_EQ(announced.last(), left);
   EXPECT_FALSE(found.join(",").contains(QChar(0xFFFD)));
 }
 

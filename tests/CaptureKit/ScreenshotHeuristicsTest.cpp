@@ -186,6 +186,16 @@ TEST_F(ScreenshotHeuristicsTest, DefaultNamesOfTheLinuxScreenshotTools) {
       {"no time", "2026-12-16_1600x1000_scrot.png", kOtherScreenshotsOnly},
       {"words before", "copy of 2026-12-16-014221_1600x1000_scrot.png", kOtherScreenshotsOnly},
       {"the word alone", "scrot.png", kOtherScreenshotsOnly},
+      {"grim", "20261216_21h24m05s_grim.png", kScreenshot},
+      {"grim as JPEG", "20261216_21h24m05s_grim.jpg", kScreenshot},
+      {"grim's date alone", "20261216_21h24m05s.png", kOtherScreenshotsOnly},
+      {"not grim's time", "20261216_2124_grim.png", kOtherScreenshotsOnly},
+      {"words before grim's", "edited 20261216_21h24m05s_grim.png", kOtherScreenshotsOnly},
+      {"grimshot", "2026-12-16T21:24:05,123456789+01:00.png", kScreenshot},
+      {"grimshot, west of UTC", "2026-12-16T21:24:05,123456789-05:00.png", kScreenshot},
+      {"grimshot, UTC", "2026-12-16T21:24:05,000000001+00:00.png", kScreenshot},
+      {"grimshot's date to the second", "2026-12-16T21:24:05+01:00.png", kOtherScreenshotsOnly},
+      {"grimshot's date, no zone", "2026-12-16T21:24:05,123456789.png", kOtherScreenshotsOnly},
       {"camera", "IMG_20261214_172733.jpg", kOtherScreenshotsOnly},
       {"photo", "holiday.png", kOtherScreenshotsOnly},
       {"dated photo", "2026-12-14.png", kOtherScreenshotsOnly},
@@ -205,8 +215,10 @@ TEST_F(ScreenshotHeuristicsTest, DefaultNamesOfTheLinuxScreenshotTools) {
 
   sh::setToolNamePatterns({});
   EXPECT_EQ(judge("capture 14.12.2026 1907.png", allowed), kOtherScreenshotsOnly);
-  // scrot has no setting: its name needs none.
+  // scrot, grim and grimshot have no setting: their names need none.
   EXPECT_EQ(judge("2026-12-16-014221_1600x1000_scrot.png", allowed), kScreenshot);
+  EXPECT_EQ(judge("20261216_21h24m05s_grim.png", allowed), kScreenshot);
+  EXPECT_EQ(judge("2026-12-16T21:24:05,123456789+01:00.png", allowed), kScreenshot);
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 #include "EventLoop.h"
 #include "TempHome.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
@@ -18,6 +20,9 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+
+#include <cerrno>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -331,6 +336,98 @@ TEST_F(StableFileDetectorNoteTest, DeadlineBeforeTheNextSampleEndsTheWait) {
   QFuture<Result> wait = waitUntilStable(path, 60s, 3600, 300ms);
   ASSERT_TRUE(QTest::qWaitFor([&] { return wait.isFinished(); }, 20000));
   EXPECT_EQ(wait.result(), Result::timedOut);
+}
+
+} // namespace
+
+namespace {
+
+using quorvane::StableFileDetector::WriterProbe;
+
+class StableFileDetectorProbeTest : public quorvane::test::QuorvaneTest {
+protected:
+  void TearDown() override { quorvane::StableFileDetector::setWriterProbe({}); }
+};
+
+// A refused read lease says a writer has the file open only where the file system's leases
+// mean that: on a network file system a server without a delegation (NFSv4) or an oplock (SMB)
+// refuses with the same EAGAIN whoever writes, and another owner's file gives no lease at all.
+// There the size and time decide; on a local file system the refusal holds the wait.
+TEST_F(StableFileDetectorProbeTest, LeaseRefusalsCountOnlyWhereTheFileSystemGivesThemMeaning) {
+  constexpr long ext4 = 0xEF53;
+  constexpr long nfs = 0x6969;
+  constexpr long smb2 = long(0xFE534D42);
+  struct Case {
+    const char *name;
+    int refusal; // errno of the lease request; 0: granted
+    std::optional<long> fileSystem;
+    Result expected;
+  };
+  const Case cases[] = {
+      {"local, a writer has it open", EAGAIN, ext4, Result::timedOut},
+      {"local, no writer", 0, ext4, Result::stable},
+      {"NFSv4 without a delegation", EAGAIN, nfs, Result::stable},
+      {"SMB without an oplock", EAGAIN, smb2, Result::stable},
+      {"a file system not known", EAGAIN, std::nullopt, Result::stable},
+      {"another owner's file", EACCES, ext4, Result::stable},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = temp.path(QStringLiteral("probe %1.png").arg(c.name));
+    ASSERT_TRUE(writeFile(path, "finished long ago"));
+    ASSERT_TRUE(setModified(path, 60));
+    quorvane::StableFileDetector::setWriterProbe({[refusal = c.refusal](int) {
+                                                    errno = refusal;
+                                                    return refusal == 0 ? 0 : -1;
+                                                  },
+                                                  [type = c.fileSystem](int) { return type; }});
+    EXPECT_EQ(waitUntilStable(path, 20ms, 0, 800ms).result(), c.expected);
+  }
+}
+
+// A tool writes half a picture, closes the file and opens it again seconds later for the rest.
+// The close says nothing of that: a file whose own structure ends after its last byte is not
+// finished, however long it stands still, and the wait ends with the whole file.
+TEST_F(StableFileDetectorProbeTest, APictureClosedHalfWrittenIsFinishedOnlyWhenWhole) {
+  QImage screen(480, 300, QImage::Format_RGB32);
+  for (int y = 0; y < screen.height(); ++y)
+    for (int x = 0; x < screen.width(); ++x)
+      screen.setPixel(x, y, qRgb((x * 7) % 256, (y * 3) % 256, (x * y) % 256));
+  struct Picture {
+    const char *format;
+    QString path;
+    QByteArray bytes;
+    QFuture<Result> wait;
+  };
+  QList<Picture> pictures;
+  for (const char *format : {"JPG", "PNG", "WEBP"}) {
+    Picture picture{format, temp.path(QStringLiteral("Screenshot half.%1").arg(format)), {}, {}};
+    QBuffer buffer(&picture.bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(screen.save(&buffer, format, 90));
+    ASSERT_TRUE(writeFile(picture.path, picture.bytes.left(picture.bytes.size() / 2)));
+    quorvane::StableFileDetector::noteFinished(picture.path);
+    pictures.append(picture);
+  }
+  for (Picture &picture : pictures)
+    picture.wait = waitUntilStable(picture.path, 20ms, 0, 60s);
+  QTest::qWait(1500); // many samples that agree, and a close heard
+  for (Picture &picture : pictures) {
+    SCOPED_TRACE(picture.format);
+    EXPECT_FALSE(picture.wait.isFinished());
+    QFile file(picture.path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    const QByteArray rest = picture.bytes.mid(picture.bytes.size() / 2);
+    ASSERT_EQ(file.write(rest), rest.size());
+    file.close();
+    quorvane::StableFileDetector::noteFinished(picture.path);
+  }
+  for (Picture &picture : pictures) {
+    SCOPED_TRACE(picture.format);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picture.wait.isFinished(); }, 30000));
+    EXPECT_EQ(picture.wait.result(), Result::stable);
+    EXPECT_EQ(QFileInfo(picture.path).size(), picture.bytes.size());
+  }
 }
 
 } // namespace

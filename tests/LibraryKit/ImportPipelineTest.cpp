@@ -84,7 +84,7 @@ protected:
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(future.isFinished()) << "import did not finish";
     if (!future.isFinished() || future.resultCount() == 0)
-      return Outcome::failed(QStringLiteral("<no outcome>"));
+      return Outcome::failed({ImportReason::Kind::unexpected, QStringLiteral("<no outcome>")});
     return future.result();
   }
 
@@ -116,7 +116,7 @@ TEST_F(ImportPipelineTest, AnImageBecomesAFinishedItemWithItsOcrJobAndFiledOrigi
   const Outcome outcome =
       run(path, ImportPipeline::SourceHint{QStringLiteral("Firefox"),
                                            QStringLiteral("org.mozilla.firefox")});
-  ASSERT_EQ(outcome.kind, Outcome::Kind::imported) << outcome.reason.toStdString();
+  ASSERT_EQ(outcome.kind, Outcome::Kind::imported) << outcome.reason.logText().toStdString();
 
   ScreenshotRepository repo(*stack);
   const auto item = repo.find(outcome.id);
@@ -180,7 +180,7 @@ TEST_F(ImportPipelineTest, TheSameContentAgainIsADuplicateEvenInRecentlyDeleted)
     const QString first = screenshot(QStringLiteral("a-%1.png").arg(deleteFirst), deleteFirst);
     const QByteArray bytes = test::readFile(first);
     const Outcome imported = run(first);
-    ASSERT_EQ(imported.kind, Outcome::Kind::imported) << imported.reason.toStdString();
+    ASSERT_EQ(imported.kind, Outcome::Kind::imported) << imported.reason.logText().toStdString();
     if (deleteFirst)
       ScreenshotRepository(*stack).softDelete(imported.id);
     const QStringList filesBefore = managedFiles();
@@ -295,26 +295,26 @@ TEST_F(ImportPipelineTest, FilesThatAreNotForTheLibraryAreSkippedOrFailedWithThe
   const QString leaving = screenshot("leaving.png");
   pipeline->setStabilityTiming({20ms, 3600.0, 5000ms});
   QTimer::singleShot(150, [&] { QFile::remove(leaving); });
-  EXPECT_EQ(run(leaving), Outcome::skipped("file disappeared before import"));
+  EXPECT_EQ(run(leaving), Outcome::skipped({ImportReason::Kind::vanished}));
   pipeline->setStabilityTiming({20ms, 0.0, 400ms});
 
-  // Never non-empty within the deadline.
+  // Never non-empty within the deadline: named for what it is.
   const QString empty = inbox + "/empty.png";
   writeFile(empty, {});
-  EXPECT_EQ(run(empty), Outcome::failed("file never finished writing"));
+  EXPECT_EQ(run(empty), Outcome::failed({ImportReason::Kind::empty}));
 
   // Not readable by us (permissions do not bind for root).
   if (::geteuid() != 0) {
     const QString locked = screenshot("locked.png", 3);
     ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
-    EXPECT_EQ(run(locked), Outcome::failed("couldn't read file: Permission denied"));
+    EXPECT_EQ(run(locked), Outcome::failed({ImportReason::Kind::readFailed, "Permission denied"}));
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   }
 
   // Text under an image name.
   const QString notes = inbox + "/notes.png";
   writeFile(notes, "these are notes, not pixels\n");
-  EXPECT_EQ(run(notes), Outcome::skipped("not a readable image or video"));
+  EXPECT_EQ(run(notes), Outcome::skipped({ImportReason::Kind::unreadable}));
 
   EXPECT_TRUE(ScreenshotRepository(*stack).fetchAlive().isEmpty());
   EXPECT_TRUE(managedFiles().isEmpty());
@@ -327,7 +327,7 @@ TEST_F(ImportPipelineTest, AThumbnailFailureRemovesTheCopyAndFails) {
   const QString path = screenshot("shot.png");
   const Outcome outcome = run(path);
   EXPECT_EQ(outcome.kind, Outcome::Kind::failed);
-  EXPECT_FALSE(outcome.reason.isEmpty());
+  EXPECT_EQ(outcome.reason.kind, ImportReason::Kind::libraryFiles);
   EXPECT_EQ(managedFiles(), QStringList{libraryRoot + "/Thumbnails"});
   EXPECT_TRUE(ScreenshotRepository(*stack).fetchAlive().isEmpty());
   EXPECT_TRUE(QFile::exists(path));
@@ -341,7 +341,8 @@ TEST_F(ImportPipelineTest, AFailureAfterCreationLeavesNothingSoARetryImports) {
   const QString path = screenshot("retry.png");
   const Outcome failed = run(path);
   ASSERT_EQ(failed.kind, Outcome::Kind::failed);
-  EXPECT_TRUE(failed.reason.contains("jobs refused")) << failed.reason.toStdString();
+  EXPECT_TRUE(failed.reason.detail.contains("jobs refused"))
+      << failed.reason.logText().toStdString();
   EXPECT_TRUE(ScreenshotRepository(*stack).fetchAlive().isEmpty());
   EXPECT_TRUE(ScreenshotRepository(*stack).fetchRecentlyDeleted().isEmpty());
   EXPECT_TRUE(managedFiles().isEmpty());
@@ -349,7 +350,7 @@ TEST_F(ImportPipelineTest, AFailureAfterCreationLeavesNothingSoARetryImports) {
 
   stack->database().exec(QStringLiteral("DROP TRIGGER refuse_jobs"));
   const Outcome retried = run(path);
-  EXPECT_EQ(retried.kind, Outcome::Kind::imported) << retried.reason.toStdString();
+  EXPECT_EQ(retried.kind, Outcome::Kind::imported) << retried.reason.logText().toStdString();
   EXPECT_EQ(JobRepository(*stack).jobs(retried.id).size(), 1);
 }
 
@@ -357,7 +358,7 @@ TEST_F(ImportPipelineTest, TheInspectedTypeWinsOverTheExtension) {
   const QString path = inbox + "/photo.jpg";
   writeFile(path, pngBytes(test::screenshotImage(300, 200)));
   const Outcome outcome = run(path);
-  ASSERT_EQ(outcome.kind, Outcome::Kind::imported) << outcome.reason.toStdString();
+  ASSERT_EQ(outcome.kind, Outcome::Kind::imported) << outcome.reason.logText().toStdString();
   const auto item = ScreenshotRepository(*stack).find(outcome.id);
   ASSERT_TRUE(item);
   EXPECT_EQ(item->fileType, "png");
@@ -370,7 +371,7 @@ TEST_F(ImportPipelineTest, AnExifDateAtTheEndOfMarchFilesIntoMarchBothPlaces) {
   const QString path = screenshot("late.jpg", 3, "JPEG");
   test::setExif(path, {{"Exif.Photo.DateTimeOriginal", "2024:03:31 23:59:00"}});
   const Outcome outcome = run(path);
-  ASSERT_EQ(outcome.kind, Outcome::Kind::imported) << outcome.reason.toStdString();
+  ASSERT_EQ(outcome.kind, Outcome::Kind::imported) << outcome.reason.logText().toStdString();
   const auto item = ScreenshotRepository(*stack).find(outcome.id);
   ASSERT_TRUE(item);
   EXPECT_EQ(item->captureDate, QDateTime(QDate(2024, 3, 31), QTime(23, 59), Qt::LocalTime).toUTC());
@@ -402,7 +403,7 @@ TEST_F(ImportPipelineTest, TitleBaseAndMovieRoad) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file.toStdString());
     const Outcome outcome = run(c.file, c.hint);
-    ASSERT_EQ(outcome.kind, Outcome::Kind::imported) << outcome.reason.toStdString();
+    ASSERT_EQ(outcome.kind, Outcome::Kind::imported) << outcome.reason.logText().toStdString();
     const auto item = ScreenshotRepository(*stack).find(outcome.id);
     ASSERT_TRUE(item && item->title);
     EXPECT_TRUE(item->title->startsWith(c.base + QStringLiteral(" \u2014 ")))
@@ -428,7 +429,7 @@ TEST_F(ImportPipelineTest, AWebmRecordingBecomesAnItemWithItsPosterFrame) {
   options.codec = QStringLiteral("libvpx-vp9");
   test::makeMovie(movie, options);
   const Outcome outcome = run(movie);
-  ASSERT_EQ(outcome.kind, Outcome::Kind::imported) << outcome.reason.toStdString();
+  ASSERT_EQ(outcome.kind, Outcome::Kind::imported) << outcome.reason.logText().toStdString();
   const auto item = ScreenshotRepository(*stack).find(outcome.id);
   ASSERT_TRUE(item);
   EXPECT_EQ(item->fileType, QStringLiteral("webm"));
@@ -467,7 +468,7 @@ TEST_F(ImportPipelineTest, TheOriginalStaysWhenFilingIsOffImpossibleOrFails) {
   writeFile(visibleRoot, "not a folder");
   const QString stuck = screenshot("stuck.png", 23);
   const Outcome three = run(stuck);
-  ASSERT_EQ(three.kind, Outcome::Kind::imported) << three.reason.toStdString();
+  ASSERT_EQ(three.kind, Outcome::Kind::imported) << three.reason.logText().toStdString();
   EXPECT_TRUE(QFile::exists(stuck));
   EXPECT_EQ(ScreenshotRepository(*stack).find(three.id)->originalSourcePath, stuck);
 }
@@ -481,7 +482,7 @@ TEST_F(ImportPipelineTest, AFileOfferedAgainAfterItsItemWasSavedIsFiledNotADupli
   const QString path = screenshot("Screenshot stopped.png", 41);
   const QByteArray bytes = test::readFile(path);
   const Outcome first = run(path);
-  ASSERT_EQ(first.kind, Outcome::Kind::imported) << first.reason.toStdString();
+  ASSERT_EQ(first.kind, Outcome::Kind::imported) << first.reason.logText().toStdString();
   ASSERT_TRUE(QFile::exists(path));
   const QString copy = inbox + "/copy of it.png";
   writeFile(copy, bytes);
@@ -536,13 +537,13 @@ TEST_F(ImportPipelineTest, AFileChangedWhileItWasImportedFailsAndTheRetryTakesTh
   writeFile(later, finished);
   release(earlier);
   EXPECT_EQ(wait(first).kind, Outcome::Kind::imported);
-  EXPECT_EQ(wait(second), Outcome::failed(ImportPipeline::changedReason));
+  EXPECT_EQ(wait(second), Outcome::failed({ImportReason::Kind::changed}));
   EXPECT_EQ(managedFiles().size(), 2); // the earlier item's only
 
   QFuture<Outcome> retry = held.process(later);
   release(later);
   const Outcome retried = wait(retry);
-  ASSERT_EQ(retried.kind, Outcome::Kind::imported) << retried.reason.toStdString();
+  ASSERT_EQ(retried.kind, Outcome::Kind::imported) << retried.reason.logText().toStdString();
   const auto item = ScreenshotRepository(*stack).find(retried.id);
   ASSERT_TRUE(item);
   EXPECT_EQ(item->contentHash, FileHasher::sha256(finished));

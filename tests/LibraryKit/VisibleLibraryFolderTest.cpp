@@ -138,6 +138,23 @@ TEST_F(VisibleLibraryFolderTest, FilingTheSameNamesTwiceNeverOverwrites) {
   EXPECT_EQ(QDir(root).entryList(QDir::Files).size(), 0);
 }
 
+// A name as long as a name may be (255 bytes) filed twice: the second gives up the end of its
+// base, a whole character at a time, for its " (2)", and is filed like any other.
+TEST_F(VisibleLibraryFolderTest, ALongestNameFiledTwiceStillGetsItsNumber) {
+  const QString base = QString(120, QChar(u'a')) + QString::fromUtf8("\u00e9").repeated(65);
+  const QString name = base + ".png"; // 120 + 130 + 4 bytes
+  ASSERT_EQ(QFile::encodeName(name).size(), 254);
+  const QString first = folder.fileAway(dropAtRoot(name, "1"), kMarch);
+  const QString second = folder.fileAway(dropAtRoot(name, "2"), kMarch);
+  EXPECT_EQ(first, month + "/" + name);
+  const QString secondName = QFileInfo(second).fileName();
+  EXPECT_TRUE(secondName.endsWith(" (2).png")) << secondName.toStdString();
+  EXPECT_LE(QFile::encodeName(secondName).size(), VisibleLibraryFolder::nameMaxBytes);
+  EXPECT_TRUE(name.startsWith(secondName.chopped(8))); // whole characters of the base
+  EXPECT_EQ(readFile(second), QByteArray("2"));
+  EXPECT_EQ(QDir(root).entryList(QDir::Files).size(), 0);
+}
+
 TEST_F(VisibleLibraryFolderTest, OrganizedDestinationSkipsTakenNamesAndCreatesTheMonth) {
   EXPECT_EQ(folder.organizedDestination("shot.png", kMarch), month + "/shot.png");
   EXPECT_TRUE(QFileInfo(month).isDir());

@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QUrl>
 
+#include <tuple>
+
 using quorvane::ScreenshotLocation;
 using quorvane::ScreenshotToolFolder;
 
@@ -172,8 +174,10 @@ TEST_F(ScreenshotLocationTest, EveryInstalledToolNamesItsFolder) {
   };
   using Folders = QList<QPair<QString, QStringList>>;
 
-  // Nothing installed: the Pictures folder, where the common tools save by default.
-  EXPECT_EQ(folders(), (Folders{{env.pictures, {}}}));
+  // Nothing installed: the Pictures folder, where the common tools save by default, and its
+  // "Screenshots" folder.
+  const QString screenshots = QDir(env.pictures).filePath("Screenshots");
+  EXPECT_EQ(folders(), (Folders{{env.pictures, {}}, {screenshots, {}}}));
 
   installed = {"gnome-screenshot", "spectacle", "flameshot", "xfce4-screenshooter", "ksnip"};
   // GLib's tools save into the home folder where no Pictures folder is configured.
@@ -183,7 +187,8 @@ TEST_F(ScreenshotLocationTest, EveryInstalledToolNamesItsFolder) {
   writeFlameshot("savePath=" + library.toUtf8());
   EXPECT_EQ(folders(), (Folders{{library, {"Flameshot"}},
                                 {env.home, {"gnome-screenshot", "Xfce Screenshooter"}},
-                                {env.pictures, {"Spectacle", "ksnip"}}}));
+                                {env.pictures, {"Spectacle", "ksnip"}},
+                                {screenshots, {}}}));
   EXPECT_EQ(ScreenshotLocation(env).toolsSavingInto(library + "/"), QStringList{"Flameshot"});
   EXPECT_TRUE(ScreenshotLocation(env).toolsSavingInto(homePath("Elsewhere")).isEmpty());
 
@@ -200,6 +205,125 @@ TEST_F(ScreenshotLocationTest, EveryInstalledToolNamesItsFolder) {
   EXPECT_EQ(gnome[1].folder, QDir(env.pictures).filePath("Screenshots"));
   EXPECT_EQ(gnome[1].tools, QStringList{"GNOME Shell"});
   EXPECT_TRUE(gnome[1].madeAtFirstCapture);
+}
+
+// The folders of Wayland desktops' tools and the common "Pictures/Screenshots" are watched on
+// every desktop: XDG_SCREENSHOTS_DIR (grimshot's, and others'), grim's GRIM_DEFAULT_DIR.
+TEST_F(ScreenshotLocationTest, ScreenshotFoldersOfEveryDesktop) {
+  const QString shots = homePath("Shots");
+  const QString grimShots = homePath("Grim");
+  ASSERT_TRUE(QDir().mkpath(shots));
+  ASSERT_TRUE(QDir().mkpath(grimShots));
+  const QString pictureShots = QDir(env.pictures).filePath("Screenshots");
+  struct Case {
+    const char *name;
+    QString desktop;
+    QString screenshotsVariable;
+    QString grimVariable;
+    QStringList installed;
+    QString current;
+    // Each watched folder with the tools that save there and whether it may be awaited.
+    QList<std::tuple<QString, QStringList, bool>> folders;
+  };
+  const QList<Case> cases{
+      {"sway, nothing set",
+       "sway",
+       "",
+       "",
+       {},
+       env.pictures,
+       {{env.pictures, {}, false}, {pictureShots, {}, true}}},
+      {"sway, XDG_SCREENSHOTS_DIR and grimshot",
+       "sway",
+       "~/Shots",
+       "",
+       {"grim", "grimshot"},
+       shots,
+       {{shots, {"grimshot"}, false}, {env.pictures, {"grim"}, false}, {pictureShots, {}, true}}},
+      {"sway, grim's own folder",
+       "sway",
+       "",
+       grimShots,
+       {"grim", "grimshot"},
+       env.pictures,
+       {{env.pictures, {}, false},
+        {grimShots, {"grim"}, false},
+        {env.home, {"grimshot"}, false}, // GLib's Pictures: none configured
+        {pictureShots, {}, true}}},
+      {"XDG_SCREENSHOTS_DIR missing",
+       "sway",
+       homePath("Gone"),
+       "",
+       {"grimshot"},
+       env.pictures,
+       {{env.pictures, {}, false}, {env.home, {"grimshot"}, false}, {pictureShots, {}, true}}},
+      {"KDE",
+       "KDE",
+       "",
+       "",
+       {},
+       env.pictures,
+       {{env.pictures, {}, false}, {pictureShots, {}, true}}},
+      {"Xfce with XDG_SCREENSHOTS_DIR",
+       "XFCE",
+       shots,
+       "",
+       {},
+       shots,
+       {{shots, {}, false}, {pictureShots, {}, true}}},
+      {"GNOME keeps its own folder",
+       "GNOME",
+       shots,
+       "",
+       {},
+       pictureShots,
+       {{pictureShots, {"GNOME Shell"}, true}, {shots, {}, false}}},
+  };
+  for (const Case &c : cases) {
+    env.currentDesktop = c.desktop;
+    env.screenshots = c.screenshotsVariable;
+    env.grimDefault = c.grimVariable;
+    env.glibPictures = env.home;
+    const QStringList installed = c.installed;
+    env.installed = [installed](const QString &program) { return installed.contains(program); };
+    const ScreenshotLocation location(env);
+    EXPECT_EQ(location.current(), c.current) << c.name;
+    QList<std::tuple<QString, QStringList, bool>> folders;
+    for (const ScreenshotToolFolder &f : location.toolFolders())
+      folders.append({f.folder, f.tools, f.madeAtFirstCapture});
+    EXPECT_EQ(folders, c.folders) << c.name;
+  }
+  // Without a Pictures folder nothing makes "Pictures/Screenshots": it is not waited for.
+  ASSERT_TRUE(QDir(env.pictures).removeRecursively());
+  env.currentDesktop = "sway";
+  env.screenshots.clear();
+  const QList<ScreenshotToolFolder> noPictures = ScreenshotLocation(env).toolFolders();
+  ASSERT_EQ(noPictures.size(), 2);
+  EXPECT_EQ(noPictures[1].folder, pictureShots);
+  EXPECT_FALSE(noPictures[1].madeAtFirstCapture);
+}
+
+// grimshot reads XDG_SCREENSHOTS_DIR from its environment, else from "user-dirs.dirs" unless
+// XDG_PICTURES_DIR is in its environment; grim reads GRIM_DEFAULT_DIR.
+TEST_F(ScreenshotLocationTest, WaylandToolFoldersFromTheEnvironmentAndUserDirs) {
+  qunsetenv("XDG_SCREENSHOTS_DIR");
+  qunsetenv("XDG_PICTURES_DIR");
+  qunsetenv("GRIM_DEFAULT_DIR");
+  EXPECT_EQ(ScreenshotLocation::Environment::fromSystem().screenshots, QString());
+  writeConfig("user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
+                                "XDG_SCREENSHOTS_DIR=\"$HOME/Bilder/Aufnahmen\"\n");
+  EXPECT_EQ(ScreenshotLocation::Environment::fromSystem().screenshots,
+            QDir(temp.home()).filePath("Bilder/Aufnahmen"));
+  qputenv("XDG_PICTURES_DIR", QDir(temp.home()).filePath("Pictures").toUtf8());
+  EXPECT_EQ(ScreenshotLocation::Environment::fromSystem().screenshots, QString());
+  qputenv("XDG_SCREENSHOTS_DIR", "/srv/shots");
+  qputenv("GRIM_DEFAULT_DIR", "/srv/grim");
+  const auto env = ScreenshotLocation::Environment::fromSystem();
+  EXPECT_EQ(env.screenshots, QStringLiteral("/srv/shots"));
+  EXPECT_EQ(env.grimDefault, QStringLiteral("/srv/grim"));
+  qunsetenv("XDG_SCREENSHOTS_DIR");
+  qunsetenv("XDG_PICTURES_DIR");
+  qunsetenv("GRIM_DEFAULT_DIR");
 }
 
 // Flameshot names its captures by its "filenamePattern" (strftime); ":" and "/" are replaced

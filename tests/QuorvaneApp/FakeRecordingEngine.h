@@ -43,6 +43,33 @@ public:
     return isAvailable;
   }
 
+  // The desktop's consent (a Wayland portal's): granted unless the test says otherwise; a
+  // request grants it unless permissionError is set.
+  bool permission = true;
+  std::optional<RecorderError> permissionError;
+  int permissionRequests = 0;
+  bool hasPermission() const override { return permission; }
+  QFuture<void> requestPermission() override {
+    ++permissionRequests;
+    if (permissionError)
+      return QtFuture::makeExceptionalFuture<void>(std::make_exception_ptr(*permissionError));
+    permission = true;
+    return QtFuture::makeReadyFuture();
+  }
+
+  // What the region picker shows; a grey picture of the display's size unless set.
+  std::optional<QImage> stillImage;
+  std::optional<RecorderError> stillError;
+  QFuture<QImage> still(const ScreenRecorder::Display &display) override {
+    if (stillError)
+      return QtFuture::makeExceptionalFuture<QImage>(std::make_exception_ptr(*stillError));
+    if (stillImage)
+      return QtFuture::makeReadyFuture(*stillImage);
+    QImage grey(display.pixelFrame.size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    grey.fill(Qt::gray);
+    return QtFuture::makeReadyFuture(grey);
+  }
+
   QFuture<ShareableContent> shareableContent() override {
     ++contentLoads;
     QPromise<ShareableContent> promise;

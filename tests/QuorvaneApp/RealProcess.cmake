@@ -1,7 +1,8 @@
 # The real quorvane program, headless (offscreen, private HOME and XDG folders, no AI): files
 # written into its watched folders, quit by SIGTERM and started again, checked from the outside.
 if(TARGET quorvane)
-  add_executable(QuorvaneAppRealProcessTests ${CMAKE_CURRENT_SOURCE_DIR}/e2e/RealProcess.cpp)
+  add_executable(QuorvaneAppRealProcessTests ${CMAKE_CURRENT_SOURCE_DIR}/e2e/RealProcess.cpp
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/e2e/TwoOpenWriters.cpp)
   target_compile_options(QuorvaneAppRealProcessTests PRIVATE -Wall -Wextra -Wpedantic)
   # LibraryKit for libheif: the test makes its own HEIC picture.
   target_link_libraries(QuorvaneAppRealProcessTests PRIVATE QuorvaneTestSupport PersistenceKit

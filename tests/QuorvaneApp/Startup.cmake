@@ -27,3 +27,19 @@ if(TARGET quorvane)
                    $<TARGET_FILE:quorvane>)
   set_tests_properties(QuorvaneAppStartsWithoutMediaLibraries PROPERTIES TIMEOUT 60)
 endif()
+
+# On a Wayland desktop without XWayland the app starts as a native Wayland client and its
+# window is shown; where XWayland is there too it runs through X11.
+if(TARGET quorvane)
+  add_test(NAME QuorvaneAppWaylandStartSession
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/support/session --wayland --
+                   bash ${CMAKE_CURRENT_SOURCE_DIR}/startup/wayland-start.sh
+                   $<TARGET_FILE:quorvane> ${CMAKE_CURRENT_BINARY_DIR}/startup/wayland.log wayland)
+  add_test(NAME QuorvaneAppXWaylandStartSession
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/support/session --xwayland --
+                   bash ${CMAKE_CURRENT_SOURCE_DIR}/startup/wayland-start.sh
+                   $<TARGET_FILE:quorvane> ${CMAKE_CURRENT_BINARY_DIR}/startup/xwayland.log xcb)
+  set_tests_properties(QuorvaneAppWaylandStartSession QuorvaneAppXWaylandStartSession PROPERTIES
+    TIMEOUT 240
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+endif()

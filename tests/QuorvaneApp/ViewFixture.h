@@ -1,8 +1,8 @@
 #pragma once
 
-#include "QuorvaneApp/frame/WatchStatusModel.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/shared/AppModule.h"
+#include "QuorvaneApp/shared/WatchStatusModel.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
 
@@ -92,7 +92,7 @@ protected:
   // The content column of the main window, alone in an offscreen window of this size.
   QQuickItem *openContentColumn(int width, int height) {
     engine = std::make_unique<QQmlEngine>();
-    QQmlComponent component(engine.get(), AppModule::file("browsing/ContentColumn.qml"));
+    QQmlComponent component(engine.get(), AppModule::file("app/ContentColumn.qml"));
     QObject *made = component.create(engine->rootContext());
     EXPECT_TRUE(made) << component.errorString().toStdString();
     if (!made)

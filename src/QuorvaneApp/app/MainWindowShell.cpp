@@ -2,23 +2,26 @@
 
 #include "QuorvaneApp/app/MenuCommands.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
-#include "QuorvaneApp/frame/WatchStatusModel.h"
-#include "QuorvaneApp/preview/HoverPreviewController.h"
 #include "QuorvaneApp/recording/RecordingWindows.h"
+#include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
 #include "QuorvaneApp/services/SectionQuery.h"
+#include "QuorvaneApp/services/WhenFinished.h"
 #include "QuorvaneApp/shared/AppModule.h"
+#include "QuorvaneApp/shared/HoverPreviewController.h"
+#include "QuorvaneApp/shared/WatchStatusModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
+#include "QuorvaneApp/state/DockGeometryCheck.h"
 #include "QuorvaneApp/state/SearchDebouncer.h"
 #include "QuorvaneApp/viewer/ViewerWindows.h"
 
+#include "QuorvaneCore/Log.h"
 #include "QuorvaneCore/Uuid.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -100,10 +103,16 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
   connect(preview, &HoverPreviewController::presentationChanged, this, [this, preview] {
     if (!preview->shown() || previewWindow_)
       return;
-    previewWindow_ =
-        createWindow(AppModule::file(QStringLiteral("preview/HoverPreviewWindow.qml")), {});
+    // The scrim first: the preview maps once the scrim has drawn (previewMapped).
     if (preview->translucent())
       scrimWindow_ = createWindow(AppModule::file(QStringLiteral("preview/ScrimWindow.qml")), {});
+    if (scrimWindow_)
+      connect(
+          scrimWindow_.data(), &QQuickWindow::frameSwapped, preview,
+          [this, preview] { preview->setScrimDrawn(scrimWindow_ && scrimWindow_->isVisible()); },
+          Qt::QueuedConnection);
+    previewWindow_ =
+        createWindow(AppModule::file(QStringLiteral("preview/HoverPreviewWindow.qml")), {});
     for (QQuickWindow *window : {previewWindow_.data(), scrimWindow_.data()})
       if (window)
         connect(window, &QWindow::visibleChanged, this, &MainWindowShell::stackPreviewWindows);
@@ -124,6 +133,20 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
     connect(recordingWindows_.get(), &RecordingWindows::regionPickerChanged, preview,
             &HoverPreviewController::hideIfBlocked);
   }
+
+  // A desktop that does not let the window dock says so in the banner, rather than leaving a
+  // panel drawn in a corner of a wide window.
+  dockCheck_ = std::make_unique<DockGeometryCheck>(app.model());
+  connect(dockCheck_.get(), &DockGeometryCheck::refused, this, [this] {
+    ActionFailure::report(app_.services(),
+                          tr("This desktop keeps the window at a size of its own, so it cannot "
+                             "dock as a side panel; it stays a full window."));
+  });
+  connect(dockCheck_.get(), &DockGeometryCheck::placedByDesktop, this, [this] {
+    ActionFailure::report(app_.services(),
+                          tr("This desktop places windows itself: the panel stays where it puts "
+                             "it rather than at the screen edge, and cannot be kept in front."));
+  });
 
   // Quit in the menu ends the event loop as a termination signal does (even while a window that
   // may not be closed by hand is open), so everything closes in order after the loop.
@@ -225,6 +248,13 @@ QQuickWindow *MainWindowShell::load() {
           },
           static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
+    // Which windowing system the window reached, for the log of a start on a new desktop.
+    connect(
+        mainWindow_.data(), &QQuickWindow::frameSwapped, this,
+        [] {
+          qCInfo(logActions).noquote() << "Main window drawn on" << QGuiApplication::platformName();
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     mainWindow_->show();
     // A dialog opened from the keyboard takes the focus: a preview over it goes.
     connect(mainWindow_.data(), &QQuickWindow::activeFocusItemChanged,
@@ -306,14 +336,8 @@ void MainWindowShell::refreshAiConfigured() {
   AppServices *services = app_.services();
   if (!services)
     return;
-  auto *watcher = new QFutureWatcher<bool>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-    watcher->deleteLater();
-    const QFuture<bool> future = watcher->future();
-    if (!future.isCanceled() && future.resultCount() > 0)
-      commands_->setAiConfigured(future.result());
-  });
-  watcher->setFuture(services->ai().aiIsConfigured());
+  whenFinished(this, services->ai().aiIsConfigured(),
+               [this](bool configured) { commands_->setAiConfigured(configured); });
 }
 
 void MainWindowShell::openViewer(const QString &id) {

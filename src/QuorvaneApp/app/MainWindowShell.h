@@ -13,6 +13,7 @@ class QQmlEngine;
 
 namespace quorvane {
 
+class DockGeometryCheck;
 class MenuCommands;
 class QuorvaneApplication;
 class RecordingWindows;
@@ -80,6 +81,7 @@ private:
   std::unique_ptr<WatchStatusModel> watchStatus_;
   std::unique_ptr<ViewerWindows> viewers_;
   std::unique_ptr<RecordingWindows> recordingWindows_;
+  std::unique_ptr<DockGeometryCheck> dockCheck_;
   QPointer<QQuickWindow> mainWindow_;
   QPointer<QQuickWindow> previewWindow_;
   QPointer<QQuickWindow> scrimWindow_;

@@ -152,8 +152,10 @@ QuorvaneApplication::QuorvaneApplication(Options options, QObject *parent)
             hub->flash(text);
         };
       }
-    } catch (const std::exception &) {
-      // Runs without folder watching; nothing to tell the user at start-up.
+    } catch (const std::exception &error) {
+      // Runs without folder watching; nothing to tell the user at start-up, the log says why.
+      qCCritical(logCapture).noquote()
+          << QStringLiteral("Folder watching is off: %1").arg(errorText(error));
       importer_.reset();
     }
 

@@ -6,6 +6,7 @@
 #include "QuorvaneApp/app/SingleInstance.h"
 #include "QuorvaneApp/tray/MenuBarController.h"
 
+#include "Platform/DisplaySession.h"
 #include "Platform/TerminationSignals.h"
 #include "QuorvaneCore/BrandConfig.h"
 #include "QuorvaneCore/BuildInfo.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
 #include <QThread>
 
@@ -55,10 +57,11 @@ int main(int argc, char *argv[]) {
   }
 
   // A Wayland client cannot place its own windows, and docking needs that: run through
-  // XWayland unless the user chose a platform.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-      !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY"))
-    qputenv("QT_QPA_PLATFORM", "xcb");
+  // XWayland where there is one, natively on Wayland where there is none, unless the user chose.
+  if (const QByteArray platform =
+          quorvane::DisplaySession::preferredPlatform(QProcessEnvironment::systemEnvironment());
+      !platform.isEmpty())
+    qputenv("QT_QPA_PLATFORM", platform);
 
   QApplication app(argc, argv);
   Q_ASSERT(QThread::currentThread() == app.thread());

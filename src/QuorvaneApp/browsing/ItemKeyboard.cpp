@@ -68,8 +68,7 @@ bool ItemKeyboard::press(int key, int modifiers) {
   const std::optional<QUuid> primary = model->primarySelectedID();
   const int current = primary ? int(ids.indexOf(*primary)) : -1;
 
-  if ((key == Qt::Key_Menu && !(mods & (Qt::ControlModifier | Qt::AltModifier))) ||
-      CommandKeys::matches(QStringLiteral("itemMenu"), key, mods)) {
+  if (CommandKeys::opensItemMenu(key, modifiers)) {
     if (current < 0)
       return false;
     emit menuRequested(uuidString(*primary), current, gridRow(current));

@@ -70,16 +70,21 @@ Item {
                             width: parent.width - 24
                             spacing: 4
                             Row {
+                                width: parent.width
                                 spacing: 5
                                 SymbolIcon {
+                                    id: statSymbol
                                     anchors.verticalCenter: parent.verticalCenter
                                     symbol: statCard.modelData.symbol
                                     size: 11
                                     color: Theme.accentSoft
                                 }
                                 EyebrowText {
+                                    objectName: "statLabel"
                                     anchors.verticalCenter: parent.verticalCenter
+                                    width: parent.width - statSymbol.width - parent.spacing
                                     text: statCard.modelData.title
+                                    elide: Text.ElideRight
                                 }
                             }
                             Text {

@@ -65,7 +65,7 @@ Item {
             scroller.contentY = top
         else if (top + item.height > scroller.contentY + scroller.height)
             scroller.contentY = Math.min(scroller.contentHeight - scroller.height,
-                                         top + item.height - scroller.height)
+                                         top + item.height + column.y - scroller.height)
     }
 
     VornMark {
@@ -138,6 +138,34 @@ Item {
                 }
             }
         }
+    }
+
+    // Where the destinations go on past the edge, a chevron says so.
+    SymbolIcon {
+        objectName: "railMoreAbove"
+        anchors.horizontalCenter: parent.horizontalCenter
+        // In the gap above the destinations, clear of the first one shown.
+        anchors.verticalCenter: scroller.top
+        anchors.verticalCenterOffset: -8
+        visible: scroller.contentY > 1
+        symbol: "chevron.up"
+        size: 10
+        color: Theme.paperIvory
+        opacity: 0.7
+        Accessible.ignored: true
+    }
+    SymbolIcon {
+        objectName: "railMoreBelow"
+        anchors.horizontalCenter: parent.horizontalCenter
+        // In the gap above the initial, clear of the last destination shown.
+        anchors.verticalCenter: scroller.bottom
+        anchors.verticalCenterOffset: 4
+        visible: scroller.contentY + scroller.height < scroller.contentHeight - 1
+        symbol: "chevron.down"
+        size: 10
+        color: Theme.paperIvory
+        opacity: 0.7
+        Accessible.ignored: true
     }
 
     GradientSurface {

@@ -29,18 +29,42 @@ Rectangle {
         color: Theme.withOpacity(Theme.separator, 0.6)
     }
 
+    // The buttons keep their room at the trailing end whatever the width; the title, the quick
+    // links and the search field share what is left: the links go first when it is short (the
+    // rail has the same destinations), then the title shrinks, then the title goes.
     RowLayout {
-        anchors.fill: parent
+        id: leading
+        objectName: "leadingGroup"
+        anchors.left: parent.left
+        anchors.right: trailing.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
         anchors.leftMargin: 18
-        anchors.rightMargin: 18
+        anchors.rightMargin: 14
         spacing: 14
+        clip: true
+
+        // What the chip would like: the whole title (up to 220) and the pill.
+        readonly property real chipWidth: Math.min(titleText.implicitWidth, 220)
+                                          + (newPill.visible ? newPill.width + 8 : 0) + 14 + 8
+        readonly property real searchMinimum: 90
+        readonly property bool linksShown:
+            width >= chipWidth + links.implicitWidth + searchMinimum + 2 * spacing
+        readonly property bool chipShown: width >= 60 + searchMinimum + spacing
+        // The chip's room: all it wants unless the search field would go below its minimum.
+        readonly property real chipRoom: Math.max(60, Math.min(chipWidth,
+            width - searchMinimum - spacing - (linksShown ? links.implicitWidth + spacing : 0)))
 
         // Title chip with the count of new inbox items.
         Rectangle {
+            id: titleChip
             objectName: "titleChip"
+            visible: leading.chipShown
             Layout.preferredHeight: 34
-            Layout.preferredWidth: chipRow.width + 14 + 8
-            Layout.minimumWidth: 60
+            Layout.preferredWidth: leading.chipRoom
+            Layout.minimumWidth: leading.chipRoom
+            Layout.maximumWidth: leading.chipRoom
+            clip: true
             radius: height / 2
             color: Theme.card
             border.width: 1
@@ -55,7 +79,9 @@ Rectangle {
                     id: titleText
                     objectName: "title"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, 220)
+                    // Elided when the chip is narrower than it would like to be.
+                    width: Math.max(0, Math.min(implicitWidth, 220,
+                                                titleChip.width - 22 - (newPill.visible ? newPill.width + 8 : 0)))
                     text: bar.title
                     textFormat: Text.PlainText
                     font: Typography.heading()
@@ -64,6 +90,7 @@ Rectangle {
                     elide: Text.ElideRight
                 }
                 Rectangle {
+                    id: newPill
                     objectName: "newPill"
                     visible: bar.newItemsText !== ""
                     anchors.verticalCenter: parent.verticalCenter
@@ -85,6 +112,8 @@ Rectangle {
 
         // Quick links.
         Row {
+            id: links
+            visible: leading.linksShown
             spacing: 20
             Layout.alignment: Qt.AlignVCenter
             // One control per link for the bar's life, its values following the state, so the
@@ -118,7 +147,7 @@ Rectangle {
             Layout.preferredHeight: 32
             Layout.preferredWidth: 260
             Layout.maximumWidth: 260
-            Layout.minimumWidth: 90
+            Layout.minimumWidth: leading.chipShown ? leading.searchMinimum : 0
             Layout.fillWidth: true
             radius: height / 2
             color: Theme.card
@@ -185,6 +214,15 @@ Rectangle {
         }
 
         Item { Layout.fillWidth: true; Layout.minimumWidth: 0 }
+    }
+
+    RowLayout {
+        id: trailing
+        objectName: "trailingGroup"
+        anchors.right: parent.right
+        anchors.rightMargin: 18
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 14
 
         Pill {
             objectName: "selectPill"

@@ -37,6 +37,8 @@ Column {
     }
     Text {
         objectName: "aiError"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: root.details.aiConfigured && root.details.aiError !== ""
         width: parent.width
         text: root.details.aiError
@@ -46,6 +48,8 @@ Column {
         color: Theme.destructive
     }
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: !root.details.aiConfigured
         width: parent.width
         text: qsTr("Enable AI in Settings for suggested titles, summaries, categories, and tags. Only text is sent \u2014 never the image.")

@@ -14,8 +14,7 @@ Item {
     property string key
 
     implicitHeight: column.implicitHeight + 14
-    Accessible.role: Accessible.Button
-    Accessible.name: title
+    // The key control below is the button a screen reader hears.
     ToolTip.visible: area.containsMouse
     ToolTip.text: key !== "" ? title + " (" + key + ")" : title
     ToolTip.delay: 700

@@ -92,6 +92,8 @@ Column {
         spacing: 6
         BusyIndicator { width: 18; height: 18; running: parent.visible }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             anchors.verticalCenter: parent.verticalCenter
             text: root.details.ocrMessage
             textFormat: Text.PlainText
@@ -102,6 +104,8 @@ Column {
 
     Text {
         objectName: "ocrMessage"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: root.content !== "text" && root.content !== "reading"
         width: parent.width
         text: root.details.ocrMessage
@@ -138,6 +142,11 @@ Column {
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             TextEdit {
                 id: ocrText
+                objectName: "ocrText"
+                Accessible.role: Accessible.EditableText
+                Accessible.name: heading.text
+                Accessible.readOnly: true
+                Accessible.multiLine: true
                 x: 8
                 y: 8
                 width: parent.width - 16
@@ -154,6 +163,8 @@ Column {
 
     Text {
         objectName: "ocrFooter"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: root.content === "text" && root.details.hasOcrResult
         text: root.details.ocrFooter
         textFormat: Text.PlainText

@@ -54,6 +54,9 @@ ScrollView {
         Item {
             id: preview
             objectName: "preview"
+            Accessible.role: Accessible.Graphic
+            Accessible.name: qsTr("Preview")
+            Accessible.description: qsTr("Drag to copy into another app")
             width: parent.width
             height: image.status === Image.Ready && image.implicitWidth > 0
                     ? Math.max(120, Math.min(220, width * image.implicitHeight / image.implicitWidth))
@@ -100,6 +103,8 @@ ScrollView {
                 spacing: 6
                 TextEdit {
                     objectName: "title"
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     width: parent.width - (badge.visible ? badge.width + 6 : 0)
                     text: root.details.title
                     textFormat: TextEdit.PlainText
@@ -134,6 +139,8 @@ ScrollView {
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             text: root.details.summaryLabel
                             textFormat: Text.PlainText
                             font: Typography.tracked(Typography.eyebrow(), 1.4, true)
@@ -142,6 +149,9 @@ ScrollView {
                     }
                     TextEdit {
                         width: parent.width
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                        Accessible.description: root.details.summaryLabel
                         text: root.details.summary
                         textFormat: TextEdit.PlainText
                         readOnly: true

@@ -45,6 +45,8 @@ Column {
         }
         Text {
             id: editedBadge
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             visible: root.details.userEdited
             Layout.alignment: Qt.AlignVCenter
             text: qsTr("Edited by you")
@@ -139,6 +141,8 @@ Column {
     }
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: !root.details.ocrDone
         width: parent.width
         text: qsTr("Markdown is generated from the screenshot's text \u2014 it becomes available once text recognition finishes.")
@@ -206,6 +210,10 @@ Column {
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             TextEdit {
                 id: markdownText
+                Accessible.role: Accessible.EditableText
+                Accessible.name: qsTr("Markdown")
+                Accessible.readOnly: true
+                Accessible.multiLine: true
                 x: 8
                 y: 8
                 width: parent.width - 16
@@ -223,6 +231,8 @@ Column {
 
     Text {
         objectName: "markdownCaption"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: root.details.ocrDone && root.details.markdownCaption !== ""
         text: root.details.markdownCaption
         textFormat: Text.PlainText

@@ -42,6 +42,8 @@ Column {
                     name: root.details.categoryName
                 }
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     visible: !root.details.hasCategory
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("Choose\u2026")
@@ -92,6 +94,8 @@ Column {
         spacing: 4
         EyebrowText { text: qsTr("Projects") }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             visible: root.details.showProjectsHint
             text: qsTr("Create a project in the sidebar first.")
             textFormat: Text.PlainText

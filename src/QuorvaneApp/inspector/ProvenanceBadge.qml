@@ -20,6 +20,8 @@ Rectangle {
 
     Text {
         id: label
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         anchors.centerIn: parent
         text: qsTr("AI")
         textFormat: Text.PlainText

@@ -107,6 +107,7 @@ Item {
                 }
             }
             Button {
+                FocusRing {}
                 visible: tour.hasImporter
                 text: qsTr("Choose a Different Folder\u2026")
                 onClicked: tour.chooseFolder()
@@ -125,6 +126,7 @@ Item {
                 }
                 Switch {
                     objectName: "importExisting"
+                    FocusRing {}
                     checked: tour.importExisting
                     onToggled: tour.importExisting = checked
                     Accessible.name: tour.importExistingText
@@ -172,6 +174,7 @@ Item {
             }
             Button {
                 objectName: "redirectButton"
+                FocusRing {}
                 visible: tour.canRedirect
                 enabled: !tour.redirectPending
                 text: qsTr("Save Screenshots into %1").arg(root.product)
@@ -276,6 +279,7 @@ Item {
 
             Button {
                 objectName: "backButton"
+                FocusRing {}
                 visible: tour.step >= 1
                 flat: true
                 text: qsTr("Back")
@@ -306,6 +310,7 @@ Item {
             Button {
                 id: mainButton
                 objectName: "mainButton"
+                FocusRing {}
                 text: tour.mainButtonTitle
                 highlighted: true
                 onClicked: tour.advance()

@@ -27,6 +27,8 @@ Column {
 
     Text {
         objectName: "summary"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: root.d.hasSummary === true
         width: root.innerWidth
         text: root.d.summary || ""
@@ -102,6 +104,8 @@ Column {
         }
         Text {
             objectName: "textStatus"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             visible: root.textSection.showsText !== true
             width: parent.width
             text: root.textSection.statusLine || ""
@@ -123,6 +127,10 @@ Column {
                 TextEdit {
                     id: ocrText
                     objectName: "ocrText"
+                    Accessible.role: Accessible.EditableText
+                    Accessible.name: textLabel.text
+                    Accessible.readOnly: true
+                    Accessible.multiLine: true
                     x: 7
                     y: 7
                     width: root.innerWidth - 14
@@ -175,6 +183,8 @@ Column {
         }
         Text {
             objectName: "markdownStatus"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             visible: root.markdownSection.generate !== true
             width: parent.width
             text: root.markdownSection.statusLine || ""

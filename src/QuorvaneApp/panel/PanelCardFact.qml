@@ -12,6 +12,8 @@ Column {
     }
     Text {
         objectName: "factValue"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         text: parent.value
         textFormat: Text.PlainText
         font: Typography.compactCaption()

@@ -37,6 +37,10 @@ Item {
         bottomMargin: 12
         boundsBehavior: Flickable.StopAtBounds
         reuseItems: false
+        // Tab moves from card to card; the list itself is no stop.
+        keyNavigationEnabled: false
+        Accessible.role: Accessible.List
+        Accessible.name: qsTr("Screenshots")
         ScrollBar.vertical: ScrollBar {
             policy: ScrollBar.AsNeeded
         }

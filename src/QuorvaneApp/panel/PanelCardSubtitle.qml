@@ -14,6 +14,8 @@ Row {
     Text {
         id: appName
         objectName: "sourceApp"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: root.sourceAppName !== ""
         width: Math.min(implicitWidth, root.width - sep.width - ageText.width - 10)
         text: root.sourceAppName
@@ -34,6 +36,8 @@ Row {
     Text {
         id: ageText
         objectName: "age"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         text: root.age
         textFormat: Text.PlainText
         font: Typography.compactCaption()

@@ -12,6 +12,7 @@ import Quorvane.App
 // selection mode, and then shows the item's details, text and Markdown with their actions.
 Item {
     id: root
+    objectName: "panelCard"
 
     required property string itemId
     required property string title
@@ -31,6 +32,8 @@ Item {
     readonly property bool expanded: look.expanded === true
     readonly property bool checked: look.checked === true
     readonly property real radius: Theme.metrics.cornerRadius
+    // The list that scrolls this card into view when the keyboard reaches it.
+    readonly property var listView: ListView.view // an ItemView, a type QML cannot name here
     // The duration text of a video ("62:05", or "Video" while it is not known); none for images.
     readonly property var durationText: isVideo ? thumb.durationText : null
 
@@ -38,8 +41,28 @@ Item {
     implicitHeight: body.implicitHeight
     height: implicitHeight
 
-    Accessible.role: Accessible.Button
-    Accessible.name: title
+    // One Tab stop per card: Space and Return do what a click does, the Menu key and Shift+F10
+    // open its menu, also from a control of the card that has the focus.
+    activeFocusOnTab: true
+    Accessible.role: Accessible.ListItem
+    Accessible.name: sourceAppName !== "" ? title + ", " + sourceAppName : title
+    Accessible.selectable: true
+    Accessible.selected: expanded || checked
+    Accessible.focusable: true
+    Accessible.focused: activeFocus
+    Accessible.onPressAction: root.press()
+    Keys.onPressed: event => {
+        if (CommandKeys.opensItemMenu(event.key, event.modifiers)) {
+            event.accepted = true
+            root.openMenu(true)
+        } else if (root.activeFocus && (event.key === Qt.Key_Space || event.key === Qt.Key_Return
+                                        || event.key === Qt.Key_Enter)) {
+            event.accepted = true
+            if (!event.isAutoRepeat)
+                root.press()
+        }
+    }
+    onActiveFocusChanged: if (activeFocus) root.reveal()
 
     // A single click out of selection mode, and the chevron: expands this card, or collapses it
     // and empties the selection.
@@ -50,6 +73,39 @@ Item {
             AppModel.clearSelection()
         else
             AppModel.select(root.itemId, false)
+    }
+
+    // A card reached with Tab scrolls into view.
+    function reveal() {
+        const view = root.listView
+        if (!view)
+            return
+        if (root.y < view.contentY)
+            view.contentY = root.y - view.topMargin
+        else if (root.y + root.height > view.contentY + view.height)
+            view.contentY = Math.min(root.y - view.topMargin,
+                                     root.y + root.height + view.bottomMargin - view.height)
+    }
+
+    // What a single click does: a choice in selection mode, else expanding or collapsing.
+    function press() {
+        if (root.selectionMode)
+            AppModel.select(root.itemId, true)
+        else
+            root.toggleExpand()
+    }
+
+    // Opened from the keyboard it stands at the card's top-left with its first entry chosen;
+    // from the pointer, at the pointer.
+    function openMenu(fromKeyboard) {
+        menuLoader.active = true
+        const menu = menuLoader.item as ItemContextMenu
+        if (!menu)
+            return
+        if (fromKeyboard)
+            menu.openAt(root.itemId, root, Qt.point(16, 24))
+        else
+            menu.openFor(root.itemId)
     }
 
     PanelCardHoverPreview {
@@ -83,24 +139,14 @@ Item {
     // Behind every control of the card, so theirs stay theirs.
     PanelCardClickArea {
         anchors.fill: parent
-        onSingleClicked: {
-            if (root.selectionMode)
-                AppModel.select(root.itemId, true)
-            else
-                root.toggleExpand()
-        }
+        onSingleClicked: root.press()
         onOpenRequested: {
             if (HoverPreviewController)
                 HoverPreviewController.hideNow() // qmllint disable type
             if (WindowShell)
                 WindowShell.openViewer(root.itemId)
         }
-        onMenuRequested: {
-            menuLoader.active = true
-            const menu = menuLoader.item as ItemContextMenu
-            if (menu)
-                menu.openFor(root.itemId)
-        }
+        onMenuRequested: root.openMenu(false)
     }
 
     HoverHandler {
@@ -173,6 +219,10 @@ Item {
                 shown.durationText = Qt.binding(() => root.durationText)
             }
         }
+    }
+
+    FocusRing {
+        controlRadius: root.radius
     }
 
     // The border, over the thumbnail's edge.

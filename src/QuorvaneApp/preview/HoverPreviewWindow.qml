@@ -19,10 +19,13 @@ Window {
     // Qt Quick's software renderer draws nothing of a VideoOutput: the frames go to a picture.
     readonly property bool framesAsPictures: frames.software
 
-    flags: Qt.Window | Qt.BypassWindowManagerHint | Qt.FramelessWindowHint
-           | Qt.WindowStaysOnTopHint | Qt.WindowTransparentForInput | Qt.WindowDoesNotAcceptFocus
+    // Where the compositor places every window (native Wayland): a pop-up of the card's window.
+    readonly property bool popup: HoverPreviewController !== null && HoverPreviewController.placedByDesktop
+    flags: (popup ? Qt.ToolTip : Qt.Window | Qt.BypassWindowManagerHint | Qt.WindowStaysOnTopHint)
+           | Qt.FramelessWindowHint | Qt.WindowTransparentForInput | Qt.WindowDoesNotAcceptFocus
+    transientParent: popup && HoverPreviewController ? HoverPreviewController.anchorWindow : null
     color: translucent ? "transparent" : "black"
-    visible: HoverPreviewController !== null && HoverPreviewController.shown
+    visible: HoverPreviewController !== null && HoverPreviewController.previewMapped
     // Room around the picture for its drop shadow, which only a compositor can show.
     readonly property real shadowMargin: translucent ? Math.ceil(shadow.margin) : 0
     x: (HoverPreviewController ? HoverPreviewController.frame.x : 0) - shadowMargin
@@ -70,8 +73,8 @@ Window {
         }
         VideoColourSink {
             id: colours
-            output: window.framesAsPictures ? frames.videoSink : videoOutput.videoSink // qmllint disable
-            rgbFrames: window.framesAsPictures
+            output: window.framesAsPictures ? null : videoOutput.videoSink // qmllint disable
+            pictures: window.framesAsPictures ? frames : null
             source: player.source
         }
         VideoOutput {

@@ -11,6 +11,9 @@ RowLayout {
     required property RecorderOptionsModel options
 
     Text {
+        id: audioLabel
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         Layout.fillWidth: true
         text: qsTr("Record system audio")
         textFormat: Text.PlainText
@@ -20,6 +23,10 @@ RowLayout {
     Switch {
         id: audioSwitch
         objectName: "systemAudio"
+        Accessible.name: audioLabel.text
+        FocusRing {
+            border.color: MenuTheme.primary
+        }
         checked: root.options.systemAudio
         indicator: Rectangle {
             implicitWidth: 38

@@ -18,6 +18,7 @@ Rectangle {
     color: current ? MenuTheme.primary : "transparent"
     Behavior on color { ColorAnimation { duration: 150 } }
     Text {
+        id: title
         anchors.centerIn: parent
         text: segment.options.modeTitles[segment.value]
         textFormat: Text.PlainText
@@ -27,5 +28,14 @@ Rectangle {
     MouseArea {
         anchors.fill: parent
         onClicked: segment.options.mode = segment.value
+    }
+    KeyControl {
+        name: title.text
+        role: Accessible.RadioButton
+        checkable: true
+        checked: segment.current
+        controlRadius: segment.radius
+        ringColor: MenuTheme.primary
+        onActivated: segment.options.mode = segment.value
     }
 }

@@ -19,12 +19,16 @@ RowLayout {
     ColumnLayout {
         spacing: 1
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: qsTr("Record Screen")
             textFormat: Text.PlainText
             font: Typography.wordmark(15)
             color: MenuTheme.primary
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: root.options.tagline
             textFormat: Text.PlainText
             font: Typography.compactCaption()

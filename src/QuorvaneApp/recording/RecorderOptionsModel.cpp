@@ -4,6 +4,7 @@
 
 #include "Platform/DisplayList.h"
 #include "QuorvaneCore/BrandConfig.h"
+#include "QuorvaneCore/Error.h"
 #include "QuorvaneCore/HandOver.h"
 
 #include <QCoreApplication>
@@ -37,7 +38,8 @@ void RecorderOptionsModel::reload() {
   QString reason;
   available_ = controller_.engine().available(&reason);
   unavailableText_ = available_ ? QString() : reason;
-  if (!available_) {
+  hasPermission_ = available_ && controller_.engine().hasPermission();
+  if (!available_ || !hasPermission_) {
     emit changed();
     return;
   }
@@ -59,6 +61,25 @@ void RecorderOptionsModel::reload() {
           emit changed();
         }
       });
+}
+
+void RecorderOptionsModel::requestPermission() {
+  if (askingPermission_)
+    return;
+  askingPermission_ = true;
+  permissionProblem_.clear();
+  emit changed();
+  handedOver(this, controller_.engine().requestPermission()).then([this](QFuture<void> asked) {
+    askingPermission_ = false;
+    try {
+      asked.waitForFinished();
+    } catch (const Error &error) {
+      permissionProblem_ = error.message();
+    } catch (const std::exception &error) {
+      permissionProblem_ = QString::fromUtf8(error.what());
+    }
+    reload(); // emits the change, and lists what can be recorded once allowed
+  });
 }
 
 void RecorderOptionsModel::apply(const Content &content) {
@@ -208,13 +229,13 @@ QString RecorderOptionsModel::regionButtonText() const {
 }
 
 bool RecorderOptionsModel::readyToStart() const {
-  if (loadState_ != Loaded || !available_)
+  if (loadState_ != Loaded || !available_ || !hasPermission_)
     return false;
   switch (mode_) {
   case EntireScreen:
     return selectedDisplay().has_value();
   case SingleWindow:
-    return selectedWindow().has_value();
+    return windowsChosenByDesktop() || selectedWindow().has_value();
   case Portion:
     return pickedRegion_.has_value() && selectedDisplay().has_value();
   }
@@ -252,7 +273,9 @@ void RecorderOptionsModel::start() {
     controller_.startRecording(ScreenRecorder::Target::forDisplay(*display), systemAudio_);
     return;
   case SingleWindow:
-    if (const std::optional<ScreenRecorder::Window> window = selectedWindow())
+    if (windowsChosenByDesktop())
+      controller_.startRecording(ScreenRecorder::Target::forWindow({}), systemAudio_);
+    else if (const std::optional<ScreenRecorder::Window> window = selectedWindow())
       controller_.startRecording(ScreenRecorder::Target::forWindow(*window), systemAudio_);
     return;
   case Portion:

@@ -24,6 +24,10 @@ class RecorderOptionsModel : public QObject {
   Q_PROPERTY(QString tagline READ tagline CONSTANT)
   Q_PROPERTY(bool available READ available NOTIFY changed)
   Q_PROPERTY(QString unavailableText READ unavailableText NOTIFY changed)
+  Q_PROPERTY(bool needsPermission READ needsPermission NOTIFY changed)
+  Q_PROPERTY(bool askingPermission READ askingPermission NOTIFY changed)
+  Q_PROPERTY(QString permissionProblem READ permissionProblem NOTIFY changed)
+  Q_PROPERTY(bool windowsChosenByDesktop READ windowsChosenByDesktop NOTIFY changed)
   Q_PROPERTY(LoadState loadState READ loadState NOTIFY changed)
   Q_PROPERTY(Mode mode READ mode WRITE chooseMode NOTIFY changed)
   Q_PROPERTY(QStringList modeTitles READ modeTitles CONSTANT)
@@ -55,6 +59,14 @@ public:
   static QString tagline();
   bool available() const { return available_; }
   QString unavailableText() const { return unavailableText_; }
+  // The desktop's consent to share the screen is not kept yet (Wayland's portal): the panel
+  // asks for it before it offers anything.
+  bool needsPermission() const { return available_ && !hasPermission_; }
+  bool askingPermission() const { return askingPermission_; }
+  // Why the last request for the consent came to nothing ("" while none failed).
+  QString permissionProblem() const { return permissionProblem_; }
+  // The desktop asks which window when the recording starts: no list to choose from.
+  bool windowsChosenByDesktop() const { return content_.windowsChosenByDesktop; }
   LoadState loadState() const { return loadState_; }
   Mode mode() const { return mode_; }
   void chooseMode(Mode mode);
@@ -84,6 +96,8 @@ public:
 
   // Reads the availability and the screens and windows again.
   Q_INVOKABLE void reload();
+  // Asks the desktop for its consent (its own dialog), then lists what can be recorded.
+  Q_INVOKABLE void requestPermission();
   // Lets the user draw the area on the chosen screen.
   Q_INVOKABLE void chooseRegion();
   // Starts recording what is chosen; nothing when it is incomplete.
@@ -107,6 +121,9 @@ private:
   quint64 generation_ = 0;
   bool available_ = true;
   QString unavailableText_;
+  bool hasPermission_ = true;
+  bool askingPermission_ = false;
+  QString permissionProblem_;
   LoadState loadState_ = Loading;
   Content content_;
   QList<ScreenRecorder::Window> windows_; // recordable, front-most first

@@ -40,9 +40,14 @@ Rectangle {
             options: root.options
         }
 
+        RecorderPermissionNote {
+            Layout.fillWidth: true
+            options: root.options
+        }
+
         RowLayout {
             objectName: "loading"
-            visible: root.options.available && root.options.loadState === RecorderOptionsModel.Loading
+            visible: root.options.available && !root.options.needsPermission && root.options.loadState === RecorderOptionsModel.Loading
             spacing: 8
             BusyIndicator {
                 Layout.preferredWidth: 16
@@ -50,6 +55,8 @@ Rectangle {
                 running: parent.visible
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: qsTr("Finding screens and windows\u2026")
                 textFormat: Text.PlainText
                 font: Typography.caption()
@@ -59,7 +66,9 @@ Rectangle {
 
         Text {
             objectName: "loadFailed"
-            visible: root.options.available && root.options.loadState === RecorderOptionsModel.Failed
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            visible: root.options.available && !root.options.needsPermission && root.options.loadState === RecorderOptionsModel.Failed
             Layout.fillWidth: true
             text: qsTr("Couldn't list screens and windows. Close this window and try again.")
             textFormat: Text.PlainText
@@ -71,7 +80,7 @@ Rectangle {
         ColumnLayout {
             id: rows
             objectName: "optionRows"
-            visible: root.options.available && root.options.loadState === RecorderOptionsModel.Loaded
+            visible: root.options.available && !root.options.needsPermission && root.options.loadState === RecorderOptionsModel.Loaded
             Layout.fillWidth: true
             spacing: 14
 
@@ -86,6 +95,8 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 8
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: qsTr("Screen")
                     textFormat: Text.PlainText
                     font: Typography.body()
@@ -93,6 +104,7 @@ Rectangle {
                 }
                 RecorderPicker {
                     objectName: "screenPicker"
+                    Accessible.name: qsTr("Screen")
                     Layout.fillWidth: true
                     model: root.options.displayNames
                     currentIndex: root.options.displayIndex
@@ -107,10 +119,12 @@ Rectangle {
 
             // Window picker
             ColumnLayout {
-                visible: root.options.mode === RecorderOptionsModel.SingleWindow && root.options.hasRecordableWindows
+                visible: root.options.mode === RecorderOptionsModel.SingleWindow && root.options.hasRecordableWindows && !root.options.windowsChosenByDesktop
                 Layout.fillWidth: true
                 spacing: 4
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: qsTr("Choose the window to record")
                     textFormat: Text.PlainText
                     font: Typography.tracked(Typography.eyebrow(), 1.2, true)
@@ -118,6 +132,7 @@ Rectangle {
                 }
                 RecorderPicker {
                     objectName: "windowPicker"
+                    Accessible.name: qsTr("Choose the window to record")
                     Layout.fillWidth: true
                     model: root.options.windowNames
                     currentIndex: root.options.windowIndex
@@ -126,9 +141,22 @@ Rectangle {
             }
             Text {
                 objectName: "noWindows"
-                visible: root.options.mode === RecorderOptionsModel.SingleWindow && !root.options.hasRecordableWindows
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                visible: root.options.mode === RecorderOptionsModel.SingleWindow && !root.options.hasRecordableWindows && !root.options.windowsChosenByDesktop
                 Layout.fillWidth: true
                 text: qsTr("No recordable windows found. Open a window and reopen this panel.")
+                textFormat: Text.PlainText
+                font: Typography.caption()
+                color: MenuTheme.muted
+                wrapMode: Text.Wrap
+            }
+
+            Text {
+                objectName: "windowChosenByDesktop"
+                visible: root.options.mode === RecorderOptionsModel.SingleWindow && root.options.windowsChosenByDesktop
+                Layout.fillWidth: true
+                text: qsTr("The desktop asks which window to record when you start.")
                 textFormat: Text.PlainText
                 font: Typography.caption()
                 color: MenuTheme.muted
@@ -140,6 +168,8 @@ Rectangle {
                 options: root.options
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: qsTr("System audio is what this computer plays (calls, videos, music).")
                 textFormat: Text.PlainText

@@ -25,4 +25,9 @@ ComboBox {
         elide: Text.ElideRight
     }
     font: Typography.body()
+
+    FocusRing {
+        controlRadius: 8
+        border.color: MenuTheme.primary
+    }
 }

@@ -19,6 +19,8 @@ RowLayout {
     }
     Text {
         objectName: "regionText"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         text: root.options.regionText
         textFormat: Text.PlainText
         font: Typography.caption()
@@ -26,6 +28,7 @@ RowLayout {
     }
     Item { Layout.fillWidth: true }
     Text {
+        id: regionButton
         objectName: "regionButton"
         text: root.options.regionButtonText
         textFormat: Text.PlainText
@@ -36,6 +39,11 @@ RowLayout {
             anchors.margins: -4
             cursorShape: Qt.PointingHandCursor
             onClicked: root.options.chooseRegion()
+        }
+        KeyControl {
+            name: regionButton.text
+            ringColor: MenuTheme.primary
+            onActivated: root.options.chooseRegion()
         }
     }
 }

@@ -15,9 +15,6 @@ Item {
     Layout.preferredWidth: startRow.implicitWidth + 32
     Layout.preferredHeight: 34
     scale: startArea.pressed && ready ? 0.96 : 1
-    Accessible.role: Accessible.Button
-    Accessible.name: qsTr("Start Recording")
-    Accessible.description: root.options.startHelp
     ToolTip.visible: startArea.containsMouse
     ToolTip.text: root.options.startHelp
     ToolTip.delay: 700
@@ -32,6 +29,13 @@ Item {
         radius: height / 2
         color: MenuTheme.accent
         opacity: root.ready ? 1 : 0.4
+    }
+    KeyControl {
+        name: qsTr("Start Recording")
+        description: root.options.startHelp
+        controlRadius: root.height / 2
+        ringColor: MenuTheme.primary
+        onActivated: if (root.ready) root.options.start()
     }
     Row {
         id: startRow

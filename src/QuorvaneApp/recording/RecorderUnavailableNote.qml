@@ -13,6 +13,8 @@ ColumnLayout {
     visible: !options.available
     spacing: 10
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         Layout.fillWidth: true
         text: qsTr("Screen recording isn't available here")
         textFormat: Text.PlainText
@@ -21,6 +23,8 @@ ColumnLayout {
         wrapMode: Text.Wrap
     }
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         Layout.fillWidth: true
         text: root.options.unavailableText
         textFormat: Text.PlainText

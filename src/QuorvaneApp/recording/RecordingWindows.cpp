@@ -8,6 +8,8 @@
 
 #include "Platform/DisplayList.h"
 #include "QuorvaneCore/BrandConfig.h"
+#include "QuorvaneCore/Error.h"
+#include "QuorvaneCore/HandOver.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -114,28 +116,51 @@ bool RecordingWindows::showRegionPicker(quint32 displayID, Picked picked) {
   emit regionPickerChanged();
   QPointer<RegionPicker> model = pickerModel_;
   QTimer::singleShot(grabDelay_, this, [this, model, displayID] {
-    QScreen *screen = DisplayList::screen(displayID);
     if (!model || model != pickerModel_)
       return; // closed meanwhile
-    if (!screen) {
+    const std::optional<DisplayInfo> display = DisplayList::display(displayID);
+    if (!display) {
       model->cancel();
       return;
     }
-    // A still of the screen under the dimming: without a compositing manager a translucent
-    // window would black the screen out.
-    model->setBackdrop(screen->grabWindow(0).toImage());
-    picker_ = create(QStringLiteral("RegionSelectWindow.qml"),
-                     {{QStringLiteral("picker"), QVariant::fromValue(model.data())}});
-    if (!picker_) {
-      model->cancel();
-      return;
-    }
-    picker_->setScreen(screen);
-    picker_->setGeometry(screen->geometry());
-    picker_->show();
-    picker_->raise();
-    picker_->requestActivate();
-    picker_->setKeyboardGrabEnabled(true);
+    // A still of the screen under the dimming, as a recording of it shows it: without a
+    // compositing manager a translucent window would black the screen out, and on Wayland only
+    // the desktop's screen cast sees the screen.
+    handedOver(this, controller_.engine().still(*display))
+        .then(this, [this, model, displayID](QFuture<QImage> taken) {
+          if (!model || model != pickerModel_)
+            return;
+          QImage still;
+          try {
+            still = taken.result();
+          } catch (const Error &error) {
+            model->cancel();
+            alert(tr("The area couldn't be chosen."), error.message());
+            return;
+          } catch (const std::exception &error) {
+            model->cancel();
+            alert(tr("The area couldn't be chosen."), QString::fromUtf8(error.what()));
+            return;
+          }
+          QScreen *screen = DisplayList::screen(displayID);
+          if (!screen) {
+            model->cancel();
+            return;
+          }
+          model->setBackdrop(still);
+          picker_ = create(QStringLiteral("RegionSelectWindow.qml"),
+                           {{QStringLiteral("picker"), QVariant::fromValue(model.data())}});
+          if (!picker_) {
+            model->cancel();
+            return;
+          }
+          picker_->setScreen(screen);
+          picker_->setGeometry(screen->geometry());
+          picker_->show();
+          picker_->raise();
+          picker_->requestActivate();
+          picker_->setKeyboardGrabEnabled(true);
+        });
   });
   return true;
 }

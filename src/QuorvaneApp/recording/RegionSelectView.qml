@@ -66,6 +66,8 @@ Item {
         y: root.picker.labelCenterY(root.area) - height / 2
         Text {
             id: sizeText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             anchors.centerIn: parent
             text: root.picker.sizeText(root.area)
             textFormat: Text.PlainText
@@ -89,6 +91,8 @@ Item {
             anchors.centerIn: parent
             spacing: 6
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("Drag to choose the area to record")
                 textFormat: Text.PlainText
@@ -96,6 +100,8 @@ Item {
                 color: "white"
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("Esc to cancel")
                 textFormat: Text.PlainText

@@ -16,11 +16,31 @@ namespace quorvane {
 
 using ImportPaths::clean;
 
+namespace {
+
+// The log's words for a file a watcher cannot take.
+QString refusalText(const FolderWatcher::RefusedFile &file) {
+  switch (file.reason) {
+  case ImportReason::Kind::nameNotText:
+    return QStringLiteral("its name is not valid UTF-8. Rename the file to import it.");
+  case ImportReason::Kind::notAFile:
+    return QStringLiteral("it is not a regular file (a pipe, a socket or a device).");
+  case ImportReason::Kind::brokenLink:
+    return QStringLiteral("it is a link that leads nowhere or round in a loop.");
+  case ImportReason::Kind::noExtension:
+    return QStringLiteral("its name has no extension. Add one, such as .png, to import it.");
+  default:
+    return ImportReason::key(file.reason);
+  }
+}
+
+} // namespace
+
 struct FolderWatching::Watch {
   std::unique_ptr<FolderWatcher> watcher;
   Source source;
   bool cancelled = false;
-  QStringList unreadable; // its candidates whose names are not valid text, shown
+  QList<FolderWatcher::RefusedFile> refused; // files it cannot take, with why
 };
 
 QString FolderWatching::Source::key() const {
@@ -175,30 +195,28 @@ void FolderWatching::startWatcher(const QString &path, const QSet<QString> &exte
     if (auto watch = weak.lock(); watch && !watch->cancelled && !watch->source.previous)
       emit listed(watch->source.key(), watch->source.folderID, at);
   });
-  connect(watch->watcher.get(), &FolderWatcher::unreadableNamesChanged, this,
-          [this, weak](const QStringList &shown) {
+  connect(watch->watcher.get(), &FolderWatcher::refusedChanged, this,
+          [this, weak](const QList<FolderWatcher::RefusedFile> &refused) {
             auto watch = weak.lock();
             if (!watch || watch->cancelled)
               return;
-            for (const QString &path : shown)
-              if (!watch->unreadable.contains(path))
+            for (const FolderWatcher::RefusedFile &file : refused)
+              if (!watch->refused.contains(file))
                 qCCritical(logCapture).noquote()
-                    << QStringLiteral("Can't import %1: its name is not valid UTF-8. Rename the "
-                                      "file to import it.")
-                           .arg(path);
-            watch->unreadable = shown;
-            emit unreadableNamesChanged();
+                    << QStringLiteral("Can't import %1: %2").arg(file.shownPath, refusalText(file));
+            watch->refused = refused;
+            emit refusedChanged();
           });
   watch->watcher->start(cutoff);
   watches_.append(watch);
   setWatchedPaths(watchedPaths_ + QStringList{path});
 }
 
-QStringList FolderWatching::unreadableNames() const {
-  QStringList shown;
+QList<FolderWatcher::RefusedFile> FolderWatching::refusedFiles() const {
+  QList<FolderWatcher::RefusedFile> files;
   for (const auto &watch : watches_)
-    shown += watch->unreadable;
-  return shown;
+    files += watch->refused;
+  return files;
 }
 
 QDateTime FolderWatching::screenshotDirectoryCutoff() {
@@ -217,7 +235,7 @@ void FolderWatching::rescanAll() {
 }
 
 void FolderWatching::stop() {
-  const bool hadUnreadable = !unreadableNames().isEmpty();
+  const bool hadRefused = !refusedFiles().isEmpty();
   for (const auto &watch : std::as_const(watches_)) {
     watch->cancelled = true;
     if (watch->watcher) {
@@ -226,8 +244,8 @@ void FolderWatching::stop() {
     }
   }
   watches_.clear();
-  if (hadUnreadable) // told again by the watchers of the next start
-    emit unreadableNamesChanged();
+  if (hadRefused) // told again by the watchers of the next start
+    emit refusedChanged();
   rescanTimer_.stop();
   setWatching(false);
   setWatchedPaths({});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CaptureKit/FolderBookmarks.h"
+#include "CaptureKit/FolderWatcher.h"
 #include "PersistenceKit/SettingsRepository.h"
 #include "Platform/ScreenshotLocation.h"
 
@@ -18,8 +19,6 @@
 #include <optional>
 
 namespace quorvane {
-
-class FolderWatcher;
 
 // The watchers: one per active watched folder, one per other folder an installed screenshot
 // tool saves into (the current one first), and one for the screenshot folder the user left
@@ -61,9 +60,11 @@ public:
   QList<WatchedFolder> missingFolders() const { return missingFolders_; }
   // The watchers in the order they started.
   QList<const FolderWatcher *> watchers() const;
-  // The candidates of the watched folders whose names are not valid text, which no path can
-  // name: their paths shown with replacement characters. Each is logged once when found.
-  QStringList unreadableNames() const;
+  // The files of the watched folders that would be candidates and cannot be imported (names
+  // that are not valid text, shown with replacement characters; pipes and broken links under a
+  // candidate's name; candidates without an extension), with why. Each is logged once when
+  // found.
+  QList<FolderWatcher::RefusedFile> refusedFiles() const;
   std::chrono::milliseconds rescanInterval() const { return rescanInterval_; }
   bool rescanTimerActive() const { return rescanTimer_.isActive(); }
 
@@ -74,8 +75,8 @@ signals:
   // A listing of the folder that began at `at` has reported all its files. Not sent for the
   // former screenshot folder, which is watched for this session only.
   void listed(const QString &sourceKey, const std::optional<QUuid> &folderID, const QDateTime &at);
-  // unreadableNames() changed.
-  void unreadableNamesChanged();
+  // refusedFiles() changed.
+  void refusedChanged();
   // The periodic rescan listed every folder again.
   void rescanned();
   void watchedPathsChanged();

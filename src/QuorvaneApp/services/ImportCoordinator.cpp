@@ -6,20 +6,18 @@
 
 #include "CaptureKit/FolderBookmarks.h"
 #include "CaptureKit/FolderWatcher.h"
+#include "LibraryKit/FileHasher.h"
 #include "LibraryKit/FileSystemError.h"
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "PersistenceKit/Sqlite.h"
 #include "QuorvaneCore/BrandConfig.h"
 #include "QuorvaneCore/Log.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <algorithm>
 
 #include <algorithm>
 
@@ -44,19 +42,47 @@ struct FiledOriginal {
 // The file grew past what its item was made from, and what it begins with is that content: its
 // writer went on. A file replaced or rewritten since is not this item's.
 bool continuedSince(const FiledOriginal &original) {
-  QFile file(original.path);
-  if (file.size() <= original.size || !file.open(QIODevice::ReadOnly))
+  if (QFileInfo(original.path).size() <= original.size)
     return false;
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  qint64 left = original.size;
-  while (left > 0) {
-    const QByteArray piece = file.read(std::min<qint64>(left, 1 << 20));
-    if (piece.isEmpty())
-      return false;
-    hash.addData(piece);
-    left -= piece.size();
+  try {
+    return FileHasher::sha256(original.path, original.size) == original.contentHash;
+  } catch (const std::exception &) {
+    return false; // unreadable now: looked at again at the next rescan
   }
-  return QString::fromLatin1(hash.result().toHex()) == original.contentHash;
+}
+
+// The items whose originals lie in the visible folder, read over a connection of the reading
+// thread's own (the main connection for a store in memory).
+QList<FiledOriginal> readFiledOriginals(SqliteDatabase &db, const QString &visibleRoot) {
+  QList<FiledOriginal> filed;
+  SqliteStatement rows =
+      db.prepare(QStringLiteral("SELECT id, originalSourcePath, fileSize, contentHash FROM "
+                                "ScreenshotItem WHERE deletedDate IS NULL"
+                                " AND substr(originalSourcePath, 1, length(?1)) = ?1"));
+  rows.bind(1, QDir::cleanPath(visibleRoot) + QLatin1Char('/'));
+  while (rows.step())
+    filed.append({rows.get<QUuid>(0), rows.text(1), rows.int64(2), rows.text(3)});
+  return filed;
+}
+
+// The ones among them whose writer went on after filing, or none when they cannot be read.
+std::optional<QList<FiledOriginal>> continuedOriginals(std::optional<QList<FiledOriginal>> filed,
+                                                       const QString &storePath,
+                                                       const QString &visibleRoot) {
+  try {
+    if (!filed) {
+      SqliteDatabase db = PersistenceStack::openReader(storePath);
+      filed = readFiledOriginals(db, visibleRoot);
+    }
+  } catch (const std::exception &error) {
+    qCWarning(logCapture).noquote() << "Couldn't read the filed originals:" << error.what();
+    return std::nullopt;
+  }
+  QList<FiledOriginal> found;
+  for (const FiledOriginal &original : std::as_const(*filed))
+    if (continuedSince(original))
+      found.append(original);
+  return found;
 }
 
 } // namespace
@@ -97,6 +123,12 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
             emit candidateHandled(path, outcome);
           });
   connect(pipeline_.get(), &ImportPipeline::idle, this, &ImportCoordinator::importsSettled);
+  // An item made again from the rest of its file: indexed and read again like a new one.
+  connect(pipeline_.get(), &ImportPipeline::remade, this, [this](const QUuid &id) {
+    if (onImported)
+      onImported(id);
+  });
+  checkPool_.setMaxThreadCount(1);
 
   folders_ = std::make_unique<FolderWatching>(*settingsRepo_, location_, visibleFolder_.rootURL,
                                               options.rescanInterval);
@@ -106,8 +138,7 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
     queue_->offerQueued(false);
     checkFiledOriginals();
   });
-  connect(folders_.get(), &FolderWatching::unreadableNamesChanged, this,
-          &ImportCoordinator::countsChanged);
+  connect(folders_.get(), &FolderWatching::refusedChanged, this, &ImportCoordinator::countsChanged);
   connect(folders_.get(), &FolderWatching::watchedPathsChanged, this,
           &ImportCoordinator::watchedPathsChanged);
   connect(folders_.get(), &FolderWatching::isWatchingChanged, this,
@@ -129,10 +160,34 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
   const SettingsData settings = settingsRepo_->load();
   isPaused_ = settings.capture.monitoringPaused;
   if (const auto problem = WriteAccess::problem(stack_.storePath(), libraryRoot_)) {
-    // Every import would fail one by one; say it once instead.
+    // Every import would fail one by one; say it once instead, and look again now and then:
+    // once the store and the library can be written, watching starts by itself.
     blockedReason_ = *problem;
     qCCritical(logCapture).noquote() << "Imports paused:" << *problem;
+    writeAccessCheck_.start(options.writeAccessPoll);
   }
+  // Imports held because the library could not be written start once it can be.
+  const auto checkWriteAccess = [this] {
+    if (blockedReason_.isEmpty()) {
+      writeAccessCheck_.stop();
+      return;
+    }
+    if (const auto problem = WriteAccess::problem(stack_.storePath(), libraryRoot_)) {
+      if (*problem != blockedReason_) {
+        blockedReason_ = *problem;
+        qCCritical(logCapture).noquote() << "Imports paused:" << *problem;
+        updateStatus();
+      }
+      return;
+    }
+    writeAccessCheck_.stop();
+    blockedReason_.clear();
+    qCInfo(logCapture).noquote() << "Imports resumed: the library can be written again";
+    queue_->setHeld(isPaused_);
+    restartWatching();
+    checkFiledOriginals();
+  };
+  connect(&writeAccessCheck_, &QTimer::timeout, this, checkWriteAccess);
   queue_->setHeld(isPaused_ || !blockedReason_.isEmpty());
 
   purgeExpired(settings);
@@ -142,9 +197,11 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
 
   if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
     activationObserver_ = connect(app, &QGuiApplication::applicationStateChanged, this,
-                                  [this](Qt::ApplicationState state) {
-                                    if (state == Qt::ApplicationActive)
-                                      reconcileScreenshotDirectoryIfChanged();
+                                  [this, checkWriteAccess](Qt::ApplicationState state) {
+                                    if (state != Qt::ApplicationActive)
+                                      return;
+                                    checkWriteAccess();
+                                    reconcileScreenshotDirectoryIfChanged();
                                   });
   }
 }
@@ -230,30 +287,23 @@ void ImportCoordinator::rescanNow() {
 void ImportCoordinator::checkFiledOriginals() {
   if (checkingOriginals_ || isPaused_ || !blockedReason_.isEmpty())
     return;
-  // The records are read here, the files looked at off the main thread.
-  QList<FiledOriginal> filed;
-  try {
-    SqliteStatement rows = stack_.database().prepare(
-        QStringLiteral("SELECT id, originalSourcePath, fileSize, contentHash FROM ScreenshotItem"
-                       " WHERE deletedDate IS NULL"
-                       " AND substr(originalSourcePath, 1, length(?1)) = ?1"));
-    rows.bind(1, QDir::cleanPath(visibleFolder_.rootURL) + QLatin1Char('/'));
-    while (rows.step())
-      filed.append({rows.get<QUuid>(0), rows.text(1), rows.int64(2), rows.text(3)});
-  } catch (const std::exception &error) {
-    qCWarning(logCapture).noquote() << "Couldn't read the filed originals:" << error.what();
-    return;
+  // Every filed item is read, and its file looked at, off the main thread over a connection of
+  // its own: a library of a hundred thousand filed originals costs a start or a rescan nothing
+  // here. A store in memory has no other connection: read here, looked at there.
+  std::optional<QList<FiledOriginal>> inMemory;
+  if (stack_.isInMemory()) {
+    try {
+      inMemory = readFiledOriginals(stack_.database(), visibleFolder_.rootURL);
+    } catch (const std::exception &error) {
+      qCWarning(logCapture).noquote() << "Couldn't read the filed originals:" << error.what();
+      return;
+    }
   }
   checkingOriginals_ = true;
-  const QFuture<QList<FiledOriginal>> changed = QtConcurrent::run([filed] {
-    QList<FiledOriginal> found;
-    for (const FiledOriginal &original : filed) {
-      if (continuedSince(original))
-        found.append(original);
-    }
-    return found;
-  });
-  whenFinished(this, changed, [this](const QList<FiledOriginal> &found) {
+  const QFuture<std::optional<QList<FiledOriginal>>> changed = QtConcurrent::run(
+      &checkPool_, continuedOriginals, inMemory, stack_.storePath(), visibleFolder_.rootURL);
+  whenFinished(this, changed, [this](const std::optional<QList<FiledOriginal>> &read) {
+    const QList<FiledOriginal> found = read.value_or(QList<FiledOriginal>());
     auto left = std::make_shared<qsizetype>(found.size());
     auto redone = std::make_shared<QList<QUuid>>();
     const auto ended = [this, left, redone] {
@@ -277,7 +327,7 @@ void ImportCoordinator::checkFiledOriginals() {
                      } else if (outcome.kind == ImportPipeline::Outcome::Kind::failed) {
                        qCWarning(logCapture).noquote()
                            << QStringLiteral("Couldn't import %1 again: %2")
-                                  .arg(lastComponent(original.path), outcome.reason);
+                                  .arg(lastComponent(original.path), outcome.reason.logText());
                      }
                      ended();
                    });
@@ -305,8 +355,14 @@ void ImportCoordinator::setPaused(bool paused) {
   settings.capture.monitoringPaused = paused;
   try {
     settingsRepo_->save(settings);
-  } catch (const std::exception &) {
-    // The switch still applies until the next launch.
+  } catch (const std::exception &error) {
+    // The switch still applies until the next launch; the user who flipped it is told so.
+    qCWarning(logCapture).noquote() << "Couldn't save the pause switch:" << error.what();
+    if (onMessage)
+      onMessage(paused ? tr("Watching is paused until %1 quits: the setting could not be saved.")
+                             .arg(productName())
+                       : tr("Watching is on until %1 quits: the setting could not be saved.")
+                             .arg(productName()));
   }
   if (paused) {
     stopWatching();
@@ -345,7 +401,7 @@ void ImportCoordinator::reportOutcome(const QString &path, const ImportPipeline:
     ++sessionImportCount_;
     emit countsChanged();
     if (!existing) {
-      setLastEvent(QStringLiteral("Imported ") + name);
+      setLastEvent(tr("Imported %1").arg(name));
       qCInfo(logCapture).noquote() << "Imported" << name;
     }
     if (onImported)
@@ -368,19 +424,20 @@ void ImportCoordinator::reportOutcome(const QString &path, const ImportPipeline:
       onMessage(inRecentlyDeletedMessage());
     break;
   case Kind::skipped:
-    qCInfo(logCapture).noquote() << QStringLiteral("Skipped %1: %2").arg(name, outcome.reason);
+    qCInfo(logCapture).noquote()
+        << QStringLiteral("Skipped %1: %2").arg(name, outcome.reason.logText());
     break;
   case Kind::failed:
     if (!existing)
-      setLastEvent(tr("Import problem: %1").arg(outcome.reason));
+      setLastEvent(tr("Import problem: %1").arg(outcome.reason.sentence()));
     break;
   }
 }
 
 QList<NotImportedFile> ImportCoordinator::notImported() const {
   QList<NotImportedFile> files = queue_->failures();
-  for (const QString &shown : folders_->unreadableNames())
-    files.append({QFileInfo(shown).fileName(), NotImportedFile::nameNotTextReason});
+  for (const FolderWatcher::RefusedFile &refused : folders_->refusedFiles())
+    files.append({QFileInfo(refused.shownPath).fileName(), ImportReason(refused.reason)});
   std::stable_sort(
       files.begin(), files.end(),
       [](const NotImportedFile &a, const NotImportedFile &b) { return a.name < b.name; });
@@ -538,7 +595,7 @@ void ImportCoordinator::chooseMissingFolderAgain(int index) {
           return;
         }
         restartWatching();
-        setLastEvent(QStringLiteral("Watching ") + lastComponent(*chosen));
+        setLastEvent(tr("Watching %1").arg(lastComponent(*chosen)));
       });
 }
 

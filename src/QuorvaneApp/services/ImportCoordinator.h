@@ -28,6 +28,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
 
@@ -78,6 +79,8 @@ class ImportCoordinator : public QObject {
 
 public:
   static constexpr std::chrono::milliseconds defaultRescanInterval{900'000};
+  // How often a library that could not be written is looked at again.
+  static constexpr std::chrono::milliseconds defaultWriteAccessPoll{10'000};
   static constexpr int onboardingImportLimit = 500;
   // Candidates handed to the pipeline at once; a bound so that a folder of thousands does not
   // hold thousands of waits and timers.
@@ -111,6 +114,7 @@ public:
     std::chrono::milliseconds rescanInterval = defaultRescanInterval;
     ImportRetrySchedule::Timing retryTiming; // when failed imports are tried again
     std::chrono::milliseconds queueWriteDelay = defaultQueueWriteDelay;
+    std::chrono::milliseconds writeAccessPoll = defaultWriteAccessPoll;
     // Answers the redirect offer (true: redirect). Without one, nothing is offered.
     std::function<QFuture<bool>(const RedirectOffer &)> askRedirect;
     // Answers the folder choice of chooseFolderInteractively/authorizeScreenshotFolder.
@@ -275,6 +279,8 @@ private:
   bool isPaused_ = false;
   QString blockedReason_;
   bool checkingOriginals_ = false;
+  QThreadPool checkPool_; // the look for filed originals that changed: one at a time
+  QTimer writeAccessCheck_;
   QMetaObject::Connection activationObserver_;
 };
 

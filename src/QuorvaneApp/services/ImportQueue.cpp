@@ -19,11 +19,10 @@ namespace quorvane {
 
 namespace {
 
-// A failure, or a file that never finished writing, may go away by itself: try it again.
+// A failure (a file that never finished writing among them) may go away by itself: try it
+// again.
 bool isPassing(const ImportPipeline::Outcome &outcome) {
-  using Kind = ImportPipeline::Outcome::Kind;
-  return outcome.kind == Kind::failed ||
-         (outcome.kind == Kind::skipped && outcome.reason == ImportPipeline::timedOutReason);
+  return outcome.kind == ImportPipeline::Outcome::Kind::failed;
 }
 
 // The file's import is over: it is an item, it was one already, or there is nothing to import.
@@ -31,7 +30,7 @@ bool hasEnded(const QString &path, const ImportPipeline::Outcome &outcome) {
   using Kind = ImportPipeline::Outcome::Kind;
   if (outcome.kind == Kind::imported || outcome.kind == Kind::duplicate)
     return true;
-  if (outcome.kind == Kind::skipped && outcome.reason == ImportPipeline::vanishedReason)
+  if (outcome.kind == Kind::skipped && outcome.reason.kind == ImportReason::Kind::vanished)
     return true;
   return !QFileInfo::exists(path);
 }
@@ -69,7 +68,7 @@ ImportQueue::ImportQueue(PersistenceStack &stack, SettingsRepository &settings,
       return;
     it->gaveUp = true;
     qCWarning(logCapture).noquote() << QStringLiteral("Giving up on %1 for now: %2")
-                                           .arg(QFileInfo(path).fileName(), it->reason);
+                                           .arg(QFileInfo(path).fileName(), it->reason.logText());
   });
   writeTimer_.setSingleShot(true);
   writeTimer_.setInterval(options.writeDelay);
@@ -214,7 +213,7 @@ void ImportQueue::finishCandidate(const QString &path, const ImportPipeline::Out
 // changes.
 void ImportQueue::scheduleRetry(const QString &path, const ImportPipeline::Outcome &outcome) {
   const bool notMediaYet = outcome.kind == ImportPipeline::Outcome::Kind::skipped &&
-                           outcome.reason == ImportPipeline::unreadableReason;
+                           outcome.reason.kind == ImportReason::Kind::unreadable;
   QPointer<ImportQueue> self(this);
   const bool first = retries_->failed(
       path, isPassing(outcome) && !notMediaYet,
@@ -222,16 +221,17 @@ void ImportQueue::scheduleRetry(const QString &path, const ImportPipeline::Outco
         if (self)
           self->offer(path, self->queue_.value(path).source);
       },
-      isLackOfSpace(outcome.reason) || nearlyFull(libraryRoot_, path));
+      isLackOfSpace(outcome.reason.detail) || nearlyFull(libraryRoot_, path));
   if (first && !notMediaYet)
     qCCritical(logCapture).noquote()
-        << QStringLiteral("Import failed %1: %2").arg(QFileInfo(path).fileName(), outcome.reason);
+        << QStringLiteral("Import failed %1: %2")
+               .arg(QFileInfo(path).fileName(), outcome.reason.logText());
 }
 
 QList<NotImportedFile> ImportQueue::failures() const {
   QList<NotImportedFile> files;
   for (auto it = queue_.cbegin(); it != queue_.cend(); ++it)
-    if (!it->reason.isEmpty())
+    if (!it->reason.isNone())
       files.append({QFileInfo(it.key()).fileName(), it->reason});
   return files;
 }
@@ -260,7 +260,12 @@ void ImportQueue::load() {
     queued.source = entry.value(QStringLiteral("source")).toString();
     queued.found = QDateTime::fromMSecsSinceEpoch(
         qint64(entry.value(QStringLiteral("found")).toDouble()), Qt::UTC);
-    queued.reason = entry.value(QStringLiteral("reason")).toString();
+    if (const auto kind =
+            ImportReason::kindFromKey(entry.value(QStringLiteral("reasonKind")).toString()))
+      queued.reason = {*kind, entry.value(QStringLiteral("reasonDetail")).toString()};
+    else if (const QString legacy = entry.value(QStringLiteral("reason")).toString();
+             !legacy.isEmpty())
+      queued.reason = ImportReason::fromLegacyText(legacy);
     queue_.insert(path, queued);
   }
   if (!queue_.isEmpty())
@@ -287,8 +292,11 @@ void ImportQueue::writeNow() {
     entry.insert(QStringLiteral("path"), it.key());
     entry.insert(QStringLiteral("source"), it->source);
     entry.insert(QStringLiteral("found"), double(it->found.toMSecsSinceEpoch()));
-    if (!it->reason.isEmpty())
-      entry.insert(QStringLiteral("reason"), it->reason);
+    if (!it->reason.isNone()) {
+      entry.insert(QStringLiteral("reasonKind"), ImportReason::key(it->reason.kind));
+      if (!it->reason.detail.isEmpty())
+        entry.insert(QStringLiteral("reasonDetail"), it->reason.detail);
+    }
     entries.append(entry);
   }
   const QByteArray bytes = QJsonDocument(entries).toJson(QJsonDocument::Compact);

@@ -114,7 +114,7 @@ private:
   struct Queued {
     QString source; // the watch's source key, or existingSourceKey
     QDateTime found;
-    QString reason; // of the last failure; empty before one
+    ImportReason reason; // of the last failure; none before one
     bool gaveUp = false;
   };
 

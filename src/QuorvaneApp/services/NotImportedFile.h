@@ -1,18 +1,16 @@
 #pragma once
 
+#include "LibraryKit/ImportReason.h"
+
 #include <QString>
 
 namespace quorvane {
 
 // A file found in a watched folder that is not imported: its name as shown (a name that is not
-// valid text has replacement characters) and why, as the import said it. The status row turns
-// the reason into a sentence.
+// valid text has replacement characters) and why. The status row turns the reason into words.
 struct NotImportedFile {
-  // The reason of a file whose name is not valid text, which no path can name.
-  static inline const QString nameNotTextReason = QStringLiteral("name is not valid text");
-
   QString name;
-  QString reason;
+  ImportReason reason;
 
   bool operator==(const NotImportedFile &) const = default;
 };

@@ -15,5 +15,9 @@ inline const QString screenshotDirectoryLastScan = QStringLiteral("screenshotDir
 // added again as a watched folder, it imports what arrived in it since.
 inline const QString formerScreenshotFolders = QStringLiteral("formerScreenshotFolders");
 inline const QString offeredScreenshotRedirect = QStringLiteral("offeredScreenshotRedirect");
+// The desktop's consent to share a screen, or a window, for recording (a Wayland portal's
+// restore tokens): kept, the desktop does not ask again.
+inline const QString recordingScreenConsent = QStringLiteral("recordingScreenConsent");
+inline const QString recordingWindowConsent = QStringLiteral("recordingWindowConsent");
 
 } // namespace quorvane::PreferenceKeys

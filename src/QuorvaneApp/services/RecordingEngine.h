@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,7 +27,13 @@ public:
 
   // Whether recording can work here; *reason says why not.
   virtual bool available(QString *reason) const = 0;
+  // Whether the desktop's consent to record is kept (always, where none is asked for).
+  virtual bool hasPermission() const { return true; }
+  // Asks the desktop for its consent (its dialog); fails with RecorderError.
+  virtual QFuture<void> requestPermission() { return QtFuture::makeReadyFuture(); }
   virtual QFuture<ShareableContent> shareableContent() = 0;
+  // A picture of the display as a recording would show it: what the region picker shows.
+  virtual QFuture<QImage> still(const ScreenRecorder::Display &display) = 0;
   virtual QFuture<void> start(const Target &target, bool captureSystemAudio, double pixelScale,
                               const QString &outputDirectory) = 0;
   virtual QFuture<QString> stop() = 0;
@@ -44,13 +51,17 @@ public:
       onEndedByItself;
 };
 
-// The real engine: ffmpeg's screen grab on the X display.
+// The real engine: ffmpeg's screen grab on the X display, or the desktop portal's screen cast on
+// Wayland, whose consent it keeps in the preferences.
 class ScreenRecorderEngine : public RecordingEngine {
 public:
   ScreenRecorderEngine();
 
   bool available(QString *reason) const override;
+  bool hasPermission() const override;
+  QFuture<void> requestPermission() override;
   QFuture<ShareableContent> shareableContent() override;
+  QFuture<QImage> still(const ScreenRecorder::Display &display) override;
   QFuture<void> start(const Target &target, bool captureSystemAudio, double pixelScale,
                       const QString &outputDirectory) override;
   QFuture<QString> stop() override;

@@ -70,6 +70,7 @@ Item {
                 TextField {
                     id: modelField
                     objectName: "modelField"
+                    FocusRing {}
                     Layout.fillWidth: true
                     Accessible.name: qsTr("Model")
                     // The draft, not the stored value: a refused save leaves the typed model.
@@ -84,6 +85,7 @@ Item {
                 TextField {
                     id: keyField
                     objectName: "keyField"
+                    FocusRing {}
                     Layout.fillWidth: true
                     enabled: !ai.keyPending
                     echoMode: TextInput.Password
@@ -101,6 +103,7 @@ Item {
                 }
                 Button {
                     objectName: "keyButton"
+                    FocusRing {}
                     text: ai.keyButtonTitle
                     enabled: !ai.keyPending
                     onClicked: ai.pressKeyButton()
@@ -145,7 +148,12 @@ Item {
                 }
                 SpinBox {
                     objectName: "monthlyLimit"
+                    FocusRing {}
                     Accessible.name: ai.limitText
+                    // A screen reader reads the range by these names.
+                    readonly property int minimumValue: from
+                    readonly property int maximumValue: to
+                    editable: true
                     from: ai.stepperMinimum
                     to: ai.stepperMaximum
                     stepSize: ai.limitStep

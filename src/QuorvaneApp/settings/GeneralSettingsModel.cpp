@@ -1,5 +1,8 @@
 #include "QuorvaneApp/settings/GeneralSettingsModel.h"
 
+#include "CaptureKit/ScreenCastSession.h"
+#include "CaptureKit/ScreenRecorder.h"
+
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/state/AppObjects.h"
 
@@ -57,6 +60,20 @@ void GeneralSettingsModel::setState(bool on, const QString &error) {
     emit launchAtLoginChanged();
   if (changedError)
     emit loginErrorChanged();
+}
+
+bool GeneralSettingsModel::recordingAsksConsent() {
+  return ScreenRecorder::backend() == ScreenRecorder::Backend::screenCastPortal;
+}
+
+bool GeneralSettingsModel::recordingConsentKept() const {
+  return ScreenCastConsent::given(ScreenCastConsent::Source::monitor) ||
+         ScreenCastConsent::given(ScreenCastConsent::Source::window);
+}
+
+void GeneralSettingsModel::forgetRecordingConsent() {
+  ScreenCastConsent::forget();
+  emit recordingConsentChanged();
 }
 
 } // namespace quorvane

@@ -19,6 +19,8 @@ class GeneralSettingsModel : public QObject {
   Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY launchAtLoginChanged)
   Q_PROPERTY(QString loginError READ loginError NOTIFY loginErrorChanged)
   Q_PROPERTY(QStringList missingFolders READ missingFolders NOTIFY missingFoldersChanged)
+  Q_PROPERTY(bool recordingAsksConsent READ recordingAsksConsent CONSTANT)
+  Q_PROPERTY(bool recordingConsentKept READ recordingConsentKept NOTIFY recordingConsentChanged)
 
 public:
   explicit GeneralSettingsModel(QObject *parent = nullptr);
@@ -34,6 +36,12 @@ public:
   Q_INVOKABLE void chooseMissingFolderAgain(int index);
   void setImporter(ImportCoordinator *importer);
 
+  // Screen recording asks the desktop for its consent here (Wayland's portal), which is kept so
+  // it asks once; forgetting it makes the desktop ask again at the next recording.
+  static bool recordingAsksConsent();
+  bool recordingConsentKept() const;
+  Q_INVOKABLE void forgetRecordingConsent();
+
   // Tests point the entry and the program elsewhere.
   void setAutostartPath(const QString &path);
   void setProgram(const QString &program) { program_ = program; }
@@ -42,6 +50,7 @@ signals:
   void launchAtLoginChanged();
   void loginErrorChanged();
   void missingFoldersChanged();
+  void recordingConsentChanged();
 
 private:
   void setState(bool on, const QString &error);

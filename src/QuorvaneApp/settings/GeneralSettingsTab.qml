@@ -61,6 +61,35 @@ Item {
             }
         }
 
+        // The desktop's consent to record the screen (Wayland), kept so that it asks once.
+        SettingsSection {
+            objectName: "recordingConsent"
+            header: qsTr("Screen recording")
+            visible: general.recordingAsksConsent
+            RowLayout {
+                Layout.fillWidth: true
+                Text {
+                    Layout.fillWidth: true
+                    text: general.recordingConsentKept
+                          ? qsTr("The desktop's permission to record the screen is kept.")
+                          : qsTr("The desktop asks for permission at the next recording.")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Typography.body()
+                    color: Theme.textPrimary
+                }
+                Button {
+                    objectName: "forgetRecordingConsent"
+                    text: qsTr("Forget Permission")
+                    enabled: general.recordingConsentKept
+                    onClicked: general.forgetRecordingConsent()
+                }
+            }
+            SettingsNote {
+                text: qsTr("Forgetting it makes the desktop ask again which screen or window may be recorded.")
+            }
+        }
+
         // Watched folders that were moved, renamed or deleted: not watched until chosen again.
         SettingsSection {
             objectName: "missingFolders"
@@ -88,6 +117,7 @@ Item {
                         color: Theme.textPrimary
                     }
                     Button {
+                        FocusRing {}
                         text: qsTr("Choose Again\u2026")
                         onClicked: general.chooseMissingFolderAgain(missingRow.index) // qmllint disable unqualified
                     }

@@ -25,6 +25,7 @@ RowLayout {
     Switch {
         id: control
         objectName: "switch"
+        FocusRing {}
         checked: root.on
         Accessible.name: root.label
         onToggled: {

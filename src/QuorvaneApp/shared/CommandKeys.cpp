@@ -60,4 +60,10 @@ bool CommandKeys::matches(const QString &id, int key, Qt::KeyboardModifiers modi
   return wanted.count() == 1 && wanted[0] == QKeyCombination(relevant, Qt::Key(key));
 }
 
+bool CommandKeys::opensItemMenu(int key, int modifiers) {
+  const auto mods = Qt::KeyboardModifiers(modifiers);
+  return (key == Qt::Key_Menu && !(mods & (Qt::ControlModifier | Qt::AltModifier))) ||
+         matches(QStringLiteral("itemMenu"), key, mods);
+}
+
 } // namespace quorvane

@@ -31,6 +31,9 @@ public:
   Q_INVOKABLE static QString withKey(const QString &title, const QString &id);
   // Whether a key press is the command's key.
   static bool matches(const QString &id, int key, Qt::KeyboardModifiers modifiers);
+  // Whether a key press asks for the context menu of what has the focus: the Menu key, or the
+  // item menu's command key.
+  Q_INVOKABLE static bool opensItemMenu(int key, int modifiers);
 };
 
 } // namespace quorvane

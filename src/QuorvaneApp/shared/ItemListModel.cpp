@@ -4,7 +4,6 @@
 #include "QuorvaneApp/shared/RelativeTime.h"
 #include "QuorvaneApp/state/RowsInPlace.h"
 
-#include "PersistenceKit/Sqlite.h"
 #include "PersistenceKit/SystemCategories.h"
 #include "QuorvaneCore/ModelValues.h"
 #include "QuorvaneCore/Uuid.h"

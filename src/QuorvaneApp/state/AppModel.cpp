@@ -287,6 +287,10 @@ void AppModel::apply(WindowLayout layout, bool /*animate*/) {
         kept.height() <= available.height())
       frame = kept;
   }
+  // A maximised or full-screen window keeps the window manager's frame whatever it is given:
+  // it becomes a normal window first.
+  if (window_->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+    window_->setWindowStates(Qt::WindowNoState);
   window_->setGeometry(frame.toRect());
   windowFramed_ = true;
   applyWindowLevel();

@@ -3,7 +3,8 @@
 #include "QuorvaneApp/state/AppPreferences.h"
 #include "QuorvaneApp/tray/PopoverPlacement.h"
 
-#include <QCursor>
+#include "Platform/DisplaySession.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,7 +14,7 @@
 namespace quorvane {
 
 MenuBarController::MenuBarController(TrayFactory tray, QObject *parent)
-    : QObject(parent), makeTray_(std::move(tray)), pointer_([] { return QCursor::pos(); }) {}
+    : QObject(parent), makeTray_(std::move(tray)) {}
 
 MenuBarController::~MenuBarController() {
   closePopover();
@@ -83,13 +84,22 @@ void MenuBarController::toggle() {
   if (!window)
     return;
   popover_ = window;
-  const QPoint pointer = pointer_ ? pointer_() : QPoint();
-  QScreen *screen = QGuiApplication::screenAt(pointer);
+  // A Wayland pop-up needs a parent window and the click that opened it, and the click was the
+  // tray's: there the popover is a window of its own, which the compositor places.
+  if (!DisplaySession::windowsPlaceable())
+    window->setFlags(Qt::Window | Qt::FramelessWindowHint);
+  // The screen of the icon, or of the point the tray was clicked at; else the primary one.
+  const QRect iconGeometry = tray_->geometry();
+  const std::optional<QPoint> clickPoint = tray_->clickPoint();
+  QScreen *screen = nullptr;
+  if (iconGeometry.isValid() && !iconGeometry.isEmpty())
+    screen = QGuiApplication::screenAt(iconGeometry.center());
+  else if (clickPoint)
+    screen = QGuiApplication::screenAt(*clickPoint);
   if (!screen)
     screen = QGuiApplication::primaryScreen();
   const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-  window->setPosition(
-      PopoverPlacement::place(window->size(), tray_->geometry(), pointer, available));
+  window->setPosition(PopoverPlacement::place(window->size(), iconGeometry, clickPoint, available));
   connect(window, &QWindow::activeChanged, this, [this, window] {
     if (popover_ == window && !window->isActive())
       handleFocusLoss();

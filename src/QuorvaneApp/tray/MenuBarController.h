@@ -4,7 +4,6 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPoint>
 #include <QPointer>
 #include <QWindow>
 
@@ -19,7 +18,8 @@ class AppPreferences;
 // The tray icon and its popover. The icon is installed while the "show menu bar icon"
 // preference is on (and only where the application opened its store and the desktop has or may
 // later get a tray: see shouldInstall). A click opens a freshly built popover beside the icon;
-// a second click, a click elsewhere, Esc or any row closes it. The popover grabs the keyboard
+// a second click, a click elsewhere, Esc or any row closes it. It opens under the icon where
+// the tray tells where that is, else centred on the screen. The popover grabs the keyboard
 // and the pointer while open, as a menu does, so Esc and an outside click reach it even when
 // the window manager never gives it the focus. Main thread only.
 class MenuBarController : public QObject {
@@ -29,7 +29,6 @@ public:
   using TrayFactory = std::function<std::unique_ptr<TrayIcon>()>;
   // Makes the popover's window (not yet shown); null when it cannot.
   using ContentFactory = std::function<QWindow *()>;
-  using PointerFunction = std::function<QPoint()>;
   // A click on the icon right after the popover closed by losing focus is the same click.
   static constexpr std::chrono::milliseconds reopenGuard{250};
 
@@ -42,7 +41,6 @@ public:
   }
 
   void setContentFactory(ContentFactory factory) { makeContent_ = std::move(factory); }
-  void setPointerFunction(PointerFunction pointer) { pointer_ = std::move(pointer); }
   // Installs or removes the icon as the preference says now and whenever it changes.
   void follow(AppPreferences &preferences);
 
@@ -74,7 +72,6 @@ private:
 
   TrayFactory makeTray_;
   ContentFactory makeContent_;
-  PointerFunction pointer_;
   std::unique_ptr<TrayIcon> tray_;
   QPointer<QWindow> popover_;
   QElapsedTimer closedByFocus_;

@@ -16,7 +16,32 @@ Item {
     signal activated()
 
     property bool shown: false
-    readonly property bool hovering: hover.hovered
+    // The keyboard's mark is the pointer's, with a ring about it.
+    readonly property bool hovering: hover.hovered || activeFocus
+
+    // Tab, Shift+Tab and the arrows move between the rows; Space and Return choose one.
+    activeFocusOnTab: true
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+            event.accepted = true
+            const next = row.nextItemInFocusChain(event.key === Qt.Key_Down)
+            if (next)
+                next.forceActiveFocus(event.key === Qt.Key_Down ? Qt.TabFocusReason
+                                                                 : Qt.BacktabFocusReason)
+        } else if (event.key === Qt.Key_Space || event.key === Qt.Key_Return
+                   || event.key === Qt.Key_Enter) {
+            event.accepted = true
+            if (!event.isAutoRepeat)
+                row.activated()
+        }
+    }
+    Accessible.role: Accessible.MenuItem
+    Accessible.name: title
+    Accessible.description: trailing !== "" ? subtitle + (subtitle !== "" ? " " : "") + trailing
+                                            : subtitle
+    Accessible.focusable: true
+    Accessible.focused: activeFocus
+    Accessible.onPressAction: row.activated()
 
     implicitWidth: 244
     implicitHeight: content.implicitHeight + 12
@@ -86,6 +111,13 @@ Item {
             color: MenuTheme.muted
             font: Typography.caption()
         }
+    }
+
+    FocusRing {
+        shown: row.activeFocus
+        controlRadius: 8
+        gap: 0
+        border.color: MenuTheme.primary
     }
 
     HoverHandler { id: hover }

@@ -1,15 +1,13 @@
 #include "QuorvaneApp/viewer/CropMath.h"
 
+#include "QuorvaneApp/shared/FittedImage.h"
+
 #include <cmath>
 
 namespace quorvane::CropMath {
 
 QRectF displayRect(const QSizeF &area, const QSizeF &image) {
-  const double W = area.width(), H = area.height(), w = image.width(), h = image.height();
-  if (!(w > 0 && h > 0 && W > 0 && H > 0))
-    return {};
-  const double s = std::min(W / w, H / h);
-  return {(W - w * s) * 0.5, (H - h * s) * 0.5, w * s, h * s};
+  return FittedImage::displayRect(area, image);
 }
 
 QRectF selection(const QPointF &start, const QPointF &current, const QRectF &display) {

@@ -19,8 +19,7 @@ inline constexpr double smallestCrop = 8;
 // A drag shorter than this does not change the selection.
 inline constexpr double dragThreshold = 4;
 
-// The rectangle an image of `image` size occupies when fitted, centred, into `area`; enlarged
-// without limit. Zero when either size is empty.
+// Where the viewer's FittedImage draws an image of `image` size in `area`.
 QRectF displayRect(const QSizeF &area, const QSizeF &image);
 
 // The rectangle spanned by a drag, clipped to the fitted image; a null rectangle when the drag

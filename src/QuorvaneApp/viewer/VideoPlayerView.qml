@@ -46,8 +46,8 @@ Item {
     }
     VideoColourSink {
         id: colours
-        output: root.framesAsPictures ? frames.videoSink : output.videoSink // qmllint disable
-        rgbFrames: root.framesAsPictures
+        output: root.framesAsPictures ? null : output.videoSink // qmllint disable
+        pictures: root.framesAsPictures ? frames : null
         source: player.source
     }
 
@@ -115,16 +115,22 @@ Item {
                 objectName: "positionSlider"
                 Layout.fillWidth: true
                 Accessible.name: qsTr("Position")
+                Accessible.description: timeLabel.text
+                // In seconds, as a screen reader reads it out; it reads the range by these names.
+                readonly property real minimumValue: from
+                readonly property real maximumValue: to
                 from: 0
-                to: Math.max(1, root.duration)
-                value: root.position
+                to: Math.max(1, root.duration / 1000)
+                stepSize: 1
+                value: root.position / 1000
                 enabled: player.seekable
                 onMoved: {
                     root.started = true
-                    root.media.position = value
+                    root.media.position = Math.round(value * 1000)
                 }
             }
             Text {
+                id: timeLabel
                 objectName: "timeLabel"
                 text: root.timeText(root.position) + " / " + root.timeText(root.duration)
                 color: Theme.textSecondary

@@ -33,6 +33,11 @@ QWindow *ViewerWindows::open(const QUuid &id) {
       return;
     if (windows_.value(id) == created)
       windows_.remove(id);
+    // Its player and pictures go with it; the allocator keeps what they freed until told.
+    connect(created, &QObject::destroyed, this, [this] {
+      if (onWindowGone)
+        onWindowGone();
+    });
     created->deleteLater();
   });
   created->show();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QuorvaneApp/shared/HeapRelease.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -28,6 +30,10 @@ public:
 
   int count() const;
   QWindow *window(const QUuid &id) const;
+
+  // Called once a closed window is gone: what its movie or picture used is handed back to the
+  // system (tests count the calls).
+  std::function<void()> onWindowGone = [] { HeapRelease::soon(); };
 
 private:
   Factory factory_;

@@ -15,6 +15,8 @@ Rectangle {
     Text {
         id: label
         anchors.centerIn: parent
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         text: root.name
         textFormat: Text.PlainText
         font: Typography.caption()

@@ -29,17 +29,22 @@ Item {
         Text {
             id: headline
             objectName: "headline"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, column.width)
             text: root.headline
             textFormat: Text.PlainText
             font: Typography.displayMedium()
             color: Theme.textPrimary
+            horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
         Text {
             id: message
             objectName: "message"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, 380, column.width)
             text: root.message

@@ -17,6 +17,9 @@ Column {
     }
     TextEdit {
         objectName: "value"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+        Accessible.description: root.label
         width: root.width
         text: root.value
         textFormat: TextEdit.PlainText

@@ -14,6 +14,8 @@ Item {
     property bool checkable: false
     property bool checked: false
     property real controlRadius: 4
+    // On the dark menu surfaces the ring takes the menu's text colour.
+    property color ringColor: Theme.accent
 
     anchors.fill: parent
     activeFocusOnTab: true
@@ -36,5 +38,6 @@ Item {
 
     FocusRing {
         controlRadius: root.controlRadius
+        border.color: root.ringColor
     }
 }

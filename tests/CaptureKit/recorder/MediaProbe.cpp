@@ -144,4 +144,44 @@ MediaFacts probeMedia(const QString &path) {
   return facts;
 }
 
+QList<QImage> decodeFrames(const QString &path, int limit) {
+  QList<QImage> frames;
+  AVFormatContext *in = nullptr;
+  if (avformat_open_input(&in, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+    return frames;
+  avformat_find_stream_info(in, nullptr);
+  const int video = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  Decoder decoder;
+  if (video < 0 || !decoder.open(in->streams[video])) {
+    avformat_close_input(&in);
+    return frames;
+  }
+  AVPacket *packet = av_packet_alloc();
+  AVFrame *frame = av_frame_alloc();
+  const auto drain = [&] {
+    while (avcodec_receive_frame(decoder.ctx, frame) >= 0 && frames.size() < limit) {
+      QImage image(frame->width, frame->height, QImage::Format_RGB32);
+      SwsContext *sws =
+          sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                         frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+      uint8_t *dst[4] = {image.bits()};
+      int lines[4] = {int(image.bytesPerLine())};
+      sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, lines);
+      sws_freeContext(sws);
+      frames.append(image);
+    }
+  };
+  while (av_read_frame(in, packet) >= 0 && frames.size() < limit) {
+    if (packet->stream_index == video && avcodec_send_packet(decoder.ctx, packet) >= 0)
+      drain();
+    av_packet_unref(packet);
+  }
+  avcodec_send_packet(decoder.ctx, nullptr);
+  drain();
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avformat_close_input(&in);
+  return frames;
+}
+
 } // namespace quorvane::test

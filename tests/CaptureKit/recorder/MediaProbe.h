@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -29,5 +30,8 @@ struct MediaFacts {
 };
 
 MediaFacts probeMedia(const QString &path);
+
+// The movie's pictures as decoded, in order (RGB32), at most `limit` of them.
+QList<QImage> decodeFrames(const QString &path, int limit = 1000);
 
 } // namespace quorvane::test

@@ -26,7 +26,11 @@ bool openGlDriverLoaded() {
 TEST(QuickRendererProbeX11, ChoosesSoftwareOnADisplayWithoutAGpu) {
   ContextRendererProbe probe;
   ASSERT_FALSE(openGlDriverLoaded());
-  EXPECT_FALSE(probe.gpuReachable());
+  const DisplayFacts facts = probe.displayFacts();
+  EXPECT_TRUE(facts.x11);
+  EXPECT_EQ(QuickRendererChoice::gpuReach(facts, QProcessEnvironment()),
+            QuickRendererChoice::GpuReach::None)
+      << qPrintable(facts.extensions.join(u' ')) << " / " << qPrintable(facts.outputs.join(u' '));
   EXPECT_EQ(QuickRendererChoice::choose(QProcessEnvironment(), probe),
             QuickRendererChoice::Renderer::Software);
   EXPECT_FALSE(openGlDriverLoaded());

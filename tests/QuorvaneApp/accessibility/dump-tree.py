@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Prints, as JSON, the accessibility tree that the process with the given id exposes on the
 session's accessibility bus: role, name, description, states and children of every object, and
-the text of every field."""
+the text of every field, the range and value of every slider."""
 import json
 import sys
 import time
@@ -33,6 +33,13 @@ def node(accessible, depth):
             entry["text"] = accessible.queryText().getText(0, -1)
         except NotImplementedError:
             entry["text"] = None
+    # The range and value of a slider or spin button.
+    if entry["role"] in ("slider", "spin button", "scroll bar", "progress bar"):
+        try:
+            value = accessible.queryValue()
+            entry["value"] = [value.minimumValue, value.currentValue, value.maximumValue]
+        except NotImplementedError:
+            entry["value"] = None
     if depth < 60:
         for index in range(accessible.childCount):
             child = accessible.getChildAtIndex(index)

@@ -8,7 +8,7 @@
 #include "PersistenceKit/SystemCategories.h"
 #include "QuorvaneApp/app/CommandLine.h"
 #include "QuorvaneApp/services/CountText.h"
-#include "QuorvaneApp/share/ShareButtonState.h"
+#include "QuorvaneApp/shared/ShareButtonState.h"
 #include "QuorvaneCore/DateTimeText.h"
 #include "SearchKit/SearchIndex.h"
 #include "SearchKit/SearchIndexError.h"

@@ -5,9 +5,9 @@
 // first-run tour is open. The application's log shows no QML warning meanwhile.
 
 #include "QuorvaneApp/app/MainWindowShell.h"
-#include "QuorvaneApp/preview/HoverPreviewController.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
+#include "QuorvaneApp/shared/HoverPreviewController.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/WindowLayout.h"
 #include "QuorvaneApp/tray/MenuBarController.h"
@@ -312,6 +312,30 @@ TEST_F(DailyUseSession, ThePreviewAndAPanelKeptInFrontStayAboveTheScrim) {
       << panelColour.name().toStdString() << " drawn";
   const QColor panelBefore = screenPixel(inPanel);
 
+  // The order the two windows reach the screen: compositors that stack override-redirect
+  // windows in the order they appear (sway's XWayland) put the later one on top.
+  struct MapOrder : QObject {
+    QStringList events;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+      auto *window = qobject_cast<QQuickWindow *>(watched);
+      if (window && window->objectName().startsWith(QLatin1String("hover")) &&
+          (event->type() == QEvent::Show || event->type() == QEvent::Expose)) {
+        const QString entry =
+            window->objectName() +
+            (event->type() == QEvent::Show ? QStringLiteral(" shown") : QStringLiteral(" exposed"));
+        if (!events.contains(entry))
+          events.append(entry);
+      }
+      return false;
+    }
+  } mapOrder;
+  qApp->installEventFilter(&mapOrder);
+  const auto scrimBeforePreview = [&] {
+    const qsizetype scrim = mapOrder.events.indexOf(QStringLiteral("hoverScrimWindow exposed"));
+    const qsizetype preview = mapOrder.events.indexOf(QStringLiteral("hoverPreviewWindow shown"));
+    return scrim >= 0 && preview > scrim;
+  };
+
   HoverPreviewController::Request request;
   request.path = temp.path("library/Originals/shot.png");
   request.title = QStringLiteral("Shot");
@@ -321,6 +345,20 @@ TEST_F(DailyUseSession, ThePreviewAndAPanelKeptInFrontStayAboveTheScrim) {
     return shell->previewWindow() && shell->previewWindow()->isExposed() && shell->scrimWindow() &&
            shell->scrimWindow()->isExposed();
   }));
+  EXPECT_TRUE(scrimBeforePreview()) << mapOrder.events.join(", ").toStdString();
+  // Shown again after a hide: the scrim again first.
+  preview.hideNow();
+  ASSERT_TRUE(spinUntil([&] {
+    return !shell->previewWindow()->isExposed() && !shell->scrimWindow()->isExposed();
+  }));
+  mapOrder.events.clear();
+  preview.schedule(request);
+  ASSERT_TRUE(spinUntil([&] {
+    return mapOrder.events.contains(QStringLiteral("hoverPreviewWindow exposed")) &&
+           mapOrder.events.contains(QStringLiteral("hoverScrimWindow exposed"));
+  })) << mapOrder.events.join(", ").toStdString();
+  EXPECT_TRUE(scrimBeforePreview()) << mapOrder.events.join(", ").toStdString();
+  qApp->removeEventFilter(&mapOrder);
   const QRect frame = shell->previewWindow()->geometry();
   // Past the scrim's fade: the rest of the screen is dimmed.
   EXPECT_TRUE(spinUntil([&] { return screenPixel(onDesk).lightness() < 200; }, 10000))

@@ -6,11 +6,11 @@
 // Settings tabs, light and dark, go to QUORVANE_SCREENS_DIR.
 
 #include "QuorvaneApp/app/MainWindowShell.h"
-#include "QuorvaneApp/preview/HoverPreviewController.h"
 #include "QuorvaneApp/recording/RecordingWindows.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
+#include "QuorvaneApp/shared/HoverPreviewController.h"
 #include "QuorvaneApp/shared/SystemDialogs.h"
 #include "QuorvaneApp/state/AppModel.h"
 

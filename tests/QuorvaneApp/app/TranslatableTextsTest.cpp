@@ -183,6 +183,8 @@ TEST(TranslatableTexts, TheTemplateHoldsTheMessagesOfTheLibraries) {
       "FileSystemError|Couldn't create the folder %1: %2.",
       "FileSystemError|Couldn't write %1: %2.",
       "FileSystemError|The copy differs from the original",
+      "ImportReason|The file never finished being written.",
+      "ImportReason|The file could not be put into the library (%1).",
       "SearchIndexError|Search index error: %1",
       "OCRError|The image couldn't be read for text recognition.",
       "RecognitionError|Text recognition failed.",

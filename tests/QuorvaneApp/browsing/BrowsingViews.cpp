@@ -2,9 +2,9 @@
 #undef QT_WIDGETS_LIB
 
 #include "QuorvaneApp/inspector/InspectorDetails.h"
-#include "QuorvaneApp/preview/HoverPreviewController.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/shared/AppModule.h"
+#include "QuorvaneApp/shared/HoverPreviewController.h"
 #include "QuorvaneApp/shared/ItemListModel.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"

@@ -34,6 +34,12 @@ TEST(StorageModelTextTest, RecommendationAndBlocks) {
   StorageReport trashOnly;
   trashOnly.trashCount = 2;
   trashOnly.trashBytes = 2'500'000;
+  // One of each: every part in the singular.
+  StorageReport ones;
+  ones.duplicateGroups = {items(2)};
+  ones.tinyItems = {reportItem(20'000, 150, 2000)};
+  ones.trashCount = 1;
+  ones.trashBytes = 1'000'000;
   StorageReport tinyOnly;
   tinyOnly.tinyItems = {reportItem(20'000, 150, 2000)};
   StorageReport tidy;
@@ -56,19 +62,23 @@ TEST(StorageModelTextTest, RecommendationAndBlocks) {
   } cases[] = {
       {"everything", all,
        QStringLiteral(
-           "3 look like duplicates · 1 look accidental · 4 await permanent deletion — up "
+           "3 look like duplicates · 1 looks accidental · 4 await permanent deletion — up "
            "to 1.3 MB recoverable."),
        B{true, true, true, true, false}},
       {"trash only", trashOnly,
        QStringLiteral("2 await permanent deletion — up to 2.5 MB recoverable."),
        B{true, true, false, false, false}},
-      {"tiny only", tinyOnly, QStringLiteral("1 look accidental — up to 20.0 kB recoverable."),
+      {"one of each", ones,
+       QStringLiteral("1 looks like a duplicate · 1 looks accidental · 1 awaits permanent "
+                      "deletion — up to 1.1 MB recoverable."),
+       B{true, true, true, true, false}},
+      {"tiny only", tinyOnly, QStringLiteral("1 looks accidental — up to 20.0 kB recoverable."),
        B{true, false, false, true, false}},
       {"tidy", tidy, QString(), B{false, false, false, false, true}},
       {"empty files in trash", emptyTrash, QString(), B{false, false, false, false, false}},
       {"texts being read", reading, QString(), B{false, false, false, false, false, true}},
       {"texts being read, one tiny", readingWithTiny,
-       QStringLiteral("1 look accidental — up to 20.0 kB recoverable."),
+       QStringLiteral("1 looks accidental — up to 20.0 kB recoverable."),
        B{true, false, false, true, false, true}},
   };
   for (const auto &c : cases) {

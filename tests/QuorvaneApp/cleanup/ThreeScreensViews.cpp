@@ -250,7 +250,7 @@ TEST_F(ThreeScreensViews, StorageStates) {
     EXPECT_TRUE(named<QQuickItem>(window, "recommendationText")
                     ->property("text")
                     .toString()
-                    .startsWith("3 look like duplicates · 2 look accidental · 1 await permanent "
+                    .startsWith("3 look like duplicates · 2 look accidental · 1 awaits permanent "
                                 "deletion — up to "));
     shoot(window, "cleanup", QStringLiteral("report-%1").arg(theme.name));
     windows.clear();

@@ -104,7 +104,7 @@ protected:
   QString describeHandled() const {
     QStringList parts;
     for (const auto &[name, outcome] : handled)
-      parts << name + "=" + QString::number(int(outcome.kind)) + " " + outcome.reason;
+      parts << name + "=" + QString::number(int(outcome.kind)) + " " + outcome.reason.logText();
     return parts.join("; ");
   }
 
@@ -161,7 +161,8 @@ TEST_F(EndToEnd, ScreenshotsReachLibraryTextIndexMarkdownAndVisibleFolder) {
   start();
   if (HasFatalFailure())
     return;
-  ASSERT_EQ(coordinator->watchedPaths(), (QStringList{visible(), pictures()}));
+  ASSERT_EQ(coordinator->watchedPaths(),
+            (QStringList{visible(), pictures(), pictures() + "/Screenshots"}));
   {
     SettingsRepository settings(*stack);
     SettingsData data = settings.load();

@@ -17,7 +17,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for need in qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts \
             qml6-module-qtquick-shapes qml6-module-qtmultimedia libqt6quick6 libtesseract5 \
             tesseract-ocr-eng libavformat59 libavcodec59 libavutil57 libswscale6 libswresample4 \
-            libavdevice59; do
+            libavdevice59 qt6-wayland; do
   echo "$depends" | grep -qE "(^|, )$need( |,|$)" || fail "Depends lacks $need: $depends"
 done
 files=$(dpkg-deb -c "$deb")

@@ -2,8 +2,8 @@
 // (the hardware one, or QT_QUICK_BACKEND=software): its colours are the ones ffmpeg decodes from
 // the file, as the viewer's are.
 #undef QT_WIDGETS_LIB
-#include "QuorvaneApp/preview/HoverPreviewController.h"
 #include "QuorvaneApp/shared/AppModule.h"
+#include "QuorvaneApp/shared/HoverPreviewController.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
 

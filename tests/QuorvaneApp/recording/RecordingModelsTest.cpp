@@ -192,6 +192,20 @@ TEST_F(RecorderOptionsModelTest, UnavailableDesktopSaysWhy) {
   EXPECT_EQ(engine->contentLoads, 0);
 }
 
+// Wayland's portal lets the desktop list its windows as the recording starts: Window mode
+// then needs no choice here and records the one the desktop is asked for.
+TEST_F(RecorderOptionsModelTest, AWindowTheDesktopChoosesNeedsNoList) {
+  engine->content = RecordingEngine::ShareableContent{{display(4242)}, {}, true};
+  load();
+  model->chooseMode(Mode::SingleWindow);
+  EXPECT_TRUE(model->windowsChosenByDesktop());
+  EXPECT_TRUE(model->readyToStart());
+  model->start();
+  ASSERT_EQ(engine->starts.size(), 1);
+  EXPECT_EQ(engine->starts[0].target.kind, ScreenRecorder::Target::Kind::window);
+  EXPECT_EQ(engine->starts[0].target.window.windowID, 0u);
+}
+
 TEST(RegionPickerTest, DragRules) {
   const QRectF expected(100, 50, 200, 120);
   for (const auto &[from, to] : {std::pair{QPointF(100, 50), QPointF(300, 170)},

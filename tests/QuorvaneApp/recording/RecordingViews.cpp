@@ -13,6 +13,7 @@
 #include "FrameWait.h"
 #include "TempHome.h"
 
+#include "CaptureKit/ScreenCastSession.h"
 #include "Platform/DisplayList.h"
 #include "QuorvaneUI/Theme.h"
 
@@ -179,6 +180,104 @@ TEST_F(RecordingViewsTest, UnavailableAndFailedLoad) {
   ASSERT_TRUE(test::spinUntil([&] { return find(panel, "loadFailed")->isVisible(); }));
   shoot(panel, "options-failed");
   controller->closeOptions();
+}
+
+// Where the desktop must consent to sharing the screen (Wayland's portal), the panel asks for it
+// before it offers anything, and says why when the desktop refused.
+TEST_F(RecordingViewsTest, PermissionAskedFirstAndARefusalSaysWhy) {
+  for (const auto &[mode, suffix] : {std::pair{Theme::Light, QStringLiteral("light")},
+                                     std::pair{Theme::Dark, QStringLiteral("dark")}}) {
+    Theme::instance()->setMode(mode);
+    engine->permission = false;
+    engine->permissionError = RecorderError(RecorderError::Kind::consentDenied);
+    controller->toggle();
+    QQuickWindow *panel = windows->optionsWindow();
+    ASSERT_TRUE(panel);
+    RecorderOptionsModel *options = windows->optionsModel();
+    EXPECT_TRUE(find(panel, QStringLiteral("permission"))->isVisible());
+    EXPECT_FALSE(find(panel, QStringLiteral("optionRows"))->isVisible());
+    EXPECT_EQ(engine->contentLoads, 0) << "nothing is listed before the consent";
+    shoot(panel, "options-permission-" + suffix);
+
+    options->requestPermission();
+    QQuickItem *problem = find(panel, QStringLiteral("permissionProblem"));
+    ASSERT_TRUE(test::spinUntil([&] { return problem->isVisible(); }));
+    EXPECT_EQ(problem->property("text").toString(),
+              RecorderError(RecorderError::Kind::consentDenied).message());
+    EXPECT_TRUE(options->needsPermission());
+    shoot(panel, "options-permission-denied-" + suffix);
+
+    engine->permissionError.reset();
+    options->requestPermission();
+    ASSERT_TRUE(
+        test::spinUntil([&] { return options->loadState() == RecorderOptionsModel::Loaded; }));
+    EXPECT_FALSE(find(panel, QStringLiteral("permission"))->isVisible());
+    EXPECT_TRUE(find(panel, QStringLiteral("optionRows"))->isVisible());
+    EXPECT_EQ(engine->permissionRequests, 2);
+    engine->permissionRequests = 0;
+    engine->contentLoads = 0;
+    controller->closeOptions();
+    ASSERT_TRUE(test::spinUntil([&] { return !panel->isVisible(); }));
+  }
+}
+
+// The region picker shows the picture the engine reads of the screen (the desktop's screen cast
+// on Wayland, where the X server's own picture is black); one it cannot read ends the picking.
+TEST_F(RecordingViewsTest, RegionPickerShowsTheEnginesStillOrGivesUp) {
+  QImage still(DisplayList::displays().first().pixelFrame.size(), QImage::Format_RGB32);
+  still.fill(QColor(200, 30, 30));
+  engine->stillImage = still;
+  controller->toggle();
+  RecorderOptionsModel *options = windows->optionsModel();
+  ASSERT_TRUE(
+      test::spinUntil([&] { return options->loadState() == RecorderOptionsModel::Loaded; }));
+  options->chooseMode(RecorderOptionsModel::Portion);
+  ASSERT_TRUE(test::spinUntil([&] { return windows->pickerWindow() != nullptr; }));
+  EXPECT_EQ(windows->regionPicker()->backdrop(), still);
+  windows->regionPicker()->cancel();
+  ASSERT_TRUE(test::spinUntil([&] { return !windows->regionPickerOpen(); }));
+
+  engine->stillError = RecorderError(RecorderError::Kind::consentCancelled);
+  options->chooseMode(RecorderOptionsModel::Portion);
+  ASSERT_TRUE(test::spinUntil([&] { return !windows->regionPickerOpen(); }));
+  EXPECT_EQ(windows->pickerWindow(), nullptr);
+  EXPECT_EQ(options->mode(), RecorderOptionsModel::EntireScreen);
+  EXPECT_TRUE(windows->optionsWindow()->isVisible());
+  controller->closeOptions();
+}
+
+// On Wayland, Settings' General tab holds the desktop's consent to record and forgets it.
+TEST_F(RecordingViewsTest, SettingsForgetTheDesktopsConsentToRecord) {
+  const QByteArray saved = qgetenv("WAYLAND_DISPLAY");
+  qputenv("WAYLAND_DISPLAY", "wayland-quorvane-test"); // the portal's kind of recording
+  ScreenCastConsent::keep(ScreenCastConsent::Source::monitor, QStringLiteral("kept-token"));
+  QQmlComponent component(qml.get());
+  component.setData("import QtQuick\nimport Quorvane.UI\nimport Quorvane.App\n"
+                    "Window { width: 520; height: 420; color: Theme.background\n"
+                    "  GeneralSettingsTab { width: parent.width } }",
+                    QUrl());
+  std::unique_ptr<QObject> object(component.create());
+  auto *window = qobject_cast<QQuickWindow *>(object.get());
+  ASSERT_TRUE(window) << component.errorString().toStdString();
+  window->show();
+  QQuickItem *section = find(window, QStringLiteral("recordingConsent"));
+  ASSERT_TRUE(section);
+  EXPECT_TRUE(section->isVisible());
+  QQuickItem *forget = find(window, QStringLiteral("forgetRecordingConsent"));
+  ASSERT_TRUE(forget);
+  EXPECT_TRUE(forget->isEnabled());
+  for (const auto &[mode, suffix] : {std::pair{Theme::Light, QStringLiteral("light")},
+                                     std::pair{Theme::Dark, QStringLiteral("dark")}}) {
+    Theme::instance()->setMode(mode);
+    shoot(window, "settings-recording-consent-" + suffix);
+  }
+  QMetaObject::invokeMethod(forget, "clicked");
+  EXPECT_FALSE(ScreenCastConsent::given(ScreenCastConsent::Source::monitor));
+  EXPECT_TRUE(test::spinUntil([&] { return !forget->isEnabled(); }));
+  if (saved.isNull())
+    qunsetenv("WAYLAND_DISPLAY");
+  else
+    qputenv("WAYLAND_DISPLAY", saved);
 }
 
 TEST_F(RecordingViewsTest, StopPillAtTheTopRightAndItsStop) {

@@ -22,8 +22,9 @@ TEST_F(FolderWatchingTest, FirstStartWatchesTheVisibleFolderAndTheScreenshotFold
   EXPECT_EQ(watched[0].displayPath, visible());
   ASSERT_TRUE(watched[0].lastScanDate.has_value());
   EXPECT_GE(*watched[0].lastScanDate, before);
-  EXPECT_EQ(c.watchedPaths(), (QStringList{visible(), shots()}));
-  EXPECT_EQ(c.watcherScreenshotsOnly(), (QList<bool>{false, true}));
+  // Pictures, and its "Screenshots" folder before a tool makes it.
+  EXPECT_EQ(c.watchedPaths(), (QStringList{visible(), shots(), shots() + "/Screenshots"}));
+  EXPECT_EQ(c.watcherScreenshotsOnly(), (QList<bool>{false, true, true}));
   EXPECT_TRUE(
       QSettings().value(PreferenceKeys::screenshotDirectoryLastScan).toDateTime().isValid());
   EXPECT_EQ(c.screenshotDirectoryPath(), shots());
@@ -47,8 +48,8 @@ TEST_F(FolderWatchingTest, ScreenshotFolderThatIsAWatchedFolderGetsOneWatcher) {
   rc.write(("[ImageSave]\nimageSaveLocation=file://" + visible() + "\n").toUtf8());
   rc.close();
   ImportCoordinator &c = start();
-  EXPECT_EQ(c.watchedPaths(), QStringList{visible()});
-  EXPECT_EQ(c.watcherScreenshotsOnly(), QList<bool>{false});
+  EXPECT_EQ(c.watchedPaths(), (QStringList{visible(), shots() + "/Screenshots"}));
+  EXPECT_EQ(c.watcherScreenshotsOnly(), (QList<bool>{false, true}));
   EXPECT_EQ(c.screenshotDirectoryPath(), visible());
   EXPECT_TRUE(c.screenshotDestinationIsQuorvaneFolder());
 }

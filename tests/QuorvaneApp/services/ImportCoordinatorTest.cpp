@@ -3,7 +3,8 @@
 
 #include "ImportCoordinatorFixture.h"
 
-#include "QuorvaneApp/frame/WatchStatusModel.h"
+#include "QuorvaneApp/shared/WatchStatusModel.h"
+#include "ReadOnlyStore.h"
 #include "ScreenshotDraftBuilder.h"
 
 #include "PersistenceKit/JobRepository.h"
@@ -13,10 +14,12 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace quorvane;
 using namespace quorvane::test;
 using Kind = ImportPipeline::Outcome::Kind;
+using namespace std::chrono_literals;
 
 namespace {
 class ImportCoordinatorTest : public ImportCoordinatorFixture {};
@@ -76,7 +79,7 @@ TEST_F(ImportCoordinatorTest, PausedAtLaunchWatchesNothingAndResumingStoresTheSw
   c.setPaused(false);
   EXPECT_FALSE(settings().capture.monitoringPaused);
   EXPECT_TRUE(c.isWatching());
-  EXPECT_EQ(c.watchedPaths().size(), 2);
+  EXPECT_EQ(c.watchedPaths().size(), 3); // the visible folder, Pictures, Pictures/Screenshots
   EXPECT_EQ(c.monitoringStatus(), MonitoringStatus::active());
 
   c.setPaused(true);
@@ -280,7 +283,12 @@ TEST_F(ImportCoordinatorTest, AnOriginalFinishedAfterItsImportIsImportedAgain) {
     const QString wholeHash =
         QString::fromLatin1(QCryptographicHash::hash(whole, QCryptographicHash::Sha256).toHex());
 
-    ImportCoordinator *c = &start();
+    // Later than the watch of a new item's file lasts (LateWrites, tested with the pipeline).
+    ImportCoordinator::Options o = options();
+    ImportPipeline::StabilityTiming timing;
+    timing.lateWriteWindow = 0ms;
+    o.stabilityTiming = timing;
+    ImportCoordinator *c = &start(std::move(o));
     const QString name = QStringLiteral("paused %1.jpg").arg(int(atStart));
     // The writer's first half, then its pause: the wait ends and the half becomes an item.
     {
@@ -289,7 +297,8 @@ TEST_F(ImportCoordinatorTest, AnOriginalFinishedAfterItsImportIsImportedAgain) {
       ASSERT_EQ(part.write(whole.left(half)), half);
     }
     ASSERT_TRUE(waitHandled(1));
-    ASSERT_EQ(handled[0].second.kind, Kind::imported) << handled[0].second.reason.toStdString();
+    ASSERT_EQ(handled[0].second.kind, Kind::imported)
+        << handled[0].second.reason.logText().toStdString();
     const QUuid id = handled[0].second.id;
     const ScreenshotItem before = *repo.find(id);
     ASSERT_EQ(before.fileSize, half);
@@ -367,4 +376,77 @@ TEST_F(ImportCoordinatorTest, AnOriginalFinishedAfterItsImportIsImportedAgain) {
     handled.clear();
     importedIDs.clear();
   }
+}
+
+// A library folder that could not be written at start and can be again: the app that said
+// "Imports paused" starts watching by itself, without a restart, and what arrived meanwhile is
+// imported.
+TEST_F(ImportCoordinatorTest, ALibraryWritableAgainStartsWatchingWithoutARestart) {
+  auto readOnly = std::make_unique<ReadOnlyFolder>(temp.path("library"), [] {});
+  if (!readOnly->usable())
+    GTEST_SKIP() << "no read-only mount and permissions do not bind";
+  ImportCoordinator::Options o = options();
+  o.writeAccessPoll = 50ms;
+  ImportCoordinator &c = start(std::move(o));
+  ASSERT_FALSE(c.pausedReason().isEmpty());
+  ASSERT_FALSE(c.isWatching());
+  test::writePng(visible() + "/while read-only.png", 30);
+  test::spinFor(300);
+  EXPECT_TRUE(handled.isEmpty());
+
+  readOnly.reset();
+  ASSERT_TRUE(test::spinUntil([&] { return c.isWatching(); }, 10000));
+  EXPECT_TRUE(c.pausedReason().isEmpty());
+  EXPECT_EQ(c.monitoringStatusName(), QStringLiteral("active"));
+  test::writePng(visible() + "/after.png", 31);
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 2; }));
+}
+
+// The user's pause switch that cannot be saved still applies, and the user is told it will not
+// outlast this run; nothing is dropped without a word.
+TEST_F(ImportCoordinatorTest, APauseSwitchThatCannotBeSavedSaysSo) {
+  ImportCoordinator &c = start();
+  QStringList told;
+  c.onMessage = [&](const QString &text) { told << text; };
+  {
+    test::ReadOnlyStore refusing(*store);
+    c.setPaused(true);
+  }
+  EXPECT_TRUE(c.isPaused());
+  EXPECT_FALSE(c.isWatching());
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].contains("could not be saved")) << told[0].toStdString();
+  EXPECT_FALSE(SettingsRepository(*store).load().capture.monitoringPaused);
+  c.setPaused(false); // saved: nothing to say
+  EXPECT_EQ(told.size(), 1);
+}
+
+// The look for originals whose writer went on after filing reads every filed item: never on the
+// main connection, at start or at a rescan.
+TEST_F(ImportCoordinatorTest, TheLookAtFiledOriginalsReadsNothingOnTheMainThread) {
+  ScreenshotRepository repo(*store);
+  for (int i = 0; i < 50; ++i)
+    repo.importScreenshot(
+        test::ScreenshotDraftBuilder()
+            .named(QStringLiteral("filed %1.png").arg(i))
+            .hash(QStringLiteral("%1").arg(i, 64, 10, QChar(u'0')))
+            .importedFrom(visible() + QStringLiteral("/2026/01/filed %1.png").arg(i))
+            .build());
+  static QStringList statements;
+  statements.clear();
+  sqlite3_trace_v2(
+      store->database().handle(), SQLITE_TRACE_STMT,
+      [](unsigned, void *, void *statement, void *) {
+        statements << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+        return 0;
+      },
+      nullptr);
+  ImportCoordinator &c = start();
+  QSignalSpy checked(&c, &ImportCoordinator::filedOriginalsChecked);
+  ASSERT_TRUE(test::spinUntil([&] { return checked.count() == 1; }));
+  c.rescanNow();
+  ASSERT_TRUE(test::spinUntil([&] { return checked.count() == 2; }));
+  sqlite3_trace_v2(store->database().handle(), 0, nullptr, nullptr);
+  EXPECT_TRUE(statements.filter("originalSourcePath, fileSize, contentHash").isEmpty())
+      << statements.join("\n").toStdString();
 }

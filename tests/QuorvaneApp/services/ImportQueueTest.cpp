@@ -3,7 +3,7 @@
 #include "ImportCoordinatorFixture.h"
 
 #include "LibraryKit/FileHasher.h"
-#include "QuorvaneApp/frame/WatchStatusModel.h"
+#include "QuorvaneApp/shared/WatchStatusModel.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ TEST_F(ImportQueueTest, UnreadableFileIsSkippedWithoutCountingAndFailuresAreRepo
   ASSERT_TRUE(waitHandled(2));
   EXPECT_EQ(handled[1].second.kind, Kind::failed);
   EXPECT_EQ(c.lastEventDescription(),
-            QStringLiteral("Import problem: ") + ImportPipeline::timedOutReason);
+            QStringLiteral("Import problem: The file never finished being written."));
 }
 
 TEST_F(ImportQueueTest, FailedFileIsRetriedAtTheNextRescan) {
@@ -426,9 +426,9 @@ TEST_F(ImportQueueTest, SecondCaptureUnderAReusedNameIsImported) {
 }
 
 // A PNG written in place a piece at a time, closed after each, with pauses longer than the quiet
-// time: each attempt reads it half-written and fails, more often than the retry limit; none of
-// those counts, since the file changed, and it is imported within a few seconds of its last
-// write. (A writer that keeps the file open through its pauses is waited for instead.)
+// time: a half is never taken for finished (its chunks end before IEND), an attempt that runs out
+// of time says it waits for the rest, none of those counts against the retry limit, since the
+// file changed, and it is imported within a few seconds of its last write.
 TEST_F(ImportQueueTest, FileWrittenSlowlyInPlaceIsImportedAfterItsLastWrite) {
   auto o = options();
   o.stableWait = nullptr;
@@ -468,7 +468,14 @@ TEST_F(ImportQueueTest, FileWrittenSlowlyInPlaceIsImportedAfterItsLastWrite) {
   // Every retry step is under 1.2 s here: far longer means the last write was missed, not that
   // the machine is busy (8 s were seen under load).
   EXPECT_LT(lastWrite.elapsed(), 15000);
-  EXPECT_GT(handled.size(), 2) << "the file never failed half-written; nothing was shown";
+  // Half written, it was never taken for finished: every attempt before the last waited for the
+  // rest and said so.
+  for (qsizetype i = 0; i + 1 < handled.size(); ++i) {
+    const ImportReason::Kind why = handled[i].second.reason.kind;
+    EXPECT_TRUE(why == ImportReason::Kind::cutShort || why == ImportReason::Kind::neverFinished ||
+                why == ImportReason::Kind::empty)
+        << handled[i].second.reason.logText().toStdString();
+  }
   EXPECT_EQ(alive().first().contentHash, FileHasher::sha256(png));
   EXPECT_EQ(c.failedImportCount(), 0);
 }
@@ -540,8 +547,8 @@ TEST_F(ImportQueueTest, FilesNeverImportedAreListedWithTheirReason) {
 
   const QString bad = QString::fromUtf8("bad\uFFFD\uFFFD name.png");
   const QString cafe = QString::fromUtf8("caf\uFFFD two.png");
-  const QList<NotImportedFile> expected{{bad, NotImportedFile::nameNotTextReason},
-                                        {cafe, NotImportedFile::nameNotTextReason}};
+  const QList<NotImportedFile> expected{{bad, {ImportReason::Kind::nameNotText}},
+                                        {cafe, {ImportReason::Kind::nameNotText}}};
   EXPECT_EQ(c.notImported(), expected);
   WatchStatusModel row(&c);
   EXPECT_EQ(row.failedCount(), "2 not imported");
@@ -568,4 +575,39 @@ TEST_F(ImportQueueTest, FilesNeverImportedAreListedWithTheirReason) {
   ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 4; }));
   ASSERT_TRUE(test::spinUntil([&] { return c.failedImportCount() == 1; }));
   EXPECT_EQ(c.notImportedNames(), QStringList{cafe});
+}
+
+// What the visible folder holds and cannot take is named in the status row with its true reason
+// and logged once: a pipe and a link that loops under a picture's name, a picture saved under a
+// name of emoji alone, without an extension. A folder is not named.
+TEST_F(ImportQueueTest, FilesTheFolderCannotTakeAreNamedWithTheirTrueReason) {
+  LogCount lines(QStringLiteral("Can't import"));
+  ImportCoordinator &c = start();
+  const QByteArray folder = QFile::encodeName(visible()) + '/';
+  ASSERT_EQ(::mkfifo((folder + "pipe.png").constData(), 0644), 0);
+  ASSERT_EQ(::symlink("loop.png", (folder + "loop.png").constData()), 0);
+  const QString emoji = QString::fromUtf8("\U0001F4F8\U0001F389");
+  test::writePng(visible() + "/.incoming", 90);
+  ASSERT_TRUE(QFile::rename(visible() + "/.incoming", visible() + "/" + emoji));
+  ASSERT_TRUE(QDir().mkpath(visible() + "/2026"));
+  test::writePng(visible() + "/marker.png", 91);
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 1 && c.failedImportCount() == 3; }));
+  using K = ImportReason::Kind;
+  const QList<NotImportedFile> expected{
+      {"loop.png", {K::brokenLink}}, {"pipe.png", {K::notAFile}}, {emoji, {K::noExtension}}};
+  EXPECT_EQ(c.notImported(), expected);
+  EXPECT_EQ(lines.value(), 3);
+  WatchStatusModel row(&c);
+  EXPECT_EQ(row.notImportedHelp(),
+            "Not imported:\n"
+            "loop.png \u2014 It is a link that leads nowhere or round in a loop.\n"
+            "pipe.png \u2014 It is not a file that can hold a picture (a pipe, a socket or a "
+            "device).\n" +
+                emoji +
+                " \u2014 The name has no extension such as .png: add one to import the file.\n"
+                "Click to try again.");
+
+  // Given an extension, the picture is imported and no longer named.
+  ASSERT_TRUE(QFile::rename(visible() + "/" + emoji, visible() + "/" + emoji + ".png"));
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 2 && c.failedImportCount() == 2; }));
 }

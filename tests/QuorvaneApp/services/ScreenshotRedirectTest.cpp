@@ -115,7 +115,7 @@ TEST_F(ScreenshotRedirectTest, RedirectingOneToolKeepsTheOtherToolsFolderWatched
   desktop = QStringLiteral("XFCE");
   installedTools = {"gnome-screenshot", "flameshot", "xfce4-screenshooter"};
   ImportCoordinator &c = start();
-  EXPECT_EQ(c.watchedPaths(), (QStringList{visible(), shots()}));
+  EXPECT_EQ(c.watchedPaths(), (QStringList{visible(), shots(), shots() + "/Screenshots"}));
   EXPECT_TRUE(c.toolsSavingIntoQuorvaneFolder().isEmpty());
   EXPECT_EQ(c.redirectableToolsElsewhere(), QStringList{"Flameshot"});
 
@@ -139,7 +139,8 @@ TEST_F(ScreenshotRedirectTest, RedirectingOneToolKeepsTheOtherToolsFolderWatched
   EXPECT_TRUE(c.watchedPaths().contains(shots()));
 
   restart();
-  EXPECT_EQ(coordinator->watchedPaths(), (QStringList{visible(), shots()}));
+  EXPECT_EQ(coordinator->watchedPaths(),
+            (QStringList{visible(), shots(), shots() + "/Screenshots"}));
   test::writePng(shots() + "/Screenshot_2026-12-14_19-08-00.png", 63);
   ASSERT_TRUE(waitHandled(1));
   EXPECT_EQ(handled[0].second.kind, Kind::imported);
@@ -190,8 +191,8 @@ TEST_F(ScreenshotRedirectTest, FlameshotCapturesInPicturesAreScreenshots) {
   test::writePng(shots() + "/2026-12-13_22-15_1.png", 81);
   test::writePng(shots() + "/holiday.png", 82);
   ImportCoordinator &c = start();
-  ASSERT_EQ(c.watchedPaths(), (QStringList{visible(), shots()}));
-  EXPECT_EQ(c.watcherScreenshotsOnly(), (QList<bool>{false, true}));
+  ASSERT_EQ(c.watchedPaths(), (QStringList{visible(), shots(), shots() + "/Screenshots"}));
+  EXPECT_EQ(c.watcherScreenshotsOnly(), (QList<bool>{false, true, true}));
 
   test::writePng(shots() + "/2026-12-14_19-07.png", 83);
   ASSERT_TRUE(waitHandled(1));

@@ -1,7 +1,7 @@
 #include "QuorvaneApp/app/MenuCommands.h"
-#include "QuorvaneApp/browsing/ContextMenuModel.h"
-#include "QuorvaneApp/share/ShareButtonState.h"
 #include "QuorvaneApp/share/SharePickerModel.h"
+#include "QuorvaneApp/shared/ContextMenuModel.h"
+#include "QuorvaneApp/shared/ShareButtonState.h"
 #include "QuorvaneApp/shared/ShareMenu.h"
 #include "QuorvaneApp/state/AppModel.h"
 

@@ -1,5 +1,5 @@
 #include "QuorvaneApp/shared/BulkActions.h"
-#include "QuorvaneApp/browsing/ContextMenuModel.h"
+#include "QuorvaneApp/shared/ContextMenuModel.h"
 #include "QuorvaneApp/shared/ItemListModel.h"
 
 #include "BrowsingFixture.h"

@@ -1,5 +1,5 @@
 #include "QuorvaneApp/shared/TimelineGrouping.h"
-#include "QuorvaneApp/browsing/GridLayoutMath.h"
+#include "QuorvaneApp/shared/GridLayoutMath.h"
 #include "QuorvaneApp/shared/ItemListModel.h"
 
 #include "BrowsingFixture.h"

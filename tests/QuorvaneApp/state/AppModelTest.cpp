@@ -1,5 +1,5 @@
 #include "QuorvaneApp/state/AppModel.h"
-#include "QuorvaneApp/preview/HoverPreviewController.h"
+#include "QuorvaneApp/shared/HoverPreviewController.h"
 
 #include "EventLoop.h"
 #include "TempHome.h"

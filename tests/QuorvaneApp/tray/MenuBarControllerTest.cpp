@@ -4,9 +4,12 @@
 #include "QuorvaneApp/state/AppPreferences.h"
 #include "QuorvaneApp/tray/MenuPanelModel.h"
 #include "QuorvaneApp/tray/PopoverPlacement.h"
+#include "QuorvaneApp/tray/TrayIconColour.h"
 
 #include "HubFixture.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QWindow>
@@ -18,8 +21,10 @@ struct FakeTray : TrayIcon {
   explicit FakeTray(int &alive, QRect where) : alive_(alive), where_(where) { ++alive_; }
   ~FakeTray() override { --alive_; }
   QRect geometry() const override { return where_; }
+  std::optional<QPoint> clickPoint() const override { return click_; }
   int &alive_;
   QRect where_;
+  std::optional<QPoint> click_;
 };
 
 class MenuBarTest : public ::testing::Test {
@@ -36,11 +41,11 @@ protected:
         });
     made->setContentFactory([this] {
       auto *window = new QWindow;
+      window->setFlags(Qt::Popup | Qt::FramelessWindowHint); // as the popover's own
       window->resize(260, 300);
       ++opened;
       return window;
     });
-    made->setPointerFunction([] { return QPoint(100, 5); });
     return made;
   }
 
@@ -112,24 +117,87 @@ TEST_F(MenuBarTest, EachOpeningBuildsAFreshPopoverAndAClickThatClosedItDoesNotRe
   EXPECT_EQ(opened, 2);
 }
 
-TEST(PopoverPlacement, BesideTheIconOrThePointerAndOnTheScreen) {
+TEST(PopoverPlacement, AtTheTrayOrCentredAndOnTheScreen) {
   const QRect screen(0, 0, 1280, 800);
   const QSize size(260, 300);
   struct Case {
     const char *name;
     QRect tray;
-    QPoint pointer;
+    std::optional<QPoint> click;
     QPoint expected;
   } cases[] = {
-      {"under a top panel's icon", {600, 0, 24, 24}, {0, 0}, {481, 28}},
-      {"above a bottom panel's icon", {600, 776, 24, 24}, {0, 0}, {481, 472}},
-      {"no geometry: under the pointer", {}, {640, 10}, {510, 15}},
-      {"no geometry, bottom: above the pointer", {}, {640, 790}, {510, 486}},
-      {"clamped at the right edge", {1270, 0, 10, 24}, {0, 0}, {1020, 28}},
-      {"clamped at the left edge", {0, 0, 10, 24}, {0, 0}, {0, 28}},
+      {"under a top panel's icon", {600, 0, 24, 24}, std::nullopt, {481, 28}},
+      {"above a bottom panel's icon", {600, 776, 24, 24}, std::nullopt, {481, 472}},
+      {"the icon wins over the click", {600, 0, 24, 24}, QPoint(10, 790), {481, 28}},
+      {"no geometry: under the tray's click", {}, QPoint(640, 10), {510, 14}},
+      {"no geometry, bottom: above the tray's click", {}, QPoint(640, 790), {510, 486}},
+      {"the tray tells nothing: centred", {}, std::nullopt, {510, 250}},
+      {"clamped at the right edge", {1270, 0, 10, 24}, std::nullopt, {1020, 28}},
+      {"clamped at the left edge", {0, 0, 10, 24}, std::nullopt, {0, 28}},
   };
   for (const Case &c : cases)
-    EXPECT_EQ(PopoverPlacement::place(size, c.tray, c.pointer, screen), c.expected) << c.name;
+    EXPECT_EQ(PopoverPlacement::place(size, c.tray, c.click, screen), c.expected) << c.name;
+  // Centred on a second screen's area.
+  EXPECT_EQ(PopoverPlacement::place(size, {}, std::nullopt, QRect(1280, 0, 1920, 1080)),
+            QPoint(2110, 390));
+}
+
+// The popover opens where the tray says, never at the pointer's last place in a window of ours.
+TEST_F(MenuBarTest, ThePopoverOpensAtTheTrayElseCentred) {
+  auto tray = controller();
+  tray->installIfNeeded();
+  QScreen *screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QRect available = screen->availableGeometry();
+  last->onActivated();
+  ASSERT_TRUE(tray->popoverShown());
+  EXPECT_EQ(tray->popover()->position(),
+            PopoverPlacement::place(QSize(260, 300), {}, std::nullopt, available));
+  EXPECT_EQ(tray->popover()->geometry().center().x(), available.center().x());
+  tray->closePopover();
+
+  last->where_ = QRect(available.left() + 40, available.top(), 24, 24);
+  last->onActivated();
+  ASSERT_TRUE(tray->popoverShown());
+  EXPECT_EQ(tray->popover()->position(), QPoint(available.left(), available.top() + 28))
+      << "under the icon, at the screen's left edge";
+  tray->closePopover();
+
+  last->where_ = QRect();
+  last->click_ = QPoint(available.right() - 100, available.bottom() - 2);
+  last->onActivated();
+  ASSERT_TRUE(tray->popoverShown());
+  EXPECT_EQ(tray->popover()->geometry().bottom(),
+            available.bottom() - 2 - PopoverPlacement::gap - 1);
+}
+
+// The mark is drawn for the bar it sits in: the tray's own colour, else one that stands out on
+// the bar, else an outlined light mark that reads on a bar of either brightness (a plain black
+// mark vanished on a dark bar).
+TEST(TrayIconColour, MarkForTheBar) {
+  using TrayIconColour::Bar;
+  using TrayIconColour::Choice;
+  using TrayIconColour::darkMark;
+  using TrayIconColour::lightMark;
+  const QColor trayText(0xEE, 0xEE, 0xEC);
+  struct Case {
+    const char *name;
+    Bar bar;
+    Choice expected;
+  } cases[] = {
+      {"the tray's own colour", {trayText, QColor(Qt::white), false, "XFCE"}, {trayText, {}}},
+      {"a dark bar", {{}, QColor(0x2B, 0x30, 0x3B), {}, "sway"}, {lightMark, {}}},
+      {"a light bar", {{}, QColor(0xEF, 0xF0, 0xF1), true, "KDE"}, {darkMark, {}}},
+      {"GNOME's top bar is dark in a light scheme",
+       {{}, {}, false, "ubuntu:GNOME"},
+       {lightMark, {}}},
+      {"a dark scheme", {{}, {}, true, "sway"}, {lightMark, {}}},
+      {"a KDE panel in a light scheme", {{}, {}, false, "KDE"}, {darkMark, {}}},
+      {"a light scheme says nothing of a sway bar", {{}, {}, false, "sway"}, {lightMark, darkMark}},
+      {"nothing known", {{}, {}, {}, ""}, {lightMark, darkMark}},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(TrayIconColour::choose(c.bar), c.expected) << c.name;
 }
 
 TEST(MenuPanelTexts, TaglineWatchLabelSubtitleAndRowIndices) {

@@ -3,9 +3,9 @@
 // through it; no scrim without a compositor) and the tray popover (Esc and a click elsewhere
 // close it). Light and dark pictures of each go to QUORVANE_SCREENS_DIR.
 #undef QT_WIDGETS_LIB
-#include "QuorvaneApp/preview/HoverPreviewController.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/shared/AppModule.h"
+#include "QuorvaneApp/shared/HoverPreviewController.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
 #include "QuorvaneApp/tray/MenuBarController.h"

@@ -3,6 +3,7 @@
 #include "QuorvaneCore/Uuid.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -39,6 +40,21 @@ TEST(ViewerWindows, OneWindowPerItemAndReopeningRaisesIt) {
   EXPECT_EQ(viewers.count(), 1);
   EXPECT_NE(viewers.open(first), nullptr);
   EXPECT_EQ(made.size(), 3);
+}
+
+// A closed viewer's movie or picture freed its memory into the allocator's arenas: the memory
+// is handed back once the window is gone, not while it is only hidden.
+TEST(ViewerWindows, AClosedWindowGoneHandsItsMemoryBack) {
+  ViewerWindows viewers([](const QUuid &) { return new QWindow(); });
+  int released = 0;
+  viewers.onWindowGone = [&released] { ++released; };
+  QPointer<QWindow> window = viewers.open(QUuid::createUuid());
+  ASSERT_TRUE(window);
+  window->close();
+  EXPECT_EQ(released, 0) << "the window still exists";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(window);
+  EXPECT_EQ(released, 1);
 }
 
 } // namespace

@@ -1,0 +1,78 @@
+#include "QuorvaneApp/shared/WatchStatusModel.h"
+
+#include "QuorvaneApp/services/ImportCoordinator.h"
+#include "QuorvaneApp/shared/WatchStatusText.h"
+
+namespace quorvane {
+
+WatchStatusModel::Presentation WatchStatusModel::present(const Inputs &inputs) {
+  Presentation result;
+  result.failedCount = WatchStatusText::failedCount(inputs.failedImportCount);
+  result.notImportedHelp = WatchStatusText::notImportedHelp(inputs.notImported);
+  if (inputs.status.kind == MonitoringStatus::Kind::active) {
+    result.active = true;
+    result.symbol = WatchStatusText::row(inputs.status).symbol;
+    result.text = WatchStatusText::watchingLabel(inputs.watchedPaths);
+    result.newCount = WatchStatusText::newCount(inputs.sessionImportCount);
+    result.helpText = WatchStatusText::helpText(inputs.watchedPaths, inputs.sessionImportCount,
+                                                inputs.sessionDuplicateCount, inputs.lastEvent);
+    return result;
+  }
+  const WatchStatusText::Row row = WatchStatusText::row(inputs.status);
+  result.symbol = row.symbol;
+  result.text = row.text;
+  return result;
+}
+
+WatchStatusModel::WatchStatusModel(ImportCoordinator *coordinator, QObject *parent)
+    : QObject(parent), coordinator_(coordinator) {
+  if (coordinator) {
+    for (auto signal :
+         {&ImportCoordinator::monitoringStatusChanged, &ImportCoordinator::watchedPathsChanged,
+          &ImportCoordinator::countsChanged, &ImportCoordinator::lastEventDescriptionChanged})
+      connect(coordinator, signal, this, &WatchStatusModel::refresh);
+    connect(coordinator, &QObject::destroyed, this, &WatchStatusModel::refresh);
+  }
+  refresh();
+}
+
+void WatchStatusModel::refresh() {
+  Presentation next;
+  if (coordinator_)
+    next = present({coordinator_->monitoringStatus(), coordinator_->watchedPaths(),
+                    coordinator_->sessionImportCount(), coordinator_->sessionDuplicateCount(),
+                    coordinator_->lastEventDescription(), coordinator_->failedImportCount(),
+                    coordinator_->notImported()});
+  current_ = next;
+  emit changed();
+}
+
+void WatchStatusModel::activate() {
+  if (!coordinator_)
+    return;
+  switch (coordinator_->monitoringStatus().kind) {
+  case MonitoringStatus::Kind::paused:
+    if (coordinator_->pausedReason().isEmpty()) // a paused store is not the user's switch
+      coordinator_->setPaused(false);
+    break;
+  case MonitoringStatus::Kind::noFolder:
+  case MonitoringStatus::Kind::folderMissing:
+    coordinator_->authorizeScreenshotFolder();
+    break;
+  case MonitoringStatus::Kind::active:
+    break;
+  }
+}
+
+void WatchStatusModel::retryNotImported() {
+  if (coordinator_)
+    coordinator_->retryNotImported();
+}
+
+WatchStatusModel::~WatchStatusModel() = default;
+
+bool WatchStatusModel::present() const {
+  return coordinator_ != nullptr;
+}
+
+} // namespace quorvane
