@@ -93,6 +93,10 @@ ScreenRecorder::ScreenRecorder() : context_(std::make_unique<QObject>()) {}
 ScreenRecorder::~ScreenRecorder() {
   // The capture thread ends before the context goes, so no report can reach a dead engine.
   output_.reset();
+  // A share still being asked for fails as its portal goes, and that failure reaches the
+  // start's continuation at once: it must find no session left to free.
+  std::unique_ptr<ScreenCastSession> portal = std::move(portal_);
+  portal.reset();
 }
 
 ScreenRecorder::Backend ScreenRecorder::backend() {

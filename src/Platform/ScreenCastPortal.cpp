@@ -8,8 +8,11 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QPromise>
+
+#include <atomic>
 
 namespace quorvane {
 
@@ -23,6 +26,14 @@ const QString kSession = QStringLiteral("org.freedesktop.portal.Session");
 constexpr quint32 kCursorEmbedded = 2;
 constexpr quint32 kPersistUntilRevoked = 2;
 constexpr quint32 kFirstPersistentVersion = 4;
+
+// Request and session tokens are unique in the process, not per portal object: the desktop
+// keeps a request's path until it answers, and an answer to an abandoned request must never
+// reach a later one that was given the same path.
+QString nextToken() {
+  static std::atomic<quint64> counter{0};
+  return QStringLiteral("quorvane%1").arg(++counter);
+}
 
 QString tr(const char *text) {
   return QCoreApplication::translate("ScreenCastPortal", text);
@@ -128,6 +139,17 @@ QFuture<ScreenCastPortal::Grant> ScreenCastPortal::open(Source source,
     return future;
   }
   version_ = *version;
+  // Answers are taken from the portal's own connection, named once here: listening by the
+  // well-known name leaves Qt to look its owner up again at every request, and an answer that
+  // comes before that lookup is dropped.
+  const QDBusReply<QString> owner =
+      QDBusConnection::sessionBus().interface()->serviceOwner(kService);
+  if (!owner.isValid() || owner.value().isEmpty()) {
+    fail(Failure::Kind::failed,
+         tr("the desktop offers no screen-cast portal (%1)").arg(owner.error().message()));
+    return future;
+  }
+  portalOwner_ = owner.value();
   cursorModes_ = portalProperty(QStringLiteral("AvailableCursorModes"), nullptr).value_or(0);
   const quint32 sources =
       portalProperty(QStringLiteral("AvailableSourceTypes"), nullptr).value_or(0);
@@ -138,8 +160,7 @@ QFuture<ScreenCastPortal::Grant> ScreenCastPortal::open(Source source,
     return future;
   }
   QVariantMap options;
-  options.insert(QStringLiteral("session_handle_token"),
-                 QStringLiteral("quorvane%1").arg(++requestCounter_));
+  options.insert(QStringLiteral("session_handle_token"), nextToken());
   request(Step::createSession, QStringLiteral("CreateSession"), {}, options);
   return future;
 }
@@ -147,14 +168,14 @@ QFuture<ScreenCastPortal::Grant> ScreenCastPortal::open(Source source,
 void ScreenCastPortal::request(Step step, const QString &method, const QList<QVariant> &arguments,
                                QVariantMap options) {
   QDBusConnection bus = QDBusConnection::sessionBus();
-  const QString token = QStringLiteral("quorvane%1").arg(++requestCounter_);
+  const QString token = nextToken();
   options.insert(QStringLiteral("handle_token"), token);
   // The request's path is known before the call, so its answer cannot come before we listen.
   QString sender = bus.baseService().mid(1);
   sender.replace(QLatin1Char('.'), QLatin1Char('_'));
   stopListening();
   requestPath_ = kPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
-  bus.connect(kService, requestPath_, kRequest, QStringLiteral("Response"), this,
+  bus.connect(portalOwner_, requestPath_, kRequest, QStringLiteral("Response"), this,
               SLOT(onResponse(uint, QVariantMap)));
   step_ = step;
 
@@ -175,10 +196,10 @@ void ScreenCastPortal::request(Step step, const QString &method, const QList<QVa
     if (handle != requestPath_ && !handle.isEmpty()) {
       // An old portal picks its own path: listen there instead.
       QDBusConnection bus = QDBusConnection::sessionBus();
-      bus.disconnect(kService, requestPath_, kRequest, QStringLiteral("Response"), this,
+      bus.disconnect(portalOwner_, requestPath_, kRequest, QStringLiteral("Response"), this,
                      SLOT(onResponse(uint, QVariantMap)));
       requestPath_ = handle;
-      bus.connect(kService, requestPath_, kRequest, QStringLiteral("Response"), this,
+      bus.connect(portalOwner_, requestPath_, kRequest, QStringLiteral("Response"), this,
                   SLOT(onResponse(uint, QVariantMap)));
     }
   });
@@ -289,7 +310,7 @@ void ScreenCastPortal::fail(Failure::Kind kind, const QString &detail) {
 void ScreenCastPortal::stopListening() {
   if (requestPath_.isEmpty())
     return;
-  QDBusConnection::sessionBus().disconnect(kService, requestPath_, kRequest,
+  QDBusConnection::sessionBus().disconnect(portalOwner_, requestPath_, kRequest,
                                            QStringLiteral("Response"), this,
                                            SLOT(onResponse(uint, QVariantMap)));
   requestPath_.clear();

@@ -87,13 +87,13 @@ private:
   struct Pending;
   std::shared_ptr<Pending> pending_;
   Step step_ = Step::none;
+  QString portalOwner_; // the portal's unique name on the bus
   QString requestPath_;
   QString sessionHandle_;
   Source source_ = Source::monitor;
   QString restoreToken_;
   quint32 version_ = 0;
   quint32 cursorModes_ = 0;
-  int requestCounter_ = 0;
 };
 
 } // namespace quorvane
