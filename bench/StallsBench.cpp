@@ -246,13 +246,12 @@ int main(int argc, char **argv) {
       result = 2;
       continue;
     }
-    // Texts read on an earlier platform's turn are not this one's.
-    const int toRead = store.count("Text line %", true) + texts;
-    const Spell reading =
-        busySpell(app, seconds, [&] { return store.count("Text line %", true) >= toRead; });
+    // Until no text is left to read: a text whose item the spell deleted is never read, so the
+    // items still waiting are counted, not the texts read.
+    const Spell reading = busySpell(app, seconds, [&] { return store.unread() == 0; });
     print("texts being read", where, reading);
     // The rest of the backlog and the app's other work out of the way first.
-    while (store.count("Text line %", true) < toRead && app.running())
+    while (store.unread() > 0 && app.running())
       QThread::msleep(200);
     if (!warmUp(home, store, app, warmUpPage, 60)) {
       result = 2;
