@@ -895,7 +895,9 @@ TEST_F(OCRProcessorTest, EndingWorkerThreadsDoesNotWaitForThemOnTheAskingThread)
 
   freeing.release(2);
   EXPECT_TRUE(waitFor([&] { return idle->isFinished(); }));
-  EXPECT_EQ(ended, 2);
+  // A thread's own objects are freed as it ends, just after it was joined (the release waits
+  // for the engine's recognisers by their count; these are not counted).
+  EXPECT_TRUE(waitFor([&] { return ended == 2; }));
   processor->reprocess(item(ids[0]));
   ASSERT_TRUE(drained(2));
   EXPECT_EQ(item(ids[0]).ocrStatus(), ProcessingStatus::done);
