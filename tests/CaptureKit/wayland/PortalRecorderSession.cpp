@@ -17,6 +17,7 @@
 #include <QRasterWindow>
 #include <QTest>
 #include <QTimer>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,7 @@ public:
     process_.start(QCoreApplication::applicationFilePath(),
                    {QStringLiteral("--gtest_filter=WaylandHelper.DrawPattern")});
     ready_ = QTest::qWaitFor(
-        [&] { return process_.readAllStandardOutput().contains("pattern-ready"); }, 20000);
+        [&] { return process_.readAllStandardOutput().contains("pattern-ready"); }, 45000);
     QTest::qWait(300); // the compositor has shown it
   }
   ~PatternClient() {
@@ -169,12 +170,15 @@ protected:
   }
   QString record(ScreenRecorder &engine, const Target &target, int ms = 2000, bool audio = false) {
     QFuture<void> started = engine.start(target, audio, 1.0, outDir);
-    EXPECT_TRUE(waitFor(started));
+    // Never wait on an unfinished future without the event loop: the test would hang.
+    if (!waitFor(started))
+      throw std::runtime_error("the recording had not started after 30 s");
     if (auto error = errorOf(started))
       throw *error;
     QTest::qWait(ms);
     QFuture<QString> stopped = engine.stop();
-    EXPECT_TRUE(waitFor(stopped));
+    if (!waitFor(stopped))
+      throw std::runtime_error("the recording had not stopped after 30 s");
     if (auto error = errorOf(stopped))
       throw *error;
     return stopped.result();
@@ -223,6 +227,8 @@ TEST(WaylandHelper, DrawPattern) {
   }
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   window.requestActivate();
+  // A shared window is the focused one: ready only once the compositor has given it focus.
+  QTest::qWaitForWindowActive(&window, 20000);
   std::printf("pattern-ready\n");
   std::fflush(stdout);
   QTest::qWait(120000); // until the test kills us

@@ -200,8 +200,11 @@ TEST_F(SmallestWindowSession, TheRailShowsItsScrollingAndKeepsItsLastItemsClearO
   ASSERT_NO_FATAL_FAILURE(resizeTo(940, 560));
   QQuickItem *initial = driver.named(QStringLiteral("userInitial"));
   QQuickItem *rail = driver.named(QStringLiteral("railItems"));
-  QQuickItem *below = driver.named(QStringLiteral("railMoreBelow"));
   ASSERT_TRUE(initial && rail);
+  // The rail lays its destinations out again after the window's new size has been drawn.
+  QQuickItem *below = nullptr;
+  spinUntil([&] { return (below = driver.named(QStringLiteral("railMoreBelow"))) != nullptr; },
+            5000);
   ASSERT_TRUE(below) << "no sign that more destinations lie below";
   const QRectF avatar = WindowDriver::sceneRect(initial);
   const QRectF shownRail = WindowDriver::sceneRect(rail);

@@ -180,7 +180,8 @@ TEST_F(FloatingWindowsSession, ClicksPassThroughTheHoverPreview) {
   request.window = &below;
   preview.schedule(request);
   ASSERT_TRUE(spinUntil([&] { return window->isVisible() && window->isExposed(); }));
-  ASSERT_TRUE(below.geometry().intersects(window->geometry()));
+  // The window manager may map the preview before it takes the place it was given.
+  ASSERT_TRUE(spinUntil([&] { return below.geometry().intersects(window->geometry()); }, 5000));
   shoot(window, "hover-preview");
 
   const QPoint inside = below.geometry().intersected(window->geometry()).center();
