@@ -7,35 +7,28 @@
 // memory is read once it is idle after the drain, beside that of later starts on the drained
 // library.
 // With --home the private folders are made (and kept) under DIR, and seeded only when DIR holds
-// no store yet, so a profiler can run `bench_app --run-app` on the same library afterwards.
-// The program seeds a private HOME, then runs itself as the app (what main() does, plus a line
-// on stdout at the first frame) once to settle the library (search index built), and R more
-// times to measure. Offscreen platform unless QT_QPA_PLATFORM says otherwise (under
-// tests/support/session --x11 it is xcb, with Qt Quick's default renderer for that display).
+// no store yet, so a profiler can run the app on the same library afterwards.
+// The program seeds a private HOME, then runs the real quorvane program (with the probe of
+// AppProbe.cpp loaded, which says when it drew what) once to settle the library (search index
+// built), and R more times to measure; the empty window is this program run as --run-empty.
+// Offscreen platform unless QT_QPA_PLATFORM says otherwise (under tests/support/session --x11
+// it is xcb, and the app chooses its renderer for that display as it always does).
 
 #include "BenchLibrary.h"
-#include "QuorvaneApp/app/MainWindowShell.h"
-#include "QuorvaneApp/app/QuickRenderer.h"
-#include "QuorvaneApp/app/QuorvaneApplication.h"
-#include "QuorvaneApp/services/AppServices.h"
-#include "WindowProbe.h"
 
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/ScreenshotRepository.h"
-#include "Platform/TerminationSignals.h"
 #include "QuorvaneCore/BrandConfig.h"
 
 #include "PersistenceKit/JobRepository.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -58,40 +51,6 @@ constexpr const char *drawnLine = "main-window-drawn";
 constexpr const char *graphicsLine = "graphics-api ";
 constexpr const char *settledLine = "start-up-settled";
 constexpr const char *inboxLine = "inbox-drawn";
-
-// Whether a card of the content column is shown under `item`.
-bool showsACard(const QQuickItem *item) {
-  if (!item->isVisible())
-    return false;
-  if (item->objectName() == QLatin1String("card") && item->width() > 0 && item->height() > 0)
-    return true;
-  const QList<QQuickItem *> children = item->childItems();
-  return std::any_of(children.cbegin(), children.cend(), showsACard);
-}
-
-// Says when the first frame that holds a card of the Inbox has been shown: the scene is looked
-// at while it is synchronised (the GUI thread waits then), and the line written at that
-// frame's swap.
-void reportInboxDrawn(QQuickWindow *window) {
-  auto holdsCard = std::make_shared<std::atomic<bool>>(false);
-  auto said = std::make_shared<std::atomic<bool>>(false);
-  QObject::connect(
-      window, &QQuickWindow::afterSynchronizing, window,
-      [window, holdsCard] {
-        if (!*holdsCard && showsACard(window->contentItem()))
-          *holdsCard = true;
-      },
-      Qt::DirectConnection);
-  QObject::connect(
-      window, &QQuickWindow::frameSwapped, window,
-      [holdsCard, said] {
-        if (*holdsCard && !said->exchange(true)) {
-          std::printf("%s\n", inboxLine);
-          std::fflush(stdout);
-        }
-      },
-      Qt::DirectConnection);
-}
 
 // Says at the first frame which renderer drew it, then the line the parent waits for.
 void reportFirstFrame(QQuickWindow *window) {
@@ -116,39 +75,6 @@ int runEmptyWindow(int argc, char **argv) {
   window.resize(1240, 780);
   reportFirstFrame(&window);
   window.show();
-  return app.exec();
-}
-
-// What main() does, minus the single-instance hand-over (the HOME is private).
-int runApp(int argc, char **argv) {
-  QApplication app(argc, argv);
-  // The parent ends each start as a logout would: the app closes its store in order.
-  TerminationSignals terminationSignals;
-  QApplication::setOrganizationName(BrandConfig::productName);
-  QApplication::setApplicationName(BrandConfig::productName);
-  QApplication::setDesktopFileName(BrandConfig::bundleIdentifier);
-  QuorvaneApplication quorvane;
-  // The renderer the app chooses (main.cpp).
-  QuickRenderer::chooseBeforeFirstWindow();
-  QQmlApplicationEngine engine;
-  MainWindowShell shell(quorvane, engine);
-  QQuickWindow *window = shell.load();
-  if (!window)
-    return 1;
-  reportFirstFrame(window);
-  reportInboxDrawn(window);
-  // Driven from outside (bench_window): clicks and the frames that show them.
-  if (qEnvironmentVariableIsSet("QUORVANE_BENCH_PROBE"))
-    new bench::WindowProbe(window);
-  // The library's start-up work (index build or check, stack detection) has finished.
-  if (AppServices *services = quorvane.services()) {
-    auto *settled = new QFutureWatcher<void>(&app);
-    QObject::connect(settled, &QFutureWatcherBase::finished, [] {
-      std::printf("%s\n", settledLine);
-      std::fflush(stdout);
-    });
-    settled->setFuture(services->startupFinished());
-  }
   return app.exec();
 }
 
@@ -286,7 +212,14 @@ Launch launch(const QString &self, const QProcessEnvironment &env, int idleSecon
   Launch result;
   QElapsedTimer timer;
   timer.start();
-  app.start(self, {mode});
+  // The real program, the probe loaded by env (which execs it in its place); the empty window is
+  // this program.
+  if (mode == QLatin1String("--run-app"))
+    app.start(QStringLiteral("env"),
+              {QStringLiteral("LD_PRELOAD=") + QStringLiteral(QUORVANE_PROBE_PATH),
+               QStringLiteral(QUORVANE_APP_PATH)});
+  else
+    app.start(self, {mode});
   QByteArray out;
   while (timer.elapsed() < 60000 && app.state() != QProcess::NotRunning) {
     app.waitForReadyRead(50);
@@ -354,8 +287,6 @@ double median(std::vector<double> v) {
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (argc > 1 && QByteArray(argv[1]) == "--run-app")
-    return runApp(argc, argv);
   if (argc > 1 && QByteArray(argv[1]) == "--run-empty")
     return runEmptyWindow(argc, argv);
 
@@ -396,7 +327,9 @@ int main(int argc, char **argv) {
     env.insert(QString::fromLatin1(name), path);
   }
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), qEnvironmentVariable("QT_QPA_PLATFORM"));
-  env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.info=false"));
+  // Quiet, but for the line that says the start-up work is done.
+  env.insert(QStringLiteral("QT_LOGGING_RULES"),
+             QStringLiteral("*.info=false;com.quorvane.app.persistence.info=true"));
 
   // A library this size belongs to a returning user: no first-run tour over the window.
   const QString settingsFolder =
@@ -419,6 +352,8 @@ int main(int argc, char **argv) {
   }
   std::printf("Seeded %d items in %.1f s; platform %s; idle reading %d s after start-up work\n",
               items, seeding.elapsed() / 1000.0, qgetenv("QT_QPA_PLATFORM").constData(), idle);
+  std::printf("the app: %s with %s loaded\n", QUORVANE_APP_PATH,
+              qPrintable(QFileInfo(QStringLiteral(QUORVANE_PROBE_PATH)).fileName()));
 
   const QString self = QCoreApplication::applicationFilePath();
   // The first launch builds the search index and the watched folder (and drains the OCR

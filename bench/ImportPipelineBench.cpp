@@ -156,7 +156,10 @@ int main(int argc, char **argv) {
     bytes += QFileInfo(file).size();
   std::printf("Generated %d PNG screenshots of 2880 x 1800 (%.1f MB) in %.1f s\n", count,
               bytes / 1e6, making.elapsed() / 1000.0);
-  std::printf("Stable-file wait: poll 0.3 s, minimum age 0.5 s; no text recognition\n\n");
+  // The hard links renamed in are whole and older than the minimum age: the stable-file check
+  // passes at its first reading.
+  std::printf("Stable-file check as the app's (poll 0.3 s, minimum age 0.5 s), passed at its "
+              "first reading by the whole, older files renamed in; no text recognition\n\n");
 
   std::printf("%-26s %8s %12s %14s %14s %9s\n", "run", "files/s", "ms per file", "RSS start (MB)",
               "peak RSS (MB)", "failures");

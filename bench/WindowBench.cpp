@@ -4,35 +4,34 @@
 // Sources, or on a filter chip, to the frame that shows the result. Run under
 // tests/support/session --wm for the window on an X display with a window manager; without a
 // display it draws offscreen, for the figures beside it.
-//   bench_window [--items N] [--runs R] [--cores LIST] [--thumbnails] [--idle-seconds S]
+//   bench_window [--items N] [--runs R] [--cores LIST] [--thumbnails] [--filled]
+//                [--idle-seconds S] [--app PATH] [--probe PATH]
 // The library (a category on every third item, 40 sources, 50 projects, 300 stacks) is seeded
 // once in a private HOME; with --thumbnails the newest items have thumbnail files, except the
-// newest one whose file is missing. The app is bench_app --run-app, pinned with taskset to
-// LIST (default 0,1), driven through its window probe (WindowProbe.h). Idle CPU is the share
-// of one core over S seconds (default 10), read from /proc once start-up work has settled.
+// newest one whose file is missing. With --filled the start is measured instead on that seed
+// and on the same library as the app leaves it (FilledLibrary.h: originals filed, thumbnails,
+// texts and a search index of real size), starts alternating between the two; on the filled
+// one also the longest the main thread kept input waiting from the first frame to the end of
+// the start-up work and during a rescan of the watched folders, and the start after another
+// program wrote to the store. The app is the real quorvane program with the probe of
+// AppProbe.cpp loaded, pinned with taskset to LIST (default 0,1). Idle CPU is the share of one
+// core over S seconds (default 10), read from /proc once start-up work has settled.
 
+#include "BenchApp.h"
 #include "BenchLibrary.h"
+#include "FilledLibrary.h"
 
-#include "PersistenceKit/PersistenceStack.h"
-#include "QuorvaneCore/BrandConfig.h"
-
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <unistd.h>
 
 using namespace quorvane;
 using namespace quorvane::bench;
@@ -41,126 +40,173 @@ namespace {
 
 constexpr int thumbnailFiles = 400;
 
-double cpuSeconds(qint64 pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly))
-    return -1;
-  const QByteArray line = stat.readAll();
-  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-  if (fields.size() < 13)
-    return -1;
-  return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
-}
-
 // Thumbnail paths for the newest items, with files for all but the newest.
-bool addThumbnails(PersistenceStack &stack, const QString &libraryRoot, int newest) {
-  QDir().mkpath(libraryRoot + QStringLiteral("/Thumbnails"));
-  SqliteDatabase &db = stack.database();
-  bool written = true;
+bool addThumbnails(const AppHome &home, int newest) {
+  PersistenceStack stack(false, home.storePath);
+  QDir().mkpath(home.libraryRoot + QStringLiteral("/Thumbnails"));
   stack.transaction([&] {
-    db.exec(QStringLiteral("UPDATE ScreenshotItem SET thumbnailRelPath = 'Thumbnails/' || rowid "
-                           "|| '.jpg' WHERE rowid > %1")
-                .arg(newest - thumbnailFiles));
+    stack.database().exec(
+        QStringLiteral("UPDATE ScreenshotItem SET thumbnailRelPath = 'Thumbnails/' || rowid "
+                       "|| '.jpg' WHERE rowid > %1")
+            .arg(newest - thumbnailFiles));
   });
+  bool written = true;
   QImage image(512, 320, QImage::Format_RGB32);
   for (int rowid = newest - thumbnailFiles + 1; rowid < newest; ++rowid) {
     image.fill(QColor::fromHsv(rowid % 360, 60, 230));
     QPainter painter(&image);
     painter.drawText(image.rect(), Qt::AlignCenter, QString::number(rowid));
     painter.end();
-    written = written &&
-              image.save(libraryRoot + QStringLiteral("/Thumbnails/%1.jpg").arg(rowid), "JPEG");
+    written =
+        written &&
+        image.save(home.libraryRoot + QStringLiteral("/Thumbnails/%1.jpg").arg(rowid), "JPEG");
   }
   return written;
 }
 
-class App {
-public:
-  bool start(const QString &program, const QProcessEnvironment &env, const QString &cores) {
-    process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.setStandardErrorFile(env.value(QStringLiteral("HOME")) + QStringLiteral("/app.err"),
-                                  QIODevice::Append);
-    const QString taskset = QStandardPaths::findExecutable(QStringLiteral("taskset"));
-    timer_.start();
-    if (!cores.isEmpty() && !taskset.isEmpty())
-      process_.start(taskset, {QStringLiteral("-c"), cores, program, QStringLiteral("--run-app")});
-    else
-      process_.start(program, {QStringLiteral("--run-app")});
-    return process_.waitForStarted(10000);
-  }
-  // Seconds from the start to the line (when it was read), or nothing by the limit.
-  std::optional<double> waitFor(const QByteArray &line, double limit = 120) {
-    const qint64 until = timer_.elapsed() + qint64(limit * 1000);
-    while (timer_.elapsed() < until) {
-      const qsizetype at = out_.indexOf(line + '\n');
-      if (at >= 0) {
-        out_.remove(at, line.size() + 1);
-        return readAt_;
-      }
-      if (process_.state() != QProcess::Running)
-        return std::nullopt;
-      process_.waitForReadyRead(10);
-      const QByteArray more = process_.readAllStandardOutput();
-      if (!more.isEmpty()) {
-        readAt_ = timer_.nsecsElapsed() / 1e9;
-        out_ += more;
-      }
-    }
-    return std::nullopt;
-  }
-  // The answer starting with `prefix`, its value.
-  std::optional<double> ask(const QByteArray &command, const QByteArray &prefix,
-                            double limit = 30) {
-    send(command);
-    const qint64 until = timer_.elapsed() + qint64(limit * 1000);
-    while (timer_.elapsed() < until && process_.state() == QProcess::Running) {
-      qsizetype at;
-      while ((at = out_.indexOf('\n')) >= 0) {
-        const QByteArray line = out_.left(at);
-        out_.remove(0, at + 1);
-        if (line == prefix || line.startsWith(prefix + ' '))
-          return line.mid(prefix.size()).trimmed().toDouble();
-        if (line.startsWith("missing"))
-          return std::nullopt;
-      }
-      process_.waitForReadyRead(5);
-      out_ += process_.readAllStandardOutput();
-    }
-    return std::nullopt;
-  }
-  void send(const QByteArray &command) {
-    process_.write(command + '\n');
-    process_.waitForBytesWritten(1000);
-  }
-  // Share of one core over the seconds, and the frames drawn meanwhile.
-  std::pair<double, int> idle(double seconds) {
-    ask("frames", "frames");
-    const double before = cpuSeconds(process_.processId());
-    QElapsedTimer timer;
-    timer.start();
-    QThread::msleep(qint64(seconds * 1000));
-    const double after = cpuSeconds(process_.processId());
-    const std::optional<double> frames = ask("frames", "frames");
-    return {(after - before) / (timer.nsecsElapsed() / 1e9), int(frames.value_or(-1))};
-  }
-  void stop() {
-    if (process_.state() == QProcess::NotRunning)
-      return;
-    process_.terminate();
-    if (!process_.waitForFinished(20000)) {
-      process_.kill();
-      process_.waitForFinished();
-    }
-  }
-  ~App() { stop(); }
-
-private:
-  QProcess process_;
-  QElapsedTimer timer_;
-  QByteArray out_;
-  double readAt_ = -1;
+struct Setup {
+  QString program = QStringLiteral(QUORVANE_APP_PATH);
+  QString probe = QStringLiteral(QUORVANE_PROBE_PATH);
+  QString cores;
+  QString platform;
 };
+
+bool start(RealApp &app, const Setup &setup, const AppHome &home, bool stalls = false) {
+  QProcessEnvironment env = home.env;
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), setup.platform);
+  if (stalls)
+    env.insert(QStringLiteral("QUORVANE_PROBE_STALLS"), QStringLiteral("1"));
+  return app.start(setup.program, setup.probe, env, home.root + QStringLiteral("/app.err"),
+                   setup.cores);
+}
+
+// The first start builds the search index; not counted.
+bool firstStart(const Setup &setup, const AppHome &home) {
+  RealApp first;
+  if (!start(first, setup, home) || !first.waitFor("start-up-settled", 1800)) {
+    std::fprintf(stderr, "the app did not start; see %s/app.err\n", qPrintable(home.root));
+    return false;
+  }
+  return true;
+}
+
+// Share of one core over the seconds, and the frames drawn meanwhile.
+std::pair<double, int> idle(RealApp &app, double seconds) {
+  app.ask("frames", "frames");
+  const double before = app.cpuSeconds();
+  QElapsedTimer timer;
+  timer.start();
+  QThread::msleep(qint64(seconds * 1000));
+  const double after = app.cpuSeconds();
+  const std::optional<double> frames = app.ask("frames", "frames");
+  return {(after - before) / secondsSince(timer), int(frames.value_or(-1))};
+}
+
+// Another program's write to the store: the next start cannot trust the check made at close.
+bool writeFromOutside(const QString &storePath) {
+  sqlite3 *db = nullptr;
+  bool done = sqlite3_open(storePath.toUtf8().constData(), &db) == SQLITE_OK &&
+              sqlite3_exec(db,
+                           "UPDATE ScreenshotItem SET viewCount = viewCount + 1 "
+                           "WHERE rowid = (SELECT max(rowid) FROM ScreenshotItem)",
+                           nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return done;
+}
+
+struct FilledStart {
+  double inbox = -1;
+  double settled = -1;
+  double cpu = -1;     // CPU seconds from launch to the end of the start-up work
+  double stallMs = -1; // from the first frame to the end of the start-up work
+};
+
+FilledStart measuredStart(const Setup &setup, const AppHome &home, RealApp &app) {
+  FilledStart result;
+  if (!start(app, setup, home, true))
+    return result;
+  if (const auto at = app.waitFor("inbox-drawn", 120))
+    result.inbox = *at;
+  if (const auto at = app.waitFor("start-up-settled", 300)) {
+    result.settled = *at;
+    result.cpu = app.cpuSeconds();
+  }
+  if (const auto stalls = app.askLine("stalls", "stalls"))
+    result.stallMs = stalls->split(' ').value(0).toDouble();
+  return result;
+}
+
+// Bare seed against the library as the app leaves it, starts alternating.
+int compareFilled(const Setup &setup, const QString &root, int items, int runs) {
+  const AppHome bare = AppHome::make(root + QStringLiteral("/bare"));
+  const AppHome filled = AppHome::make(root + QStringLiteral("/filled"));
+  QElapsedTimer seeding;
+  seeding.start();
+  if (!makeLibrary(bare, items, false, QString()) ||
+      !makeLibrary(filled, items, true, root + QStringLiteral("/pages"))) {
+    std::fprintf(stderr, "could not make the libraries\n");
+    return 1;
+  }
+  std::printf("Seeded %d items twice in %.0f s: bare, and filled as the app leaves it\n", items,
+              secondsSince(seeding));
+  QElapsedTimer building;
+  building.start();
+  if (!firstStart(setup, bare) || !firstStart(setup, filled))
+    return 1;
+  std::printf("first starts (search indexes built) took %.0f s\n", secondsSince(building));
+  std::vector<double> bareInbox, filledInbox, bareCpu, filledCpu, filledStall, filledSettled;
+  for (int run = 0; run < runs; ++run) {
+    for (const bool isFilled : {false, true}) {
+      RealApp app;
+      const FilledStart s = measuredStart(setup, isFilled ? filled : bare, app);
+      if (s.inbox < 0)
+        continue;
+      (isFilled ? filledInbox : bareInbox).push_back(s.inbox);
+      (isFilled ? filledCpu : bareCpu).push_back(s.cpu);
+      if (isFilled) {
+        filledStall.push_back(s.stallMs);
+        filledSettled.push_back(s.settled);
+      }
+    }
+  }
+  std::printf("%-58s %10s %8s\n", "figure (median)", "value", "unit");
+  std::printf("%-58s %10.3f %8s\n", "start to Inbox cards drawn, bare seed", median(bareInbox),
+              "s");
+  std::printf("%-58s %10.3f %8s\n", "start to Inbox cards drawn, filled library",
+              median(filledInbox), "s");
+  std::printf("%-58s %10.2f %8s\n", "filled over bare", median(filledInbox) / median(bareInbox),
+              "x");
+  std::printf("%-58s %10.2f %8s\n", "CPU to the end of the start-up work, bare", median(bareCpu),
+              "s");
+  std::printf("%-58s %10.2f %8s\n", "CPU to the end of the start-up work, filled",
+              median(filledCpu), "s");
+  std::printf("%-58s %10.2f %8s\n", "start-up work done, filled", median(filledSettled), "s");
+  std::printf("%-58s %10.1f %8s\n", "longest main-thread wait, first frame to work done, filled",
+              median(filledStall), "ms");
+
+  // A rescan of the watched folders on the filled library, the app idle before it.
+  {
+    RealApp app;
+    if (start(app, setup, filled, true) && app.waitFor("start-up-settled", 300)) {
+      app.settle(1.0, 0.05, 30);
+      app.askLine("stalls", "stalls");
+      app.ask("menu rescanWatchedFolders", "triggered");
+      QThread::msleep(500);
+      app.settle(1.0, 0.05, 60);
+      const auto stalls = app.askLine("stalls", "stalls");
+      std::printf("%-58s %10.1f %8s\n", "longest main-thread wait in a rescan, filled",
+                  stalls ? stalls->split(' ').value(0).toDouble() : -1.0, "ms");
+    }
+  }
+  // Another program wrote to the store since the app last closed it.
+  if (writeFromOutside(filled.storePath)) {
+    RealApp app;
+    const FilledStart s = measuredStart(setup, filled, app);
+    std::printf("%-58s %10.3f %8s\n", "start to cards after another program wrote, filled", s.inbox,
+                "s");
+  }
+  return filledInbox.empty() || bareInbox.empty() ? 2 : 0;
+}
 
 } // namespace
 
@@ -169,86 +215,61 @@ int main(int argc, char **argv) {
   const bool onDisplay = qgetenv("QT_QPA_PLATFORM") != "offscreen";
   QGuiApplication bench(argc, argv);
   const auto [items, runs] = viewBenchArgs(bench.arguments());
-  QString cores = QThread::idealThreadCount() >= 2 ? QStringLiteral("0,1") : QString();
-  bool thumbnails = false;
+  Setup setup;
+  setup.cores = QThread::idealThreadCount() >= 2 ? QStringLiteral("0,1") : QString();
+  setup.platform = QGuiApplication::platformName();
+  bool thumbnails = false, filled = false;
   double idleSeconds = 10;
   const QStringList arguments = bench.arguments();
   for (int i = 1; i < arguments.size(); ++i) {
     const QString next = i + 1 < arguments.size() ? arguments[i + 1] : QString();
     if (arguments[i] == QLatin1String("--cores"))
-      cores = next, ++i;
+      setup.cores = next, ++i;
     else if (arguments[i] == QLatin1String("--thumbnails"))
       thumbnails = true;
+    else if (arguments[i] == QLatin1String("--filled"))
+      filled = true;
     else if (arguments[i] == QLatin1String("--idle-seconds"))
       idleSeconds = next.toDouble(), ++i;
+    else if (arguments[i] == QLatin1String("--app"))
+      setup.program = next, ++i;
+    else if (arguments[i] == QLatin1String("--probe"))
+      setup.probe = next, ++i;
   }
+  std::printf("the app: %s with %s loaded; %s platform%s; on cores %s; median of %d\n",
+              qPrintable(setup.program), qPrintable(QFileInfo(setup.probe).fileName()),
+              qPrintable(setup.platform), onDisplay ? " (the window on the display)" : "",
+              setup.cores.isEmpty() ? "all" : qPrintable(setup.cores), runs);
 
-  QTemporaryDir home;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const auto &[name, sub] :
-       {std::pair{"HOME", "home"}, std::pair{"XDG_DATA_HOME", "data"},
-        std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_CACHE_HOME", "cache"},
-        std::pair{"XDG_RUNTIME_DIR", "runtime"}}) {
-    const QString path = home.filePath(QLatin1String(sub));
-    QDir().mkpath(path);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    env.insert(QString::fromLatin1(name), path);
-  }
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QGuiApplication::platformName());
-  env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.info=false"));
-  env.insert(QStringLiteral("QUORVANE_BENCH_PROBE"), QStringLiteral("1"));
-  const QString settingsFolder =
-      home.filePath(QStringLiteral("config/")) + BrandConfig::productName;
-  QDir().mkpath(settingsFolder);
-  QFile settings(settingsFolder + QLatin1Char('/') + BrandConfig::productName +
-                 QStringLiteral(".conf"));
-  if (settings.open(QIODevice::WriteOnly))
-    settings.write("[General]\nonboardingCompleted=true\nofferedScreenshotRedirect=true\n");
-  settings.close();
+  QTemporaryDir root;
+  if (filled)
+    return compareFilled(setup, root.path(), items, runs);
 
+  const AppHome home = AppHome::make(root.path());
   QElapsedTimer seeding;
   seeding.start();
-  const QString libraryRoot = home.filePath(QStringLiteral("data/")) + BrandConfig::productName;
-  QDir().mkpath(libraryRoot);
-  {
-    PersistenceStack store(false, libraryRoot + QLatin1Char('/') + PersistenceStack::storeFileName);
-    seed(store, items);
-    store.database().exec(QStringLiteral(
-        "UPDATE ScreenshotItem SET ocrStatusRaw = 'done', markdownStatusRaw = 'done'"));
-    if (thumbnails && !addThumbnails(store, libraryRoot, items)) {
-      std::fprintf(stderr, "could not write the thumbnails\n");
-      return 1;
-    }
+  if (!makeLibrary(home, items, false, QString()) || (thumbnails && !addThumbnails(home, items))) {
+    std::fprintf(stderr, "could not seed the library\n");
+    return 1;
   }
-  std::printf(
-      "Seeded %d items in %.1f s (%s); %s platform%s; app on cores %s; median of %d\n", items,
-      seeding.elapsed() / 1000.0,
-      thumbnails ? "newest with thumbnail files, the newest one's missing" : "no thumbnail files",
-      qPrintable(QGuiApplication::platformName()), onDisplay ? " (the window on the display)" : "",
-      cores.isEmpty() ? "all" : qPrintable(cores), runs);
-
-  const QString program = QStringLiteral(QUORVANE_BENCH_APP_PATH);
-  // The first start builds the search index; not counted.
-  {
-    App first;
-    if (!first.start(program, env, cores) || !first.waitFor("start-up-settled", 300)) {
-      // Kept, with the app's log, for a look.
-      home.setAutoRemove(false);
-      std::fprintf(stderr, "the app did not start; see %s/home/app.err\n", qPrintable(home.path()));
-      return 1;
-    }
+  std::printf("Seeded %d items in %.1f s (%s)\n", items, seeding.elapsed() / 1000.0,
+              thumbnails ? "newest with thumbnail files, the newest one's missing"
+                         : "no thumbnail files");
+  if (!firstStart(setup, home)) {
+    root.setAutoRemove(false);
+    return 1;
   }
   std::vector<double> inbox;
-  std::unique_ptr<App> running;
+  std::unique_ptr<RealApp> running;
   for (int run = 0; run < runs; ++run) {
-    running = std::make_unique<App>();
-    if (!running->start(program, env, cores))
+    running = std::make_unique<RealApp>();
+    if (!start(*running, setup, home))
       return 1;
     if (const auto at = running->waitFor("inbox-drawn"))
       inbox.push_back(*at);
     running->waitFor("start-up-settled", 300);
   }
-  App &app = *running;
+  RealApp &app = *running;
   std::printf("%-46s %10s %8s\n", "figure (median)", "value", "unit");
   std::printf("%-46s %10.3f %8s\n", "start to Inbox cards drawn", median(inbox), "s");
 
@@ -257,7 +278,7 @@ int main(int argc, char **argv) {
   const auto report = [](const char *what, std::pair<double, int> idle) {
     std::printf("%-46s %10.3f %8s (%d frames)\n", what, idle.first, "cores", idle.second);
   };
-  report("idle, Inbox at rest", app.idle(idleSeconds));
+  report("idle, Inbox at rest", idle(app, idleSeconds));
 
   // Click to the frame that shows the screen, from an empty screen each time.
   const auto open = [&](const QByteArray &rail, const QByteArray &expect) {
@@ -290,15 +311,15 @@ int main(int argc, char **argv) {
   app.ask("click rail-Inbox", "shown");
   app.ask("move card 0", "moved");
   QThread::msleep(1500);
-  report("idle, pointer resting on a card", app.idle(idleSeconds));
+  report("idle, pointer resting on a card", idle(app, idleSeconds));
   app.ask("dclick card 0", "clicked");
   QThread::msleep(2000);
-  report("idle, a viewer open (its file missing)", app.idle(idleSeconds));
+  report("idle, a viewer open (its file missing)", idle(app, idleSeconds));
   // Docked as the panel (the viewer stays open behind).
   app.ask("away", "moved");
   app.ask("key Alt+Left", "pressed");
   QThread::msleep(2000);
-  report("idle, docked as the panel", app.idle(idleSeconds));
+  report("idle, docked as the panel", idle(app, idleSeconds));
   app.stop();
   return 0;
 }

@@ -12,6 +12,16 @@
 //   expect chip         the same for the frame where the chip that is on shows its re-listed
 //                       cards (every card drawn is of that chip's source)
 //   frames              answers "frames N": frames drawn since the last time it was asked
+//   expect gone ID      the same for the first frame that shows no card of the item ID
+//   expect shows PROPERTY TEXT   ... the first frame with a visible item whose PROPERTY is TEXT
+//   cardid [N]          answers "cardid ID": the item of the N-th visible card (0)
+//   focus NAME [N]      gives the keyboard focus to the N-th visible item named NAME
+//   type TEXT           types TEXT (no spaces) into what has the focus; answers "typed"
+//   stalls start        begins watching how long the main thread keeps input waiting
+//   stalls              answers StallMonitor's report since the last one ("stalls MAX ...")
+//   menu ID             runs the menu command ID (MenuCommands.trigger); answers "triggered"
+//   heap                answers "heap IN_USE FREE MAPPED" in KiB: the allocator's figures
+// The input after an "expect" (click, key, type) is the one its "shown MS" counts from.
 // Input is synthesised as the platform would deliver it (through Qt's window system
 // interface), so the same run works on the X display and offscreen. With
 // QUORVANE_PROBE_TRACE set, standard error tells, in ms from the click, when the click's
@@ -21,18 +31,23 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
+#include <malloc.h>
 #include <unistd.h>
+
+#include "StallMonitor.h"
 
 namespace quorvane::bench {
 
@@ -71,6 +86,9 @@ public:
     input_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
     connect(input_, &QSocketNotifier::activated, this, &WindowProbe::readInput);
   }
+
+  // Watches the main thread from now on (the "stalls" command reports).
+  void startStalls() { stalls_ = std::make_unique<StallMonitor>(); }
 
 private:
   static void say(const QString &line) {
@@ -168,6 +186,34 @@ private:
     }
   }
 
+  // The item of a card: the card's cell carries its id.
+  static QString itemOf(const QQuickItem *card) {
+    return card->parentItem() ? card->parentItem()->property("itemId").toString() : QString();
+  }
+
+  bool goneShown(const QString &id) const {
+    QList<QQuickItem *> found;
+    cards(window_->contentItem(), found);
+    return std::none_of(found.cbegin(), found.cend(),
+                        [&](const QQuickItem *card) { return itemOf(card) == id; });
+  }
+
+  static bool shows(QQuickItem *root, const char *property, const QString &text) {
+    if (!root->isVisible())
+      return false;
+    if (root->property(property).toString() == text)
+      return true;
+    const QList<QQuickItem *> children = root->childItems();
+    return std::any_of(children.cbegin(), children.cend(),
+                       [&](QQuickItem *child) { return shows(child, property, text); });
+  }
+
+  // The frame that shows the input's result is looked for from here on.
+  void markInput() {
+    met_ = false;
+    inputAt_ = clock_.nsecsElapsed();
+  }
+
   void run(const QStringList &words) {
     if (words.isEmpty())
       return;
@@ -178,16 +224,57 @@ private:
       say(QStringLiteral("animations %1").arg(n));
     } else if (command == QLatin1String("frames")) {
       say(QStringLiteral("frames %1").arg(frames_.exchange(0)));
+    } else if (command == QLatin1String("stalls")) {
+      if (words.size() >= 2 && words[1] == QLatin1String("start")) {
+        startStalls();
+        say(QStringLiteral("started"));
+      } else {
+        say(stalls_ ? stalls_->report() : QStringLiteral("stalls -1 0 0 0"));
+      }
+    } else if (command == QLatin1String("heap")) {
+      const struct mallinfo2 info = mallinfo2();
+      say(QStringLiteral("heap %1 %2 %3")
+              .arg(qulonglong(info.uordblks / 1024))
+              .arg(qulonglong(info.fordblks / 1024))
+              .arg(qulonglong(info.hblkhd / 1024)));
+    } else if (command == QLatin1String("menu") && words.size() >= 2) {
+      QQmlEngine *engine = qmlEngine(window_);
+      const int type = qmlTypeId("Quorvane.App", 1, 0, "MenuCommands");
+      QObject *commands =
+          engine && type >= 0 ? engine->singletonInstance<QObject *>(type) : nullptr;
+      if (commands && QMetaObject::invokeMethod(commands, "trigger", Q_ARG(QString, words[1])))
+        say(QStringLiteral("triggered"));
+      else
+        say(QStringLiteral("missing menu"));
     } else if (command == QLatin1String("away")) {
       QTest::mouseMove(window_, QPoint(-10, -10));
       say(QStringLiteral("moved"));
     } else if (command == QLatin1String("key") && words.size() >= 2) {
+      markInput();
       QTest::keySequence(window_, QKeySequence(words[1]));
       say(QStringLiteral("pressed"));
+    } else if (command == QLatin1String("type") && words.size() >= 2) {
+      markInput();
+      for (const QChar c : words[1])
+        QTest::keyClick(window_, c.toLatin1());
+      QTest::keyClick(window_, Qt::Key_Return);
+      say(QStringLiteral("typed"));
+    } else if (command == QLatin1String("cardid")) {
+      QList<QQuickItem *> found;
+      cards(window_->contentItem(), found);
+      const int n = words.size() >= 2 ? words[1].toInt() : 0;
+      say(n < found.size() ? QStringLiteral("cardid %1").arg(itemOf(found[n]))
+                           : QStringLiteral("missing card"));
     } else if (command == QLatin1String("expect") && words.size() >= 2) {
       met_ = false;
       if (words[1] == QLatin1String("chip"))
         condition_ = [this] { return chipShown(); };
+      else if (words[1] == QLatin1String("gone") && words.size() >= 3)
+        condition_ = [this, id = words[2]] { return goneShown(id); };
+      else if (words[1] == QLatin1String("shows") && words.size() >= 4)
+        condition_ = [this, property = words[2].toLatin1(), text = words[3]] {
+          return shows(window_->contentItem(), property.constData(), text);
+        };
       else if (words.size() >= 3)
         condition_ = [this, name = words[2]] { return screenShown(name); };
       expecting_ = true;
@@ -198,15 +285,18 @@ private:
         say(QStringLiteral("missing %1").arg(words[1]));
         return;
       }
+      if (command == QLatin1String("focus")) {
+        item->forceActiveFocus();
+        say(QStringLiteral("focused"));
+        return;
+      }
       const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
       if (command == QLatin1String("move")) {
         QTest::mouseMove(window_, at);
         say(QStringLiteral("moved"));
         return;
       }
-      // The frame that shows the click's result is looked for from here on.
-      met_ = false;
-      inputAt_ = clock_.nsecsElapsed();
+      markInput();
       if (command == QLatin1String("dclick"))
         QTest::mouseDClick(window_, Qt::LeftButton, Qt::NoModifier, at);
       else
@@ -228,6 +318,7 @@ private:
   std::atomic<bool> met_{false};
   std::atomic<int> frames_{0};
   std::function<bool()> condition_;
+  std::unique_ptr<StallMonitor> stalls_;
 };
 
 } // namespace quorvane::bench

@@ -2,6 +2,7 @@
 
 #include "OCRKit/ContentFlags.h"
 #include "PersistenceKit/StoreError.h"
+#include "Platform/BackgroundPriority.h"
 #include "QuorvaneCore/HandOver.h"
 #include "QuorvaneCore/Log.h"
 #include "QuorvaneCore/ModelValues.h"
@@ -74,9 +75,11 @@ OCRProcessor::OCRProcessor(LibraryStore library, PersistenceStack &stack, LineRe
   keptPool_.setExpiryTimeout(-1);
   extraPool_.setMaxThreadCount(std::max(workers_ - 1, 1));
   extraPool_.setExpiryTimeout(-1);
+  ender_.setMaxThreadCount(1);
 }
 
 OCRProcessor::~OCRProcessor() {
+  ender_.waitForDone();
   // Results that arrive now are not stored: their jobs stay running and are reset to pending
   // at the next start.
   keptPool_.waitForDone();
@@ -122,19 +125,21 @@ void OCRProcessor::reprocess(const ScreenshotItem &item) {
   kick(true);
 }
 
-bool OCRProcessor::releaseIdle() {
+std::optional<QFuture<void>> OCRProcessor::releaseIdle() {
   if (isDraining_ || inFlight_ > 0)
-    return false;
-  // Nothing is queued on the pools between drains, so neither waits.
-  keptPool_.waitForDone();
-  extraPool_.waitForDone();
-  OCREngine::releaseIdleLineHelpers();
-  // A thread's recogniser is freed as the thread ends, just after the join returns; the caller
-  // gives the freed heap back once it is freed.
-  QDeadlineTimer freed(threadEndWait);
-  while (OCREngine::loadedRecognisers() > 0 && !freed.hasExpired())
-    QThread::msleep(1);
-  return true;
+    return std::nullopt;
+  // Nothing is queued on the pools between drains; a drain that starts meanwhile is waited for
+  // (the pools take work while they are being emptied).
+  return QtConcurrent::run(&ender_, [this] {
+    keptPool_.waitForDone();
+    extraPool_.waitForDone();
+    OCREngine::releaseIdleLineHelpers();
+    // A thread's recogniser is freed as the thread ends, just after the join returns; the
+    // caller gives the freed heap back once it is freed.
+    QDeadlineTimer freed(threadEndWait);
+    while (OCREngine::loadedRecognisers() > 0 && !freed.hasExpired())
+      QThread::msleep(1);
+  });
 }
 
 void OCRProcessor::startDrain() {
@@ -168,9 +173,9 @@ void OCRProcessor::jobEnded(bool stop) {
 }
 
 void OCRProcessor::endDrain() {
-  // Nothing runs now: the extra threads end at once and free their recognisers; the kept one
-  // stays loaded for the next drain.
-  extraPool_.waitForDone();
+  // Nothing runs now: the extra threads end and free their recognisers (off this thread, which
+  // would wait for that); the kept one stays loaded for the next drain.
+  ender_.start([this] { extraPool_.waitForDone(); });
   isDraining_ = false;
   emit isDrainingChanged();
   // A drain that gave way is not over: its jobs are still pending and the next kick goes on.
@@ -268,6 +273,8 @@ bool OCRProcessor::startNextJob() {
     ++inFlight_;
     const QFuture<Attempt> reading = QtConcurrent::run(
         kept ? &keptPool_ : &extraPool_, [recognizer, path, languages, lineThreads]() -> Attempt {
+          // Reading gives way to the window: it draws first whenever it has work.
+          BackgroundPriority::lowerThisThread();
           try {
             return Attempt{recognizer(path, languages, lineThreads), QString()};
           } catch (const Error &error) {

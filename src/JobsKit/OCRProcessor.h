@@ -56,11 +56,13 @@ public:
   // off.
   void reprocess(const ScreenshotItem &item);
   // Between drains: ends the worker threads kept for the next one, and the recognisers loaded
-  // on them; the next drain loads them again. False (and nothing freed) during a drain.
-  bool releaseIdle();
+  // on them; the next drain loads them again. Ending a thread waits for it to free its
+  // recogniser, so that is done on a thread of its own: the future finishes once they are
+  // freed. None (and nothing freed) during a drain.
+  std::optional<QFuture<void>> releaseIdle();
 
   static constexpr std::int64_t maxAttempts = 3;
-  // How long releaseIdle() waits for the ended threads to free their recognisers.
+  // How long the release waits for the ended threads to free their recognisers.
   static constexpr std::chrono::milliseconds threadEndWait{500};
   // Images read at once: one per core, at most 4 (each loaded recogniser costs memory).
   static int defaultWorkers();
@@ -104,6 +106,8 @@ private:
   QThreadPool keptPool_;
   // The other workers: their threads, and the recognisers loaded on them, end with each drain.
   QThreadPool extraPool_;
+  // Where the workers' threads are ended: each waits for its recogniser to be freed.
+  QThreadPool ender_;
   bool keptBusy_ = false;
   int inFlight_ = 0;
   bool filling_ = false;

@@ -6,6 +6,7 @@
 #include "LibraryKit/PerceptualHash.h"
 #include "LibraryKit/ThumbnailGenerator.h"
 #include "PersistenceKit/StoreError.h"
+#include "Platform/BackgroundPriority.h"
 #include "QuorvaneCore/BrandConfig.h"
 #include "QuorvaneCore/Error.h"
 #include "QuorvaneCore/HandOver.h"
@@ -131,7 +132,8 @@ ImportPipeline::ImportPipeline(LibraryStore library, PersistenceStack &stack,
     : QObject(parent), library_(std::move(library)), stack_(stack), screenshots_(stack),
       jobs_(stack), settings_(stack), visibleFolder_(std::move(visibleFolder)),
       waitUntilStable_(std::move(waitUntilStable)) {
-  // File work gives way to the interface and to anything the user started.
+  // File work gives way to the interface and to anything the user started (each task makes
+  // its thread a background one: Qt's thread priorities change nothing on Linux).
   pool_.setThreadPriority(QThread::LowPriority);
   lateWrites_.setWindow(timing_.lateWriteWindow);
   connect(&lateWrites_, &LateWrites::continued, this, &ImportPipeline::remakeLate);
@@ -283,6 +285,7 @@ void ImportPipeline::afterInspect(const RunPtr &run) {
   const QString path = run->path;
   run->hashed = stateOf(path);
   QFuture<Attempt<QString>> hashing = QtConcurrent::run(&pool_, [path] {
+    BackgroundPriority::lowerThisThread();
     Attempt<QString> attempt;
     try {
       attempt.value = FileHasher::sha256(path);
@@ -350,6 +353,7 @@ void ImportPipeline::copyIn(const RunPtr &run) {
   const bool isMovie = run->isMovie;
   const LibraryStore library = library_;
   QFuture<Attempt<std::optional<qint64>>> files = QtConcurrent::run(&pool_, [=] {
+    BackgroundPriority::lowerThisThread();
     Attempt<std::optional<qint64>> attempt;
     try {
       library.copyInVerified(source, managedRelPath, hash);
@@ -565,10 +569,15 @@ QString ImportPipeline::fileOriginal(const RunPtr &run, const QUuid &itemID) {
   }
   if (samePathForm(location) == samePathForm(run->path))
     return location;
+  // The item was made with a commit that reached the disk before its original moved; where
+  // the original went reaches it with the next such commit: a power cut before that leaves the
+  // item naming its first place, and the file is kept either way.
   try {
-    screenshots_.update(itemID, [&](ScreenshotItem &item) {
-      item.originalSourcePath = location;
-      item.modifiedDate = QDateTime::currentDateTimeUtc();
+    stack_.transactionSyncedLater([&] {
+      screenshots_.update(itemID, [&](ScreenshotItem &item) {
+        item.originalSourcePath = location;
+        item.modifiedDate = QDateTime::currentDateTimeUtc();
+      });
     });
   } catch (...) {
     qCWarning(logImport, "Recording where the original was filed failed: %s",

@@ -150,6 +150,33 @@ std::int64_t PersistenceStack::contentVersion() {
   return contentVersion_;
 }
 
+void PersistenceStack::noteUnseenChanges() {
+  if (!db_)
+    return;
+  // Every row a statement changes passes the hook, and more (a trigger's, a cascade's): the
+  // counts agree only when the hook saw all there was.
+  const std::int64_t total = sqlite3_total_changes64(db_->handle());
+  if (total - journalTotalChanges_ != hookRows_ - journalHookRows_)
+    unseenUpTo_ = journalStart_ + journal_.size();
+  journalTotalChanges_ = total;
+  journalHookRows_ = hookRows_;
+}
+
+std::int64_t PersistenceStack::changeMark() {
+  checkThread();
+  noteUnseenChanges();
+  return journalStart_ + journal_.size();
+}
+
+std::optional<QList<PersistenceStack::RowChange>>
+PersistenceStack::changesSince(std::int64_t mark) {
+  checkThread();
+  noteUnseenChanges();
+  if (mark < journalStart_ || mark < unseenUpTo_ || mark > journalStart_ + journal_.size())
+    return std::nullopt;
+  return journal_.mid(mark - journalStart_);
+}
+
 QString PersistenceStack::defaultStoreURL() {
   const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (base.isEmpty())
@@ -192,12 +219,20 @@ void PersistenceStack::open() {
   SqliteDatabase &db = *db_;
   sqlite3_update_hook(
       db.handle(),
-      [](void *self, int, const char *, const char *table, sqlite3_int64) {
+      [](void *self, int operation, const char *, const char *table, sqlite3_int64 rowid) {
         auto *stack = static_cast<PersistenceStack *>(self);
-        if (isBookkeepingTable(table))
+        ++stack->hookRows_;
+        if (isBookkeepingTable(table)) {
           ++stack->bookkeepingRows_;
-        else
-          stack->contentRowsChanged_ = true;
+          return;
+        }
+        stack->contentRowsChanged_ = true;
+        stack->journal_.append({QByteArray(table), operation, rowid});
+        if (stack->journal_.size() > keptChanges) {
+          const qsizetype dropped = stack->journal_.size() - keptChanges / 2;
+          stack->journal_.remove(0, dropped);
+          stack->journalStart_ += dropped;
+        }
       },
       this);
   db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
@@ -283,6 +318,20 @@ void PersistenceStack::open() {
     qCInfo(logPersistence) << "Created library store schema" << SchemaV1::versionIdentifier;
   } else {
     addLaterIndexes(*this);
+  }
+}
+
+void PersistenceStack::setSyncedCommits(bool synced) noexcept {
+  if (inMemory_ || !db_)
+    return;
+  // In the journal's mode a commit is then written but not synced; the next synced commit
+  // syncs it with its own. A setting that cannot be changed leaves commits synced, or as they
+  // were.
+  try {
+    db_->exec(synced ? QStringLiteral("PRAGMA synchronous = FULL")
+                     : QStringLiteral("PRAGMA synchronous = NORMAL"));
+  } catch (const StoreError &error) {
+    qCWarning(logPersistence) << "Changing how commits reach the disk failed:" << error.message();
   }
 }
 

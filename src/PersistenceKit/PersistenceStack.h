@@ -3,6 +3,8 @@
 #include "Sqlite.h"
 #include "StoreError.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -10,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace quorvane {
 
@@ -67,6 +70,25 @@ public:
     }
   }
 
+  // The same, but its commit does not wait for the disk: it reaches it with the next commit
+  // that does (every other one), or is lost with a power cut before that. Only for a record
+  // whose loss leaves nothing wrong that a later commit removes files on, such as where a file
+  // was moved to. Inside another transaction it is part of that one.
+  template <typename F> auto transactionSyncedLater(F &&fn) -> std::invoke_result_t<F &> {
+    const bool outermost = depth_ == 0;
+    if (outermost)
+      setSyncedCommits(false);
+    struct Restore {
+      PersistenceStack &stack;
+      bool outermost;
+      ~Restore() {
+        if (outermost)
+          stack.setSyncedCommits(true);
+      }
+    } restore{*this, outermost};
+    return transaction(std::forward<F>(fn));
+  }
+
   bool inTransaction() const { return depth_ > 0; }
 
   // Goes up whenever this connection has changed rows that views of the library read: items,
@@ -74,6 +96,22 @@ public:
   // scan marks, settings records such as the import queue) leave it as it is, so a view that
   // compares it does not query again after the watcher noted its scan.
   std::int64_t contentVersion();
+
+  // The rows this connection changed, one entry per row each time, for views that follow the
+  // store row by row rather than reading a whole table again: the table, what was done
+  // (SQLITE_INSERT, SQLITE_UPDATE or SQLITE_DELETE) and the row's rowid.
+  struct RowChange {
+    QByteArray table;
+    int operation = 0;
+    std::int64_t rowid = 0;
+  };
+  // Where the record of changes stands now.
+  std::int64_t changeMark();
+  // The changes since the mark, in order; none when that cannot be told: the record keeps the
+  // last keptChanges only, and a change the connection's hook does not see (a table emptied at
+  // once, rows a trigger or a cascade changed) makes the whole record uncertain up to there.
+  std::optional<QList<RowChange>> changesSince(std::int64_t mark);
+  static constexpr qsizetype keptChanges = 20000;
 
 signals:
   // Something was committed; coalesced to one emission per event-loop turn.
@@ -96,6 +134,8 @@ private:
 
   void open();
   void checkThread() const;
+  // Whether a commit waits until the disk has it (the store's way) or not.
+  void setSyncedCommits(bool synced) noexcept;
   void noteCommit();
 
   bool inMemory_;
@@ -111,6 +151,15 @@ private:
   std::int64_t countedBookkeepingRows_ = 0;
   std::int64_t countedTotalChanges_ = 0;
   std::int64_t contentVersion_ = 0;
+  // The record of row changes: journal_ holds those after journalStart_ (a mark); nothing up
+  // to unseenUpTo_ can be told row by row.
+  void noteUnseenChanges();
+  QList<RowChange> journal_;
+  std::int64_t journalStart_ = 0;
+  std::int64_t unseenUpTo_ = 0;
+  std::int64_t hookRows_ = 0;
+  std::int64_t journalHookRows_ = 0;
+  std::int64_t journalTotalChanges_ = 0;
 };
 
 } // namespace quorvane

@@ -256,7 +256,9 @@ void SearchIndexWriter::rebuild(const QList<SearchEntry> &entries) {
 qint64 SearchIndexWriter::count() {
   sqlite3 *db = file_.db();
   SearchStatement stmt;
-  if (!stmt.prepare(db, "SELECT count(*) FROM fts")) {
+  // Every entry has one row of sizes: counting those reads a few pages, where counting the
+  // entries themselves reads every text (hundreds of megabytes at 100 000 items, left mapped).
+  if (!stmt.prepare(db, "SELECT count(*) FROM fts_docsize")) {
     qCWarning(logPersistence) << "Search index count failed:" << sqlite3_errmsg(db);
     file_.fail();
   }

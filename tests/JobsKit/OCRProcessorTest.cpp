@@ -20,6 +20,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 using namespace quorvane;
 
@@ -822,14 +823,14 @@ TEST_F(OCRProcessorTest, AnIdleReleaseEndsTheKeptWorkersOnlyBetweenDrains) {
   processor->kick(false);
   ASSERT_TRUE(waitFor([&] { return gate.running == 2; }));
   // Reading: nothing is freed.
-  EXPECT_FALSE(processor->releaseIdle());
+  EXPECT_FALSE(processor->releaseIdle().has_value());
   EXPECT_EQ(loadedRecognisers, 2);
   gate.openWide();
   ASSERT_TRUE(drained());
   EXPECT_TRUE(waitFor([] { return loadedRecognisers == 1; }));
 
   // Between drains the kept worker goes with its recogniser; the next drain reads again.
-  EXPECT_TRUE(processor->releaseIdle());
+  EXPECT_TRUE(processor->releaseIdle().has_value());
   // A thread's own recogniser is freed as the thread ends, just after it was joined.
   EXPECT_TRUE(waitFor([] { return loadedRecognisers == 0; }));
   processor->reprocess(item(ids[1]));
@@ -837,6 +838,69 @@ TEST_F(OCRProcessorTest, AnIdleReleaseEndsTheKeptWorkersOnlyBetweenDrains) {
   EXPECT_EQ(item(ids[1]).ocrStatus(), ProcessingStatus::done);
   EXPECT_EQ(item(ids[1]).title, QStringLiteral("Page 1"));
   EXPECT_EQ(loadedRecognisers, 1);
+}
+
+// A worker thread that ends frees its recogniser first, which may take a while; neither the end
+// of a drain nor the idle release waits for that on the thread that asked (the window's).
+TEST_F(OCRProcessorTest, EndingWorkerThreadsDoesNotWaitForThemOnTheAskingThread) {
+  const QList<QUuid> ids = addPages(3);
+  // A recogniser whose freeing is held until the test lets it go.
+  QSemaphore freeing;
+  std::atomic<int> ended{0};
+  struct SlowToFree {
+    QSemaphore *freeing;
+    std::atomic<int> *ended;
+    ~SlowToFree() {
+      freeing->acquire();
+      ++*ended;
+    }
+  };
+  Gate gate;
+  const OCRProcessor::Recognizer inner = fake();
+  auto processor = makeProcessor(
+      [&](const QString &path, const QStringList &languages) {
+        thread_local SlowToFree slow{&freeing, &ended};
+        (void)slow;
+        gate.pass();
+        return inner(path, languages);
+      },
+      2);
+  // Lets the threads end after a while if this thread waits for them (the fault this finds).
+  std::atomic<bool> forced{false};
+  QSemaphore done;
+  std::thread watchdog([&] {
+    if (!done.tryAcquire(1, 10000)) {
+      forced = true;
+      freeing.release(100);
+    }
+  });
+  const auto release = qScopeGuard([&] {
+    gate.openWide();
+    done.release();
+    watchdog.join();
+    freeing.release(100);
+  });
+  processor->kick(false);
+  ASSERT_TRUE(waitFor([&] { return gate.running == 2; }));
+  gate.openWide();
+  // The drain ends while the extra worker's thread cannot end yet.
+  ASSERT_TRUE(drained());
+  EXPECT_FALSE(forced);
+  EXPECT_EQ(ended, 0);
+  const std::optional<QFuture<void>> idle = processor->releaseIdle();
+  ASSERT_TRUE(idle);
+  EXPECT_FALSE(forced);
+  EXPECT_FALSE(idle->isFinished());
+  EXPECT_EQ(ended, 0);
+
+  freeing.release(2);
+  EXPECT_TRUE(waitFor([&] { return idle->isFinished(); }));
+  // A thread's own objects are freed as it ends, just after it was joined (the release waits
+  // for the engine's recognisers by their count; these are not counted).
+  EXPECT_TRUE(waitFor([&] { return ended == 2; }));
+  processor->reprocess(item(ids[0]));
+  ASSERT_TRUE(drained(2));
+  EXPECT_EQ(item(ids[0]).ocrStatus(), ProcessingStatus::done);
 }
 
 TEST_F(OCRProcessorTest, AnIdleReleaseFreesEveryLoadedRecogniserAndTheyLoadAgain) {
@@ -865,7 +929,7 @@ TEST_F(OCRProcessorTest, AnIdleReleaseFreesEveryLoadedRecogniserAndTheyLoadAgain
   // The kept worker's, and the line helper's unless the worker read every line first.
   EXPECT_GE(OCREngine::loadedRecognisers(), 1);
 
-  EXPECT_TRUE(processor->releaseIdle());
+  EXPECT_TRUE(processor->releaseIdle().has_value());
   EXPECT_TRUE(waitFor([] { return OCREngine::loadedRecognisers() == 0; }));
 
   processor->reprocess(item(id));

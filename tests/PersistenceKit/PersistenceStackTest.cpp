@@ -251,6 +251,98 @@ TEST_F(PersistenceStackTest, ContentVersionIgnoresBookkeepingWritesOnly) {
   EXPECT_TRUE(link.isNull(0));
 }
 
+// Views that follow the store row by row read the rows changed since they last looked; when the
+// connection could not see every change, or the record no longer reaches back that far, it says
+// it cannot tell.
+TEST_F(PersistenceStackTest, RowChangesSinceAMarkAreToldOnlyWhenAllWereSeen) {
+  auto stack = openFile();
+  ImportStateRepository importState(*stack);
+  using Change = PersistenceStack::RowChange;
+  const auto rowid = [&](const QString &hash) {
+    auto s = stack->database().prepare(
+        QStringLiteral("SELECT rowid FROM ScreenshotItem WHERE contentHash = ?"));
+    s.bindAll(hash);
+    return s.step() ? s.int64(0) : -1;
+  };
+
+  const std::int64_t start = stack->changeMark();
+  stack->transaction([&] { Records::insert(stack->database(), makeItem(QStringLiteral("1"))); });
+  stack->transaction([&] {
+    stack->database().exec(QStringLiteral("UPDATE ScreenshotItem SET title = 'Receipt'"));
+  });
+  importState.saveQueue(QByteArray(R"([{"path":"/a"}])")); // bookkeeping: not a content row
+  const std::optional<QList<Change>> changes = stack->changesSince(start);
+  ASSERT_TRUE(changes);
+  ASSERT_EQ(changes->size(), 2);
+  EXPECT_EQ(changes->at(0).table, "ScreenshotItem");
+  EXPECT_EQ(changes->at(0).operation, SQLITE_INSERT);
+  EXPECT_EQ(changes->at(0).rowid, rowid(QStringLiteral("1")));
+  EXPECT_EQ(changes->at(1).operation, SQLITE_UPDATE);
+  EXPECT_EQ(changes->at(1).rowid, rowid(QStringLiteral("1")));
+  const std::int64_t afterTitle = stack->changeMark();
+  EXPECT_TRUE(stack->changesSince(afterTitle) && stack->changesSince(afterTitle)->isEmpty());
+
+  // A table emptied in one statement passes no row through the hook.
+  stack->transaction([&] {
+    stack->database().exec(QStringLiteral("INSERT INTO SavedSearch (id, name, queryText, "
+                                          "filtersJSON, createdDate, sortOrder) VALUES "
+                                          "('s1', 'Receipts', 'receipt', x'7b7d', 0, 0)"));
+  });
+  stack->transaction([&] { stack->database().exec(QStringLiteral("DELETE FROM SavedSearch")); });
+  EXPECT_FALSE(stack->changesSince(start));
+  EXPECT_FALSE(stack->changesSince(afterTitle));
+  const std::int64_t afterEmptied = stack->changeMark();
+  stack->transaction([&] { Records::insert(stack->database(), makeItem(QStringLiteral("2"))); });
+  ASSERT_TRUE(stack->changesSince(afterEmptied));
+  EXPECT_EQ(stack->changesSince(afterEmptied)->size(), 1);
+
+  // More changes than the record keeps: the mark before them is too far back.
+  stack->transaction([&] {
+    stack->database().exec(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                       "%1) INSERT INTO SavedSearch (id, name, queryText, filtersJSON, "
+                       "createdDate, sortOrder) SELECT 'k' || i, 'n', 'q', x'7b7d', 0, i FROM n")
+            .arg(PersistenceStack::keptChanges + 1));
+  });
+  EXPECT_FALSE(stack->changesSince(afterEmptied));
+  const std::int64_t now = stack->changeMark();
+  EXPECT_TRUE(stack->changesSince(now) && stack->changesSince(now)->isEmpty());
+}
+
+// A commit made without waiting for the disk is one transaction's: the store's commits go back
+// to waiting for it afterwards, also when that transaction fails, and one inside another
+// transaction is part of that one.
+TEST_F(PersistenceStackTest, ACommitSyncedLaterLeavesEveryOtherCommitSynced) {
+  auto stack = openFile();
+  const auto synchronous = [&] {
+    auto s = stack->database().prepare(QStringLiteral("PRAGMA synchronous"));
+    s.step();
+    return s.int64(0);
+  };
+  constexpr std::int64_t full = 2, normal = 1;
+  std::int64_t inside = -1;
+  stack->transactionSyncedLater([&] {
+    inside = synchronous();
+    Records::insert(stack->database(), makeItem(QStringLiteral("1")));
+  });
+  EXPECT_EQ(inside, normal);
+  EXPECT_EQ(synchronous(), full);
+  EXPECT_THROW(stack->transactionSyncedLater([&] {
+    Records::insert(stack->database(), makeItem(QStringLiteral("2")));
+    throw StoreError(StoreError::Kind::notFound, {});
+  }),
+               StoreError);
+  EXPECT_EQ(synchronous(), full);
+  EXPECT_EQ(rowCount(*stack, QStringLiteral("ScreenshotItem")), 1);
+  stack->transaction([&] {
+    stack->transactionSyncedLater([&] { inside = synchronous(); });
+    Records::insert(stack->database(), makeItem(QStringLiteral("3")));
+  });
+  EXPECT_EQ(inside, full);
+  EXPECT_EQ(synchronous(), full);
+  EXPECT_EQ(rowCount(*stack, QStringLiteral("ScreenshotItem")), 2);
+}
+
 TEST_F(PersistenceStackTest, UnopenablePathsFailWithoutCreatingAnything) {
   const QString missingFolder = temp.path(QStringLiteral("absent/Library.store"));
   try {

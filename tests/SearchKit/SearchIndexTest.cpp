@@ -636,6 +636,38 @@ TEST_F(SearchIndexTest, DamageMetByAStatementReplacesTheFile) {
 // Released once idle: the file is no longer mapped into the process (its touched pages counted
 // as the process's memory) and the page cache is empty; searches and writes afterwards answer as
 // before and map it again.
+// Counting the entries (at every start) reads their sizes only, not their texts: at 100 000
+// items the texts are hundreds of megabytes, which a count of the entries themselves read
+// through the file mapping and left resident.
+TEST_F(SearchIndexTest, CountingTheEntriesLeavesTheirTextsUnread) {
+  const auto residentKiB = [this] {
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+      return qint64(-1);
+    qint64 total = 0;
+    bool ours = false;
+    // A mapping's line ("start-end perms offset device inode path"), then its figures.
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+      if (line.split(' ').first().contains('-'))
+        ours = line.trimmed().endsWith(indexPath().toUtf8());
+      else if (ours && line.startsWith("Rss:"))
+        total += line.mid(4).trimmed().split(' ').first().toLongLong();
+    }
+    return total;
+  };
+  SearchIndex index(indexPath());
+  QList<SearchEntry> entries;
+  const QString text = QStringLiteral("quarterly invoice release notes ").repeated(2000);
+  for (int i = 0; i < 200; ++i)
+    entries << entry(newUuid(), QStringLiteral("page %1").arg(i), text);
+  index.rebuild(entries).waitForFinished();
+  index.releaseMemory().waitForFinished();
+
+  EXPECT_EQ(index.count().result(), 200);
+  // The texts alone are over 12 MB.
+  EXPECT_LT(residentKiB(), 2048);
+}
+
 TEST_F(SearchIndexTest, AReleasedIndexUnmapsItsFileAndStillAnswers) {
   const auto mapped = [this] {
     QFile maps(QStringLiteral("/proc/self/maps"));

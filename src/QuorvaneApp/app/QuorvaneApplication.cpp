@@ -6,6 +6,7 @@
 #include "QuorvaneApp/app/ThumbnailImageProvider.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
+#include "QuorvaneApp/services/WhenFinished.h"
 #include "QuorvaneApp/shared/SystemDialogs.h"
 #include "QuorvaneApp/state/AppObjects.h"
 
@@ -129,6 +130,12 @@ QuorvaneApplication::QuorvaneApplication(Options options, QObject *parent)
     persistence_ = std::move(stack);
     services_ = std::move(services);
     rebuildFromOriginalsIfNeeded();
+    // How long the work behind the first frame took (index check, stacks), for the log.
+    QElapsedTimer began;
+    began.start();
+    whenFinished(this, services_->startupFinished(), [began] {
+      qCInfo(logPersistence, "Start-up work done after %lld ms", began.elapsed());
+    });
     QPointer<AppServices> hub = services_.get();
     kickOcr = [hub] {
       if (hub)

@@ -99,4 +99,20 @@ QList<SectionQuery::ItemKey> FilteredItemsModel::fetchKeys(PersistenceStack &sto
   return SectionQuery::fetchKeys(store, SectionQuery::Section::live);
 }
 
+std::optional<QList<SectionQuery::ItemKey>>
+FilteredItemsModel::fetchChangedKeys(PersistenceStack &store,
+                                     const QList<SectionQuery::ItemKey> &keys,
+                                     const QList<PersistenceStack::RowChange> &changes) const {
+  using By = SectionQuery::ItemFilter::By;
+  if (filter_ == ByStack)
+    return std::nullopt;
+  if (active_) {
+    const By by = filter_ == ByCategory ? By::category
+                  : filter_ == BySource ? By::source
+                                        : By::project;
+    return SectionQuery::updatedKeysWhere(store, {by, value_}, keys, changes);
+  }
+  return SectionQuery::updatedKeys(store, SectionQuery::Section::live, keys, changes);
+}
+
 } // namespace quorvane

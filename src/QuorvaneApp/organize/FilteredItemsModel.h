@@ -44,6 +44,9 @@ signals:
 
 protected:
   QList<SectionQuery::ItemKey> fetchKeys(PersistenceStack &store) const override;
+  std::optional<QList<SectionQuery::ItemKey>>
+  fetchChangedKeys(PersistenceStack &store, const QList<SectionQuery::ItemKey> &keys,
+                   const QList<PersistenceStack::RowChange> &changes) const override;
 
 private:
   void changed();

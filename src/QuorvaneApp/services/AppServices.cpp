@@ -22,6 +22,7 @@
 #include <QPromise>
 #include <QStandardPaths>
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
@@ -294,14 +295,18 @@ void AppServices::setIdleReleaseDelay(std::chrono::milliseconds delay) {
 
 void AppServices::releaseIdleMemory() {
   // A drain that started meanwhile starts the wait again when it ends.
-  if (!ocr_->releaseIdle())
+  const std::optional<QFuture<void>> workersEnded = ocr_->releaseIdle();
+  if (!workersEnded)
     return;
   thumbnails_->releaseUnshown();
   if (!stack_.isInMemory())
     sqlite3_db_release_memory(stack_.database().handle());
-  releaseFreedHeap();
-  // The index lets go on its own thread; what it frees is given back after.
-  whenFinished(this, searchIndex_->releaseMemory(), [] { releaseFreedHeap(); });
+  // The text readers' threads end on a thread of their own and the index lets go on its own;
+  // the heap is given back once both are through, off this thread too (it walks every arena).
+  whenFinished(this, *workersEnded, [this] {
+    whenFinished(this, searchIndex_->releaseMemory(),
+                 [] { QThreadPool::globalInstance()->start(&AppServices::releaseFreedHeap); });
+  });
 }
 
 void AppServices::setAiRunning(bool running) {

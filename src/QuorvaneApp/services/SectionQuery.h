@@ -58,6 +58,7 @@ struct ItemKey {
   QUuid id;
   QDateTime captureDate;
   std::uint64_t fingerprint = 0;
+  std::int64_t rowid = 0; // the item's row in the store
 
   bool operator==(const ItemKey &) const = default;
 };
@@ -96,6 +97,19 @@ struct ItemFilter {
 QList<ItemRow> fetchRowsWhere(PersistenceStack &stack, const ItemFilter &filter);
 // The keys of the items fetchRowsWhere lists, in the same order.
 QList<ItemKey> fetchKeysWhere(PersistenceStack &stack, const ItemFilter &filter);
+// The keys a list read with fetchKeys (or fetchKeysWhere) holds once the rows the store's
+// connection changed since have been applied: only the items changed are read again and put in
+// their places, so a large list follows a burst without being read whole each time. None when
+// the changes cannot be followed that way (a name of a category or tag changed, a tag came off,
+// many items changed): the list is then read whole.
+std::optional<QList<ItemKey>> updatedKeys(PersistenceStack &stack, Section section,
+                                          const QList<ItemKey> &keys,
+                                          const QList<PersistenceStack::RowChange> &changes);
+std::optional<QList<ItemKey>> updatedKeysWhere(PersistenceStack &stack, const ItemFilter &filter,
+                                               const QList<ItemKey> &keys,
+                                               const QList<PersistenceStack::RowChange> &changes);
+// More changed items than this are read with the whole list.
+inline constexpr qsizetype mostItemsUpdated = 500;
 // The cards of the given items by id; an id that names no item is left out.
 QHash<QUuid, ItemCard> fetchCards(PersistenceStack &stack, const QList<QUuid> &ids);
 // The titles and source applications of the items that have one, as stored (UTF-8), for a

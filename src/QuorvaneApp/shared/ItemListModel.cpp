@@ -114,20 +114,39 @@ void ItemListModel::reload() {
 bool ItemListModel::query() {
   PersistenceStack *store = wiring_.store();
   const auto stamp = store ? SectionQuery::storeStamp(*store) : std::nullopt;
-  if (stamp && queriedStore_ == store && stamp == queriedStamp_ && queriedSection_ == section_)
+  const bool same = stamp && queriedStore_ == store && queriedSection_ == section_;
+  if (same && stamp == queriedStamp_)
     return false; // nothing was written since the last query
+  // Held cards may be stale now; rows whose keys changed are told so, and read again when shown.
+  forgetCards();
+  // Only this connection wrote since: the items it changed are read again, not the whole list
+  // (a burst into a large library would read every key once per batch).
+  if (same && queriedStamp_ && stamp->second == queriedStamp_->second && queriedMark_) {
+    try {
+      const std::optional<QList<PersistenceStack::RowChange>> changes =
+          store->changesSince(*queriedMark_);
+      if (auto updated = changes ? fetchChangedKeys(*store, queried_, *changes) : std::nullopt) {
+        queried_ = std::move(*updated);
+        queriedStamp_ = stamp;
+        queriedMark_ = store->changeMark();
+        return true;
+      }
+    } catch (const std::exception &) {
+      // Read whole below.
+    }
+  }
   queriedStore_ = nullptr;
   queriedStamp_.reset();
   queriedSection_.reset();
+  queriedMark_.reset();
   queried_.clear();
-  // Held cards may be stale now; rows whose keys changed are told so, and read again when shown.
-  forgetCards();
   if (store) {
     try {
       queried_ = fetchKeys(*store);
       queriedStore_ = store;
       queriedStamp_ = stamp;
       queriedSection_ = section_;
+      queriedMark_ = store->changeMark();
     } catch (const std::exception &) {
       // A failed query shows an empty section; the next store change tries again.
       queried_.clear();
@@ -245,6 +264,12 @@ void ItemListModel::present(bool selectionFollows) {
 
 QList<SectionQuery::ItemKey> ItemListModel::fetchKeys(PersistenceStack &store) const {
   return SectionQuery::fetchKeys(store, section_.section());
+}
+
+std::optional<QList<SectionQuery::ItemKey>>
+ItemListModel::fetchChangedKeys(PersistenceStack &store, const QList<SectionQuery::ItemKey> &keys,
+                                const QList<PersistenceStack::RowChange> &changes) const {
+  return SectionQuery::updatedKeys(store, section_.section(), keys, changes);
 }
 
 QList<QUuid> ItemListModel::ids() const {

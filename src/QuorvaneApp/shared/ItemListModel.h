@@ -140,6 +140,11 @@ signals:
 protected:
   // The section's keys; a model with its own filter lists other items.
   virtual QList<SectionQuery::ItemKey> fetchKeys(PersistenceStack &store) const;
+  // The keys listed last with the rows changed since applied (SectionQuery::updatedKeys); none
+  // when the list must be read whole.
+  virtual std::optional<QList<SectionQuery::ItemKey>>
+  fetchChangedKeys(PersistenceStack &store, const QList<SectionQuery::ItemKey> &keys,
+                   const QList<PersistenceStack::RowChange> &changes) const;
   // Forgets the last query, so the next reload runs it even when nothing was written.
   void requery() { queriedStamp_.reset(); }
   // Whether the current search narrows the list (a stack's members stay complete).
@@ -174,6 +179,8 @@ private:
   QPointer<PersistenceStack> queriedStore_;
   std::optional<SectionQuery::StoreStamp> queriedStamp_;
   std::optional<SidebarItem> queriedSection_;
+  // Where the store's record of row changes stood at the last query.
+  std::optional<std::int64_t> queriedMark_;
   QList<SectionQuery::ItemKey> queried_;
   // Shown rows move in place, so views keep their delegates; a search change counts every row
   // as changed (the snippets moved).

@@ -1,5 +1,8 @@
 #include "QuorvaneApp/state/ChangeBatcher.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <algorithm>
 #include <utility>
 
@@ -7,7 +10,45 @@ namespace quorvane {
 
 namespace {
 std::chrono::milliseconds intervalForNew = ChangeBatcher::defaultInterval;
+
+// The user's inputs so far, and when the last one came.
+std::uint64_t inputs = 0;
+QElapsedTimer sinceInput;
+
+// Counts the inputs the application delivers (to each receiver it passes through: only whether
+// there was a new one matters).
+class InputWatch : public QObject {
+protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchEnd:
+      ChangeBatcher::noteUserInput();
+      break;
+    default:
+      break;
+    }
+    return false;
+  }
+};
+
+void watchInput() {
+  static QObject *watch = nullptr;
+  if (watch || !QCoreApplication::instance())
+    return;
+  watch = new InputWatch;
+  watch->moveToThread(QCoreApplication::instance()->thread());
+  QCoreApplication::instance()->installEventFilter(watch);
+}
 } // namespace
+
+void ChangeBatcher::noteUserInput() {
+  ++inputs;
+  sinceInput.start();
+}
 
 void ChangeBatcher::setIntervalForNew(std::chrono::milliseconds interval) {
   intervalForNew = interval;
@@ -17,7 +58,8 @@ ChangeBatcher::ChangeBatcher(std::function<void()> apply)
     : ChangeBatcher(std::move(apply), intervalForNew) {}
 
 ChangeBatcher::ChangeBatcher(std::function<void()> apply, std::chrono::milliseconds interval)
-    : apply_(std::move(apply)), interval_(interval), current_(interval) {
+    : apply_(std::move(apply)), interval_(interval), current_(interval), inputsApplied_(inputs) {
+  watchInput();
   timer_.setSingleShot(true);
   QObject::connect(&timer_, &QTimer::timeout, [this] {
     // A batch that had to wait: the changes go on, and the next batch waits longer.
@@ -29,10 +71,14 @@ ChangeBatcher::ChangeBatcher(std::function<void()> apply, std::chrono::milliseco
 void ChangeBatcher::apply() {
   timer_.stop();
   sinceApplied_.start();
+  inputsApplied_ = inputs;
   apply_();
 }
 
 void ChangeBatcher::changed() {
+  if (inputs != inputsApplied_ && sinceInput.isValid() &&
+      std::chrono::milliseconds(sinceInput.elapsed()) < userChangeWindow)
+    return apply(); // the user's own change: not kept waiting
   if (timer_.isActive())
     return; // the batch waiting takes this change too
   const std::chrono::milliseconds since{sinceApplied_.isValid() ? sinceApplied_.elapsed()

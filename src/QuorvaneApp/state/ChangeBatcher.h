@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 namespace quorvane {
@@ -13,11 +14,15 @@ namespace quorvane {
 // a view inserts and draws a batch of new cards rather than one frame per item. While changes
 // keep coming, each batch waits twice as long as the last, up to longestInterval: every batch
 // costs the window a frame drawn whole, and a long burst then costs about one a second.
-// A change after a quiet interval starts again at the short one.
+// A change after a quiet interval starts again at the short one. A change that follows the
+// user's own input (a key pressed, a click) is the user's own, a delete or a new tag: it is
+// applied at once whatever batch waits, so what the user did is drawn in the next frame.
 class ChangeBatcher {
 public:
   static constexpr std::chrono::milliseconds defaultInterval{250};
   static constexpr std::chrono::milliseconds longestInterval{1000};
+  // How long after an input the next change is taken for the user's own.
+  static constexpr std::chrono::milliseconds userChangeWindow{1000};
 
   // With the interval new batchers take (defaultInterval unless set).
   explicit ChangeBatcher(std::function<void()> apply);
@@ -26,6 +31,9 @@ public:
   // The interval new batchers take: tests that write and then look at once set zero, every
   // change then applied as it comes.
   static void setIntervalForNew(std::chrono::milliseconds interval);
+  // The user pressed a key or a button now. The batchers watch the application's input
+  // themselves; tests call this instead of sending input.
+  static void noteUserInput();
 
   // A change arrived: applied now, or with the next batch.
   void changed();
@@ -44,6 +52,7 @@ private:
   std::chrono::milliseconds current_; // grows while a run of changes lasts
   std::chrono::milliseconds longest_ = longestInterval;
   QElapsedTimer sinceApplied_;
+  std::uint64_t inputsApplied_ = 0; // the inputs seen when the last batch was applied
   QTimer timer_;
 };
 

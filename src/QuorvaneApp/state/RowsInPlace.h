@@ -51,50 +51,64 @@ struct RowsInPlace {
         emit model.dataChanged(model.index(0), model.index(int(rows.size() - 1)));
       return true;
     }
+    // Most changes touch one stretch of a long list (new items at the top, an item gone): the
+    // rows before and after it are the same items in both lists, and only the stretch between
+    // needs sets of ids. (A repeated id outside it is not looked for: the lists' ids are the
+    // store's keys.)
+    const qsizetype most = std::min(rows.size(), next.size());
+    qsizetype head = 0;
+    while (head < most && rows.at(head).id == next[head].id)
+      ++head;
+    qsizetype tail = 0;
+    while (tail < most - head &&
+           rows.at(rows.size() - 1 - tail).id == next[next.size() - 1 - tail].id)
+      ++tail;
+    const qsizetype oldEnd = rows.size() - tail;
+    const qsizetype newEnd = next.size() - tail;
     QSet<QUuid> inNext;
-    inNext.reserve(next.size());
-    for (const Row &row : next)
-      inNext.insert(row.id);
+    inNext.reserve(newEnd - head);
+    for (qsizetype i = head; i < newEnd; ++i)
+      inNext.insert(next[i].id);
     QSet<QUuid> inOld;
-    inOld.reserve(rows.size());
-    for (const Row &row : std::as_const(rows))
-      inOld.insert(row.id);
-    if (inNext.size() != next.size() || inOld.size() != rows.size())
+    inOld.reserve(oldEnd - head);
+    for (qsizetype i = head; i < oldEnd; ++i)
+      inOld.insert(rows.at(i).id);
+    if (inNext.size() != newEnd - head || inOld.size() != oldEnd - head)
       return false; // an id twice: nothing to match rows by
     // The items in both lists must keep their order.
-    qsizetype kept = 0;
+    qsizetype kept = head;
     qsizetype runs = 0;
     bool inRun = false;
-    for (const Row &row : std::as_const(rows)) {
-      const bool removed = !inNext.contains(row.id);
+    for (qsizetype i = head; i < oldEnd; ++i) {
+      const bool removed = !inNext.contains(rows.at(i).id);
       runs += removed && !inRun;
       inRun = removed;
     }
     inRun = false;
-    for (const Row &row : next) {
-      const bool inserted = !inOld.contains(row.id);
+    for (qsizetype i = head; i < newEnd; ++i) {
+      const bool inserted = !inOld.contains(next[i].id);
       runs += inserted && !inRun;
       inRun = inserted;
     }
     if (runs > maxRuns)
       return false;
-    for (const Row &row : next) {
-      if (!inOld.contains(row.id))
+    for (qsizetype i = head; i < newEnd; ++i) {
+      if (!inOld.contains(next[i].id))
         continue;
-      while (kept < rows.size() && !inNext.contains(rows.at(kept).id))
+      while (kept < oldEnd && !inNext.contains(rows.at(kept).id))
         ++kept;
-      if (kept == rows.size() || rows.at(kept).id != row.id)
+      if (kept == oldEnd || rows.at(kept).id != next[i].id)
         return false;
       ++kept;
     }
 
-    for (qsizetype i = rows.size() - 1; i >= 0;) {
+    for (qsizetype i = oldEnd - 1; i >= head;) {
       if (inNext.contains(rows.at(i).id)) {
         --i;
         continue;
       }
       const qsizetype last = i;
-      while (i >= 0 && !inNext.contains(rows.at(i).id))
+      while (i >= head && !inNext.contains(rows.at(i).id))
         --i;
       model.beginRemoveRows({}, int(i + 1), int(last));
       rows.remove(i + 1, last - i);
@@ -115,12 +129,14 @@ struct RowsInPlace {
         continue;
       }
       qsizetype end = i;
-      while (end < next.size() && !inOld.contains(next[end].id))
+      while (end < newEnd && !inOld.contains(next[end].id))
         ++end;
       Q_ASSERT(end > i);
       model.beginInsertRows({}, int(i), int(end - 1));
-      for (qsizetype k = i; k < end; ++k)
-        rows.insert(k, next[k]);
+      // Room for the whole run at once: the rows after it move once, not once per row.
+      rows.insert(i, end - i, next[i]);
+      for (qsizetype k = i + 1; k < end; ++k)
+        rows[k] = next[k];
       model.endInsertRows();
       for (qsizetype k = i; k < end; ++k)
         changed.insert(next[k].id);

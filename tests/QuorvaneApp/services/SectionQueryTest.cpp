@@ -2,6 +2,7 @@
 #include "QuorvaneApp/shared/ItemListModel.h"
 
 #include "PersistenceKit/StackRepository.h"
+#include "QuorvaneCore/Uuid.h"
 
 #include "BrowsingFixture.h"
 
@@ -9,6 +10,9 @@
 #include <QThreadPool>
 
 #include <sqlite3.h>
+
+#include <chrono>
+#include <functional>
 
 using namespace quorvane;
 using Kind = SidebarItem::Kind;
@@ -301,6 +305,105 @@ TEST_F(SectionQueryTest, CategoryAndSourceListsAreReadThroughTheirIndexesInOrder
     }
   }
   sqlite3_trace_v2(store->database().handle(), 0, nullptr, nullptr);
+}
+
+// A list follows the rows changed since it read them by reading those items again: what it then
+// holds is what a whole read gives. Changes it cannot follow that way say so, and the list is
+// read whole.
+TEST_F(SectionQueryTest, AListFollowsChangedRowsAsAWholeReadWould) {
+  const QDateTime base = at("2026-03-02T12:00:00Z");
+  QList<QUuid> ids;
+  for (int i = 0; i < 12; ++i)
+    ids << add(QStringLiteral("item %1").arg(i), base.addSecs(60 * i));
+  const Category docs = org->createCategory("Docs", std::nullopt);
+  org->tag(ids[3], "kept");
+  const Project trip = org->createProject("Trip");
+  OCRResult text = OCRResult::create(newUuid(), QStringLiteral("Invoice"), QByteArray("[]"),
+                                     {QStringLiteral("en")}, 0.9, QStringLiteral("engine"), base,
+                                     false, std::nullopt);
+  const struct {
+    const char *change;
+    std::function<void()> run;
+    bool follows;
+    SectionQuery::Section section = SectionQuery::Section::inbox;
+  } cases[] = {
+      {"new newest item", [&] { add("newest", base.addSecs(9999)); }, true},
+      {"new item in the middle", [&] { add("middle", base.addSecs(60 * 5 + 30)); }, true},
+      {"new oldest item", [&] { add("oldest", base.addSecs(-9999)); }, true},
+      {"title", [&] { repo->update(ids[4], [](ScreenshotItem &i) { i.title = "Renamed"; }); },
+       true},
+      {"moved to Recently Deleted", [&] { repo->softDelete(ids[5]); }, true},
+      {"deleted for good", [&] { repo->permanentlyDelete(ids[6]); }, true},
+      {"archived", [&] { repo->archive(ids[7]); }, true},
+      {"favourite, in Favorites", [&] { repo->setFavorite(ids[8], true); }, true,
+       SectionQuery::Section::favorites},
+      {"category given", [&] { org->assign(docs.id, ids[9]); }, true},
+      {"tag put on", [&] { org->tag(ids[2], "receipts"); }, true},
+      {"text read", [&] { repo->saveOCRResult(ids[1], text); }, true},
+      {"project joined, in the Inbox", [&] { org->add(ids[0], trip.id); }, true},
+      {"project joined, in Unorganized", [&] { org->add(ids[10], trip.id); }, false,
+       SectionQuery::Section::unorganized},
+      {"tag taken off", [&] { org->untag(ids[3], "kept"); }, false},
+      {"category deleted", [&] { org->deleteCategory(docs.id); }, false},
+      // The store lists items of the same moment the one stored last first.
+      {"new item of the same moment", [&] { add("twin", base.addSecs(60 * 11)); }, true},
+      {"many items",
+       [&] {
+         store->transaction([&] {
+           for (int i = 0; i <= SectionQuery::mostItemsUpdated; ++i)
+             add(QStringLiteral("bulk %1").arg(i), base.addSecs(100000 + i));
+         });
+       },
+       false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.change);
+    const QList<SectionQuery::ItemKey> before = SectionQuery::fetchKeys(*store, c.section);
+    const std::int64_t mark = store->changeMark();
+    c.run();
+    const auto changes = store->changesSince(mark);
+    ASSERT_TRUE(changes);
+    const auto updated = SectionQuery::updatedKeys(*store, c.section, before, *changes);
+    ASSERT_EQ(updated.has_value(), c.follows);
+    if (updated)
+      EXPECT_EQ(*updated, SectionQuery::fetchKeys(*store, c.section));
+  }
+}
+
+// The list in view follows a burst into a large library by reading the new items only: the
+// statement that lists the whole section does not run again.
+TEST_F(SectionQueryTest, AModelFollowsNewItemsWithoutReadingTheWholeListAgain) {
+  const QDateTime base = at("2026-03-02T12:00:00Z");
+  store->transaction([&] {
+    for (int i = 0; i < 300; ++i)
+      add(QStringLiteral("old %1").arg(i), base.addSecs(i));
+  });
+  ItemListModel model;
+  model.wiring().setStore(store.get());
+  model.storeChanges().setInterval(std::chrono::milliseconds(0));
+  model.setSection(SidebarItem(Kind::inbox));
+  ASSERT_EQ(model.count(), 300);
+  QStringList whole;
+  const auto trace = [](unsigned, void *out, void *statement, void *) {
+    const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+    if (sql.contains(QLatin1String("FROM ScreenshotItem WHERE")) &&
+        sql.contains(QLatin1String("ORDER BY captureDate DESC")) &&
+        !sql.contains(QLatin1String("rowid IN")))
+      static_cast<QStringList *>(out)->append(sql);
+    return 0;
+  };
+  sqlite3_trace_v2(store->database().handle(), SQLITE_TRACE_STMT, trace, &whole);
+  for (int i = 0; i < 5; ++i) {
+    add(QStringLiteral("new %1").arg(i), base.addSecs(1000 + i));
+    settle();
+  }
+  repo->softDelete(model.keys().at(10).id);
+  settle();
+  sqlite3_trace_v2(store->database().handle(), 0, nullptr, nullptr);
+  EXPECT_TRUE(whole.isEmpty()) << whole.join("\n").toStdString();
+  EXPECT_EQ(model.count(), 304);
+  EXPECT_EQ(model.keys(), SectionQuery::fetchKeys(*store, SectionQuery::Section::inbox));
+  EXPECT_EQ(model.itemData(0).value("title").toString(), QStringLiteral("new 4"));
 }
 
 TEST_F(SectionQueryTest, ModelQueriesAgainOnlyWhenSomethingWasWritten) {

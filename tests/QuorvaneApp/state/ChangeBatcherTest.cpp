@@ -13,6 +13,7 @@
 #include "QuorvaneCore/Uuid.h"
 
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QVariantMap>
 
@@ -183,6 +184,33 @@ TEST(ChangeBatcherRunTest, BatchesGrowApartWhileChangesLastAndAQuietSpellShowsTh
   const qsizetype before = applied.size();
   batcher.changed();
   EXPECT_EQ(applied.size(), before + 1);
+}
+
+// A change that follows the user's own input is theirs (a delete, a new tag): it is applied at
+// once while a batch waits, and a change after it without input waits for the batch again.
+TEST(ChangeBatcherInputTest, TheUsersOwnChangeIsAppliedAtOnceWhileABatchWaits) {
+  int applied = 0;
+  ChangeBatcher batcher([&] { ++applied; }, std::chrono::hours(1));
+  batcher.changed();
+  ASSERT_EQ(applied, 1); // the first change at once
+  batcher.changed();
+  ASSERT_TRUE(batcher.pending()); // the next waits an hour
+
+  // Input reaches the application as a display delivers it.
+  QObject receiver;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::ControlModifier);
+  QCoreApplication::sendEvent(&receiver, &press);
+  batcher.changed();
+  EXPECT_EQ(applied, 2);
+  EXPECT_FALSE(batcher.pending());
+
+  // Import commits after it, with no input between, wait for their batch as before.
+  batcher.changed();
+  EXPECT_EQ(applied, 2);
+  EXPECT_TRUE(batcher.pending());
+  ChangeBatcher::noteUserInput();
+  batcher.changed();
+  EXPECT_EQ(applied, 3);
 }
 
 } // namespace
