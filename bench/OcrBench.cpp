@@ -379,6 +379,7 @@ int main(int argc, char **argv) {
       for (quint32 seed : {3u, 8u})
         shots.append(renderPictures(pictures, dark, seed));
   shots += largeTextScreens();
+  shots += heldOutLargeTextScreens();
   shots.removeIf([&](const Screenshot &shot) { return !shot.name.contains(only); });
 
   // Warm the engine once, as a long-running worker thread would be.
@@ -442,8 +443,10 @@ int main(int argc, char **argv) {
     for (const TruthLine &line : shot.truth)
       figures += line.figures;
     const int oursExact = test::figuresFound(figures, output.rawText);
+    const bool heldOut = shot.kind.startsWith(QStringLiteral("new "));
+    const QString allFigures = heldOut ? QStringLiteral("new all") : QStringLiteral("all");
     if (!figures.isEmpty()) {
-      for (const QString &key : {shot.kind, QStringLiteral("all")}) {
+      for (const QString &key : {shot.kind, allFigures}) {
         figureTallies[key].figures += figures.size();
         figureTallies[key].ours += oursExact;
       }
@@ -479,7 +482,7 @@ int main(int argc, char **argv) {
     const QByteArray tsv = process.readAllStandardOutput();
     const QList<OCRBlock> words = cliWords(tsv, shot.image.size());
     if (!figures.isEmpty())
-      for (const QString &key : {shot.kind, QStringLiteral("all")})
+      for (const QString &key : {shot.kind, allFigures})
         figureTallies[key].cli += test::figuresFound(figures, cliText(tsv));
     const Score cliScore = score(truth, groups, words);
     if (shot.kind.endsWith(QStringLiteral("UI")))

@@ -662,4 +662,28 @@ inline QList<Screenshot> largeTextScreens() {
   return shots;
 }
 
+// Pages of the same kinds drawn from other seeds, kept apart from those the recogniser was
+// measured on while it was changed: their figures show whether a change holds beyond those.
+inline QList<Screenshot> heldOutLargeTextScreens() {
+  using Page = test::TextPage (*)(bool, double, quint32, QSize);
+  const QList<Page> kinds{test::dashboardPage,   test::invoicePage, test::receiptPage,
+                          test::spreadsheetPage, test::slidePage,   test::chartPage,
+                          test::bannerPage};
+  QList<Screenshot> shots;
+  quint32 seed = 1001;
+  for (qsizetype k = 0; k < kinds.size(); ++k)
+    for (bool dark : {false, true}) {
+      const Page page = kinds[k];
+      // Each kind once at 1x and once at 2x, light and dark taking turns.
+      const double dpr = (k + (dark ? 1 : 0)) % 2 ? 2.0 : 1.0;
+      const QSize size = page == test::receiptPage ? QSize(900, 900) : QSize(1440, 900);
+      Screenshot shot = fromPage(page(dark, dpr, seed++, size));
+      shot.name = QStringLiteral("new-") + shot.name;
+      shot.kind = QStringLiteral("new ") + shot.kind;
+      shot.group = QStringLiteral("new large text");
+      shots.append(shot);
+    }
+  return shots;
+}
+
 } // namespace quorvane::ocrbench

@@ -186,8 +186,13 @@ void dropBlots(PIX *ink, const std::vector<QRect> &finer) {
   for (int i = 0; i < boxes.count(); ++i) {
     const QRect box = boxes.at(i);
     const QRect there(box.topLeft() * 2, box.size() * 2);
+    // Large figures set tight ("48" of a bold 77-pixel "267,482") touch only once halved: on the
+    // finer copy they are glyphs as tall as the blot, where small words and panels are letters
+    // much smaller than it.
+    const bool large = box.height() >= kLeastCoarseGlyph;
     const bool kept = std::any_of(finer.begin(), finer.end(), [&](const QRect &piece) {
-      return piece.width() * 5 >= there.width() * 3 && piece.height() * 10 >= there.height() * 7 &&
+      return (large || piece.width() * 5 >= there.width() * 3) &&
+             piece.height() * 10 >= there.height() * 7 &&
              mostlyInside(piece, there.adjusted(-2, -2, 2, 2));
     });
     if (kept)
