@@ -484,6 +484,14 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
     Reading larger = readBand(api, gray, line, padded, raw, 2);
     if (!larger.text.isEmpty())
       reading = larger;
+  } else if (raw && ScreenTextImage::separatorLost(reading.text)) {
+    // A tall line read as one band of pixels lost a figure's point ("34.1%" read "341%"):
+    // Tesseract's own line box holds the glyphs closer, and read it.
+    Reading found = readBand(api, gray, line, padded, false, 1);
+    if (!found.text.isEmpty() && !ScreenTextImage::separatorLost(found.text) &&
+        ScreenTextImage::lowMarkCharacters(found.text) >
+            ScreenTextImage::lowMarkCharacters(reading.text))
+      reading = found;
   }
   const QString &text = reading.text;
   if (text.isEmpty() || unsupported(text, line, reading.confidence))
