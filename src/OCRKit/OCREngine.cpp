@@ -453,6 +453,14 @@ Reading readBand(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
   return {lineText(api, gray, line, Frame{padded.topLeft(), scale}), api.MeanTextConf()};
 }
 
+// A reading of a few characters: the recogniser has little of the line to go by.
+bool shortReading(const QString &text) {
+  qsizetype characters = 0;
+  for (const QChar c : text)
+    characters += c.isSpace() ? 0 : 1;
+  return characters > 0 && characters <= 3;
+}
+
 // The block of one line, or none when the line holds no text.
 std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray,
                                  const QRect &line) {
@@ -483,6 +491,13 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
        ScreenTextImage::lowMarks(gray, line) > ScreenTextImage::lowMarkCharacters(reading.text))) {
     Reading larger = readBand(api, gray, line, padded, raw, 2);
     if (!larger.text.isEmpty())
+      reading = larger;
+  } else if (!raw && reading.confidence < kDoubtfulConfidence && shortReading(reading.text)) {
+    // A doubtful reading of a short small line ("11" read "nN", "0" read "oO"): with a glyph or
+    // two the recogniser has no context to go by, and twice the size gives it their shapes.
+    // The more confident reading stands.
+    Reading larger = readBand(api, gray, line, padded, raw, 2);
+    if (!larger.text.isEmpty() && larger.confidence > reading.confidence)
       reading = larger;
   } else if (raw && ScreenTextImage::separatorLost(reading.text)) {
     // A tall line read as one band of pixels lost a figure's point ("34.1%" read "341%"):
