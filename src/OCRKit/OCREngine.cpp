@@ -492,7 +492,8 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
     Reading larger = readBand(api, gray, line, padded, raw, 2);
     if (!larger.text.isEmpty())
       reading = larger;
-  } else if (!raw && reading.confidence < kDoubtfulConfidence && shortReading(reading.text)) {
+  } else if (!raw && reading.confidence < kDoubtfulConfidence && shortReading(reading.text) &&
+             !unsupported(reading.text, line, reading.confidence)) {
     // A doubtful reading of a short small line ("11" read "nN", "0" read "oO"): with a glyph or
     // two the recogniser has no context to go by, and twice the size gives it their shapes.
     // The more confident reading stands.
