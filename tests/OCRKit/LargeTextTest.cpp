@@ -145,3 +145,17 @@ TEST_F(OCREngineLargeText, TextLaidOverAPhotographIsRead) {
         << "not read: " << missing(page, output.rawText).join(QStringLiteral(", ")).toStdString();
   }
 }
+
+TEST_F(OCREngineLargeText, EveryFigureOfAnInvoiceIsRead) {
+  // Quantities of one or two figures ("11" was read "nN" or "iv": a short line gives the
+  // recogniser no context), amounts, dates and the invoice's number, light and dark.
+  for (const auto &[dark, seed] : {std::pair{false, 5u}, std::pair{true, 6u}}) {
+    const test::TextPage page = test::invoicePage(dark, 1.0, seed, QSize(1440, 900));
+    SCOPED_TRACE(page.name.toStdString());
+    const OCROutput output = read(page);
+    const QStringList lost = missing(page, output.rawText);
+    EXPECT_TRUE(lost.isEmpty()) << "not read: " << lost.join(QStringLiteral(", ")).toStdString()
+                                << "\n"
+                                << output.rawText.toStdString();
+  }
+}
