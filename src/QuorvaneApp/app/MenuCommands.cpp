@@ -230,9 +230,9 @@ void MenuCommands::trigger(const QString &id) {
       return;
     enhanceWithAI(resolvedSelection());
   } else if (id == QLatin1String("moveToRecentlyDeleted")) {
-    withSelection([this](const QList<QUuid> &ids) {
-      ItemDeletion::moveToRecentlyDeleted(services_, model_, ids);
-    });
+    const bool any = services_ && !model_->selectedIDs().isEmpty();
+    ItemDeletion::moveToRecentlyDeleted(services_, model_,
+                                        any ? resolvedSelection() : QList<QUuid>());
   } else if (id == QLatin1String("record")) {
     if (services_ && services_->recording())
       services_->recording()->toggle();

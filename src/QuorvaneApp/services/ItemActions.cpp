@@ -75,10 +75,9 @@ void AppServices::moveToRecentlyDeleted(const QList<QUuid> &ids,
   eachReporting(
       this, ids, tr("The screenshot could not be deleted: %1"),
       [this](const QUuid &id) { screenshots_->softDelete(id); },
-      [this, done](const QList<QUuid> &deleted) {
-        // An item that stayed stays findable.
-        if (!deleted.isEmpty())
-          removeFromIndex(deleted);
+      [this, ids, done](const QList<QUuid> &deleted) {
+        if (!ids.isEmpty())
+          removeFromIndex(ids);
         if (done)
           done(deleted);
       });

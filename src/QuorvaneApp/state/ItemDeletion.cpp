@@ -8,8 +8,12 @@
 namespace quorvane::ItemDeletion {
 
 void moveToRecentlyDeleted(AppServices *services, AppModel *model, const QList<QUuid> &ids) {
-  if (!services || ids.isEmpty())
+  // Nothing to wait for: the selection goes at once, as it always did.
+  if (!services || ids.isEmpty()) {
+    if (model)
+      model->clearSelection();
     return;
+  }
   services->moveToRecentlyDeleted(ids,
                                   [model = QPointer<AppModel>(model)](const QList<QUuid> &deleted) {
                                     if (model && !deleted.isEmpty())

@@ -15,6 +15,7 @@ namespace ItemDeletion {
 
 // Moves the items to Recently Deleted; those that went leave the model's selection (when none
 // is left, the selection is cleared and selection mode ends). The model may go meanwhile.
+// Without services or items, the selection is cleared at once.
 void moveToRecentlyDeleted(AppServices *services, AppModel *model, const QList<QUuid> &ids);
 // The deleted items leave the selection; a deleted primary item passes it to the first kept.
 void deselect(AppModel &model, const QList<QUuid> &deleted);
