@@ -112,7 +112,7 @@ private:
     return picture;
   }
 
-  static constexpr size_t keptOriginals = 4;
+  static constexpr size_t keptOriginals = 8;
   LibraryStore library_;
   const QList<ScreenshotItem> &items_;
   const QHash<QUuid, qsizetype> &byID_;

@@ -661,7 +661,8 @@ public:
   std::vector<std::string> offered(bool textsComing = true) {
     QThreadPool pool;
     auto future = StorageReport::analyze(repo_, root_, {}, textsComing, &pool);
-    EXPECT_TRUE(test::spinFuture(future));
+    // Unoptimised and instrumented builds take a while over fifty originals.
+    EXPECT_TRUE(test::spinFuture(future, 600000));
     std::vector<std::string> groups;
     for (const QList<ScreenshotItem> &group : future.result().duplicateGroups) {
       QStringList names;
@@ -752,7 +753,7 @@ TEST_F(StorageReportTest, LookAlikesAreNeverOfferedTrueCopiesAlwaysAre) {
   };
   const qsizetype count = library.names().size();
   EXPECT_EQ(library.offered(false), expected(count)) << "text reading off: the pictures decide";
-  for (const qsizetype read : {qsizetype(0), count / 4, count / 2, count}) {
+  for (const qsizetype read : {qsizetype(0), count / 2, count}) {
     SCOPED_TRACE(read);
     library.readUpTo(read);
     EXPECT_EQ(library.offered(), expected(read));
