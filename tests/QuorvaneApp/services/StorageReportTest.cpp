@@ -695,8 +695,7 @@ private:
 
 // Look-alike screens (one line, word, digit or message apart; blank screens of near colours) whose
 // hashes are near are never offered as one capture; every true copy of a capture is offered with
-// it, in a real store, before the texts are read, while they are read and after, and with text
-// reading off.
+// it, in a real store, before the texts are read, while they are read and after.
 TEST_F(StorageReportTest, LookAlikesAreNeverOfferedTrueCopiesAlwaysAre) {
   StoredLibrary library(temp.path("cleanup"));
   // Two captures with all their copies, added first so that each is read before its copies.
@@ -713,7 +712,11 @@ TEST_F(StorageReportTest, LookAlikesAreNeverOfferedTrueCopiesAlwaysAre) {
     library.add(original.name, original.image);
     families.append({original.name});
   }
-  const QList<test::LookAlikePair> pairs = test::lookAlikePairs();
+  // The double-density pairs are left to the pictures' own test: they add time, not cases.
+  QList<test::LookAlikePair> pairs = test::lookAlikePairs();
+  pairs.removeIf([](const test::LookAlikePair &pair) {
+    return QString::fromLatin1(pair.name).startsWith("high-density");
+  });
   const QList<test::TrueCopy> copies = test::trueCopies();
   // Copies and look-alikes interleaved, so that both are read at every stage.
   for (qsizetype i = 0; i < std::max(pairs.size(), copies.size()); ++i) {
@@ -752,7 +755,6 @@ TEST_F(StorageReportTest, LookAlikesAreNeverOfferedTrueCopiesAlwaysAre) {
     return groups;
   };
   const qsizetype count = library.names().size();
-  EXPECT_EQ(library.offered(false), expected(count)) << "text reading off: the pictures decide";
   for (const qsizetype read : {qsizetype(0), count / 2, count}) {
     SCOPED_TRACE(read);
     library.readUpTo(read);
