@@ -37,4 +37,44 @@ int difference(const QImage &a, const QImage &b) noexcept;
 // The two grey copies show the same picture.
 bool agree(const QImage &a, const QImage &b) noexcept;
 
+// The closer look, on the originals. Grey copies of thumbnails cannot tell two screens apart that
+// differ in one word, one digit or a shade of colour; a true copy (re-encoded, re-saved, resized,
+// a few pixels cropped) still matches its original at the original's own scale window by window.
+
+// Originals larger than this are read at a whole fraction of their size (a half, a third) so
+// that two of the same capture keep the same scale and text stays legible.
+inline constexpr int workingSide = 1280;
+// Side of the windows whose brightness must match, and the largest mean difference (grey levels,
+// after a slight blur and allowing half a pixel of shift) one may show. Measured on rendered
+// terminals, invoices, dashboards, chats and editors: true copies reach 8, one changed character
+// or digit in any window never falls below 15.
+inline constexpr int windowSize = 6;
+inline constexpr double windowLimit = 11.0;
+// Side of the regions whose mean colour must match, and the largest difference of their mean
+// brightness and of their colour (grey levels). Measured: true copies reach 3 in brightness
+// and 6 in colour; a screen a shade lighter (white and #F4F4F4, #1E1E1E and #252526) differs by 7
+// and more, a red and a grey screen of one brightness by 100 in colour.
+inline constexpr int regionSize = 32;
+inline constexpr double brightnessLimit = 5.0;
+inline constexpr double colourLimit = 12.0;
+// A crop is looked for up to this many working pixels cut off in all from either side.
+inline constexpr int largestCropShift = 4;
+
+struct Picture {
+  QImage pixels;    // opaque RGB32, transparency read as black
+  double scale = 0; // pixels' longest side over the original's
+};
+
+// The original at working size (orientation applied); absent when it cannot be read.
+std::optional<Picture> picture(const QString &filePath) noexcept;
+// The same from an image already decoded whole.
+Picture picture(const QImage &image);
+
+// How far apart two pictures are: the larger of the worst window, region brightness and region
+// colour difference, each over its limit, at the best of their alignments (one resized to the
+// other, or one a crop of the other). At most 1 when they show the same capture.
+double mismatch(const Picture &a, const Picture &b) noexcept;
+
+bool samePicture(const Picture &a, const Picture &b) noexcept;
+
 } // namespace quorvane::ImageLikeness

@@ -2,8 +2,11 @@
 #include "LibraryKit/PerceptualHash.h"
 #include "LibraryKit/ThumbnailGenerator.h"
 
+#include "LookAlikeScreens.h"
 #include "RenderedScreens.h"
 #include "TempHome.h"
+
+#include <iostream>
 
 using namespace quorvane;
 
@@ -98,4 +101,74 @@ TEST_F(ImageLikenessTest, WhatCannotBeComparedNeverAgrees) {
   EXPECT_TRUE(
       ImageLikeness::agree(ImageLikeness::greyCopy(clear),
                            ImageLikeness::greyCopy(test::flatScreen(Qt::black, QSize(300, 200)))));
+}
+
+namespace {
+
+// The picture of the capture as saved to a file and read back the way the storage report reads
+// an original.
+ImageLikeness::Picture saved(const QString &path, const QImage &image, const char *format = "PNG",
+                             int quality = -1) {
+  EXPECT_TRUE(image.save(path, format, quality)) << qPrintable(path);
+  const auto picture = ImageLikeness::picture(path);
+  EXPECT_TRUE(picture) << qPrintable(path);
+  return picture.value_or(ImageLikeness::Picture{});
+}
+
+} // namespace
+
+// Screens that differ in one line, word, digit, message or shade are other captures; every copy
+// a user ends up with (re-saved, re-encoded, a pixel smaller, halved, cropped by two pixels) is
+// the same one. Light and dark, at normal and double density.
+TEST_F(ImageLikenessTest, OriginalsTellLookAlikesFromTrueCopies) {
+  int index = 0;
+  for (const test::LookAlikePair &pair : test::lookAlikePairs()) {
+    SCOPED_TRACE(pair.name);
+    const auto first = saved(temp.path(QStringLiteral("look%1a.png").arg(index)), pair.first);
+    const auto second = saved(temp.path(QStringLiteral("look%1b.png").arg(index++)), pair.second);
+    const double apart = ImageLikeness::mismatch(first, second);
+    std::cout << pair.name << ": " << apart << "\n";
+    EXPECT_GT(apart, 1.2);
+    EXPECT_FALSE(ImageLikeness::samePicture(second, first));
+  }
+
+  const QString passed = QStringLiteral("100% tests passed, 0 tests failed out of 12   PASSED");
+  const struct {
+    const char *name;
+    QImage image;
+  } originals[] = {
+      {"terminal", test::terminalScreen(passed)},
+      {"high-density light terminal", test::terminalScreen(passed, false, 2.0)},
+      {"invoice", test::invoiceScreen(QStringLiteral("435.43"))},
+      {"dark dashboard", test::dashboardScreen({"$48,210", "1,284", "3.42%", "$1,030"}, true)},
+      {"high-density chat", test::chatScreen(test::chatMessages(), false, 2.0)},
+      {"high-density light editor",
+       test::editorScreen(QStringLiteral("  end_ += count;"), false, 2.0)},
+      {"blank #F4F4F4", test::flatColourScreen(QColor("#F4F4F4"))},
+  };
+  for (const auto &original : originals) {
+    const auto kept = saved(temp.path(QStringLiteral("%1.png").arg(index++)), original.image);
+    for (const test::TrueCopy &copy : test::trueCopies()) {
+      SCOPED_TRACE(std::string(original.name) + ", " + copy.name);
+      const QString extension = QString::fromLatin1(copy.format) == "JPEG" ? "jpg" : "png";
+      const auto made = saved(temp.path(QStringLiteral("%1.%2").arg(index++).arg(extension)),
+                              copy.make(original.image), copy.format, copy.quality);
+      const double apart = ImageLikeness::mismatch(kept, made);
+      EXPECT_LT(apart, 0.8);
+      EXPECT_TRUE(ImageLikeness::samePicture(made, kept));
+    }
+  }
+}
+
+TEST_F(ImageLikenessTest, PicturesThatCannotBeReadOrAreEmptyNeverMatch) {
+  EXPECT_FALSE(ImageLikeness::picture(temp.path("missing.png")));
+  const ImageLikeness::Picture white = ImageLikeness::picture(test::flatColourScreen(Qt::white));
+  EXPECT_TRUE(ImageLikeness::samePicture(white, white));
+  EXPECT_FALSE(ImageLikeness::samePicture(white, ImageLikeness::Picture{}));
+  // Transparency reads as black, as the hash reads it.
+  QImage clear(300, 200, QImage::Format_ARGB32);
+  clear.fill(Qt::transparent);
+  EXPECT_TRUE(ImageLikeness::samePicture(
+      ImageLikeness::picture(clear),
+      ImageLikeness::picture(test::flatScreen(Qt::black, QSize(300, 200)))));
 }

@@ -15,6 +15,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <deque>
+#include <memory>
 
 namespace quorvane {
 
@@ -50,7 +52,8 @@ bool textPending(const ScreenshotItem &item) {
   return status == ProcessingStatus::pending || status == ProcessingStatus::running;
 }
 
-// Grey copies of the items' thumbnails, each read once and only when a near pair asks for it.
+// The items' pictures, each read only when a near pair asks for it: the thumbnail's grey copy
+// first, which sets most other screens aside cheaply, then the original, which decides.
 class Pictures {
 public:
   Pictures(const QString &libraryRoot, const QList<ScreenshotItem> &items,
@@ -58,38 +61,63 @@ public:
       : library_(libraryRoot), items_(items), byID_(byID) {}
 
   bool agree(const QUuid &a, const QUuid &b) {
-    const QImage &first = copy(a);
-    const QImage &second = copy(b);
+    const QImage &first = thumbnail(a);
+    const QImage &second = thumbnail(b);
+    if (!first.isNull() && !second.isNull() && !ImageLikeness::agree(first, second))
+      return false;
     // A picture that cannot be read proves nothing: no group on the hash alone.
-    return !first.isNull() && !second.isNull() && ImageLikeness::agree(first, second);
+    const auto one = original(a);
+    const auto other = original(b);
+    return one && other && ImageLikeness::samePicture(*one, *other);
   }
 
 private:
-  const QImage &copy(const QUuid &id) {
-    auto it = copies_.find(id);
-    if (it == copies_.end()) {
-      QImage image;
-      if (const auto index = byID_.constFind(id); index != byID_.cend()) {
-        // The thumbnail, small and upright; the original when the thumbnail cannot be read.
-        const ScreenshotItem &item = items_.at(*index);
-        for (const QString &relative :
-             {item.thumbnailRelPath.value_or(QString()), item.managedRelPath}) {
-          const auto path = relative.isEmpty() ? std::nullopt : library_.resolveInside(relative);
-          if (path)
-            image = ImageLikeness::greyCopy(*path).value_or(QImage());
-          if (!image.isNull())
-            break;
-        }
-      }
-      it = copies_.insert(id, image);
+  std::optional<QString> pathOf(const QUuid &id, bool thumbnail) const {
+    const auto index = byID_.constFind(id);
+    if (index == byID_.cend())
+      return std::nullopt;
+    const ScreenshotItem &item = items_.at(*index);
+    const QString relative =
+        thumbnail ? item.thumbnailRelPath.value_or(QString()) : item.managedRelPath;
+    return relative.isEmpty() ? std::nullopt : library_.resolveInside(relative);
+  }
+
+  const QImage &thumbnail(const QUuid &id) {
+    auto it = thumbnails_.find(id);
+    if (it == thumbnails_.end()) {
+      const auto path = pathOf(id, true);
+      it = thumbnails_.insert(id,
+                              path ? ImageLikeness::greyCopy(*path).value_or(QImage()) : QImage());
     }
     return *it;
   }
 
+  // Originals are large: only the last few read are kept, enough for one kept item compared
+  // with its near copies in turn.
+  std::shared_ptr<const ImageLikeness::Picture> original(const QUuid &id) {
+    for (auto it = originals_.begin(); it != originals_.end(); ++it)
+      if (it->first == id) {
+        auto entry = *it;
+        originals_.erase(it);
+        originals_.push_front(entry);
+        return entry.second;
+      }
+    std::shared_ptr<const ImageLikeness::Picture> picture;
+    if (const auto path = pathOf(id, false))
+      if (auto read = ImageLikeness::picture(*path))
+        picture = std::make_shared<const ImageLikeness::Picture>(std::move(*read));
+    if (originals_.size() >= keptOriginals)
+      originals_.pop_back();
+    originals_.push_front({id, picture});
+    return picture;
+  }
+
+  static constexpr size_t keptOriginals = 8;
   LibraryStore library_;
   const QList<ScreenshotItem> &items_;
   const QHash<QUuid, qsizetype> &byID_;
-  QHash<QUuid, QImage> copies_;
+  QHash<QUuid, QImage> thumbnails_;
+  std::deque<std::pair<QUuid, std::shared_ptr<const ImageLikeness::Picture>>> originals_;
 };
 
 } // namespace

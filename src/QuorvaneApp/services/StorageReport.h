@@ -41,9 +41,9 @@ struct StorageReport {
 
   // The report over value snapshots of the items and their recognised texts (by item id);
   // touches no record, so it runs on any thread. Near hashes are confirmed on the items'
-  // thumbnails (the original when there is none) below `libraryRoot`. Items imported from
-  // `cropsFolder` are crops the user made on purpose and never count as accidental. Without
-  // `textsComing` (automatic text recognition off) a text still pending is taken as none.
+  // pictures below `libraryRoot`: thumbnails set other screens aside, the originals decide. Items
+  // imported from `cropsFolder` are crops the user made on purpose and never count as accidental.
+  // Without `textsComing` (automatic text recognition off) a text still pending is taken as none.
   static StorageReport compute(const QList<ScreenshotItem> &alive,
                                const QList<ScreenshotItem> &deleted, const QString &libraryRoot,
                                const QHash<QUuid, QString> &texts = {},

@@ -10,6 +10,7 @@
 #include "LibraryKit/ImageLikeness.h"
 #include "LibraryKit/PerceptualHash.h"
 #include "LibraryKit/ThumbnailGenerator.h"
+#include "LookAlikeScreens.h"
 #include "OCRKit/OCREngine.h"
 #include "RenderedScreens.h"
 #include "ScreenshotDraftBuilder.h"
@@ -19,6 +20,8 @@
 #include <QThreadPool>
 
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -40,8 +43,11 @@ ScreenshotItem makeItem(std::int64_t bytes, std::optional<std::int64_t> hash, in
   return item;
 }
 
-// Gives the item a thumbnail of the picture below the library root, as the import does.
+// Gives the item its original and a thumbnail of it below the library root, as the import does.
 void givePicture(ScreenshotItem &item, const QString &root, const QImage &picture) {
+  item.managedRelPath = QStringLiteral("Originals/%1.png").arg(uuidString(item.id));
+  QDir().mkpath(root + "/Originals");
+  ASSERT_TRUE(picture.save(root + "/" + item.managedRelPath));
   const QString rel = QStringLiteral("Thumbnails/%1.jpg").arg(uuidString(item.id));
   QDir().mkpath(root + "/Thumbnails");
   ASSERT_TRUE(picture.scaled(512, 512, Qt::KeepAspectRatio, Qt::SmoothTransformation)
@@ -343,7 +349,8 @@ const QList<QStringList> kOtherScreens{
 // Copies of one screen (saved again, re-encoded, resized, a few pixels changed) group with the
 // newest; screens of the same layout with other text hash alike but never group, nor chain.
 TEST_F(StorageReportTest, SimilarGroupsHoldCopiesOfOneScreenNotScreensOfOneLayout) {
-  const QString folder = temp.path("screens");
+  // Saved where the library keeps its originals.
+  const QString folder = temp.path("library/Originals/2026/12");
   QDir().mkpath(folder);
   const QImage original = screen(kGitLog);
   struct Shot {
@@ -357,9 +364,10 @@ TEST_F(StorageReportTest, SimilarGroupsHoldCopiesOfOneScreenNotScreensOfOneLayou
                     {"resized.png",
                      original.scaled(800, 512, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
                      "PNG", true}};
+  // A mark painted on the screen makes another picture.
   QImage touched = original;
   QPainter(&touched).fillRect(QRect(900, 600, 5, 4), Qt::red);
-  shots.append({"touched.png", touched, "PNG", true});
+  shots.append({"touched.png", touched, "PNG", false});
   for (qsizetype i = 0; i < kOtherScreens.size(); ++i)
     shots.append({QStringLiteral("other%1.png").arg(i), screen(kOtherScreens[i]), "PNG", false});
 
@@ -412,7 +420,11 @@ TEST_F(StorageReportTest, SimilarGroupsHoldCopiesOfOneScreenNotScreensOfOneLayou
     std::cout << qPrintable(shots[i].name) << ": hash bits " << bits << ", word pairs " << words
               << ", picture difference " << ImageLikeness::difference(pictures[0], pictures[i])
               << "\n";
-    if (shots[i].copy) {
+    if (shots[i].name == "touched.png") {
+      // Alike in hash, text and thumbnail: only the original tells it apart.
+      EXPECT_LE(bits, CleanupHeuristics::nearDuplicateThreshold);
+      EXPECT_TRUE(ImageLikeness::agree(pictures[0], pictures[i]));
+    } else if (shots[i].copy) {
       EXPECT_LE(bits, CleanupHeuristics::nearDuplicateThreshold);
       EXPECT_GE(words, CleanupHeuristics::textAgreement);
       EXPECT_TRUE(ImageLikeness::agree(pictures[0], pictures[i]));
@@ -432,7 +444,7 @@ TEST_F(StorageReportTest, SimilarGroupsHoldCopiesOfOneScreenNotScreensOfOneLayou
   QList<QUuid> grouped;
   for (const ScreenshotItem &item : report.duplicateGroups[0])
     grouped.append(item.id);
-  EXPECT_EQ(grouped, ids.mid(0, 4));
+  EXPECT_EQ(grouped, ids.mid(0, 3));
 }
 
 namespace {
@@ -588,4 +600,164 @@ TEST_F(StorageReportTest, SmallCapturesWithWordsAreNotAccidental) {
       StorageReport::compute(library.readUpTo(2), {}, library.root, library.textsUpTo(2));
   EXPECT_TRUE(tinyNames(waiting).isEmpty());
   EXPECT_EQ(waiting.pendingTextCount, 2);
+}
+
+namespace {
+
+// A library in a real store: each capture saved below Originals, given its thumbnail and hash by
+// the import's own code, its text read by the engine and stored only once it is "read".
+class StoredLibrary {
+public:
+  explicit StoredLibrary(const QString &folder)
+      : root_(folder + "/library"), stack_(false, prepared(folder) + "/Library.store"),
+        repo_(stack_) {}
+
+  void add(const QString &name, const QImage &image, const char *format = "PNG", int quality = -1) {
+    const QString extension = QString::fromLatin1(format) == "JPEG" ? "jpg" : "png";
+    const QString rel = QStringLiteral("Originals/%1.%2").arg(uuidString(newUuid()), extension);
+    QDir().mkpath(root_ + "/Originals");
+    const QString path = root_ + "/" + rel;
+    ASSERT_TRUE(image.save(path, format, quality));
+    const std::optional<qint64> hash = PerceptualHash::dHash(path);
+    ASSERT_TRUE(hash);
+    const QUuid id =
+        repo_
+            .importScreenshot(
+                test::ScreenshotDraftBuilder()
+                    .named(name)
+                    .storedAt(rel)
+                    .bytes(QFileInfo(path).size())
+                    .size(image.width(), image.height())
+                    .type(extension)
+                    // Listed newest first in the order added.
+                    .captured(QDateTime::currentDateTimeUtc().addSecs(-60 * names_.size())))
+            .id;
+    const QString thumbnail = QStringLiteral("Thumbnails/%1.jpg").arg(uuidString(id));
+    ThumbnailGenerator::generate(path, root_ + "/" + thumbnail, ThumbnailGenerator::maxPixelSize);
+    repo_.update(id, [&](ScreenshotItem &item) {
+      item.perceptualHash = *hash;
+      item.thumbnailRelPath = thumbnail;
+      item.setOcrStatus(ProcessingStatus::pending);
+    });
+    ids_.append(id);
+    names_.append(name);
+    paths_.append(path);
+  }
+
+  // Reads the texts of the next items in the order added, as the text reader would.
+  void readUpTo(qsizetype count) {
+    for (; read_ < std::min(count, ids_.size()); ++read_) {
+      const OCROutput ocr = OCREngine::recognize(paths_[read_], {QStringLiteral("en")});
+      repo_.saveOCRResult(ids_[read_],
+                          OCRResult::create(newUuid(), ocr.rawText, "[]", {}, ocr.meanConfidence,
+                                            ocr.engineVersion, QDateTime::currentDateTimeUtc(),
+                                            false, std::nullopt));
+      repo_.update(ids_[read_],
+                   [](ScreenshotItem &item) { item.setOcrStatus(ProcessingStatus::done); });
+    }
+  }
+
+  // The report's groups by name, each group in order and the groups sorted.
+  std::vector<std::string> offered(bool textsComing = true) {
+    QThreadPool pool;
+    auto future = StorageReport::analyze(repo_, root_, {}, textsComing, &pool);
+    // Unoptimised and instrumented builds take a while over fifty originals.
+    EXPECT_TRUE(test::spinFuture(future, 600000));
+    std::vector<std::string> groups;
+    for (const QList<ScreenshotItem> &group : future.result().duplicateGroups) {
+      QStringList names;
+      for (const ScreenshotItem &item : group)
+        names.append(names_.at(ids_.indexOf(item.id)));
+      groups.push_back(names.join(" + ").toStdString());
+    }
+    std::sort(groups.begin(), groups.end());
+    return groups;
+  }
+
+  const QStringList &names() const { return names_; }
+  qsizetype read() const { return read_; }
+  qint64 hashOf(qsizetype i) { return *repo_.find(ids_[i])->perceptualHash; }
+
+private:
+  static QString prepared(const QString &folder) {
+    QDir().mkpath(folder + "/store");
+    return folder + "/store";
+  }
+  QString root_;
+  PersistenceStack stack_;
+  ScreenshotRepository repo_;
+  QList<QUuid> ids_;
+  QStringList names_, paths_;
+  qsizetype read_ = 0;
+};
+
+} // namespace
+
+// Look-alike screens (one line, word, digit or message apart; blank screens of near colours) whose
+// hashes are near are never offered as one capture; every true copy of a capture is offered with
+// it, in a real store, before the texts are read, while they are read and after.
+TEST_F(StorageReportTest, LookAlikesAreNeverOfferedTrueCopiesAlwaysAre) {
+  StoredLibrary library(temp.path("cleanup"));
+  // Two captures with all their copies, added first so that each is read before its copies.
+  const QString passed = QStringLiteral("100% tests passed, 0 tests failed out of 12   PASSED");
+  const struct {
+    QString name;
+    QImage image;
+  } originals[] = {
+      {"terminal", test::terminalScreen(passed, true, 1.0, 1)},
+      {"invoice", test::invoiceScreen(QStringLiteral("512.07"), 2.0)},
+  };
+  QList<QStringList> families;
+  for (const auto &original : originals) {
+    library.add(original.name, original.image);
+    families.append({original.name});
+  }
+  // The double-density pairs are left to the pictures' own test: they add time, not cases.
+  QList<test::LookAlikePair> pairs = test::lookAlikePairs();
+  pairs.removeIf([](const test::LookAlikePair &pair) {
+    return QString::fromLatin1(pair.name).startsWith("high-density");
+  });
+  const QList<test::TrueCopy> copies = test::trueCopies();
+  // Copies and look-alikes interleaved, so that both are read at every stage.
+  for (qsizetype i = 0; i < std::max(pairs.size(), copies.size()); ++i) {
+    for (qsizetype f = 0; f < families.size() && i < copies.size(); ++f) {
+      const QString name = families[f].first() + ", " + copies[i].name;
+      library.add(name, copies[i].make(originals[f].image), copies[i].format, copies[i].quality);
+      families[f].append(name);
+    }
+    if (i < pairs.size()) {
+      library.add(QStringLiteral("%1 (first)").arg(pairs[i].name), pairs[i].first);
+      library.add(QStringLiteral("%1 (second)").arg(pairs[i].name), pairs[i].second);
+    }
+  }
+
+  // Without a closer look most look-alikes would pass: their hashes are near.
+  int nearPairs = 0;
+  for (qsizetype i = 0; i < library.names().size(); ++i)
+    if (library.names()[i].endsWith(" (first)"))
+      nearPairs += PerceptualHash::isNearDuplicate(library.hashOf(i), library.hashOf(i + 1),
+                                                   StorageReport::duplicateThreshold);
+  EXPECT_GE(nearPairs, pairs.size() * 3 / 4);
+
+  // The groups expected once the first `read` items are read: each capture that is read with
+  // its copies read so far.
+  auto expected = [&](qsizetype read) {
+    std::vector<std::string> groups;
+    for (const QStringList &family : families) {
+      QStringList group;
+      for (const QString &name : family)
+        if (library.names().indexOf(name) < read)
+          group.append(name);
+      if (group.size() >= 2)
+        groups.push_back(group.join(" + ").toStdString());
+    }
+    std::sort(groups.begin(), groups.end());
+    return groups;
+  };
+  const qsizetype count = library.names().size();
+  for (const qsizetype read : {qsizetype(0), count / 2, count}) {
+    SCOPED_TRACE(read);
+    library.readUpTo(read);
+    EXPECT_EQ(library.offered(), expected(read));
+  }
 }
