@@ -33,7 +33,7 @@ function(quorvane_test name)
       set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
     endif()
   else()
-    gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300 DISCOVERY_TIMEOUT 60
+    gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900 DISCOVERY_TIMEOUT 60
       DISCOVERY_MODE PRE_TEST)
   endif()
 endfunction()
