@@ -207,7 +207,6 @@ std::optional<QFuture<void>> OCRProcessor::releaseIdle() {
   });
 }
 
-
 void OCRProcessor::startDrain() {
   languages_ = settings_.load().ocr.languages;
   stopping_ = false;
@@ -408,11 +407,11 @@ void OCRProcessor::failUnread(ProcessingJob job, const QString &reason) {
     return;
   }
   try {
-    screenshots_.update(job.screenshotID, [failed = job.status() == JobStatus::failed](
-                                              ScreenshotItem &stored) {
-      stored.setOcrStatus(failed ? ProcessingStatus::failed : ProcessingStatus::pending);
-      stored.modifiedDate = QDateTime::currentDateTimeUtc();
-    });
+    screenshots_.update(
+        job.screenshotID, [failed = job.status() == JobStatus::failed](ScreenshotItem &stored) {
+          stored.setOcrStatus(failed ? ProcessingStatus::failed : ProcessingStatus::pending);
+          stored.modifiedDate = QDateTime::currentDateTimeUtc();
+        });
   } catch (const std::exception &) {
     // The item's record is the one that could not be read; the job keeps the reason.
   }

@@ -1,5 +1,5 @@
-#include "JobsKit/OCRProcessor.h"
 #include "JobsKit/ReaderCrashNote.h"
+#include "JobsKit/OCRProcessor.h"
 
 #include "ScreenshotDraftBuilder.h"
 #include "TempHome.h"
@@ -111,7 +111,8 @@ TEST_F(ReaderProcess, AReadThatCrashesTheProcessSpendsItsAttemptsAndTheQueueGoes
     const ProcessingJob failed = job(bad);
     EXPECT_EQ(failed.status(), JobStatus::failed);
     EXPECT_EQ(failed.attemptCount, OCRProcessor::maxAttempts);
-    EXPECT_EQ(failed.errorMessage, QStringLiteral("The text reader crashed while reading this image."));
+    EXPECT_EQ(failed.errorMessage,
+              QStringLiteral("The text reader crashed while reading this image."));
     EXPECT_EQ(item(bad).ocrStatus(), ProcessingStatus::failed);
     EXPECT_EQ(job(fine).status(), JobStatus::done);
     EXPECT_EQ(job(fine).attemptCount, 1);

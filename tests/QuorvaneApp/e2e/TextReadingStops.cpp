@@ -103,8 +103,7 @@ protected:
   void SetUp() override {
     KilledProcess::SetUp();
     ASSERT_TRUE(QDir().mkpath(libraryRoot()));
-    if (::mount("tmpfs", libraryRoot().toUtf8().constData(), "tmpfs", 0, "size=48m,mode=0700") !=
-        0)
+    if (::mount("tmpfs", libraryRoot().toUtf8().constData(), "tmpfs", 0, "size=48m,mode=0700") != 0)
       GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
     mounted = true;
   }
@@ -165,8 +164,7 @@ TEST_F(FullDiskProcess, TextReadingGoesOnByItselfOnceTheDiskHasSpaceAgain) {
       << ocrState();
   ASSERT_TRUE(QFile::remove(filler));
 
-  ASSERT_TRUE(waitUntil([&] { return ocrDrained() && ocrJobsRunning(storePath()) == "0"; },
-                        180000))
+  ASSERT_TRUE(waitUntil([&] { return ocrDrained() && ocrJobsRunning(storePath()) == "0"; }, 180000))
       << ocrState() << "; " << dumpThreads();
   quit();
   if (HasFatalFailure())
