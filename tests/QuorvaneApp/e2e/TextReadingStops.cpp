@@ -17,15 +17,15 @@ using namespace quorvane::test;
 
 namespace {
 
-// A page of text that takes the recogniser a while.
+// A page of text that takes the recogniser a moment. (A quit waits for the reads under way.)
 QByteArray textPage(int page) {
   QStringList lines;
-  for (int line = 0; line < 12; ++line)
+  for (int line = 0; line < 6; ++line)
     lines << QStringLiteral("Page %1 line %2: harbour schedule review budget invoice %3")
                  .arg(page)
                  .arg(line)
                  .arg(7000 + page * 31 + line);
-  return screenshotPng(lines, 1400);
+  return screenshotPng(lines, 1000);
 }
 
 QString ocrJobsRunning(const QString &store) {
@@ -53,7 +53,7 @@ TEST_F(KilledProcess, KilledAndQuitWhileTextsAreReadSpendsNoAttempt) {
   prepareUser(false);
   if (HasFatalFailure())
     return;
-  constexpr int count = 10;
+  constexpr int count = 16;
   QStringList hashes;
   launch();
   if (HasFatalFailure())
