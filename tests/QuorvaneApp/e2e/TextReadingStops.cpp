@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include <sys/mount.h>
@@ -16,6 +17,10 @@ using namespace quorvane;
 using namespace quorvane::test;
 
 namespace {
+
+// The quit waits for the reads under way, which the sanitizers make many times slower (four
+// at once, on a busy machine, took over 30 s).
+constexpr int quitWhileReadingMs = 180'000;
 
 // A page of text that takes the recogniser a moment. (A quit waits for the reads under way.)
 QByteArray textPage(int page) {
@@ -76,10 +81,16 @@ TEST_F(KilledProcess, KilledAndQuitWhileTextsAreReadSpendsNoAttempt) {
     }
     ASSERT_TRUE(waitUntil([&] { return ocrJobsRunning(storePath()).toInt() > 0; }, 300000))
         << "no text was being read: " << ocrState();
-    if (stop == 2)
-      quit();
-    else
+    if (stop == 2) {
+      // A logout: the reads under way end, their results unstored.
+      ASSERT_EQ(::kill(pid_t(app->processId()), SIGTERM), 0);
+      ASSERT_TRUE(app->waitForFinished(quitWhileReadingMs))
+          << "no exit after SIGTERM; " << dumpThreads();
+      EXPECT_EQ(app->exitCode(), 0);
+      app.reset();
+    } else {
       killNow();
+    }
     if (HasFatalFailure())
       return;
   }
