@@ -24,9 +24,8 @@
 namespace quorvane {
 
 namespace {
-// How long a write waits for another connection's lock (a tool inspecting the file) before
-// failing; the application itself uses one connection.
-constexpr int kBusyTimeoutMs = 5000;
+// How long a reader on another thread waits for a lock (a checkpoint) before failing.
+constexpr int kBusyTimeoutMs = int(PersistenceStack::busyWait.count());
 
 // Makes the schema's later indexes a store lacks (one written by an older build).
 void addLaterIndexes(PersistenceStack &stack) {
@@ -236,7 +235,7 @@ void PersistenceStack::open() {
       },
       this);
   db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-  db.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyTimeoutMs));
+  setBusyWait(busyWait);
 
   // Read the version before anything that could write, so a foreign or newer file is left as
   // it was. A file that is not an SQLite database fails here.
@@ -319,6 +318,14 @@ void PersistenceStack::open() {
   } else {
     addLaterIndexes(*this);
   }
+}
+
+void PersistenceStack::setBusyWait(std::chrono::milliseconds wait) {
+  checkThread();
+  if (!db_)
+    return;
+  sqlite3_busy_timeout(db_->handle(), int(wait.count()));
+  currentBusyWait_ = wait;
 }
 
 void PersistenceStack::setSyncedCommits(bool synced) noexcept {

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -91,6 +92,13 @@ public:
 
   bool inTransaction() const { return depth_ > 0; }
 
+  // How long a write waits for another connection's write lock (another program holding the
+  // store) before it fails as busy (StoreError::isBusy()).
+  static constexpr std::chrono::milliseconds busyWait{5000};
+  // Changes that wait for the writes that follow, until changed again; busyWait at open.
+  void setBusyWait(std::chrono::milliseconds wait);
+  std::chrono::milliseconds currentBusyWait() const { return currentBusyWait_; }
+
   // Goes up whenever this connection has changed rows that views of the library read: items,
   // their text, organisation, jobs. Writes to the app's own bookkeeping (watched folders'
   // scan marks, settings records such as the import queue) leave it as it is, so a view that
@@ -142,6 +150,7 @@ private:
   QString storePath_;
   std::unique_ptr<SqliteDatabase> db_;
   int depth_ = 0;
+  std::chrono::milliseconds currentBusyWait_ = busyWait;
   bool changePending_ = false;
   bool createdAfresh_ = false;
   bool checkedAtOpen_ = false;

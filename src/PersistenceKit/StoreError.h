@@ -30,6 +30,9 @@ public:
   const QString &detail() const noexcept { return detail_; }
   // The extended SQLite result code, 0 when the failure did not come from SQLite.
   int sqliteCode() const noexcept { return sqliteCode_; }
+  // Another connection holds the store's write lock (SQLITE_BUSY and its extended codes): the
+  // same change may well be taken a moment later.
+  bool isBusy() const noexcept { return (sqliteCode_ & 0xff) == 5; }
 
 private:
   static QString describe(Kind kind, const QString &detail) {

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -169,6 +170,39 @@ TEST_F(PersistenceStackTest, FailedTransactionLeavesNothingAndNestedScopesRollBa
     }
   });
   EXPECT_EQ(rowCount(stack, QStringLiteral("ScreenshotItem")), 1);
+}
+
+// Another connection holding the write lock (another program on the store) refuses a write
+// as busy once the wait asked for has passed; the same write goes through once it is let go.
+TEST_F(PersistenceStackTest, AWriteRefusedForAnotherConnectionsLockIsBusy) {
+  auto stack = openFile();
+  EXPECT_EQ(stack->currentBusyWait(), PersistenceStack::busyWait);
+  SqliteDatabase other(storePath(), false);
+  other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+  stack->setBusyWait(std::chrono::milliseconds(25));
+  const auto insert = [&](const QString &hash) {
+    stack->transaction([&] { Records::insert(stack->database(), makeItem(hash)); });
+  };
+  QElapsedTimer waited;
+  waited.start();
+  try {
+    insert(QStringLiteral("a"));
+    ADD_FAILURE() << "written past another connection's lock";
+  } catch (const StoreError &error) {
+    EXPECT_TRUE(error.isBusy()) << error.message().toStdString();
+  }
+  // Far below the store's usual wait, which a loaded machine does not stretch this much.
+  EXPECT_LT(waited.elapsed(), 2500);
+  EXPECT_FALSE(stack->inTransaction());
+  other.exec(QStringLiteral("COMMIT"));
+  insert(QStringLiteral("a"));
+  EXPECT_EQ(rowCount(*stack, QStringLiteral("ScreenshotItem")), 1);
+  try {
+    insert(QStringLiteral("a")); // the same content hash
+    ADD_FAILURE() << "a duplicate was stored";
+  } catch (const StoreError &error) {
+    EXPECT_FALSE(error.isBusy());
+  }
 }
 
 TEST_F(PersistenceStackTest, ChangedIsEmittedOncePerEventLoopTurn) {

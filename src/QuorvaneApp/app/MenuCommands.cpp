@@ -1,6 +1,7 @@
 #include "QuorvaneApp/app/MenuCommands.h"
 
 #include "QuorvaneApp/shared/CommandKeys.h"
+#include "QuorvaneApp/state/ItemDeletion.h"
 
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
@@ -229,8 +230,9 @@ void MenuCommands::trigger(const QString &id) {
       return;
     enhanceWithAI(resolvedSelection());
   } else if (id == QLatin1String("moveToRecentlyDeleted")) {
-    withSelection([this](const QList<QUuid> &ids) { services_->moveToRecentlyDeleted(ids); });
-    model_->clearSelection();
+    withSelection([this](const QList<QUuid> &ids) {
+      ItemDeletion::moveToRecentlyDeleted(services_, model_, ids);
+    });
   } else if (id == QLatin1String("record")) {
     if (services_ && services_->recording())
       services_->recording()->toggle();

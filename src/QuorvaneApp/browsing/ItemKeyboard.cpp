@@ -3,6 +3,7 @@
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/shared/CommandKeys.h"
 #include "QuorvaneApp/state/AppModel.h"
+#include "QuorvaneApp/state/ItemDeletion.h"
 
 #include "QuorvaneCore/Uuid.h"
 
@@ -108,9 +109,7 @@ bool ItemKeyboard::press(int key, int modifiers) {
     const QList<QUuid> selected = model->selectedIDs();
     if (selected.isEmpty())
       return false;
-    if (AppServices *services = wiring_.services())
-      services->moveToRecentlyDeleted(selected);
-    model->clearSelection();
+    ItemDeletion::moveToRecentlyDeleted(wiring_.services(), model, selected);
     anchor_.reset();
     return true;
   }

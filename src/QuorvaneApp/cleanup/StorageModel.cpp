@@ -10,6 +10,7 @@
 #include "PersistenceKit/StoreError.h"
 #include "QuorvaneCore/Uuid.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QVariantMap>
 
@@ -189,9 +190,12 @@ void StorageModel::moveToRecentlyDeleted(const QList<ScreenshotItem> &items) {
   QList<QUuid> ids;
   for (const ScreenshotItem &item : items)
     ids << item.id;
-  if (!ids.isEmpty())
-    services->moveToRecentlyDeleted(ids);
-  refresh();
+  if (ids.isEmpty())
+    return refresh();
+  services->moveToRecentlyDeleted(ids, [self = QPointer<StorageModel>(this)](const QList<QUuid> &) {
+    if (self)
+      self->refresh();
+  });
 }
 
 void StorageModel::moveGroupDuplicates(int groupIndex) {
@@ -238,8 +242,10 @@ void StorageModel::confirmEmptyTrash() {
                           tr("Recently Deleted could not be emptied: %1").arg(error.message()));
     return;
   }
-  services->permanentlyDelete(ids);
-  refresh();
+  services->permanentlyDelete(ids, [self = QPointer<StorageModel>(this)](const QList<QUuid> &) {
+    if (self)
+      self->refresh();
+  });
 }
 
 void StorageModel::cancelEmptyTrash() {

@@ -7,6 +7,7 @@
 #include "QuorvaneApp/services/WhenFinished.h"
 #include "QuorvaneApp/shared/CommandKeys.h"
 #include "QuorvaneApp/shared/FactText.h"
+#include "QuorvaneApp/state/ItemDeletion.h"
 
 #include "PersistenceKit/SystemCategories.h"
 #include "QuorvaneCore/Uuid.h"
@@ -317,10 +318,7 @@ void InspectorDetails::deleteItem(const QString &id) {
   const std::optional<QUuid> uuid = shownItem(id);
   if (!uuid)
     return;
-  if (wiring_.services())
-    wiring_.services()->moveToRecentlyDeleted({*uuid});
-  if (wiring_.appModel())
-    wiring_.appModel()->clearSelection();
+  ItemDeletion::moveToRecentlyDeleted(wiring_.services(), wiring_.appModel(), {*uuid});
 }
 
 QVariantMap InspectorDetails::dragData(const QString &id) {
@@ -403,9 +401,15 @@ void InspectorDetails::exportMarkdown(const QString &id) {
     wiring_.services()->exportMarkdown(*uuid);
 }
 
-bool InspectorDetails::saveUserMarkdown(const QString &id, const QString &text) {
+void InspectorDetails::saveUserMarkdown(const QString &id, const QString &text) {
   const std::optional<QUuid> uuid = shownItem(id);
-  return uuid && wiring_.services() && wiring_.services()->saveUserMarkdown(*uuid, text);
+  if (!uuid || !wiring_.services())
+    return;
+  wiring_.services()->saveUserMarkdown(*uuid, text,
+                                       [self = QPointer<InspectorDetails>(this), id](bool saved) {
+                                         if (self && saved)
+                                           emit self->markdownSaved(id);
+                                       });
 }
 
 void InspectorDetails::revertUserMarkdown(const QString &id) {

@@ -27,8 +27,8 @@ class AppServices;
 
 // The inspector's view of the primary selection: which item is shown, everything its
 // details and sections draw, and the actions on the item itself. Everything is read afresh
-// from the store after each change. Filing the item is ItemOrganization's; unsent notes are
-// NoteDrafts'.
+// from the store after each change. Filing the item is ItemOrganization's; unsent notes and
+// tags are TextDrafts'.
 //
 // Actions name the item they were meant for; one aimed at an item that is no longer the one
 // shown does nothing, so text typed for one item never lands on another.
@@ -71,9 +71,9 @@ public:
   Q_INVOKABLE void generateMarkdown(const QString &id, int mode);
   Q_INVOKABLE bool copyMarkdown(const QString &id);
   Q_INVOKABLE void exportMarkdown(const QString &id);
-  // True once the store has the text; the editor keeps it open otherwise (the banner says
-  // why).
-  Q_INVOKABLE bool saveUserMarkdown(const QString &id, const QString &text);
+  // markdownSaved() once the store has the text (later when the store is busy); the editor
+  // stays open otherwise, the banner saying why.
+  Q_INVOKABLE void saveUserMarkdown(const QString &id, const QString &text);
   Q_INVOKABLE void revertUserMarkdown(const QString &id);
 
   Q_INVOKABLE void refresh();
@@ -89,6 +89,7 @@ public:
 signals:
   void itemIdChanged();
   void detailsChanged();
+  void markdownSaved(const QString &id);
 
 private:
   void rewire();

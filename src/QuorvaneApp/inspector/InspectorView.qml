@@ -25,8 +25,11 @@ Rectangle {
     InspectorDetails {
         id: controller
     }
-    NoteDrafts {
-        id: drafts
+    TextDrafts {
+        id: unsentNotes
+    }
+    TextDrafts {
+        id: unsentTags
     }
 
     Column {
@@ -64,7 +67,8 @@ Rectangle {
                 anchors.fill: parent
                 itemId: holder.modelData
                 inspector: controller // qmllint disable unqualified
-                noteDrafts: drafts // qmllint disable unqualified
+                noteDrafts: unsentNotes // qmllint disable unqualified
+                tagDrafts: unsentTags // qmllint disable unqualified
             }
         }
     }

@@ -15,7 +15,8 @@ ScrollView {
 
     required property string itemId
     required property InspectorDetails inspector
-    required property NoteDrafts noteDrafts
+    required property TextDrafts noteDrafts
+    required property TextDrafts tagDrafts
     readonly property inspectorItem details: inspector.details
 
     clip: true
@@ -211,6 +212,7 @@ ScrollView {
             itemId: root.itemId
             inspector: root.inspector
             noteDrafts: root.noteDrafts
+            tagDrafts: root.tagDrafts
         }
 
         // File facts.

@@ -2,12 +2,14 @@
 
 #include "QuorvaneApp/inspector/InspectorDetails.h"
 #include "QuorvaneApp/inspector/TagGrid.h"
+#include "QuorvaneApp/inspector/TextDrafts.h"
 #include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/AppServices.h"
 
 #include "QuorvaneCore/Uuid.h"
 
 #include <exception>
+#include <utility>
 
 namespace quorvane {
 
@@ -35,124 +37,139 @@ void ItemOrganization::setInspector(InspectorDetails *inspector) {
   emit inspectorChanged();
 }
 
+void ItemOrganization::setTagDrafts(TextDrafts *drafts) {
+  if (tagDrafts_ == drafts)
+    return;
+  tagDrafts_ = drafts;
+  emit draftsChanged();
+}
+
+void ItemOrganization::setNoteDrafts(TextDrafts *drafts) {
+  if (noteDrafts_ == drafts)
+    return;
+  noteDrafts_ = drafts;
+  emit draftsChanged();
+}
+
 std::optional<QUuid> ItemOrganization::target(const QString &id) const {
   return inspector_ ? inspector_->shownItem(id) : std::nullopt;
 }
 
-void ItemOrganization::reindex(const QUuid &id) {
-  AppServices *services = inspector_ ? inspector_->wiring().services() : nullptr;
-  if (!services)
-    return;
-  const QList<ScreenshotItem> found = services->items({id});
-  if (!found.isEmpty())
-    services->reindexSoon(found.first());
+AppServices *ItemOrganization::services() const {
+  return inspector_ ? inspector_->wiring().services() : nullptr;
 }
 
-void ItemOrganization::fail(const QString &sentence, const std::exception &error) const {
-  ActionFailure::report(inspector_ ? inspector_->wiring().services() : nullptr,
-                        sentence.arg(ActionFailure::reason(error)));
+void ItemOrganization::change(const QUuid &id, const QString &sentence, std::function<void()> write,
+                              std::function<void(bool stored)> answered) {
+  AppServices *hub = services();
+  if (!hub)
+    return;
+  // The answer may come after this object went: it holds only what outlives it (the hub's own
+  // writes never answer after the hub).
+  hub->userWrites().run(std::move(write), [hub, id, sentence, answered = std::move(answered)](
+                                              const std::optional<QString> &failure) {
+    if (failure) {
+      ActionFailure::report(hub, sentence.arg(*failure));
+    } else {
+      const QList<ScreenshotItem> found = hub->items({id});
+      if (!found.isEmpty())
+        hub->reindexSoon(found.first());
+    }
+    if (answered)
+      answered(!failure);
+  });
 }
 
 void ItemOrganization::assignCategory(const QString &id, const QString &categoryId) {
   const std::optional<QUuid> uuid = target(id);
-  if (!uuid || !inspector_->wiring().services())
+  AppServices *hub = services();
+  if (!uuid || !hub)
     return;
   const std::optional<QUuid> category = categoryId.isEmpty() ? std::nullopt : parseUuid(categoryId);
   if (!categoryId.isEmpty() && !category)
     return;
-  try {
-    inspector_->wiring().services()->organization().assign(category, *uuid);
-  } catch (const std::exception &error) {
-    return fail(tr("The category could not be set: %1"), error);
-  }
-  reindex(*uuid);
+  change(*uuid, tr("The category could not be set: %1"),
+         [hub, category, item = *uuid] { hub->organization().assign(category, item); });
 }
 
 void ItemOrganization::toggleProject(const QString &id, const QString &projectId) {
   const std::optional<QUuid> uuid = target(id);
   const std::optional<QUuid> project = parseUuid(projectId);
-  if (!uuid || !project || !inspector_->wiring().services())
+  AppServices *hub = services();
+  if (!uuid || !project || !hub)
     return;
-  OrganizationRepository &org = inspector_->wiring().services()->organization();
-  try {
+  // Member or not is read when the change is made, so two quick choices undo each other.
+  change(*uuid, tr("The project could not be changed: %1"), [hub, item = *uuid, project] {
+    OrganizationRepository &org = hub->organization();
     QString name;
     for (const Project &p : org.fetchProjects(true))
       if (p.id == *project)
         name = p.name;
     bool member = false;
-    for (const Project &p : org.projects(*uuid))
+    for (const Project &p : org.projects(item))
       member = member || p.name == name;
     if (member)
-      org.remove(*uuid, *project);
+      org.remove(item, *project);
     else
-      org.add(*uuid, *project);
-  } catch (const std::exception &error) {
-    return fail(tr("The project could not be changed: %1"), error);
-  }
-  reindex(*uuid);
+      org.add(item, *project);
+  });
 }
 
 void ItemOrganization::removeTag(const QString &id, const QString &name) {
   const std::optional<QUuid> uuid = target(id);
-  if (!uuid || !inspector_->wiring().services())
+  AppServices *hub = services();
+  if (!uuid || !hub)
     return;
-  try {
-    inspector_->wiring().services()->organization().untag(*uuid, name);
-  } catch (const std::exception &error) {
-    return fail(tr("The tag could not be removed: %1"), error);
-  }
-  reindex(*uuid);
+  change(*uuid, tr("The tag could not be removed: %1"),
+         [hub, item = *uuid, name] { hub->organization().untag(item, name); });
 }
 
-bool ItemOrganization::submitTag(const QString &id, const QString &text) {
+void ItemOrganization::submit(TextDrafts *drafts, const QString &id, const QString &text,
+                              const QString &trimmed, const QString &sentence,
+                              std::function<void(AppServices &, const QUuid &)> write) {
+  if (trimmed.isEmpty())
+    return;
+  const std::optional<QUuid> uuid = target(id);
+  AppServices *hub = services();
+  if (!uuid || !hub)
+    return; // not the item the text was typed for: keep the text, store nothing
+  if (drafts && drafts->submitting(*uuid))
+    return; // the same text would be stored twice
+  if (drafts)
+    drafts->setSubmitting(*uuid, true);
+  change(
+      *uuid, sentence, [hub, item = *uuid, write = std::move(write)] { write(*hub, item); },
+      [drafts = QPointer<TextDrafts>(drafts), item = *uuid, text](bool stored) {
+        if (!drafts)
+          return;
+        drafts->setSubmitting(item, false);
+        if (stored)
+          drafts->settle(item, text);
+      });
+}
+
+void ItemOrganization::submitTag(const QString &id, const QString &text) {
   const QString trimmed = trimSpacesAndTabs(text);
-  if (trimmed.isEmpty())
-    return false;
-  const std::optional<QUuid> uuid = target(id);
-  if (!uuid)
-    return false; // not the item the text was typed for: keep the text, store nothing
-  if (AppServices *services = inspector_->wiring().services()) {
-    try {
-      services->organization().tag(*uuid, trimmed);
-    } catch (const std::exception &error) {
-      fail(tr("The tag could not be added: %1"), error);
-      return false; // the field keeps the text
-    }
-    reindex(*uuid);
-  }
-  return true;
+  submit(tagDrafts_, id, text, trimmed, tr("The tag could not be added: %1"),
+         [trimmed](AppServices &hub, const QUuid &item) { hub.organization().tag(item, trimmed); });
 }
 
-bool ItemOrganization::submitNote(const QString &id, const QString &text) {
+void ItemOrganization::submitNote(const QString &id, const QString &text) {
   const QString trimmed = text.trimmed();
-  if (trimmed.isEmpty())
-    return false;
-  const std::optional<QUuid> uuid = target(id);
-  if (!uuid)
-    return false;
-  if (AppServices *services = inspector_->wiring().services()) {
-    try {
-      services->organization().addNote(*uuid, trimmed, QStringLiteral("user"));
-    } catch (const std::exception &error) {
-      fail(tr("The note could not be added: %1"), error);
-      return false; // the field keeps the text
-    }
-    reindex(*uuid);
-  }
-  return true;
+  submit(noteDrafts_, id, text, trimmed, tr("The note could not be added: %1"),
+         [trimmed](AppServices &hub, const QUuid &item) {
+           hub.organization().addNote(item, trimmed, QStringLiteral("user"));
+         });
 }
 
 void ItemOrganization::deleteNote(const QString &id, const QString &noteId) {
   const std::optional<QUuid> uuid = target(id);
   const std::optional<QUuid> note = parseUuid(noteId);
-  if (!uuid || !note || !inspector_->wiring().services())
+  AppServices *hub = services();
+  if (!uuid || !note || !hub)
     return;
-  try {
-    inspector_->wiring().services()->organization().deleteNote(*note);
-  } catch (const std::exception &error) {
-    return fail(tr("The note could not be deleted: %1"), error);
-  }
-  reindex(*uuid);
+  change(*uuid, tr("The note could not be deleted: %1"),
+         [hub, note] { hub->organization().deleteNote(*note); });
 }
 
 int ItemOrganization::tagColumns(qreal width) const {

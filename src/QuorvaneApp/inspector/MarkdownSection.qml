@@ -247,6 +247,13 @@ Column {
         text: root.draft
         onTextEdited: function(value) { root.draft = value }
         // Closed only once stored: on a failure the banner says why and the text stays.
-        onSaveRequested: if (root.inspector.saveUserMarkdown(root.itemId, root.draft)) editor.close()
+        onSaveRequested: root.inspector.saveUserMarkdown(root.itemId, root.draft)
+    }
+    Connections {
+        target: root.inspector
+        function onMarkdownSaved(id) {
+            if (id === root.itemId)
+                editor.close()
+        }
     }
 }

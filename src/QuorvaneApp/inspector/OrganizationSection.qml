@@ -15,11 +15,15 @@ Column {
 
     required property string itemId
     required property InspectorDetails inspector
-    // Unsent notes, kept by the inspector while other items are shown.
-    required property NoteDrafts noteDrafts
+    // Unsent notes and tags, kept by the inspector while other items are shown and until the
+    // store took them.
+    required property TextDrafts noteDrafts
+    required property TextDrafts tagDrafts
     readonly property inspectorItem details: inspector.details
     readonly property ItemOrganization organization: ItemOrganization {
         inspector: root.inspector
+        noteDrafts: root.noteDrafts
+        tagDrafts: root.tagDrafts
     }
 
     spacing: 14
@@ -188,7 +192,17 @@ Column {
                 Accessible.name: qsTr("Add tag")
                 Accessible.focusable: true
                 Accessible.focused: activeFocus
-                onAccepted: if (root.organization.submitTag(root.itemId, text)) text = ""
+                // A tag not yet stored waits with its item while others are shown.
+                Component.onCompleted: text = root.tagDrafts.draft(root.itemId)
+                onTextChanged: root.tagDrafts.setDraft(root.itemId, text)
+                onAccepted: root.organization.submitTag(root.itemId, text)
+                Connections {
+                    target: root.tagDrafts
+                    function onSettled(id) {
+                        if (id === root.itemId)
+                            tagField.text = ""
+                    }
+                }
                 Text {
                     anchors.fill: parent
                     visible: tagField.text.length === 0
@@ -294,8 +308,14 @@ Column {
                         event.accepted = false
                         return
                     }
-                    if (root.organization.submitNote(root.itemId, text))
-                        text = ""
+                    root.organization.submitNote(root.itemId, text)
+                }
+                Connections {
+                    target: root.noteDrafts
+                    function onSettled(id) {
+                        if (id === root.itemId)
+                            noteField.text = ""
+                    }
                 }
                 Text {
                     anchors.fill: parent

@@ -140,14 +140,11 @@ void ProjectsModel::setArchived(const QString &projectId, bool archived) {
   const std::optional<QUuid> id = parseUuid(projectId);
   if (!services || !id)
     return;
-  try {
-    services->organization().setProjectArchived(*id, archived);
-  } catch (const StoreError &error) {
-    // The store keeps the state it had; the card shows it.
-    ActionFailure::report(services, (archived ? tr("Couldn't archive the project: %1")
-                                              : tr("Couldn't restore the project: %1"))
-                                        .arg(ActionFailure::reason(error)));
-  }
+  // Refused, the store keeps the state it had; the card shows it.
+  services->userWrites().run(
+      [services, id = *id, archived] { services->organization().setProjectArchived(id, archived); },
+      ActionFailure::told(services, archived ? tr("Couldn't archive the project: %1")
+                                             : tr("Couldn't restore the project: %1")));
 }
 
 void ProjectsModel::remove(const QString &projectId) {
@@ -155,12 +152,8 @@ void ProjectsModel::remove(const QString &projectId) {
   const std::optional<QUuid> id = parseUuid(projectId);
   if (!services || !id)
     return;
-  try {
-    services->organization().deleteProject(*id);
-  } catch (const StoreError &error) {
-    ActionFailure::report(services,
-                          tr("Couldn't delete the project: %1").arg(ActionFailure::reason(error)));
-  }
+  services->userWrites().run([services, id = *id] { services->organization().deleteProject(id); },
+                             ActionFailure::told(services, tr("Couldn't delete the project: %1")));
 }
 
 bool ProjectsModel::drop(const QStringList &payloads, const QString &projectName) {

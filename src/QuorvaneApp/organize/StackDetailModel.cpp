@@ -10,6 +10,8 @@
 #include "PersistenceKit/StoreError.h"
 #include "QuorvaneCore/Uuid.h"
 
+#include <memory>
+
 namespace quorvane {
 
 StackDetailModel::StackDetailModel(QObject *parent)
@@ -73,15 +75,16 @@ bool StackDetailModel::commitRename(const QString &typed) {
   AppServices *services = wiring_.services();
   if (!services)
     return false;
-  try {
-    services->stacks().rename(shown_.stack->id, title);
-  } catch (const StoreError &error) {
-    // The field keeps what was typed.
-    ActionFailure::report(services,
-                          tr("Couldn't rename the stack: %1").arg(ActionFailure::reason(error)));
-    return false;
-  }
-  return true;
+  auto stored = std::make_shared<bool>(false);
+  services->userWrites().run(
+      [services, id = shown_.stack->id, title] { services->stacks().rename(id, title); },
+      [services, stored](const std::optional<QString> &failure) {
+        *stored = !failure;
+        // The field keeps what was typed.
+        if (failure)
+          ActionFailure::report(services, tr("Couldn't rename the stack: %1").arg(*failure));
+      });
+  return *stored;
 }
 
 void StackDetailModel::combine() {
@@ -103,12 +106,8 @@ void StackDetailModel::dissolve() {
   AppServices *services = wiring_.services();
   if (!services || !id())
     return;
-  try {
-    services->stacks().dissolve(*id());
-  } catch (const StoreError &error) {
-    ActionFailure::report(services,
-                          tr("Couldn't dissolve the stack: %1").arg(ActionFailure::reason(error)));
-  }
+  services->userWrites().run([services, id = *id()] { services->stacks().dissolve(id); },
+                             ActionFailure::told(services, tr("Couldn't dissolve the stack: %1")));
 }
 
 } // namespace quorvane

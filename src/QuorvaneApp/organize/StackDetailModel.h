@@ -45,7 +45,8 @@ public:
   FilteredItemsModel *members() const { return members_; }
 
   // Stores the typed title without surrounding spaces and tabs, unless that is empty or the
-  // stored title already. True when a rename was asked of the store.
+  // stored title already. True when the store took it at once; refused, the banner says why
+  // (while another program holds the store, later).
   Q_INVOKABLE bool commitRename(const QString &typed);
   Q_INVOKABLE void combine();
   Q_INVOKABLE void copy();

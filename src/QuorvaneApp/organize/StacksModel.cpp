@@ -53,12 +53,8 @@ void StacksModel::accept(const QString &stackId) {
   const std::optional<QUuid> id = parseUuid(stackId);
   if (!services || !id)
     return;
-  try {
-    services->stacks().accept(*id);
-  } catch (const StoreError &error) {
-    ActionFailure::report(services,
-                          tr("Couldn't keep the stack: %1").arg(ActionFailure::reason(error)));
-  }
+  services->userWrites().run([services, id = *id] { services->stacks().accept(id); },
+                             ActionFailure::told(services, tr("Couldn't keep the stack: %1")));
 }
 
 void StacksModel::dismiss(const QString &stackId) {
@@ -66,12 +62,8 @@ void StacksModel::dismiss(const QString &stackId) {
   const std::optional<QUuid> id = parseUuid(stackId);
   if (!services || !id)
     return;
-  try {
-    services->stacks().dismiss(*id);
-  } catch (const StoreError &error) {
-    ActionFailure::report(services,
-                          tr("Couldn't dismiss the stack: %1").arg(ActionFailure::reason(error)));
-  }
+  services->userWrites().run([services, id = *id] { services->stacks().dismiss(id); },
+                             ActionFailure::told(services, tr("Couldn't dismiss the stack: %1")));
 }
 
 QVariant StacksModel::data(const QModelIndex &index, int role) const {

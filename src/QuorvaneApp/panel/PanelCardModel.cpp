@@ -11,6 +11,7 @@
 #include "QuorvaneCore/ModelValues.h"
 #include "QuorvaneCore/Uuid.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <exception>
@@ -186,10 +187,14 @@ void PanelCardModel::moveToRecentlyDeleted() {
   AppModel *model = wiring_.appModel();
   // Decided before the move: the expanded card is the primary selection out of selection mode.
   const bool wasExpanded = model && !model->selectionMode() && model->primarySelectedID() == uuid;
-  if (AppServices *services = wiring_.services())
-    services->moveToRecentlyDeleted({*uuid});
-  if (wasExpanded)
-    model->clearSelection();
+  AppServices *services = wiring_.services();
+  if (!services)
+    return;
+  services->moveToRecentlyDeleted(
+      {*uuid}, [model = QPointer<AppModel>(model), wasExpanded](const QList<QUuid> &gone) {
+        if (model && wasExpanded && !gone.isEmpty())
+          model->clearSelection();
+      });
 }
 
 void PanelCardModel::copyText() {

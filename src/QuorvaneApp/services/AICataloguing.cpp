@@ -164,18 +164,22 @@ QString AICataloguing::confirmationInformativeText(const QString &providerName) 
 
 std::optional<QString>
 AICataloguing::saveSettings(const std::function<void(SettingsData &)> &change) {
-  SettingsRepository settings(stack_);
-  SettingsData document = settings.load();
-  change(document);
   try {
-    settings.save(document);
+    storeSettings(change);
   } catch (const std::exception &error) {
     const QString reason = ActionFailure::reason(error);
     qCWarning(logActions).noquote() << "Saving the AI settings failed:" << reason;
     return reason; // nothing changed
   }
-  emit configurationChanged();
   return std::nullopt;
+}
+
+void AICataloguing::storeSettings(const std::function<void(SettingsData &)> &change) {
+  SettingsRepository settings(stack_);
+  SettingsData document = settings.load();
+  change(document);
+  settings.save(document);
+  emit configurationChanged();
 }
 
 bool AICataloguing::eligible(const QUuid &id, const SettingsData::AI &ai) const {

@@ -91,6 +91,8 @@ public:
   // Load, change, save; announces configurationChanged once saved. Returns the reason when the
   // save failed (logged; nothing changed and nothing is announced), none when it was saved.
   std::optional<QString> saveSettings(const std::function<void(SettingsData &)> &change);
+  // The same, throwing the store's error (for the user's writes, which try a busy store again).
+  void storeSettings(const std::function<void(SettingsData &)> &change);
   // The stored key was saved or removed (the Settings window's AI tab calls this).
   void noteKeyChanged() { emit configurationChanged(); }
 

@@ -23,4 +23,12 @@ void log(const char *what, const std::exception &error) {
   qCWarning(logActions).noquote() << QString::fromUtf8(what) << reason(error);
 }
 
+std::function<void(const std::optional<QString> &)> told(AppServices *services,
+                                                         const QString &sentence) {
+  return [services, sentence](const std::optional<QString> &failure) {
+    if (failure)
+      report(services, sentence.arg(*failure));
+  };
+}
+
 } // namespace quorvane::ActionFailure

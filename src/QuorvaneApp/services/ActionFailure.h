@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
+#include <optional>
 
 namespace quorvane {
 
@@ -19,6 +21,10 @@ QString reason(const std::exception &error);
 void report(AppServices *services, const QString &sentence);
 // Logs a failure of work nobody is waiting for.
 void log(const char *what, const std::exception &error);
+// The answer to a write the user asked for (UserWrites) that tells a failure with the sentence,
+// which has a %1 for the reason.
+std::function<void(const std::optional<QString> &failure)> told(AppServices *services,
+                                                                const QString &sentence);
 
 } // namespace ActionFailure
 

@@ -65,6 +65,7 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
                                     : std::make_unique<SystemDesktopShare>()),
       stableWait_(options.stableWait ? std::move(options.stableWait) : capturedFileWait()) {
   Q_ASSERT(QThread::currentThread() == thread());
+  userWrites_ = std::make_unique<UserWrites>(stack_);
   transientMessageClear_.setSingleShot(true);
   transientMessageClear_.setTimerType(Qt::PreciseTimer);
   transientMessageClear_.setInterval(flashDuration);
@@ -223,6 +224,7 @@ void AppServices::releaseStartup() {
 }
 
 AppServices::~AppServices() {
+  userWrites_.reset(); // its last attempts while every service is still there
   // A long read still running stops at its next look and leaves nothing to answer.
   leaving_->store(true);
   readers_.waitForDone();

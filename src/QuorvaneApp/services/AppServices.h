@@ -5,6 +5,7 @@
 #include "QuorvaneApp/services/ScreenshotShareService.h"
 #include "QuorvaneApp/services/StorageReport.h"
 #include "QuorvaneApp/services/ThumbnailLoader.h"
+#include "QuorvaneApp/services/UserWrites.h"
 
 #include "JobsKit/OCRProcessor.h"
 #include "LibraryKit/ImportPipeline.h"
@@ -112,6 +113,8 @@ public:
   ScreenshotShareService *sharing() const { return sharing_.get(); }
   RecordingController *recording() const { return recording_.get(); }
   AICataloguing &ai() { return *ai_; }
+  // The writes the user asks for go through it, so a busy store never holds up the window.
+  UserWrites &userWrites() { return *userWrites_; }
 
   // Finishes once the start-up task has run; startupStarted() is said when it begins.
   QFuture<void> startupFinished() const { return startup_; }
@@ -190,11 +193,15 @@ public:
   void archive(const QList<QUuid> &ids);
   void moveToInbox(const QList<QUuid> &ids);
   void toggleFavorite(const QList<QUuid> &ids);
-  void moveToRecentlyDeleted(const QList<QUuid> &ids);
+  // These writes wait for a busy store without holding up the window; `done` gets the ids
+  // that went, once every one has its answer (at once when the store is free).
+  void moveToRecentlyDeleted(const QList<QUuid> &ids,
+                             std::function<void(const QList<QUuid> &)> done = {});
   void restore(const QList<QUuid> &ids);
   // Index entry first, then the record; the files and the cached image go only once the
   // record deletion was committed.
-  void permanentlyDelete(const QList<QUuid> &ids);
+  void permanentlyDelete(const QList<QUuid> &ids,
+                         std::function<void(const QList<QUuid> &)> done = {});
   void emptyRecentlyDeleted();
   static int daysRemaining(const ScreenshotItem &item, int retentionDays,
                            const QDateTime &now = QDateTime::currentDateTime());
@@ -241,8 +248,10 @@ public:
   bool generateMarkdown(const QUuid &id, MarkdownMode mode);
   void copyMarkdown(const QUuid &id);
   void copyText(const QUuid &id);
-  // False, with the reason in the banner, when the text was not stored.
-  bool saveUserMarkdown(const QUuid &id, const QString &text);
+  // `done` tells whether the text was stored (on a busy store later); the reason of a failure
+  // goes to the banner.
+  void saveUserMarkdown(const QUuid &id, const QString &text,
+                        std::function<void(bool saved)> done = {});
   void revertUserMarkdown(const QUuid &id);
   QFuture<bool> exportMarkdown(const QUuid &id); // true when a file was written
   std::optional<ScreenshotStack> createManualStack(const QList<QUuid> &ids);
@@ -323,6 +332,8 @@ private:
   bool startupRan_ = false;
   bool startupDetectionPending_ = true; // the start-up task has not run its stack detection yet
   QTimer startupHoldLimit_;
+  // Last, so that it goes first: its last attempts still reach every repository.
+  std::unique_ptr<UserWrites> userWrites_;
 };
 
 } // namespace quorvane

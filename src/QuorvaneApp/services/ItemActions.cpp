@@ -16,36 +16,34 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImageReader>
 #include <QUrl>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace quorvane {
 
 namespace {
 
-// Runs the step for every id; the items that fail are left as they are and the first failure's
-// reason is told once for the whole action. The sentence has a %1 for the reason. Returns the
-// ids that were changed.
-template <typename F>
-QList<QUuid> eachReporting(AppServices *services, const QList<QUuid> &ids, const QString &sentence,
-                           F &&step) {
-  std::optional<QString> failure;
-  QList<QUuid> done;
-  for (const QUuid &id : ids) {
-    try {
-      step(id);
-      done.append(id);
-    } catch (const StoreError &error) {
-      if (!failure)
-        failure = error.message();
-    }
-  }
-  if (failure)
-    ActionFailure::report(services, sentence.arg(*failure));
-  return done;
+// Runs the step for every id through the user's writes (later when the store is busy); the
+// items that fail are left as they are and the first failure's reason is told once for the
+// whole action. The sentence has a %1 for the reason. `then` gets the ids that were changed.
+void eachReporting(AppServices *services, const QList<QUuid> &ids, const QString &sentence,
+                   std::function<void(const QUuid &)> step,
+                   std::function<void(const QList<QUuid> &)> then = {}) {
+  // The answers come from the services' own writes, which never outlive them.
+  services->userWrites().runEach(
+      ids, std::move(step),
+      [services, sentence, then = std::move(then)](const QList<QUuid> &changed,
+                                                   const std::optional<QString> &failure) {
+        if (failure)
+          ActionFailure::report(services, sentence.arg(*failure));
+        if (then)
+          then(changed);
+      });
 }
 
 } // namespace
@@ -72,11 +70,18 @@ void AppServices::toggleFavorite(const QList<QUuid> &ids) {
                 [this, favorite](const QUuid &id) { screenshots_->setFavorite(id, favorite); });
 }
 
-void AppServices::moveToRecentlyDeleted(const QList<QUuid> &ids) {
-  eachReporting(this, ids, tr("The screenshot could not be deleted: %1"),
-                [this](const QUuid &id) { screenshots_->softDelete(id); });
-  if (!ids.isEmpty())
-    removeFromIndex(ids);
+void AppServices::moveToRecentlyDeleted(const QList<QUuid> &ids,
+                                        std::function<void(const QList<QUuid> &)> done) {
+  eachReporting(
+      this, ids, tr("The screenshot could not be deleted: %1"),
+      [this](const QUuid &id) { screenshots_->softDelete(id); },
+      [this, done](const QList<QUuid> &deleted) {
+        // An item that stayed stays findable.
+        if (!deleted.isEmpty())
+          removeFromIndex(deleted);
+        if (done)
+          done(deleted);
+      });
 }
 
 void AppServices::restore(const QList<QUuid> &ids) {
@@ -92,25 +97,30 @@ void AppServices::removeItemFiles(const ScreenshotItem &item) const {
   library_->deleteFiles(item.managedRelPath, item.thumbnailRelPath);
 }
 
-void AppServices::permanentlyDelete(const QList<QUuid> &ids) {
-  if (ids.isEmpty())
+void AppServices::permanentlyDelete(const QList<QUuid> &ids,
+                                    std::function<void(const QList<QUuid> &)> done) {
+  if (ids.isEmpty()) {
+    if (done)
+      done({});
     return;
-  removeFromIndex(ids);
-  std::optional<QString> failure;
-  for (const ScreenshotItem &item : items(ids)) {
-    try {
-      screenshots_->permanentlyDelete(item.id);
-    } catch (const StoreError &error) {
-      if (!failure)
-        failure = error.message();
-      continue; // the record stays, so its files stay with it
-    }
-    removeItemFiles(item);
-    thumbnails_->evict(item.id);
   }
-  if (failure)
-    ActionFailure::report(this,
-                          tr("The screenshot could not be deleted for good: %1").arg(*failure));
+  removeFromIndex(ids);
+  QList<QUuid> present;
+  QHash<QUuid, ScreenshotItem> found;
+  for (const ScreenshotItem &item : items(ids)) {
+    present.append(item.id);
+    found.insert(item.id, item);
+  }
+  eachReporting(
+      this, present, tr("The screenshot could not be deleted for good: %1"),
+      [this, found](const QUuid &id) {
+        const ScreenshotItem &item = found[id];
+        // A record that stays keeps its files.
+        screenshots_->permanentlyDelete(item.id);
+        removeItemFiles(item);
+        thumbnails_->evict(item.id);
+      },
+      std::move(done));
 }
 
 void AppServices::emptyRecentlyDeleted() {

@@ -18,6 +18,8 @@
 #include <QLocale>
 #include <QSaveFile>
 
+#include <memory>
+
 namespace quorvane {
 
 namespace {
@@ -150,41 +152,47 @@ void AppServices::copyText(const QUuid &id) {
   putText(ocr->displayText());
 }
 
-bool AppServices::saveUserMarkdown(const QUuid &id, const QString &text) {
-  const auto fail = [this](const QString &reason) {
-    ActionFailure::report(this, tr("The edited Markdown could not be saved: %1").arg(reason));
-    return false;
-  };
-  std::optional<ScreenshotItem> stored;
-  try {
-    stored = stack_.transaction([&] {
-      auto item = screenshots_->update(
-          id, [&](ScreenshotItem &record) { record.userEditedMarkdown = text; });
-      if (item)
-        screenshots_->addRevision(id,
-                                  TextRevision::create(newUuid(), TextRevision::markdownEditKind,
-                                                       text, QDateTime::currentDateTimeUtc()));
-      return item;
-    });
-  } catch (const StoreError &error) {
-    return fail(error.message());
-  }
-  if (!stored) // deleted for good while the sheet was open
-    return fail(StoreError(StoreError::Kind::notFound, QString()).message());
-  reindexSoon(*stored);
-  return true;
+void AppServices::saveUserMarkdown(const QUuid &id, const QString &text,
+                                   std::function<void(bool saved)> done) {
+  auto stored = std::make_shared<std::optional<ScreenshotItem>>();
+  userWrites_->run(
+      [this, id, text, stored] {
+        *stored = stack_.transaction([&] {
+          auto item = screenshots_->update(
+              id, [&](ScreenshotItem &record) { record.userEditedMarkdown = text; });
+          if (item)
+            screenshots_->addRevision(id, TextRevision::create(newUuid(),
+                                                               TextRevision::markdownEditKind, text,
+                                                               QDateTime::currentDateTimeUtc()));
+          return item;
+        });
+        if (!*stored) // deleted for good while the sheet was open
+          throw StoreError(StoreError::Kind::notFound, QString());
+      },
+      [this, stored, done = std::move(done)](const std::optional<QString> &failure) {
+        if (failure)
+          ActionFailure::report(this,
+                                tr("The edited Markdown could not be saved: %1").arg(*failure));
+        else
+          reindexSoon(**stored);
+        if (done)
+          done(!failure);
+      });
 }
 
 void AppServices::revertUserMarkdown(const QUuid &id) {
-  std::optional<ScreenshotItem> stored;
-  try {
-    stored = screenshots_->update(
-        id, [](ScreenshotItem &record) { record.userEditedMarkdown = std::nullopt; });
-  } catch (const StoreError &error) {
-    ActionFailure::report(this, tr("The Markdown could not be reverted: %1").arg(error.message()));
-  }
-  if (stored)
-    reindexSoon(*stored);
+  auto stored = std::make_shared<std::optional<ScreenshotItem>>();
+  userWrites_->run(
+      [this, id, stored] {
+        *stored = screenshots_->update(
+            id, [](ScreenshotItem &record) { record.userEditedMarkdown = std::nullopt; });
+      },
+      [this, stored](const std::optional<QString> &failure) {
+        if (failure)
+          ActionFailure::report(this, tr("The Markdown could not be reverted: %1").arg(*failure));
+        else if (*stored)
+          reindexSoon(**stored);
+      });
 }
 
 QFuture<bool> AppServices::exportText(const QString &suggestedName,

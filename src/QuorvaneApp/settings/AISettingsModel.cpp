@@ -5,9 +5,13 @@
 #include "QuorvaneApp/services/WhenFinished.h"
 
 #include "QuorvaneCore/BrandConfig.h"
+#include "QuorvaneCore/Log.h"
+
+#include <QPointer>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace quorvane {
 
@@ -101,15 +105,25 @@ bool AISettingsModel::save(const std::function<void(SettingsData::AI &)> &change
   AppServices *services = wiring_.services();
   if (!services)
     return true;
-  if (const std::optional<QString> failure =
-          services->ai().saveSettings([&change](SettingsData &document) { change(document.ai); })) {
-    // The controls go back to what is stored.
-    ai_ = services->ai().aiSettings();
-    emit valuesChanged();
-    services->flash(tr("The AI settings could not be saved: %1").arg(*failure));
-    return false;
-  }
-  return true;
+  auto stored = std::make_shared<bool>(false);
+  services->userWrites().run(
+      [services, change] {
+        services->ai().storeSettings([&change](SettingsData &document) { change(document.ai); });
+      },
+      [self = QPointer<AISettingsModel>(this), services,
+       stored](const std::optional<QString> &failure) {
+        *stored = !failure;
+        if (!failure)
+          return;
+        qCWarning(logActions).noquote() << "Saving the AI settings failed:" << *failure;
+        // The controls go back to what is stored.
+        if (self) {
+          self->ai_ = services->ai().aiSettings();
+          emit self->valuesChanged();
+        }
+        services->flash(tr("The AI settings could not be saved: %1").arg(*failure));
+      });
+  return *stored;
 }
 
 void AISettingsModel::setAiEnabled(bool enabled) {

@@ -98,7 +98,8 @@ public:
 
   // ---- user actions: each saves its one field ----
   Q_INVOKABLE void setAiEnabled(bool enabled);
-  // As typed, empty allowed. False when the store refused it: the field keeps the text.
+  // As typed, empty allowed. True when the store took it at once; refused, the field keeps the
+  // text (a busy store answers later).
   Q_INVOKABLE bool submitModel(const QString &model);
   Q_INVOKABLE void setProcessAutomatically(bool on);
   Q_INVOKABLE void setConfirmBeforeSending(bool on);
@@ -113,7 +114,8 @@ signals:
 
 private:
   void rewire() {}
-  // False when the store refused the change; the values are the stored ones again then.
+  // True when the store took the change at once. While another program holds the store the
+  // change waits without holding up the window; refused, the values are the stored ones again.
   bool save(const std::function<void(SettingsData::AI &)> &change);
   void writeKey(const std::optional<QString> &value);
 

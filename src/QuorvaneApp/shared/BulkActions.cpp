@@ -4,6 +4,7 @@
 #include "QuorvaneApp/services/CountText.h"
 #include "QuorvaneApp/shared/DeletedRetention.h"
 #include "QuorvaneApp/shared/ItemListModel.h"
+#include "QuorvaneApp/state/ItemDeletion.h"
 
 namespace quorvane {
 
@@ -70,9 +71,7 @@ void BulkActions::archiveSelection(AppModel &model, AppServices *services) {
 }
 
 void BulkActions::deleteSelection(AppModel &model, AppServices *services) {
-  if (services)
-    services->moveToRecentlyDeleted(model.selectedIDs());
-  model.clearSelection();
+  ItemDeletion::moveToRecentlyDeleted(services, &model, model.selectedIDs());
 }
 
 bool BulkActions::stackSelection(AppModel &model, AppServices *services) {

@@ -4,10 +4,12 @@
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/WhenFinished.h"
 #include "QuorvaneApp/shared/ShareMenu.h"
+#include "QuorvaneApp/state/ItemDeletion.h"
 
 #include "PersistenceKit/SystemCategories.h"
 #include "QuorvaneCore/Uuid.h"
 
+#include <QPointer>
 #include <QVariantMap>
 
 namespace quorvane {
@@ -156,6 +158,24 @@ void ContextMenuModel::fail(const QString &sentence, const std::exception &error
   ActionFailure::report(wiring_.services(), sentence.arg(ActionFailure::reason(error)));
 }
 
+namespace {
+
+// Files every target through the user's writes (later when the store is busy); each changed
+// item is indexed again, and the first failure is told with the sentence (a %1 for the reason).
+void filed(AppServices &services, const QList<QUuid> &targets, const QString &sentence,
+           std::function<void(const QUuid &)> step) {
+  services.userWrites().runEach(targets, std::move(step),
+                                [hub = &services, sentence](const QList<QUuid> &changed,
+                                                            const std::optional<QString> &failure) {
+                                  for (const ScreenshotItem &item : hub->items(changed))
+                                    hub->reindexSoon(item);
+                                  if (failure)
+                                    ActionFailure::report(hub, sentence.arg(*failure));
+                                });
+}
+
+} // namespace
+
 void ContextMenuModel::trigger(const QString &itemId, const QString &key, const QString &argument) {
   const auto id = parseUuid(itemId);
   if (!id || !wiring_.services() || !wiring_.appModel())
@@ -164,11 +184,6 @@ void ContextMenuModel::trigger(const QString &itemId, const QString &key, const 
   const QList<QUuid> targetIDs =
       builtFor_ == *id ? builtTargets_ : targets(*id, wiring_.appModel()->selectedIDs());
   AppServices &services = *wiring_.services();
-  const auto reindex = [&](const QUuid &target) {
-    const QList<ScreenshotItem> found = services.items({target});
-    if (!found.isEmpty())
-      services.reindexSoon(found.first());
-  };
   if (key == QStringLiteral("archive") || key == QStringLiteral("moveToInbox")) {
     // The clicked item's state is read again at the click.
     const QList<ScreenshotItem> found = services.items({*id});
@@ -191,39 +206,21 @@ void ContextMenuModel::trigger(const QString &itemId, const QString &key, const 
     } catch (const std::exception &error) {
       return fail(tr("The project could not be changed: %1"), error);
     }
-    std::optional<QString> failure;
-    for (const QUuid &target : targetIDs) {
-      try {
-        if (member)
-          services.organization().remove(target, *projectID);
-        else
-          services.organization().add(target, *projectID);
-      } catch (const std::exception &error) {
-        if (!failure)
-          failure = ActionFailure::reason(error);
-        continue;
-      }
-      reindex(target);
-    }
-    if (failure)
-      ActionFailure::report(&services, tr("The project could not be changed: %1").arg(*failure));
+    filed(services, targetIDs, tr("The project could not be changed: %1"),
+          [hub = &services, member, project = *projectID](const QUuid &target) {
+            if (member)
+              hub->organization().remove(target, project);
+            else
+              hub->organization().add(target, project);
+          });
   } else if (key == QStringLiteral("setCategory")) {
     const std::optional<QUuid> categoryID = argument.isEmpty() ? std::nullopt : parseUuid(argument);
     if (!argument.isEmpty() && !categoryID)
       return;
-    std::optional<QString> failure;
-    for (const QUuid &target : targetIDs) {
-      try {
-        services.organization().assign(categoryID, target);
-      } catch (const std::exception &error) {
-        if (!failure)
-          failure = ActionFailure::reason(error);
-        continue;
-      }
-      reindex(target);
-    }
-    if (failure)
-      ActionFailure::report(&services, tr("The category could not be set: %1").arg(*failure));
+    filed(services, targetIDs, tr("The category could not be set: %1"),
+          [hub = &services, categoryID](const QUuid &target) {
+            hub->organization().assign(categoryID, target);
+          });
   } else if (key == QStringLiteral("copyImage")) {
     services.copyImage(*id);
   } else if (key == QStringLiteral("copyText")) {
@@ -244,16 +241,18 @@ void ContextMenuModel::trigger(const QString &itemId, const QString &key, const 
       ShareMenu::perform(services, targetIDs, target);
   } else if (key == QStringLiteral("removeFromStack")) {
     const QList<ScreenshotItem> found = services.items({*id});
-    if (!found.isEmpty() && found.first().stackID) {
-      try {
-        services.stacks().remove(*id, *found.first().stackID);
-      } catch (const std::exception &error) {
-        fail(tr("The screenshot could not be removed from its stack: %1"), error);
-      }
-    }
+    if (!found.isEmpty() && found.first().stackID)
+      services.userWrites().run(
+          [hub = &services, item = *id, stack = *found.first().stackID] {
+            hub->stacks().remove(item, stack);
+          },
+          [hub = &services](const std::optional<QString> &failure) {
+            if (failure)
+              ActionFailure::report(
+                  hub, tr("The screenshot could not be removed from its stack: %1").arg(*failure));
+          });
   } else if (key == QStringLiteral("delete")) {
-    services.moveToRecentlyDeleted(targetIDs);
-    wiring_.appModel()->clearSelection();
+    ItemDeletion::moveToRecentlyDeleted(&services, wiring_.appModel(), targetIDs);
   }
 }
 
@@ -265,16 +264,21 @@ void ContextMenuModel::moveToTrash(const QString &itemId) {
   const auto id = parseUuid(itemId);
   if (!id)
     return;
-  if (wiring_.services())
-    wiring_.services()->moveToRecentlyDeleted({*id});
-  if (wiring_.appModel() && wiring_.appModel()->isSelected(*id)) {
-    QList<QUuid> kept = wiring_.appModel()->selectedIDs();
-    kept.removeAll(*id);
-    std::optional<QUuid> primary = wiring_.appModel()->primarySelectedID();
-    if (primary == *id)
-      primary = kept.isEmpty() ? std::nullopt : std::optional<QUuid>(kept.first());
-    wiring_.appModel()->setSelectedIDs(kept, primary);
-  }
+  AppServices *services = wiring_.services();
+  if (!services)
+    return;
+  // Selection mode stays; the item leaves the selection once it went.
+  services->moveToRecentlyDeleted(
+      {*id}, [model = QPointer<AppModel>(wiring_.appModel()), id = *id](const QList<QUuid> &gone) {
+        if (!model || !gone.contains(id) || !model->isSelected(id))
+          return;
+        QList<QUuid> kept = model->selectedIDs();
+        kept.removeAll(id);
+        std::optional<QUuid> primary = model->primarySelectedID();
+        if (primary == id)
+          primary = kept.isEmpty() ? std::nullopt : std::optional<QUuid>(kept.first());
+        model->setSelectedIDs(kept, primary);
+      });
 }
 
 } // namespace quorvane

@@ -1,9 +1,11 @@
+#include "BusyStore.h"
 #include "HubFixture.h"
 #include "ReadOnlyStore.h"
+#include "TypedText.h"
 
 #include "QuorvaneApp/inspector/InspectorDetails.h"
 #include "QuorvaneApp/inspector/ItemOrganization.h"
-#include "QuorvaneApp/inspector/NoteDrafts.h"
+#include "QuorvaneApp/inspector/TextDrafts.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/ChangeBatcher.h"
 
@@ -29,6 +31,8 @@ protected:
     inspector.wiring().setAppModel(&model);
     inspector.wiring().setServices(hub.get());
     organization.setInspector(&inspector);
+    organization.setTagDrafts(&tagDrafts);
+    organization.setNoteDrafts(&noteDrafts);
   }
 
   void TearDown() override {
@@ -55,9 +59,21 @@ protected:
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
   }
+  // True when the editor would close: the store took the text before the call returned.
+  bool saveMarkdown(const QString &id, const QString &text) {
+    bool saved = false;
+    const QMetaObject::Connection said = QObject::connect(
+        &inspector, &InspectorDetails::markdownSaved,
+        [&saved, id](const QString &savedFor) { saved = saved || savedFor == id; });
+    inspector.saveUserMarkdown(id, text);
+    QObject::disconnect(said);
+    return saved;
+  }
 
   AppModel model;
   InspectorDetails inspector;
+  TextDrafts tagDrafts;
+  TextDrafts noteDrafts;
   ItemOrganization organization;
 };
 
@@ -146,8 +162,8 @@ TEST_F(InspectorDetailsTest, ActionsForAnItemNoLongerShownDoNothing) {
   show(a);
   const QString typedFor = id();
   show(b);
-  EXPECT_FALSE(organization.submitTag(typedFor, QStringLiteral("urgent")));
-  EXPECT_FALSE(organization.submitNote(typedFor, QStringLiteral("call back")));
+  EXPECT_FALSE(test::typeTag(organization, typedFor, QStringLiteral("urgent")));
+  EXPECT_FALSE(test::typeNote(organization, typedFor, QStringLiteral("call back")));
   organization.assignCategory(typedFor, QString());
   organization.toggleProject(typedFor, uuidString(alpha.id));
   organization.toggleProject(typedFor, uuidString(zeta.id));
@@ -172,15 +188,15 @@ TEST_F(InspectorDetailsTest, ActionsForAnItemNoLongerShownDoNothing) {
 
   // Without an inspector there is no item shown to file.
   ItemOrganization detached;
-  EXPECT_FALSE(detached.submitTag(id(), QStringLiteral("urgent")));
+  EXPECT_FALSE(test::typeTag(detached, id(), QStringLiteral("urgent")));
   detached.toggleProject(id(), uuidString(zeta.id));
   EXPECT_TRUE(hub->organization().tags(b).isEmpty());
   EXPECT_TRUE(hub->organization().projects(b).isEmpty());
 }
 
 // Each item keeps its own unsent note; empty text drops it, an id that names no item is ignored.
-TEST(NoteDraftsTest, OneDraftPerItem) {
-  NoteDrafts drafts;
+TEST(TextDraftsTest, OneDraftPerItem) {
+  TextDrafts drafts;
   const QString a = uuidString(QUuid::createUuid());
   const QString b = uuidString(QUuid::createUuid());
   drafts.setDraft(a, QStringLiteral("Ask about the refund"));
@@ -467,7 +483,7 @@ TEST_F(InspectorDetailsTest, AnEditedMarkdownTheStoreRefusesIsToldAndNotReported
       readOnly.emplace(*store);
     else
       hub->screenshots().permanentlyDelete(a);
-    const bool saved = inspector.saveUserMarkdown(id(), QStringLiteral("# Mine"));
+    const bool saved = saveMarkdown(id(), QStringLiteral("# Mine"));
     readOnly.reset();
     EXPECT_FALSE(saved) << "the editor would close and drop the text";
     const QString message = hub->transientMessageText();
@@ -482,11 +498,25 @@ TEST_F(InspectorDetailsTest, AnEditedMarkdownTheStoreRefusesIsToldAndNotReported
   const QUuid b = addItem(QStringLiteral("Invoice"));
   show(b);
   hub->setTransientMessage(std::nullopt);
-  EXPECT_TRUE(inspector.saveUserMarkdown(id(), QStringLiteral("# Mine")));
+  EXPECT_TRUE(saveMarkdown(id(), QStringLiteral("# Mine")));
   EXPECT_FALSE(hub->transientMessage().has_value());
   EXPECT_EQ(hub->items({b}).first().userEditedMarkdown, QStringLiteral("# Mine"));
   // Meant for an item no longer shown: not stored, so not saved.
-  EXPECT_FALSE(inspector.saveUserMarkdown(uuidString(QUuid::createUuid()), QStringLiteral("x")));
+  EXPECT_FALSE(saveMarkdown(uuidString(QUuid::createUuid()), QStringLiteral("x")));
+
+  // While another program holds the store the editor stays open, and closes once it took it.
+  int saves = 0;
+  QObject::connect(&inspector, &InspectorDetails::markdownSaved,
+                   [&](const QString &savedFor) { saves += savedFor == id() ? 1 : 0; });
+  {
+    test::BusyStore busy(*store);
+    inspector.saveUserMarkdown(id(), QStringLiteral("# Later"));
+    test::spinFor(50);
+    EXPECT_EQ(saves, 0);
+  }
+  ASSERT_TRUE(test::spinUntil([&] { return saves == 1; }, 15000));
+  EXPECT_FALSE(hub->transientMessage().has_value());
+  EXPECT_EQ(hub->items({b}).first().userEditedMarkdown, QStringLiteral("# Later"));
 }
 
 TEST_F(InspectorDetailsTest, OrganizationCategoryProjectsTagsAndNotes) {
@@ -521,19 +551,19 @@ TEST_F(InspectorDetailsTest, OrganizationCategoryProjectsTagsAndNotes) {
     menu.append(p.toMap().value("name").toString());
   EXPECT_EQ(menu, QStringList({"alpha"}));
 
-  EXPECT_FALSE(organization.submitTag(id(), QStringLiteral("  \t ")));
-  EXPECT_TRUE(organization.submitTag(id(), QStringLiteral("  Work  ")));
-  EXPECT_TRUE(organization.submitTag(id(), QStringLiteral("red, blue")));
-  EXPECT_TRUE(organization.submitTag(id(), QStringLiteral("work")));
+  EXPECT_FALSE(test::typeTag(organization, id(), QStringLiteral("  \t ")));
+  EXPECT_TRUE(test::typeTag(organization, id(), QStringLiteral("  Work  ")));
+  EXPECT_TRUE(test::typeTag(organization, id(), QStringLiteral("red, blue")));
+  EXPECT_TRUE(test::typeTag(organization, id(), QStringLiteral("work")));
   settle();
   EXPECT_EQ(details().tagNames, QStringList({"red, blue", "work"}));
   organization.removeTag(id(), QStringLiteral("red, blue"));
   settle();
   EXPECT_EQ(details().tagNames, QStringList({"work"}));
 
-  EXPECT_FALSE(organization.submitNote(id(), QStringLiteral("\n  \n")));
-  EXPECT_TRUE(organization.submitNote(id(), QStringLiteral("\nfirst\nline two\n\n")));
-  EXPECT_TRUE(organization.submitNote(id(), QStringLiteral("second")));
+  EXPECT_FALSE(test::typeNote(organization, id(), QStringLiteral("\n  \n")));
+  EXPECT_TRUE(test::typeNote(organization, id(), QStringLiteral("\nfirst\nline two\n\n")));
+  EXPECT_TRUE(test::typeNote(organization, id(), QStringLiteral("second")));
   settle();
   const QVariantList notes = details().notes;
   ASSERT_EQ(notes.size(), 2);

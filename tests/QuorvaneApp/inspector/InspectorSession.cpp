@@ -6,6 +6,7 @@
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
 
+#include "BusyStore.h"
 #include "EventLoop.h"
 #include "FrameWait.h"
 #include "Platform/DesktopShare.h"
@@ -215,9 +216,9 @@ TEST_F(InspectorSession, InspectorShowsTheImportedScreenshot) {
   test::spinFor(100);
 }
 
-// A note typed but not yet added stays with its item while another item is shown, until it is
-// added or cleared.
-TEST_F(InspectorSession, UnsentNoteStaysWithItsItem) {
+// A note or tag typed but not yet added stays with its item while another item is shown, until
+// it is added or cleared; a tag the store refused too.
+TEST_F(InspectorSession, UnsentNoteAndTagStayWithTheirItem) {
   QDir().mkpath(temp.path("store"));
   PersistenceStack store(false, temp.path("store/Library.store"));
   AppServices::Options options;
@@ -284,6 +285,36 @@ TEST_F(InspectorSession, UnsentNoteStaysWithItsItem) {
   show(ids[0]);
   EXPECT_EQ(noteField()->property("text").toString(), QString());
   EXPECT_EQ(hub.organization().notes(ids[0]).size(), 1);
+
+  // A tag refused while another program holds the store stays typed, also once another item
+  // was shown; Return stores it once the store is free.
+  const auto tagField = [&] { return findItem(inspector, QStringLiteral("tagField")); };
+  UserWrites::Timing timing;
+  timing.giveUpAfter = std::chrono::milliseconds(200);
+  hub.userWrites().setTiming(timing);
+  const auto pressReturn = [&](QQuickItem *field) {
+    field->forceActiveFocus();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(field, &key);
+  };
+  ASSERT_TRUE(tagField());
+  tagField()->setProperty("text", QStringLiteral("urgent"));
+  {
+    test::BusyStore busy(store);
+    pressReturn(tagField());
+    ASSERT_TRUE(test::spinUntil([&] { return !hub.userWrites().waiting(); }));
+  }
+  EXPECT_TRUE(hub.transientMessageText().startsWith(QStringLiteral("The tag could not be added")))
+      << hub.transientMessageText().toStdString();
+  EXPECT_EQ(tagField()->property("text").toString(), QStringLiteral("urgent"));
+  show(ids[1]);
+  EXPECT_EQ(tagField()->property("text").toString(), QString());
+  show(ids[0]);
+  EXPECT_EQ(tagField()->property("text").toString(), QStringLiteral("urgent"));
+  EXPECT_TRUE(hub.organization().tags(ids[0]).isEmpty());
+  pressReturn(tagField());
+  EXPECT_TRUE(test::spinUntil([&] { return tagField()->property("text").toString().isEmpty(); }));
+  EXPECT_EQ(hub.organization().tags(ids[0]).size(), 1);
 
   root.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

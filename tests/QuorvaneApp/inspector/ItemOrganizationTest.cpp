@@ -1,5 +1,7 @@
+#include "BusyStore.h"
 #include "HubFixture.h"
 #include "ReadOnlyStore.h"
+#include "TypedText.h"
 
 #include "QuorvaneApp/inspector/InspectorDetails.h"
 #include "QuorvaneApp/inspector/ItemOrganization.h"
@@ -48,6 +50,8 @@ protected:
     inspector.wiring().setAppModel(&model);
     inspector.wiring().setServices(hub.get());
     organization.setInspector(&inspector);
+    organization.setTagDrafts(&tagDrafts);
+    organization.setNoteDrafts(&noteDrafts);
   }
 
   Filing filing(const QUuid &id) {
@@ -65,6 +69,8 @@ protected:
 
   AppModel model;
   InspectorDetails inspector;
+  TextDrafts tagDrafts;
+  TextDrafts noteDrafts;
   ItemOrganization organization;
 };
 
@@ -105,10 +111,10 @@ TEST_P(ItemOrganizationTest, AFailedChangeIsToldKeepsTheTextAndStoresNothing) {
 }
 
 bool submitTag(ItemOrganization &o, const QString &id, const Project &, const Note &) {
-  return o.submitTag(id, QStringLiteral("urgent"));
+  return test::typeTag(o, id, QStringLiteral("urgent"));
 }
 bool submitNote(ItemOrganization &o, const QString &id, const Project &, const Note &) {
-  return o.submitNote(id, QStringLiteral("call back about the refund"));
+  return test::typeNote(o, id, QStringLiteral("call back about the refund"));
 }
 bool clearCategory(ItemOrganization &o, const QString &id, const Project &, const Note &) {
   o.assignCategory(id, QString());
@@ -159,16 +165,94 @@ TEST_F(ItemOrganizationStoredTest, EmptiesTheFieldAndSaysNothing) {
   InspectorDetails inspector;
   inspector.wiring().setAppModel(&model);
   inspector.wiring().setServices(hub.get());
+  TextDrafts tagDrafts;
+  TextDrafts noteDrafts;
   ItemOrganization organization;
   organization.setInspector(&inspector);
+  organization.setTagDrafts(&tagDrafts);
+  organization.setNoteDrafts(&noteDrafts);
   const QUuid a = addItem(QStringLiteral("Receipt"));
   model.setSelectedIDs({a}, a);
   hub->setTransientMessage(std::nullopt);
-  EXPECT_TRUE(organization.submitTag(inspector.itemId(), QStringLiteral(" urgent ")));
-  EXPECT_TRUE(organization.submitNote(inspector.itemId(), QStringLiteral("call back")));
+  EXPECT_TRUE(test::typeTag(organization, inspector.itemId(), QStringLiteral(" urgent ")));
+  EXPECT_TRUE(test::typeNote(organization, inspector.itemId(), QStringLiteral("call back")));
   EXPECT_FALSE(hub->transientMessage().has_value());
   EXPECT_EQ(hub->organization().tags(a).size(), 1);
   EXPECT_EQ(hub->organization().notes(a).size(), 1);
+}
+
+} // namespace
+} // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// While another program holds the store, a tag or note waits with its item: the text stays in
+// the item's draft when another item is shown, and leaves it only once the store took it.
+class ItemOrganizationBusyTest : public ItemOrganizationTest {
+protected:
+  void giveUpAfter(std::chrono::milliseconds limit) {
+    UserWrites::Timing timing;
+    timing.giveUpAfter = limit;
+    hub->userWrites().setTiming(timing);
+  }
+  bool settled() {
+    return test::spinUntil([this] { return !hub->userWrites().waiting(); }, 15000);
+  }
+};
+
+TEST_F(ItemOrganizationBusyTest, TypedTextWaitsWithItsItemUntilTheStoreTakesIt) {
+  const QUuid a = addItem(QStringLiteral("Receipt"));
+  const QUuid b = addItem(QStringLiteral("Invoice"));
+  model.setSelectedIDs({a}, a);
+  const QString typedFor = inspector.itemId();
+  hub->setTransientMessage(std::nullopt);
+  QStringList settledIDs;
+  QObject::connect(&tagDrafts, &TextDrafts::settled,
+                   [&](const QString &id) { settledIDs.append(id); });
+  {
+    test::BusyStore busy(*store);
+    EXPECT_FALSE(test::typeTag(organization, typedFor, QStringLiteral("urgent")));
+    EXPECT_FALSE(test::typeNote(organization, typedFor, QStringLiteral("call back")));
+    // Return pressed again while it waits stores it once.
+    EXPECT_FALSE(test::typeNote(organization, typedFor, QStringLiteral("call back")));
+    model.setSelectedIDs({b}, b);
+    test::spinFor(50);
+    EXPECT_EQ(tagDrafts.draft(typedFor), QStringLiteral("urgent"));
+  }
+  ASSERT_TRUE(settled());
+  EXPECT_FALSE(hub->transientMessage().has_value());
+  EXPECT_EQ(filing(a).tags, QStringList({"urgent"}));
+  EXPECT_EQ(filing(a).notes, QStringList({"call back"}));
+  EXPECT_EQ(filing(b), Filing());
+  EXPECT_EQ(tagDrafts.draft(typedFor), QString());
+  EXPECT_EQ(noteDrafts.draft(typedFor), QString());
+  EXPECT_EQ(settledIDs, QStringList({typedFor}));
+}
+
+TEST_F(ItemOrganizationBusyTest, ATagRefusedAsBusyIsToldAndStaysWhenAnotherItemIsShown) {
+  giveUpAfter(std::chrono::milliseconds(200));
+  const QUuid a = addItem(QStringLiteral("Receipt"));
+  const QUuid b = addItem(QStringLiteral("Invoice"));
+  model.setSelectedIDs({a}, a);
+  const QString typedFor = inspector.itemId();
+  hub->setTransientMessage(std::nullopt);
+  {
+    test::BusyStore busy(*store);
+    EXPECT_FALSE(test::typeTag(organization, typedFor, QStringLiteral("urgent")));
+    model.setSelectedIDs({b}, b);
+    ASSERT_TRUE(settled());
+  }
+  const QString message = hub->transientMessageText();
+  EXPECT_TRUE(message.startsWith(QStringLiteral("The tag could not be added")))
+      << message.toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral("locked"))) << message.toStdString();
+  EXPECT_EQ(filing(a), Filing());
+  // Back on the item, the field shows the text again, and Return stores it now.
+  model.setSelectedIDs({a}, a);
+  EXPECT_EQ(tagDrafts.draft(typedFor), QStringLiteral("urgent"));
+  EXPECT_TRUE(test::typeTag(organization, typedFor, tagDrafts.draft(typedFor)));
+  EXPECT_EQ(filing(a).tags, QStringList({"urgent"}));
 }
 
 } // namespace
