@@ -1,5 +1,7 @@
 #include "OCRProcessor.h"
 
+#include "ReaderCrashNote.h"
+
 #include "OCRKit/ContentFlags.h"
 #include "PersistenceKit/StoreError.h"
 #include "Platform/BackgroundPriority.h"
@@ -10,11 +12,14 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QTextBoundaryFinder>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <exception>
@@ -51,6 +56,33 @@ bool jobWasDeleted(const std::exception &error) {
   return store && store->kind() == StoreError::Kind::notFound;
 }
 
+// The store could not take the write (or give the read) just now: a full disk, a read-only
+// store or disk, another program holding its lock, an I/O error. No fault of the job: the same
+// write can succeed later.
+bool storeOutOfReach(const std::exception &error) {
+  const auto *store = dynamic_cast<const StoreError *>(&error);
+  if (!store)
+    return false;
+  switch (store->sqliteCode() & 0xff) {
+  case SQLITE_FULL:
+  case SQLITE_IOERR:
+  case SQLITE_READONLY:
+  case SQLITE_BUSY:
+  case SQLITE_LOCKED:
+  case SQLITE_CANTOPEN:
+  case SQLITE_PROTOCOL:
+    return true;
+  default:
+    return false;
+  }
+}
+
+QString reasonOf(const std::exception &error) {
+  if (const auto *ours = dynamic_cast<const Error *>(&error))
+    return ours->message();
+  return QString::fromUtf8(error.what());
+}
+
 } // namespace
 
 OCRProcessor::OCRProcessor(LibraryStore library, PersistenceStack &stack, Recognizer recognizer,
@@ -66,7 +98,11 @@ OCRProcessor::OCRProcessor(LibraryStore library, PersistenceStack &stack, LineRe
                            int workers, QObject *parent)
     : QObject(parent), library_(std::move(library)), stack_(stack), screenshots_(stack),
       jobs_(stack), settings_(stack), recognizer_(std::move(recognizer)),
-      workers_(std::max(workers, 1)) {
+      workers_(std::max(workers, 1)), crashNote_(ReaderCrashNote::pathFor(stack.storePath())) {
+  if (!crashNote_.isEmpty())
+    ReaderCrashNote::install();
+  storeRetry_.setSingleShot(true);
+  connect(&storeRetry_, &QTimer::timeout, this, &OCRProcessor::retryStore);
   if (!recognizer_)
     recognizer_ = [](const QString &path, const QStringList &languages, int lineThreads) {
       return OCREngine::recognize(path, languages, lineThreads);
@@ -79,11 +115,22 @@ OCRProcessor::OCRProcessor(LibraryStore library, PersistenceStack &stack, LineRe
 }
 
 OCRProcessor::~OCRProcessor() {
+  storeRetry_.stop();
   ender_.waitForDone();
-  // Results that arrive now are not stored: their jobs stay running and are reset to pending
-  // at the next start.
+  // Results that arrive now are not stored (a crash meanwhile is still noted against its read).
   keptPool_.waitForDone();
   extraPool_.waitForDone();
+  // The quit cut those reads short: no attempt of theirs is spent. What the store refuses now
+  // the next start does (a run left running without a crash note is given back then).
+  const QHash<QUuid, QUuid> cut = std::exchange(reading_, {});
+  for (auto it = cut.cbegin(); it != cut.cend(); ++it)
+    giveBack(it.key(), it.value());
+  if (!cut.isEmpty())
+    qCInfo(logOcr, "Reading of %lld images stopped by the quit; they are read at the next start",
+           static_cast<long long>(cut.size()));
+  // The start's own recovery, when still owed, is left to the next start, which does the same.
+  recoveryOwed_ = false;
+  settleWithStore();
 }
 
 int OCRProcessor::defaultWorkers() {
@@ -105,24 +152,42 @@ void OCRProcessor::kick(bool force) {
     return;
   if (!force && !settings_.load().ocr.automatic)
     return;
+  // A drain asked for by force and paused for the store goes on by force.
+  forced_ = force || (waitingForStore_ && forced_);
   isDraining_ = true;
   emit isDrainingChanged();
   QMetaObject::invokeMethod(this, &OCRProcessor::startDrain, Qt::QueuedConnection);
 }
 
-void OCRProcessor::reprocess(const ScreenshotItem &item) {
+std::optional<QString> OCRProcessor::reprocess(const ScreenshotItem &item) {
+  std::optional<QString> failure;
   try {
-    screenshots_.update(
-        item.id, [](ScreenshotItem &stored) { stored.setOcrStatus(ProcessingStatus::pending); });
+    // Both or neither: an item never shows pending without a job that reads it.
+    stack_.transaction([&] {
+      screenshots_.update(
+          item.id, [](ScreenshotItem &stored) { stored.setOcrStatus(ProcessingStatus::pending); });
+      jobs_.enqueue(item.id, JobType::ocr, maxAttempts);
+    });
   } catch (const std::exception &error) {
-    qCWarning(logOcr, "Marking an item for reading again failed: %s", error.what());
-  }
-  try {
-    jobs_.enqueue(item.id, JobType::ocr, maxAttempts);
-  } catch (const std::exception &error) {
-    qCWarning(logOcr, "Queueing an item for reading again failed: %s", error.what());
+    failure = tr("The text could not be queued for reading again: %1").arg(reasonOf(error));
+    qCWarning(logOcr, "%s", qUtf8Printable(*failure));
   }
   kick(true);
+  return failure;
+}
+
+void OCRProcessor::recoverInterrupted() {
+  recoveryOwed_ = true;
+  storeRefusedThisDrain_ = false;
+  if (!settleWithStore() && !isDraining_)
+    storeRetry_.start(retryDelay_);
+}
+
+void OCRProcessor::setStoreRetryDelays(std::chrono::milliseconds first,
+                                       std::chrono::milliseconds longest) {
+  retryFirst_ = first;
+  retryLongest_ = std::max(first, longest);
+  retryDelay_ = first;
 }
 
 std::optional<QFuture<void>> OCRProcessor::releaseIdle() {
@@ -146,6 +211,11 @@ void OCRProcessor::startDrain() {
   languages_ = settings_.load().ocr.languages;
   stopping_ = false;
   heldBack_ = false;
+  storeRefusedThisDrain_ = false;
+  storeRetry_.stop();
+  // What the store is owed comes first: no read starts before the last start's runs are back
+  // in the queue, and a store that still refuses stops the drain here.
+  settleWithStore();
   fill();
 }
 
@@ -178,11 +248,175 @@ void OCRProcessor::endDrain() {
   ender_.start([this] { extraPool_.waitForDone(); });
   isDraining_ = false;
   emit isDrainingChanged();
-  // A drain that gave way is not over: its jobs are still pending and the next kick goes on.
+  // A drain that gave way is not over: its jobs are still pending (or owed back to the queue)
+  // and a later kick, or the store's next try, goes on.
+  if (storeRefusedThisDrain_) {
+    heldBack_ = false;
+    storeRetry_.start(retryDelay_);
+    retryDelay_ = std::min(retryDelay_ * 2, retryLongest_);
+    return;
+  }
+  if (std::exchange(waitingForStore_, false)) {
+    retryDelay_ = retryFirst_;
+    qCInfo(logOcr, "Text reading goes on: the library store takes writes again");
+  }
   if (std::exchange(heldBack_, false))
     return;
   if (onDrainComplete)
     onDrainComplete();
+}
+
+void OCRProcessor::retryStore() {
+  // A drain tries the store itself and waits again when it must.
+  if (isDraining_)
+    return;
+  storeRefusedThisDrain_ = false;
+  if (!settleWithStore()) {
+    storeRetry_.start(retryDelay_);
+    retryDelay_ = std::min(retryDelay_ * 2, retryLongest_);
+    return;
+  }
+  kick(forced_);
+  // Automatic reading was switched off meanwhile: nothing is left to wait for.
+  if (!isDraining_) {
+    waitingForStore_ = false;
+    retryDelay_ = retryFirst_;
+  }
+}
+
+void OCRProcessor::waitForStore(const std::exception &error) {
+  stopping_ = true;
+  storeRefusedThisDrain_ = true;
+  if (!waitingForStore_)
+    qCWarning(logOcr, "Text reading waits until the library store takes writes again: %s",
+              qUtf8Printable(reasonOf(error)));
+  waitingForStore_ = true;
+}
+
+bool OCRProcessor::giveBack(const QUuid &jobID, const QUuid &itemID) {
+  ProcessingJob job;
+  job.id = jobID;
+  try {
+    stack_.transaction([&] {
+      jobs_.markInterrupted(job);
+      screenshots_.update(itemID, [](ScreenshotItem &stored) {
+        stored.setOcrStatus(ProcessingStatus::pending);
+        stored.modifiedDate = QDateTime::currentDateTimeUtc();
+      });
+    });
+  } catch (const std::exception &error) {
+    if (storeOutOfReach(error)) {
+      owed_.insert(jobID, Owed{itemID, false});
+      waitForStore(error);
+      return false;
+    }
+    if (!jobWasDeleted(error))
+      qCWarning(logOcr, "Returning a reading that was cut short to the queue failed: %s",
+                qUtf8Printable(reasonOf(error)));
+  }
+  owed_.remove(jobID);
+  return true;
+}
+
+bool OCRProcessor::settleWithStore() {
+  if (recoveryOwed_) {
+    try {
+      recoverNow();
+    } catch (const std::exception &error) {
+      if (storeOutOfReach(error)) {
+        waitForStore(error);
+        return false;
+      }
+      // The next start tries again.
+      qCWarning(logOcr, "Returning the readings the last stop cut short to the queue failed: %s",
+                qUtf8Printable(reasonOf(error)));
+    }
+    recoveryOwed_ = false;
+  }
+  const QHash<QUuid, Owed> owed = owed_;
+  for (auto it = owed.cbegin(); it != owed.cend(); ++it) {
+    if (!it->completed) {
+      if (!giveBack(it.key(), it->itemID))
+        return false;
+      continue;
+    }
+    try {
+      ProcessingJob job;
+      job.id = it.key();
+      jobs_.markCompleted(job);
+    } catch (const std::exception &error) {
+      if (storeOutOfReach(error)) {
+        waitForStore(error);
+        return false;
+      }
+      if (!jobWasDeleted(error))
+        qCWarning(logOcr, "Marking a stored reading done failed: %s",
+                  qUtf8Printable(reasonOf(error)));
+    }
+    owed_.remove(it.key());
+  }
+  return true;
+}
+
+void OCRProcessor::recoverNow() {
+  const QList<ReaderCrashNote::Attempt> crashed = ReaderCrashNote::read(crashNote_);
+  const QString reason = tr("The text reader crashed while reading this image.");
+  QStringList crashedNames;
+  const std::int64_t returned = stack_.transaction([&] {
+    crashedNames.clear();
+    for (const ReaderCrashNote::Attempt &attempt : crashed) {
+      // Only the very run that crashed: a later run of the same job was cut short otherwise.
+      std::optional<ProcessingJob> job = jobs_.find(attempt.job);
+      if (!job || job->status() != JobStatus::running || !job->startedDate ||
+          job->startedDate->toMSecsSinceEpoch() != attempt.startedMs)
+        continue;
+      jobs_.markFailed(*job, reason);
+      const ProcessingStatus status =
+          job->status() == JobStatus::failed ? ProcessingStatus::failed : ProcessingStatus::pending;
+      const std::optional<ScreenshotItem> item =
+          screenshots_.update(job->screenshotID, [status](ScreenshotItem &stored) {
+            stored.setOcrStatus(status);
+            stored.modifiedDate = QDateTime::currentDateTimeUtc();
+          });
+      crashedNames.append(item ? item->originalFilename : uuidString(job->screenshotID));
+    }
+    return jobs_.resetInterrupted();
+  });
+  if (!crashed.isEmpty())
+    QFile::remove(crashNote_);
+  for (const QString &name : crashedNames)
+    qCCritical(logOcr, "OCR failed for %s: %s", qUtf8Printable(name), qUtf8Printable(reason));
+  if (returned > 0)
+    qCInfo(logOcr, "%lld readings cut short by the last stop go back to the queue",
+           static_cast<long long>(returned));
+}
+
+void OCRProcessor::failUnread(ProcessingJob job, const QString &reason) {
+  try {
+    stack_.transaction([&] {
+      jobs_.markRunning(job);
+      jobs_.markFailed(job, reason);
+    });
+  } catch (const std::exception &error) {
+    if (storeOutOfReach(error)) {
+      waitForStore(error);
+    } else {
+      qCWarning(logOcr, "OCR queue stopped: %s", qUtf8Printable(reasonOf(error)));
+      stopping_ = true;
+    }
+    return;
+  }
+  try {
+    screenshots_.update(
+        job.screenshotID, [failed = job.status() == JobStatus::failed](ScreenshotItem &stored) {
+          stored.setOcrStatus(failed ? ProcessingStatus::failed : ProcessingStatus::pending);
+          stored.modifiedDate = QDateTime::currentDateTimeUtc();
+        });
+  } catch (const std::exception &) {
+    // The item's record is the one that could not be read; the job keeps the reason.
+  }
+  qCCritical(logOcr, "OCR failed for %s: %s", qUtf8Printable(uuidString(job.screenshotID)),
+             qUtf8Printable(reason));
 }
 
 bool OCRProcessor::startNextJob() {
@@ -192,8 +426,12 @@ bool OCRProcessor::startNextJob() {
     std::optional<ProcessingJob> job;
     try {
       job = jobs_.nextPending(JobType::ocr);
-    } catch (const std::exception &) {
-      job.reset();
+    } catch (const std::exception &error) {
+      if (storeOutOfReach(error))
+        waitForStore(error);
+      else
+        qCWarning(logOcr, "OCR queue could not be read: %s", qUtf8Printable(reasonOf(error)));
+      return false;
     }
     if (!job)
       return false;
@@ -201,19 +439,37 @@ bool OCRProcessor::startNextJob() {
     std::optional<ScreenshotItem> item;
     try {
       item = screenshots_.find(job->screenshotID);
-    } catch (const std::exception &) {
-      item.reset();
+    } catch (const std::exception &error) {
+      if (storeOutOfReach(error)) {
+        waitForStore(error);
+        return false;
+      }
+      // The item is there but its record could not be read: a failed attempt, tried again
+      // while attempts are left, never a cancellation.
+      failUnread(*job, reasonOf(error));
+      if (stopping_)
+        return false;
+      continue;
     }
     // A job whose status cannot be changed would come back as the oldest pending job at once:
     // the drain stops rather than take it again forever.
-    if (!item) {
+    const auto cancelled = [&] {
       try {
         jobs_.cancel(*job);
+        return true;
       } catch (const std::exception &error) {
-        qCWarning(logOcr, "OCR queue stopped: %s", error.what());
-        stopping_ = true;
+        if (storeOutOfReach(error)) {
+          waitForStore(error);
+        } else {
+          qCWarning(logOcr, "OCR queue stopped: %s", qUtf8Printable(reasonOf(error)));
+          stopping_ = true;
+        }
         return false;
       }
+    };
+    if (!item) {
+      if (!cancelled())
+        return false;
       continue;
     }
     if (MediaTypes::isVideo(item->fileType)) {
@@ -223,23 +479,23 @@ bool OCRProcessor::startNextJob() {
           stored.modifiedDate = QDateTime::currentDateTimeUtc();
         });
       } catch (const std::exception &error) {
-        qCWarning(logOcr, "Marking a recording as not read failed: %s", error.what());
+        qCWarning(logOcr, "Marking a recording as not read failed: %s",
+                  qUtf8Printable(reasonOf(error)));
       }
-      try {
-        jobs_.cancel(*job);
-      } catch (const std::exception &error) {
-        qCWarning(logOcr, "OCR queue stopped: %s", error.what());
-        stopping_ = true;
+      if (!cancelled())
         return false;
-      }
       continue;
     }
 
     try {
       jobs_.markRunning(*job);
     } catch (const std::exception &error) {
-      qCWarning(logOcr, "OCR queue stopped: %s", error.what());
-      stopping_ = true;
+      if (storeOutOfReach(error)) {
+        waitForStore(error);
+      } else {
+        qCWarning(logOcr, "OCR queue stopped: %s", qUtf8Printable(reasonOf(error)));
+        stopping_ = true;
+      }
       return false;
     }
     try {
@@ -248,7 +504,14 @@ bool OCRProcessor::startNextJob() {
         stored.modifiedDate = QDateTime::currentDateTimeUtc();
       });
     } catch (const std::exception &error) {
-      qCWarning(logOcr, "Marking an item as being read failed: %s", error.what());
+      if (storeOutOfReach(error)) {
+        // Its result could not be stored either: the run is given back before it reads.
+        waitForStore(error);
+        giveBack(job->id, item->id);
+        return false;
+      }
+      qCWarning(logOcr, "Marking an item as being read failed: %s",
+                qUtf8Printable(reasonOf(error)));
     }
 
     // An image alone in the queue has the cores to itself: its lines are read on several, so
@@ -266,23 +529,28 @@ bool OCRProcessor::startNextJob() {
     const QUuid itemID = item->id;
     const QString filename = item->originalFilename;
     const ProcessingJob running = *job;
+    const QString note = crashNote_;
+    const ReaderCrashNote::Attempt attempt{
+        running.id, running.startedDate ? running.startedDate->toMSecsSinceEpoch() : 0};
     // The kept thread takes the image when it is free, so a single image at a time never loads
     // a second recogniser.
     const bool kept = !keptBusy_;
     keptBusy_ = true;
     ++inFlight_;
-    const QFuture<Attempt> reading = QtConcurrent::run(
-        kept ? &keptPool_ : &extraPool_, [recognizer, path, languages, lineThreads]() -> Attempt {
-          // Reading gives way to the window: it draws first whenever it has work.
-          BackgroundPriority::lowerThisThread();
-          try {
-            return Attempt{recognizer(path, languages, lineThreads), QString()};
-          } catch (const Error &error) {
-            return Attempt{std::nullopt, error.message()};
-          } catch (const std::exception &error) {
-            return Attempt{std::nullopt, QString::fromUtf8(error.what())};
-          }
-        });
+    reading_.insert(running.id, itemID);
+    const QFuture<Attempt> reading =
+        QtConcurrent::run(kept ? &keptPool_ : &extraPool_,
+                          [recognizer, path, languages, lineThreads, note, attempt]() -> Attempt {
+                            // Reading gives way to the window: it draws first whenever it has
+                            // work.
+                            BackgroundPriority::lowerThisThread();
+                            const ReaderCrashNote::Reading noted(note, attempt, lineThreads > 1);
+                            try {
+                              return Attempt{recognizer(path, languages, lineThreads), QString()};
+                            } catch (const std::exception &error) {
+                              return Attempt{std::nullopt, reasonOf(error)};
+                            }
+                          });
     handedOver(this, reading).then([this, running, itemID, filename, kept](const Attempt &attempt) {
       if (kept)
         keptBusy_ = false;
@@ -294,23 +562,35 @@ bool OCRProcessor::startNextJob() {
 
 void OCRProcessor::finishAttempt(ProcessingJob job, const QUuid &itemID, const QString &filename,
                                  const Attempt &attempt) {
+  reading_.remove(job.id);
   bool stop = false;
   Attempt result = attempt;
   std::optional<ScreenshotItem> item;
   if (result.output) {
     try {
       item = apply(*result.output, itemID);
-    } catch (const Error &error) {
-      result = Attempt{std::nullopt, error.message()};
     } catch (const std::exception &error) {
-      result = Attempt{std::nullopt, QString::fromUtf8(error.what())};
+      if (storeOutOfReach(error)) {
+        // Read but not stored: no fault of the image. It is read again once the store takes
+        // writes, without an attempt spent.
+        qCWarning(logOcr, "The text of %s could not be stored: %s", qUtf8Printable(filename),
+                  qUtf8Printable(reasonOf(error)));
+        waitForStore(error);
+        giveBack(job.id, itemID);
+        jobEnded(false);
+        return;
+      }
+      result = Attempt{std::nullopt, reasonOf(error)};
     }
   }
   if (result.output) {
     try {
       jobs_.markCompleted(job);
     } catch (const std::exception &error) {
-      if (!jobWasDeleted(error)) {
+      if (storeOutOfReach(error)) {
+        owed_.insert(job.id, Owed{itemID, true});
+        waitForStore(error);
+      } else if (!jobWasDeleted(error)) {
         qCWarning(logOcr, "OCR queue stopped: %s", error.what());
         stop = true;
       }
@@ -339,9 +619,18 @@ void OCRProcessor::finishAttempt(ProcessingJob job, const QUuid &itemID, const Q
     return;
   }
 
+  qCCritical(logOcr, "OCR failed for %s: %s", qUtf8Printable(filename),
+             qUtf8Printable(result.error));
   try {
     jobs_.markFailed(job, result.error);
   } catch (const std::exception &error) {
+    if (storeOutOfReach(error)) {
+      // The failure cannot be recorded: the image is tried again later as one not yet tried.
+      waitForStore(error);
+      giveBack(job.id, itemID);
+      jobEnded(false);
+      return;
+    }
     if (!jobWasDeleted(error)) {
       qCWarning(logOcr, "OCR queue stopped: %s", error.what());
       stop = true;
@@ -357,8 +646,6 @@ void OCRProcessor::finishAttempt(ProcessingJob job, const QUuid &itemID, const Q
   } catch (const std::exception &error) {
     qCWarning(logOcr, "Storing a failed reading's state failed: %s", error.what());
   }
-  qCCritical(logOcr, "OCR failed for %s: %s", qUtf8Printable(filename),
-             qUtf8Printable(result.error));
   jobEnded(stop);
 }
 

@@ -7,9 +7,11 @@
 #include "PersistenceKit/SettingsRepository.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -53,8 +55,18 @@ public:
   // Returns at once; the drain runs from the event loop.
   void kick(bool force);
   // Queues an OCR job for the item (unless one is open) and drains even when automatic OCR is
-  // off.
-  void reprocess(const ScreenshotItem &item);
+  // off. Returns why the item could not be queued, for the user who asked.
+  std::optional<QString> reprocess(const ScreenshotItem &item);
+  // At start, before the first kick: the runs the last process left running go back to the
+  // queue. One whose read brought the process down (see ReaderCrashNote) is a failed attempt;
+  // one cut short by a kill or a quit costs none. While the store takes no writes this waits,
+  // and no read starts before it is done.
+  void recoverInterrupted();
+  // Whether reading waits for the store to take writes again (full disk, read-only, locked).
+  bool isWaitingForStore() const { return waitingForStore_; }
+  // How long it waits before trying such a store again: the first delay, doubled after each
+  // try that fails, up to the longest.
+  void setStoreRetryDelays(std::chrono::milliseconds first, std::chrono::milliseconds longest);
   // Between drains: ends the worker threads kept for the next one, and the recognisers loaded
   // on them; the next drain loads them again. Ending a thread waits for it to free its
   // recogniser, so that is done on a thread of its own: the future finishes once they are
@@ -62,6 +74,8 @@ public:
   std::optional<QFuture<void>> releaseIdle();
 
   static constexpr std::int64_t maxAttempts = 3;
+  static constexpr std::chrono::milliseconds storeRetryFirst{1000};
+  static constexpr std::chrono::milliseconds storeRetryLongest{30000};
   // How long the release waits for the ended threads to free their recognisers.
   static constexpr std::chrono::milliseconds threadEndWait{500};
   // Images read at once: one per core, at most 4 (each loaded recogniser costs memory).
@@ -94,6 +108,26 @@ private:
   // it cannot (nothing is written then).
   ScreenshotItem apply(const OCROutput &output, const QUuid &itemID);
   void endDrain();
+  // A job whose item could not be read: a failed attempt with the reason.
+  void failUnread(ProcessingJob job, const QString &reason);
+
+  // The store took no write (or no read) just now: no new read starts, and once the running
+  // ones are over the drain gives way until a later try finds the store writable.
+  void waitForStore(const std::exception &error);
+  // A run cut short, not failed: its job back to pending with its attempt given back, its
+  // item pending. What the store refuses now is owed and written once it can be (false then).
+  bool giveBack(const QUuid &jobID, const QUuid &itemID);
+  // Writes what is owed (the start's recovery, jobs given back or completed); false when the
+  // store still refuses.
+  bool settleWithStore();
+  void recoverNow();
+  void retryStore();
+
+  // What the store still has to be told about a job of this process it shows running.
+  struct Owed {
+    QUuid itemID;
+    bool completed = false; // its text is stored: done, else given back
+  };
 
   LibraryStore library_;
   PersistenceStack &stack_;
@@ -115,6 +149,20 @@ private:
   bool heldBack_ = false;
   QStringList languages_;
   bool isDraining_ = false;
+  // Whether the running drain was asked for by force, to go on the same way after the store.
+  bool forced_ = false;
+
+  QString crashNote_;
+  // The jobs being read now, and their items.
+  QHash<QUuid, QUuid> reading_;
+  QHash<QUuid, Owed> owed_;
+  bool recoveryOwed_ = false;
+  bool waitingForStore_ = false;
+  bool storeRefusedThisDrain_ = false;
+  QTimer storeRetry_;
+  std::chrono::milliseconds retryFirst_ = storeRetryFirst;
+  std::chrono::milliseconds retryLongest_ = storeRetryLongest;
+  std::chrono::milliseconds retryDelay_ = storeRetryFirst;
 };
 
 } // namespace quorvane

@@ -4,6 +4,8 @@
 
 #include "QuorvaneCore/Uuid.h"
 
+#include <algorithm>
+
 namespace quorvane {
 
 ProcessingJob JobRepository::enqueue(const QUuid &screenshotID, JobType type,
@@ -73,28 +75,30 @@ void JobRepository::cancel(ProcessingJob &job) {
   change(job, [](ProcessingJob &j) { j.setStatus(JobStatus::cancelled); });
 }
 
+void JobRepository::markInterrupted(ProcessingJob &job) {
+  change(job, [](ProcessingJob &j) {
+    // Told more than once, or too late, it gives back no attempt but the running one.
+    if (j.status() != JobStatus::running)
+      return;
+    j.setStatus(JobStatus::pending);
+    j.attemptCount = std::max<std::int64_t>(j.attemptCount - 1, 0);
+  });
+}
+
 std::int64_t JobRepository::resetInterrupted() {
   return stack_.transaction([&] {
     SqliteDatabase &db = stack_.database();
-    // The items of cut-off OCR runs still show "running": nothing else would ever change that
-    // once the job is failed, or while it waits with automatic recognition off.
+    // The items of cut-off OCR runs still show "running": nothing else would change that while
+    // they wait with automatic recognition off.
     auto items = db.prepare(QStringLiteral(
-        "UPDATE ScreenshotItem SET "
-        "ocrStatusRaw = CASE WHEN EXISTS (SELECT 1 FROM ProcessingJob j WHERE "
-        "j.screenshotID = ScreenshotItem.id AND j.jobTypeRaw = 'ocr' AND j.statusRaw = 'running' "
-        "AND j.attemptCount >= j.maxAttempts) THEN 'failed' ELSE 'pending' END, "
-        "modifiedDate = ? "
+        "UPDATE ScreenshotItem SET ocrStatusRaw = 'pending', modifiedDate = ? "
         "WHERE ocrStatusRaw = 'running' AND id IN (SELECT screenshotID FROM ProcessingJob "
         "WHERE jobTypeRaw = 'ocr' AND statusRaw = 'running')"));
     items.bindAll(QDateTime::currentDateTimeUtc());
     items.run();
-    auto exhausted = db.prepare(
-        QStringLiteral("UPDATE ProcessingJob SET statusRaw = 'failed', "
-                       "errorMessage = COALESCE(errorMessage, 'Interrupted; no attempts left.') "
-                       "WHERE statusRaw = 'running' AND attemptCount >= maxAttempts"));
-    exhausted.run();
-    auto requeue = db.prepare(QStringLiteral(
-        "UPDATE ProcessingJob SET statusRaw = 'pending' WHERE statusRaw = 'running'"));
+    auto requeue = db.prepare(
+        QStringLiteral("UPDATE ProcessingJob SET statusRaw = 'pending', "
+                       "attemptCount = MAX(attemptCount - 1, 0) WHERE statusRaw = 'running'"));
     requeue.run();
     return db.changes();
   });

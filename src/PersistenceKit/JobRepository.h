@@ -34,12 +34,15 @@ public:
   // Stores the message; back to pending while attempts are left, else failed.
   void markFailed(ProcessingJob &job, const QString &message);
   void cancel(ProcessingJob &job);
+  // A run cut short rather than failed (the process stopping, a store that took no writes):
+  // back to pending, and the attempt its start counted is given back.
+  void markInterrupted(ProcessingJob &job);
 
-  // Returns jobs cut off by the last quit to the queue: a running job with attempts left
-  // becomes pending; one that has used all its attempts becomes failed, so a file that
-  // brings the process down cannot do so on every launch. The OCR status of the items of those
-  // OCR jobs follows (failed, or pending) where it still reads running. Returns how many
-  // became pending.
+  // Returns the runs the last process left running to the queue as interrupted ones: pending,
+  // their attempts given back, as a kill or a quit is no fault of the job. (A run that brought
+  // the process down is told apart by its caller and failed before this.) The OCR status of
+  // the items of those OCR jobs goes back to pending where it still reads running. Returns how
+  // many.
   std::int64_t resetInterrupted();
 
   std::int64_t pendingCount() const;

@@ -1,6 +1,7 @@
 #include "JobsKit/OCRProcessor.h"
 #include "OCRKit/OCRError.h"
 
+#include "DamagedPages.h"
 #include "ScreenshotDraftBuilder.h"
 #include "TempHome.h"
 
@@ -589,6 +590,98 @@ TEST_F(OCRProcessorTest, AResultThatCannotBeStoredFailsTheJobAndLeavesNothingHal
   }
 }
 
+TEST_F(OCRProcessorTest, AStoreThatTakesNoWritesCostsNoAttemptAndReadingGoesOnByItself) {
+  // The store fills up, or turns read-only, while texts are read: no attempt is spent, no job
+  // fails, and once the store takes writes again every text is stored without another kick.
+  // Each text is large enough to need new pages of the store.
+  const struct {
+    const char *name;
+    const char *refuse;
+    const char *allow;
+    const char *reason;
+  } cases[] = {
+      {"disk full", "PRAGMA max_page_count = 1", "PRAGMA max_page_count = 1073741823",
+       "database or disk is full"},
+      {"read-only", "PRAGMA query_only = ON", "PRAGMA query_only = OFF", "readonly database"},
+  };
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.name);
+    SetUp();
+    useStoreFile(QStringLiteral("Library-%1.store").arg(QString::fromLatin1(test.name)));
+    drains = 0;
+    calls = 0;
+    processed.clear();
+    QList<QUuid> ids;
+    for (int i = 0; i < 4; ++i) {
+      const QString name = QStringLiteral("%1.png").arg(i);
+      QStringList lines;
+      for (int line = 0; line < 120; ++line)
+        lines.append(QStringLiteral("Page %1 line %2 of the quarterly report").arg(i).arg(line));
+      outputs[name] = outputOf(lines);
+      ids.append(addItem(name));
+    }
+    LogCapture log;
+    Gate gate;
+    const OCRProcessor::Recognizer inner = fake();
+    auto processor = makeProcessor(
+        [&](const QString &path, const QStringList &languages) {
+          gate.pass();
+          return inner(path, languages);
+        },
+        2);
+    const auto release = qScopeGuard([&] { gate.openWide(); });
+    processor->setStoreRetryDelays(std::chrono::milliseconds(20), std::chrono::milliseconds(80));
+    processor->kick(false);
+    ASSERT_TRUE(waitFor([&] { return gate.running == 2; }));
+    stack->database().exec(QString::fromLatin1(test.refuse));
+    gate.openWide();
+    ASSERT_TRUE(waitFor(
+        [&] { return processor->isWaitingForStore() && !processor->isDraining() && calls >= 2; }));
+    EXPECT_EQ(drains, 0); // not over: it waits
+    EXPECT_EQ(storedResults(), 0);
+    // A full store still takes the small write that gives the run back; a read-only one owes it.
+    for (const QUuid &id : ids) {
+      EXPECT_NE(job(id).status(), JobStatus::failed);
+      EXPECT_LE(job(id).attemptCount, 1);
+    }
+    EXPECT_TRUE(LogCapture::lines.join('\n').contains(QString::fromLatin1(test.reason)))
+        << LogCapture::lines.join('\n').toStdString();
+
+    stack->database().exec(QString::fromLatin1(test.allow));
+    ASSERT_TRUE(drained());
+    EXPECT_FALSE(processor->isWaitingForStore());
+    EXPECT_EQ(storedResults(), ids.size());
+    EXPECT_EQ(processed.size(), ids.size());
+    for (const QUuid &id : ids) {
+      EXPECT_EQ(item(id).ocrStatus(), ProcessingStatus::done);
+      EXPECT_EQ(job(id).status(), JobStatus::done);
+      EXPECT_EQ(job(id).attemptCount, 1);
+    }
+  }
+}
+
+TEST_F(OCRProcessorTest, AnItemWhoseRecordCannotBeReadFailsItsAttemptsInsteadOfBeingCancelled) {
+  useStoreFile();
+  const QUuid id = addItem(QStringLiteral("a.png"));
+  // The items' page of the store is damaged on disk; the queue's page is not.
+  stack->database().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+  test::damageRootPages(temp.path(QStringLiteral("Library.store")),
+                        {QStringLiteral("ScreenshotItem")}, true);
+  ASSERT_THROW(ScreenshotRepository(*stack).find(id), StoreError);
+  LogCapture log;
+  auto processor = makeProcessor(fake());
+  processor->kick(false);
+  ASSERT_TRUE(drained());
+  EXPECT_EQ(calls, 0);
+  const ProcessingJob failed = job(id);
+  EXPECT_EQ(failed.status(), JobStatus::failed);
+  EXPECT_EQ(failed.attemptCount, OCRProcessor::maxAttempts);
+  EXPECT_TRUE(failed.errorMessage.value_or(QString()).contains(QStringLiteral("malformed")))
+      << failed.errorMessage.value_or(QString()).toStdString();
+  EXPECT_EQ(LogCapture::lines.filter(QStringLiteral("error OCR failed for")).size(),
+            OCRProcessor::maxAttempts);
+}
+
 TEST_F(OCRProcessorTest, ReadsUpToItsWorkerCountAtOnceAndStoresEachResultOnce) {
   for (const int workers : {1, 3}) {
     SCOPED_TRACE(workers);
@@ -706,14 +799,16 @@ TEST_F(OCRProcessorTest, QuittingWhileSeveralAreReadLeavesTheirJobsForTheNextSta
   }
   QCoreApplication::processEvents();
   EXPECT_EQ(storedResults(), 0);
-  int running = 0;
-  for (const QUuid &id : ids)
-    running += job(id).status() == JobStatus::running;
-  EXPECT_EQ(running, 3);
+  // The quit cut the reads short: their jobs wait again, no attempt spent.
+  for (const QUuid &id : ids) {
+    EXPECT_EQ(job(id).status(), JobStatus::pending);
+    EXPECT_EQ(job(id).attemptCount, 0);
+    EXPECT_EQ(item(id).ocrStatus(), ProcessingStatus::pending);
+  }
 
-  // The next start: the store reopened, interrupted jobs pending again, every page read.
+  // The next start: the store reopened, every page read.
   useStoreFile();
-  EXPECT_EQ(JobRepository(*stack).resetInterrupted(), 3);
+  EXPECT_EQ(JobRepository(*stack).resetInterrupted(), 0);
   drains = 0;
   processed.clear();
   auto processor = makeProcessor(fake(), 3);
@@ -725,6 +820,7 @@ TEST_F(OCRProcessorTest, QuittingWhileSeveralAreReadLeavesTheirJobsForTheNextSta
     EXPECT_EQ(item(ids[i]).ocrStatus(), ProcessingStatus::done);
     EXPECT_EQ(item(ids[i]).title, QStringLiteral("Page %1").arg(i));
     EXPECT_EQ(job(ids[i]).status(), JobStatus::done);
+    EXPECT_EQ(job(ids[i]).attemptCount, 1);
   }
 }
 

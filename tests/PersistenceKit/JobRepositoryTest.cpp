@@ -127,27 +127,56 @@ TEST_F(JobRepositoryTest, RetriesUpToTheAttemptLimit) {
   EXPECT_TRUE(retried.completedDate);
 }
 
-TEST_F(JobRepositoryTest, InterruptedJobsReturnOnlyWhileAttemptsAreLeft) {
-  ProcessingJob withAttempts = jobs->enqueue(newUuid(), JobType::ocr, 3);
+TEST_F(JobRepositoryTest, InterruptedRunsReturnWithTheirAttemptsGivenBack) {
+  // A kill or a quit is no fault of the job: the run it cut short costs no attempt, also when
+  // it was the last one left.
+  ProcessingJob first = jobs->enqueue(newUuid(), JobType::ocr, 3);
   ProcessingJob alsoRunning = jobs->enqueue(newUuid(), JobType::ocr, 3);
-  ProcessingJob exhausted = jobs->enqueue(newUuid(), JobType::ocr, 3);
+  ProcessingJob lastAttempt = jobs->enqueue(newUuid(), JobType::ocr, 3);
   const ProcessingJob waiting = jobs->enqueue(newUuid(), JobType::ocr, 3);
-  jobs->markRunning(withAttempts);
+  jobs->markRunning(first);
   jobs->markRunning(alsoRunning);
-  for (int i = 0; i < 3; ++i) { // the third run brings the process down
-    jobs->markRunning(exhausted);
+  for (int i = 0; i < 3; ++i) { // two failed runs, and the third is cut short
+    jobs->markRunning(lastAttempt);
     if (i < 2)
-      jobs->markFailed(exhausted, QStringLiteral("crash"));
+      jobs->markFailed(lastAttempt, QStringLiteral("unreadable"));
   }
 
-  EXPECT_EQ(jobs->resetInterrupted(), 2);
-  EXPECT_EQ(jobs->find(withAttempts.id)->status(), JobStatus::pending);
-  EXPECT_EQ(jobs->find(withAttempts.id)->attemptCount, 1);
+  EXPECT_EQ(jobs->resetInterrupted(), 3);
+  EXPECT_EQ(jobs->find(first.id)->status(), JobStatus::pending);
+  EXPECT_EQ(jobs->find(first.id)->attemptCount, 0);
   EXPECT_EQ(jobs->find(alsoRunning.id)->status(), JobStatus::pending);
-  EXPECT_EQ(jobs->find(exhausted.id)->status(), JobStatus::failed);
-  EXPECT_EQ(jobs->find(exhausted.id)->attemptCount, 3);
+  EXPECT_EQ(jobs->find(lastAttempt.id)->status(), JobStatus::pending);
+  EXPECT_EQ(jobs->find(lastAttempt.id)->attemptCount, 2);
+  EXPECT_EQ(jobs->find(lastAttempt.id)->errorMessage, QStringLiteral("unreadable"));
   EXPECT_EQ(*jobs->find(waiting.id), waiting);
   EXPECT_EQ(jobs->resetInterrupted(), 0);
+
+  // Three stops in a row spend nothing; the run after them is the job's first.
+  for (int i = 0; i < 3; ++i) {
+    jobs->markRunning(first);
+    jobs->resetInterrupted();
+  }
+  EXPECT_EQ(jobs->find(first.id)->attemptCount, 0);
+}
+
+TEST_F(JobRepositoryTest, AnInterruptedRunGivesBackOnlyItsOwnAttempt) {
+  ProcessingJob job = jobs->enqueue(newUuid(), JobType::ocr, 3);
+  jobs->markRunning(job);
+  jobs->markFailed(job, QStringLiteral("unreadable"));
+  jobs->markRunning(job);
+  jobs->markInterrupted(job);
+  EXPECT_EQ(job.status(), JobStatus::pending);
+  EXPECT_EQ(job.attemptCount, 1);
+  EXPECT_EQ(job.errorMessage, QStringLiteral("unreadable"));
+  // Told again, or about a job no longer running, it changes nothing.
+  jobs->markInterrupted(job);
+  EXPECT_EQ(jobs->find(job.id)->attemptCount, 1);
+  jobs->markRunning(job);
+  jobs->markCompleted(job);
+  jobs->markInterrupted(job);
+  EXPECT_EQ(jobs->find(job.id)->status(), JobStatus::done);
+  EXPECT_EQ(jobs->find(job.id)->attemptCount, 2);
 }
 
 TEST_F(JobRepositoryTest, InterruptedOcrRunsNoLongerLeaveTheirItemsRunning) {
@@ -163,19 +192,19 @@ TEST_F(JobRepositoryTest, InterruptedOcrRunsNoLongerLeaveTheirItemsRunning) {
   const auto ocrStatus = [&](const QUuid &id) {
     return Records::find<ScreenshotItem>(stack->database(), id)->ocrStatus();
   };
-  const QUuid exhaustedItem = itemWith("exhausted", ProcessingStatus::running);
+  const QUuid lastAttemptItem = itemWith("last attempt", ProcessingStatus::running);
   const QUuid retriedItem = itemWith("retried", ProcessingStatus::running);
   const QUuid doneItem = itemWith("done", ProcessingStatus::done);
   const QUuid aiItem = itemWith("ai", ProcessingStatus::running);
-  ProcessingJob exhausted = jobs->enqueue(exhaustedItem, JobType::ocr, 1);
+  ProcessingJob lastAttempt = jobs->enqueue(lastAttemptItem, JobType::ocr, 1);
   ProcessingJob retried = jobs->enqueue(retriedItem, JobType::ocr, 3);
   ProcessingJob ofDoneItem = jobs->enqueue(doneItem, JobType::ocr, 1);
   ProcessingJob ai = jobs->enqueue(aiItem, JobType::aiCatalog, 1);
-  for (ProcessingJob *job : {&exhausted, &retried, &ofDoneItem, &ai})
+  for (ProcessingJob *job : {&lastAttempt, &retried, &ofDoneItem, &ai})
     jobs->markRunning(*job);
 
-  EXPECT_EQ(jobs->resetInterrupted(), 1);
-  EXPECT_EQ(ocrStatus(exhaustedItem), ProcessingStatus::failed);
+  EXPECT_EQ(jobs->resetInterrupted(), 4);
+  EXPECT_EQ(ocrStatus(lastAttemptItem), ProcessingStatus::pending);
   EXPECT_EQ(ocrStatus(retriedItem), ProcessingStatus::pending);
   EXPECT_EQ(ocrStatus(doneItem), ProcessingStatus::done);
   EXPECT_EQ(ocrStatus(aiItem), ProcessingStatus::running); // not an OCR run

@@ -94,8 +94,10 @@ void InspectorDetails::installServiceHooks() {
     return services ? services->enhanceWithAI(ids, interactive) : QtFuture::makeReadyFuture();
   };
   reprocessText = [this](const ScreenshotItem &item) {
-    if (AppServices *services = wiring_.services())
-      services->ocr().reprocess(item);
+    if (AppServices *services = wiring_.services()) {
+      if (const std::optional<QString> failure = services->ocr().reprocess(item))
+        services->flash(*failure);
+    }
   };
 }
 

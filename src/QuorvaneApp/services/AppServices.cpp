@@ -140,11 +140,8 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
     if (self)
       self->flash(text);
   };
-  try {
-    JobRepository(stack_).resetInterrupted();
-  } catch (const StoreError &error) {
-    qCWarning(logActions).noquote() << "Resetting interrupted jobs failed:" << error.message();
-  }
+  // Before the first kick: text readings the last stop cut short go back to the queue.
+  ocr_->recoverInterrupted();
   try {
     ai_->resetInterrupted();
   } catch (const StoreError &error) {

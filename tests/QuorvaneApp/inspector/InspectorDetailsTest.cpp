@@ -444,6 +444,22 @@ TEST_F(InspectorDetailsTest, MarkdownCaptionEditRevertAndExportName) {
   EXPECT_EQ(details().editorTitle, "Markdown");
 }
 
+// Reading an item's text again, asked for while the store takes no writes, says so.
+TEST_F(InspectorDetailsTest, AReprocessTheStoreRefusesIsTold) {
+  const QUuid a = addItem(QStringLiteral("Receipt"));
+  show(a);
+  ASSERT_EQ(id(), uuidString(a));
+  hub->setTransientMessage(std::nullopt);
+  {
+    test::ReadOnlyStore readOnly(*store);
+    inspector.reprocess(id());
+  }
+  const QString message = hub->transientMessageText();
+  EXPECT_TRUE(message.startsWith("The text could not be queued for reading again: "))
+      << message.toStdString();
+  EXPECT_TRUE(message.contains("readonly")) << message.toStdString();
+}
+
 // A save the store does not take says so and tells the editor to stay open; nothing is kept.
 TEST_F(InspectorDetailsTest, AnEditedMarkdownTheStoreRefusesIsToldAndNotReportedSaved) {
   const struct {

@@ -210,6 +210,7 @@ TEST_F(AppServicesTest, InterruptedOCRJobsResumeAndFeedMarkdownIndexAndStacks) {
   EXPECT_TRUE(test::spinUntil([&] { return jobs.find(job.id)->status() == JobStatus::done; }));
   EXPECT_TRUE(test::spinUntil([&] { return !hub->ocr().isDraining(); }));
   EXPECT_EQ(item(id).ocrStatus(), ProcessingStatus::done);
+  EXPECT_EQ(jobs.find(job.id)->attemptCount, 1); // the run the stop cut short cost nothing
   EXPECT_TRUE(item(id).markdownText.value_or(QString()).contains("harbour schedule"));
   EXPECT_EQ(searchIDs(QStringLiteral("harbour")), QList<QUuid>{id});
 }
