@@ -109,7 +109,7 @@ bool ItemKeyboard::press(int key, int modifiers) {
     if (selected.isEmpty())
       return false;
     if (AppServices *services = wiring_.services())
-      services->moveToRecentlyDeleted(selected);
+      services->itemActions().moveToRecentlyDeleted(selected);
     model->clearSelection();
     anchor_.reset();
     return true;
@@ -123,7 +123,7 @@ bool ItemKeyboard::press(int key, int modifiers) {
   case Qt::Key_C:
     if (CommandKeys::matches(QStringLiteral("copyImage"), key, mods) && primary &&
         wiring_.services()) {
-      wiring_.services()->copyImage(*primary);
+      wiring_.services()->itemActions().copyImage(*primary);
       return true;
     }
     return false;
@@ -146,15 +146,15 @@ bool ItemKeyboard::press(int key, int modifiers) {
   if (!services || selected.isEmpty() || !primary)
     return false;
   if (key == Qt::Key_F) {
-    services->toggleFavorite(selected);
+    services->itemActions().toggleFavorite(selected);
     return true;
   }
   if (key == Qt::Key_A) {
     const QList<ScreenshotItem> found = services->items({*primary});
     if (!found.isEmpty() && found.first().inboxState() == InboxState::inbox)
-      services->archive(selected);
+      services->itemActions().archive(selected);
     else
-      services->moveToInbox(selected);
+      services->itemActions().moveToInbox(selected);
     return true;
   }
   return false;

@@ -190,7 +190,7 @@ void StorageModel::moveToRecentlyDeleted(const QList<ScreenshotItem> &items) {
   for (const ScreenshotItem &item : items)
     ids << item.id;
   if (!ids.isEmpty())
-    services->moveToRecentlyDeleted(ids);
+    services->itemActions().moveToRecentlyDeleted(ids);
   refresh();
 }
 
@@ -238,7 +238,7 @@ void StorageModel::confirmEmptyTrash() {
                           tr("Recently Deleted could not be emptied: %1").arg(error.message()));
     return;
   }
-  services->permanentlyDelete(ids);
+  services->itemActions().permanentlyDelete(ids);
   refresh();
 }
 

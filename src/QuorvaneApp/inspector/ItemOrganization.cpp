@@ -45,7 +45,7 @@ void ItemOrganization::reindex(const QUuid &id) {
     return;
   const QList<ScreenshotItem> found = services->items({id});
   if (!found.isEmpty())
-    services->reindexSoon(found.first());
+    services->searchUpkeep().reindexSoon(found.first());
 }
 
 void ItemOrganization::fail(const QString &sentence, const std::exception &error) const {

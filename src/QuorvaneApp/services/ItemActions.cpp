@@ -1,6 +1,10 @@
-// Inbox, favourite and deletion state, permanent deletion and per-item facts (members of
-// AppServices).
+// Inbox, favourite and deletion state, permanent deletion and per-item facts.
+#include "QuorvaneApp/services/ItemActions.h"
+
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/services/Banner.h"
+#include "QuorvaneApp/services/SearchIndexUpkeep.h"
+#include "QuorvaneApp/services/ThumbnailLoader.h"
 
 #include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/FileNames.h"
@@ -30,7 +34,7 @@ namespace {
 // reason is told once for the whole action. The sentence has a %1 for the reason. Returns the
 // ids that were changed.
 template <typename F>
-QList<QUuid> eachReporting(AppServices *services, const QList<QUuid> &ids, const QString &sentence,
+QList<QUuid> eachReporting(ItemActions *services, const QList<QUuid> &ids, const QString &sentence,
                            F &&step) {
   std::optional<QString> failure;
   QList<QUuid> done;
@@ -50,21 +54,38 @@ QList<QUuid> eachReporting(AppServices *services, const QList<QUuid> &ids, const
 
 } // namespace
 
-std::optional<QString> AppServices::managedPath(const QString &relPath) const {
+ItemActions::ItemActions(AppServices &hub, Banner &banner, SearchIndexUpkeep &index,
+                         DesktopShare &desktop, QObject *parent)
+    : QObject(parent), hub_(hub), banner_(&banner), index_(&index), desktopShare_(&desktop),
+      library_(&hub.library()), screenshots_(&hub.screenshots()), thumbnails_(&hub.thumbnails()) {}
+
+QList<ScreenshotItem> ItemActions::items(const QList<QUuid> &ids) const {
+  return hub_.items(ids);
+}
+
+void ItemActions::removeFromIndex(const QList<QUuid> &ids) {
+  index_->removeFromIndex(ids);
+}
+
+void ItemActions::reindexSoon(const ScreenshotItem &item) {
+  index_->reindexSoon(item);
+}
+
+std::optional<QString> ItemActions::managedPath(const QString &relPath) const {
   return FileNames::resolveInside(library_->rootURL, relPath);
 }
 
-void AppServices::archive(const QList<QUuid> &ids) {
+void ItemActions::archive(const QList<QUuid> &ids) {
   eachReporting(this, ids, tr("The screenshot could not be archived: %1"),
                 [this](const QUuid &id) { screenshots_->archive(id); });
 }
 
-void AppServices::moveToInbox(const QList<QUuid> &ids) {
+void ItemActions::moveToInbox(const QList<QUuid> &ids) {
   eachReporting(this, ids, tr("The screenshot could not be moved to the Inbox: %1"),
                 [this](const QUuid &id) { screenshots_->moveToInbox(id); });
 }
 
-void AppServices::toggleFavorite(const QList<QUuid> &ids) {
+void ItemActions::toggleFavorite(const QList<QUuid> &ids) {
   const QList<ScreenshotItem> current = items(ids);
   const bool favorite = std::any_of(current.begin(), current.end(),
                                     [](const ScreenshotItem &item) { return !item.isFavorite; });
@@ -72,14 +93,14 @@ void AppServices::toggleFavorite(const QList<QUuid> &ids) {
                 [this, favorite](const QUuid &id) { screenshots_->setFavorite(id, favorite); });
 }
 
-void AppServices::moveToRecentlyDeleted(const QList<QUuid> &ids) {
+void ItemActions::moveToRecentlyDeleted(const QList<QUuid> &ids) {
   eachReporting(this, ids, tr("The screenshot could not be deleted: %1"),
                 [this](const QUuid &id) { screenshots_->softDelete(id); });
   if (!ids.isEmpty())
     removeFromIndex(ids);
 }
 
-void AppServices::restore(const QList<QUuid> &ids) {
+void ItemActions::restore(const QList<QUuid> &ids) {
   eachReporting(this, ids, tr("The screenshot could not be restored: %1"), [this](const QUuid &id) {
     screenshots_->restore(id);
     const QList<ScreenshotItem> current = items({id});
@@ -88,11 +109,11 @@ void AppServices::restore(const QList<QUuid> &ids) {
   });
 }
 
-void AppServices::removeItemFiles(const ScreenshotItem &item) const {
+void ItemActions::removeItemFiles(const ScreenshotItem &item) const {
   library_->deleteFiles(item.managedRelPath, item.thumbnailRelPath);
 }
 
-void AppServices::permanentlyDelete(const QList<QUuid> &ids) {
+void ItemActions::permanentlyDelete(const QList<QUuid> &ids) {
   if (ids.isEmpty())
     return;
   removeFromIndex(ids);
@@ -113,7 +134,7 @@ void AppServices::permanentlyDelete(const QList<QUuid> &ids) {
                           tr("The screenshot could not be deleted for good: %1").arg(*failure));
 }
 
-void AppServices::emptyRecentlyDeleted() {
+void ItemActions::emptyRecentlyDeleted() {
   QList<QUuid> ids;
   try {
     for (const ScreenshotItem &item : screenshots_->fetchRecentlyDeleted())
@@ -126,7 +147,7 @@ void AppServices::emptyRecentlyDeleted() {
   permanentlyDelete(ids);
 }
 
-int AppServices::daysRemaining(const ScreenshotItem &item, int retentionDays,
+int ItemActions::daysRemaining(const ScreenshotItem &item, int retentionDays,
                                const QDateTime &now) {
   if (!item.deletedDate)
     return retentionDays;
@@ -144,7 +165,7 @@ int AppServices::daysRemaining(const ScreenshotItem &item, int retentionDays,
   return days < 0 ? 0 : int(days);
 }
 
-void AppServices::copyImage(const QUuid &id) {
+void ItemActions::copyImage(const QUuid &id) {
   const QList<ScreenshotItem> found = items({id});
   if (found.isEmpty() || MediaTypes::isVideo(found.first().fileType))
     return;
@@ -161,17 +182,16 @@ void AppServices::copyImage(const QUuid &id) {
   QGuiApplication::clipboard()->setImage(image);
 }
 
-void AppServices::revealInFinder(const QUuid &id) {
+void ItemActions::showInFileManager(const QUuid &id) {
   const QList<ScreenshotItem> found = items({id});
   if (found.isEmpty())
     return;
   const std::optional<QString> path = managedPath(found.first().managedRelPath);
   if (!path || !desktopShare_->showInFileManager({QUrl::fromLocalFile(*path)}))
-    flash(QCoreApplication::translate("quorvane::AppServices",
-                                      "No file manager could show the screenshot."));
+    banner_->flash(tr("No file manager could show the screenshot."));
 }
 
-QFuture<std::optional<double>> AppServices::videoDuration(const QUuid &id) {
+QFuture<std::optional<double>> ItemActions::videoDuration(const QUuid &id) {
   const QList<ScreenshotItem> found = items({id});
   if (found.isEmpty() || !MediaTypes::isVideo(found.first().fileType))
     return QtFuture::makeReadyFuture(std::optional<double>());
@@ -190,25 +210,25 @@ QFuture<std::optional<double>> AppServices::videoDuration(const QUuid &id) {
       });
 }
 
-QString AppServices::formatDuration(double seconds) {
+QString ItemActions::formatDuration(double seconds) {
   const long long s = std::llround(seconds);
   return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-std::optional<QSizeF> AppServices::hoverVideoSize(const ScreenshotItem &item) {
+std::optional<QSizeF> ItemActions::hoverVideoSize(const ScreenshotItem &item) {
   if (!MediaTypes::isVideo(item.fileType) || item.width <= 0 || item.height <= 0)
     return std::nullopt;
   return QSizeF(double(item.width), double(item.height));
 }
 
-QString AppServices::shareFilename(const ScreenshotItem &item) {
+QString ItemActions::shareFilename(const ScreenshotItem &item) {
   if (!item.originalFilename.isEmpty() && !QFileInfo(item.originalFilename).suffix().isEmpty())
     return item.originalFilename;
   return FileNames::fromTitle(item.title, QStringLiteral("Screenshot"), item.fileType);
 }
 
 QList<ShareResolver::Candidate>
-AppServices::shareCandidates(const QList<ScreenshotItem> &list) const {
+ItemActions::shareCandidates(const QList<ScreenshotItem> &list) const {
   QList<ShareResolver::Candidate> candidates;
   candidates.reserve(list.size());
   for (const ScreenshotItem &item : list) {

@@ -106,7 +106,7 @@ bool AISettingsModel::save(const std::function<void(SettingsData::AI &)> &change
     // The controls go back to what is stored.
     ai_ = services->ai().aiSettings();
     emit valuesChanged();
-    services->flash(tr("The AI settings could not be saved: %1").arg(*failure));
+    services->banner().flash(tr("The AI settings could not be saved: %1").arg(*failure));
     return false;
   }
   return true;

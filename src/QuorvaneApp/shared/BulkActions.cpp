@@ -65,18 +65,18 @@ void BulkActions::selectAll() {
 
 void BulkActions::archiveSelection(AppModel &model, AppServices *services) {
   if (services)
-    services->archive(model.selectedIDs());
+    services->itemActions().archive(model.selectedIDs());
   model.clearSelection();
 }
 
 void BulkActions::deleteSelection(AppModel &model, AppServices *services) {
   if (services)
-    services->moveToRecentlyDeleted(model.selectedIDs());
+    services->itemActions().moveToRecentlyDeleted(model.selectedIDs());
   model.clearSelection();
 }
 
 bool BulkActions::stackSelection(AppModel &model, AppServices *services) {
-  if (!services || !services->createManualStack(model.selectedIDs()))
+  if (!services || !services->markdown().createManualStack(model.selectedIDs()))
     return false;
   model.clearSelection();
   return true;

@@ -164,10 +164,24 @@ void ContextMenuModel::trigger(const QString &itemId, const QString &key, const 
   const QList<QUuid> targetIDs =
       builtFor_ == *id ? builtTargets_ : targets(*id, wiring_.appModel()->selectedIDs());
   AppServices &services = *wiring_.services();
-  const auto reindex = [&](const QUuid &target) {
-    const QList<ScreenshotItem> found = services.items({target});
-    if (!found.isEmpty())
-      services.reindexSoon(found.first());
+  // The step for every target; a target it changed is indexed again, and the first failure's
+  // reason is told once in the sentence.
+  const auto eachTarget = [&](const QString &sentence, const auto &step) {
+    std::optional<QString> failure;
+    for (const QUuid &target : targetIDs) {
+      try {
+        step(target);
+      } catch (const std::exception &error) {
+        if (!failure)
+          failure = ActionFailure::reason(error);
+        continue;
+      }
+      const QList<ScreenshotItem> found = services.items({target});
+      if (!found.isEmpty())
+        services.searchUpkeep().reindexSoon(found.first());
+    }
+    if (failure)
+      ActionFailure::report(&services, sentence.arg(*failure));
   };
   if (key == QStringLiteral("archive") || key == QStringLiteral("moveToInbox")) {
     // The clicked item's state is read again at the click.
@@ -175,11 +189,11 @@ void ContextMenuModel::trigger(const QString &itemId, const QString &key, const 
     if (found.isEmpty())
       return;
     if (found.first().inboxStateRaw == QStringLiteral("archived"))
-      services.moveToInbox(targetIDs);
+      services.itemActions().moveToInbox(targetIDs);
     else
-      services.archive(targetIDs);
+      services.itemActions().archive(targetIDs);
   } else if (key == QStringLiteral("favorite") || key == QStringLiteral("removeFavorite")) {
-    services.toggleFavorite(targetIDs);
+    services.itemActions().toggleFavorite(targetIDs);
   } else if (key == QStringLiteral("addToProject")) {
     const auto projectID = parseUuid(argument);
     if (!projectID)
@@ -191,52 +205,31 @@ void ContextMenuModel::trigger(const QString &itemId, const QString &key, const 
     } catch (const std::exception &error) {
       return fail(tr("The project could not be changed: %1"), error);
     }
-    std::optional<QString> failure;
-    for (const QUuid &target : targetIDs) {
-      try {
-        if (member)
-          services.organization().remove(target, *projectID);
-        else
-          services.organization().add(target, *projectID);
-      } catch (const std::exception &error) {
-        if (!failure)
-          failure = ActionFailure::reason(error);
-        continue;
-      }
-      reindex(target);
-    }
-    if (failure)
-      ActionFailure::report(&services, tr("The project could not be changed: %1").arg(*failure));
+    eachTarget(tr("The project could not be changed: %1"), [&](const QUuid &target) {
+      if (member)
+        services.organization().remove(target, *projectID);
+      else
+        services.organization().add(target, *projectID);
+    });
   } else if (key == QStringLiteral("setCategory")) {
     const std::optional<QUuid> categoryID = argument.isEmpty() ? std::nullopt : parseUuid(argument);
     if (!argument.isEmpty() && !categoryID)
       return;
-    std::optional<QString> failure;
-    for (const QUuid &target : targetIDs) {
-      try {
-        services.organization().assign(categoryID, target);
-      } catch (const std::exception &error) {
-        if (!failure)
-          failure = ActionFailure::reason(error);
-        continue;
-      }
-      reindex(target);
-    }
-    if (failure)
-      ActionFailure::report(&services, tr("The category could not be set: %1").arg(*failure));
+    eachTarget(tr("The category could not be set: %1"),
+               [&](const QUuid &target) { services.organization().assign(categoryID, target); });
   } else if (key == QStringLiteral("copyImage")) {
-    services.copyImage(*id);
+    services.itemActions().copyImage(*id);
   } else if (key == QStringLiteral("copyText")) {
-    services.copyText(*id);
+    services.markdown().copyText(*id);
   } else if (key == QStringLiteral("copyMarkdown")) {
-    services.copyMarkdown(*id);
+    services.markdown().copyMarkdown(*id);
   } else if (key == QStringLiteral("enhanceWithAI")) {
     if (enhanceWithAI)
       enhanceWithAI(targetIDs);
     else
-      services.enhanceWithAI(targetIDs, true);
+      services.ai().enhanceWithAI(targetIDs, true);
   } else if (key == QStringLiteral("showInFileManager")) {
-    services.revealInFinder(*id);
+    services.itemActions().showInFileManager(*id);
   } else if (key == QStringLiteral("share")) {
     bool isTarget = false;
     const int target = argument.toInt(&isTarget);
@@ -252,7 +245,7 @@ void ContextMenuModel::trigger(const QString &itemId, const QString &key, const 
       }
     }
   } else if (key == QStringLiteral("delete")) {
-    services.moveToRecentlyDeleted(targetIDs);
+    services.itemActions().moveToRecentlyDeleted(targetIDs);
     wiring_.appModel()->clearSelection();
   }
 }
@@ -266,7 +259,7 @@ void ContextMenuModel::moveToTrash(const QString &itemId) {
   if (!id)
     return;
   if (wiring_.services())
-    wiring_.services()->moveToRecentlyDeleted({*id});
+    wiring_.services()->itemActions().moveToRecentlyDeleted({*id});
   if (wiring_.appModel() && wiring_.appModel()->isSelected(*id)) {
     QList<QUuid> kept = wiring_.appModel()->selectedIDs();
     kept.removeAll(*id);

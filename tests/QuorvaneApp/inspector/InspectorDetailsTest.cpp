@@ -282,7 +282,7 @@ TEST_F(InspectorDetailsTest, AIStateAndErrorBelongToTheItem) {
 
   // The run fails: the error is kept for A only.
   hub->screenshots().update(a, [](ScreenshotItem &i) { i.setAiStatus(ProcessingStatus::failed); });
-  hub->setLastAIError(QStringLiteral("The provider refused the request."));
+  hub->aiActivity().setLastAIError(QStringLiteral("The provider refused the request."));
   busy = false;
   run.finish();
   settle();
@@ -354,9 +354,9 @@ TEST_F(InspectorDetailsTest, AutomaticAIFailureIsShown) {
   text.processedDate = QDateTime::currentDateTimeUtc();
   hub->screenshots().saveOCRResult(a, text);
 
-  test::await(hub->enhanceWithAI({a}, false));
+  test::await(hub->ai().enhanceWithAI({a}, false));
   const QString message = QStringLiteral("The AI provider had a problem (HTTP 500). Try again.");
-  EXPECT_EQ(hub->transientMessage(), message);
+  EXPECT_EQ(hub->banner().transientMessage(), message);
   show(a);
   EXPECT_TRUE(test::spinUntil([&] { return details().aiConfigured; }));
   EXPECT_EQ(details().aiError, message);
@@ -445,7 +445,7 @@ TEST_F(InspectorDetailsTest, AnEditedMarkdownTheStoreRefusesIsToldAndNotReported
     });
     show(a);
     ASSERT_EQ(id(), uuidString(a));
-    hub->setTransientMessage(std::nullopt);
+    hub->banner().setTransientMessage(std::nullopt);
     std::optional<test::ReadOnlyStore> readOnly;
     if (c.readOnlyStore)
       readOnly.emplace(*store);
@@ -454,7 +454,7 @@ TEST_F(InspectorDetailsTest, AnEditedMarkdownTheStoreRefusesIsToldAndNotReported
     const bool saved = inspector.saveUserMarkdown(id(), QStringLiteral("# Mine"));
     readOnly.reset();
     EXPECT_FALSE(saved) << "the editor would close and drop the text";
-    const QString message = hub->transientMessageText();
+    const QString message = hub->banner().transientMessageText();
     EXPECT_TRUE(message.startsWith("The edited Markdown could not be saved: "))
         << message.toStdString();
     EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
@@ -465,9 +465,9 @@ TEST_F(InspectorDetailsTest, AnEditedMarkdownTheStoreRefusesIsToldAndNotReported
   // Taken: the editor may close and nothing is said.
   const QUuid b = addItem(QStringLiteral("Invoice"));
   show(b);
-  hub->setTransientMessage(std::nullopt);
+  hub->banner().setTransientMessage(std::nullopt);
   EXPECT_TRUE(inspector.saveUserMarkdown(id(), QStringLiteral("# Mine")));
-  EXPECT_FALSE(hub->transientMessage().has_value());
+  EXPECT_FALSE(hub->banner().transientMessage().has_value());
   EXPECT_EQ(hub->items({b}).first().userEditedMarkdown, QStringLiteral("# Mine"));
   // Meant for an item no longer shown: not stored, so not saved.
   EXPECT_FALSE(inspector.saveUserMarkdown(uuidString(QUuid::createUuid()), QStringLiteral("x")));

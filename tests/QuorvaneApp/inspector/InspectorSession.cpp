@@ -131,7 +131,7 @@ TEST_F(InspectorSession, InspectorShowsTheImportedScreenshot) {
         return !found.isEmpty() && found.first().ocrStatus() == ProcessingStatus::done;
       },
       120000));
-  hub.generateMarkdown(id, MarkdownMode::clean);
+  hub.markdown().generateMarkdown(id, MarkdownMode::clean);
   hub.organization().tag(id, QStringLiteral("receipts"));
   hub.organization().tag(id, QStringLiteral("coffee"));
   const Project taxes = hub.organization().createProject(QStringLiteral("Taxes 2026"));

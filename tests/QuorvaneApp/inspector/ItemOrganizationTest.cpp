@@ -81,7 +81,7 @@ TEST_P(ItemOrganizationTest, AFailedChangeIsToldKeepsTheTextAndStoresNothing) {
   model.setSelectedIDs({a}, a);
   ASSERT_TRUE(inspector.hasItem());
   const Filing before = filing(a);
-  hub->setTransientMessage(std::nullopt);
+  hub->banner().setTransientMessage(std::nullopt);
 
   bool emptied = false;
   if (c.fault == Fault::readOnlyStore) {
@@ -94,7 +94,7 @@ TEST_P(ItemOrganizationTest, AFailedChangeIsToldKeepsTheTextAndStoresNothing) {
   }
 
   EXPECT_FALSE(emptied) << "the field keeps what was typed";
-  const QString message = hub->transientMessageText();
+  const QString message = hub->banner().transientMessageText();
   EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.sentence))) << message.toStdString();
   const char *reason = c.fault == Fault::readOnlyStore ? "readonly" : "no longer exists";
   EXPECT_TRUE(message.contains(QString::fromUtf8(reason))) << message.toStdString();
@@ -163,10 +163,10 @@ TEST_F(ItemOrganizationStoredTest, EmptiesTheFieldAndSaysNothing) {
   organization.setInspector(&inspector);
   const QUuid a = addItem(QStringLiteral("Receipt"));
   model.setSelectedIDs({a}, a);
-  hub->setTransientMessage(std::nullopt);
+  hub->banner().setTransientMessage(std::nullopt);
   EXPECT_TRUE(organization.submitTag(inspector.itemId(), QStringLiteral(" urgent ")));
   EXPECT_TRUE(organization.submitNote(inspector.itemId(), QStringLiteral("call back")));
-  EXPECT_FALSE(hub->transientMessage().has_value());
+  EXPECT_FALSE(hub->banner().transientMessage().has_value());
   EXPECT_EQ(hub->organization().tags(a).size(), 1);
   EXPECT_EQ(hub->organization().notes(a).size(), 1);
 }
