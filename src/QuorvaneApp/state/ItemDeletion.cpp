@@ -4,6 +4,7 @@
 #include "QuorvaneApp/state/AppModel.h"
 
 #include <QPointer>
+#include <QSet>
 
 namespace quorvane::ItemDeletion {
 
@@ -14,11 +15,33 @@ void moveToRecentlyDeleted(AppServices *services, AppModel *model, const QList<Q
       model->clearSelection();
     return;
   }
-  services->moveToRecentlyDeleted(ids,
-                                  [model = QPointer<AppModel>(model)](const QList<QUuid> &deleted) {
-                                    if (model && !deleted.isEmpty())
-                                      deselect(*model, deleted);
-                                  });
+  services->moveToRecentlyDeleted(
+      ids, [services, model = QPointer<AppModel>(model)](const QList<QUuid> &deleted) {
+        if (!model)
+          return;
+        QList<QUuid> gone = deleted;
+        gone.append(missing(*services, model->selectedIDs(), deleted));
+        if (!gone.isEmpty())
+          deselect(*model, gone);
+      });
+}
+
+QList<QUuid> missing(const AppServices &services, const QList<QUuid> &ids,
+                     const QList<QUuid> &deleted) {
+  // A selected id the store no longer holds (deleted elsewhere meanwhile) goes with the deleted
+  // ones: a refusal keeps only items that are still there.
+  QSet<QUuid> present;
+  try {
+    for (const ScreenshotItem &item : services.items(ids))
+      present.insert(item.id);
+  } catch (const std::exception &) {
+    return {};
+  }
+  QList<QUuid> result;
+  for (const QUuid &id : ids)
+    if (!present.contains(id) && !deleted.contains(id))
+      result.append(id);
+  return result;
 }
 
 void deselect(AppModel &model, const QList<QUuid> &deleted) {

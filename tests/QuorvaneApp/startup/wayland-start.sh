@@ -43,8 +43,16 @@ done
 
 if [ "$platform" = wayland ]; then
   # mutter configured a toplevel with a real size, and the app acknowledged and drew into it.
-  grep -Eq 'xdg_toplevel@[0-9]+\.configure\([1-9][0-9]*, [1-9][0-9]*,' "$log" ||
-    fail "the compositor never gave the window a size"
+  # A busy compositor may size the window only after the app's first frame: wait for it.
+  sized=0
+  for _ in $(seq 1 60); do
+    if grep -Eq 'xdg_toplevel@[0-9]+\.configure\([1-9][0-9]*, [1-9][0-9]*,' "$log"; then
+      sized=1
+      break
+    fi
+    sleep 0.5
+  done
+  [ "$sized" = 1 ] || fail "the compositor never gave the window a size"
   grep -Eq 'xdg_surface@[0-9]+\.ack_configure\(' "$log" || fail "no configure was acknowledged"
   grep -Eq 'wl_surface@[0-9]+\.attach\(wl_buffer@' "$log" || fail "no buffer was shown"
   grep -Eq 'xdg_toplevel@[0-9]+\.set_title\("Quorvane"\)' "$log" || fail "no main window"
