@@ -284,6 +284,15 @@ void OCRProcessor::retryStore() {
   }
 }
 
+void OCRProcessor::waitOrStop(const std::exception &error) {
+  if (storeOutOfReach(error)) {
+    waitForStore(error);
+    return;
+  }
+  qCWarning(logOcr, "OCR queue stopped: %s", qUtf8Printable(reasonOf(error)));
+  stopping_ = true;
+}
+
 void OCRProcessor::waitForStore(const std::exception &error) {
   stopping_ = true;
   storeRefusedThisDrain_ = true;
@@ -398,12 +407,7 @@ void OCRProcessor::failUnread(ProcessingJob job, const QString &reason) {
       jobs_.markFailed(job, reason);
     });
   } catch (const std::exception &error) {
-    if (storeOutOfReach(error)) {
-      waitForStore(error);
-    } else {
-      qCWarning(logOcr, "OCR queue stopped: %s", qUtf8Printable(reasonOf(error)));
-      stopping_ = true;
-    }
+    waitOrStop(error);
     return;
   }
   try {
@@ -458,12 +462,7 @@ bool OCRProcessor::startNextJob() {
         jobs_.cancel(*job);
         return true;
       } catch (const std::exception &error) {
-        if (storeOutOfReach(error)) {
-          waitForStore(error);
-        } else {
-          qCWarning(logOcr, "OCR queue stopped: %s", qUtf8Printable(reasonOf(error)));
-          stopping_ = true;
-        }
+        waitOrStop(error);
         return false;
       }
     };
@@ -490,12 +489,7 @@ bool OCRProcessor::startNextJob() {
     try {
       jobs_.markRunning(*job);
     } catch (const std::exception &error) {
-      if (storeOutOfReach(error)) {
-        waitForStore(error);
-      } else {
-        qCWarning(logOcr, "OCR queue stopped: %s", qUtf8Printable(reasonOf(error)));
-        stopping_ = true;
-      }
+      waitOrStop(error);
       return false;
     }
     try {

@@ -114,6 +114,8 @@ private:
   // The store took no write (or no read) just now: no new read starts, and once the running
   // ones are over the drain gives way until a later try finds the store writable.
   void waitForStore(const std::exception &error);
+  // The store is out of reach: wait for it; any other failure stops the queue, logged.
+  void waitOrStop(const std::exception &error);
   // A run cut short, not failed: its job back to pending with its attempt given back, its
   // item pending. What the store refuses now is owed and written once it can be (false then).
   bool giveBack(const QUuid &jobID, const QUuid &itemID);
