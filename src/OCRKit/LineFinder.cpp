@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace quorvane::ScreenTextImage {
 
@@ -191,6 +192,24 @@ bool blotOfSmallerText(const Candidate &coarse, const std::vector<Candidate> &ca
   return false;
 }
 
+// Whether the finer copy's lines (their spans across the page) lost glyphs between them: they
+// leave a hole wider than `slack` in the coarser line, and hold fewer glyphs than it. A glyph
+// just too tall for the finer copy (the round "6" of a light "767" stands a pixel above its flat
+// "7"s) is dropped there, and the line falls apart around it.
+bool lostBetween(std::vector<std::pair<int, int>> spans, int slack, int coarsePieces,
+                 int finePieces) {
+  if (spans.size() < 2 || finePieces >= coarsePieces)
+    return false;
+  std::sort(spans.begin(), spans.end());
+  int reached = spans.front().second;
+  for (const auto &[left, right] : spans) {
+    if (left - reached - 1 > slack)
+      return true;
+    reached = std::max(reached, right);
+  }
+  return false;
+}
+
 } // namespace
 
 void chooseLines(std::vector<Candidate> &candidates, int levels) {
@@ -215,15 +234,21 @@ void chooseLines(std::vector<Candidate> &candidates, int levels) {
       // they stay and it goes. Where it reaches on past them, they are a part of it (a figure's
       // "$" or a heading's capitals stand taller than the finer copy takes) and go.
       QRect covered;
+      std::vector<std::pair<int, int>> spans;
+      int finePieces = 0;
       for (const Candidate &fine : candidates)
         if (fine.kept && fine.level < level && similarSize(fine, coarse) &&
-            overlapping(fine.area, coarse.area))
+            overlapping(fine.area, coarse.area)) {
           covered = covered.united(fine.area);
+          spans.emplace_back(fine.area.left(), fine.area.right());
+          finePieces += fine.pieces;
+        }
       if (covered.isNull())
         continue;
       const int slack = std::max(2 * coarse.factor, coarse.size / 4);
       if (covered.left() <= coarse.area.left() + slack &&
-          covered.right() >= coarse.area.right() - slack) {
+          covered.right() >= coarse.area.right() - slack &&
+          !lostBetween(spans, slack, coarse.pieces, finePieces)) {
         coarse.kept = false;
         continue;
       }
