@@ -1,9 +1,9 @@
 #include "OCREngine.h"
 
+#include "LeptonicaHandles.h"
 #include "LineText.h"
 #include "OCRError.h"
 #include "ScreenTextImage.h"
-#include "LeptonicaHandles.h"
 #include "SerialOpenMp.h"
 
 #include "LibraryKit/ImageSource.h"
@@ -435,9 +435,9 @@ struct Reading {
 // within the line's rows (a faint mark the line finder left out) stays.
 void blankRims(QImage &band, const QRect &line) {
   const int threshold = ScreenTextImage::inkBelow();
-  for (const QRect &strip : {QRect(QPoint(0, 0), QPoint(line.left() - 2, band.height() - 1)),
-                             QRect(QPoint(line.right() + 2, 0),
-                                   QPoint(band.width() - 1, band.height() - 1))}) {
+  for (const QRect &strip :
+       {QRect(QPoint(0, 0), QPoint(line.left() - 2, band.height() - 1)),
+        QRect(QPoint(line.right() + 2, 0), QPoint(band.width() - 1, band.height() - 1))}) {
     if (strip.width() <= 0)
       continue;
     ScreenTextImage::Pix ink(pixCreate(strip.width(), strip.height(), 1));
