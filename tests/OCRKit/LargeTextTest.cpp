@@ -159,3 +159,25 @@ TEST_F(OCREngineLargeText, EveryFigureOfAnInvoiceIsRead) {
                                 << output.rawText.toStdString();
   }
 }
+
+TEST_F(OCREngineLargeText, LightAndMonospacedFiguresAreReadWhole) {
+  // A light "767 ms" whose round "6" stands a pixel taller than its "7"s fell apart into "7" and
+  // "7 ms"; a light "91.7%" beside its card's rim was read "191.7%"; a receipt's bold monospaced
+  // total at 2x, its point a cell apart from the figures, was read "$32 35".
+  struct Case {
+    test::TextPage page;
+  };
+  const Case cases[] = {
+      {test::dashboardPage(false, 1.0, 1, QSize(1440, 900))},
+      {test::receiptPage(false, 2.0, 11, QSize(900, 900))},
+      {test::receiptPage(true, 2.0, 12, QSize(900, 900))},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.page.name.toStdString());
+    const OCROutput output = read(c.page);
+    const QStringList lost = missing(c.page, output.rawText);
+    EXPECT_TRUE(lost.isEmpty()) << "not read: " << lost.join(QStringLiteral(", ")).toStdString()
+                                << "\n"
+                                << output.rawText.toStdString();
+  }
+}
