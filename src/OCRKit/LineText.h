@@ -36,6 +36,9 @@ QString monospacedText(const QImage &gray, const QRect &line, const QList<Word> 
 // half its height.
 int lowMarks(const QImage &gray, const QRect &line, const Options &options = {});
 
+// The pieces of ink at least half as tall as a line: its glyphs, but for touching ones.
+int tallPieces(const QImage &gray, const QRect &line, const Options &options = {});
+
 // Whether a reading looks as if the separators of a figure were lost: four or more figures in a
 // row that are not a year ("5128" for "5,128"), or three or more before a percent sign ("446%"
 // for "44.6%").

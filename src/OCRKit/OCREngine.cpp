@@ -495,11 +495,16 @@ Reading readBand(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
   return {lineText(api, gray, line, Frame{padded.topLeft(), scale}), api.MeanTextConf()};
 }
 
-// A reading of a few characters: the recogniser has little of the line to go by.
-bool shortReading(const QString &text) {
-  qsizetype characters = 0;
+int characterCount(const QString &text) {
+  int characters = 0;
   for (const QChar c : text)
     characters += c.isSpace() ? 0 : 1;
+  return characters;
+}
+
+// A reading of a few characters: the recogniser has little of the line to go by.
+bool shortReading(const QString &text) {
+  const int characters = characterCount(text);
   return characters > 0 && characters <= 3;
 }
 
@@ -534,13 +539,22 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
     Reading larger = readBand(api, gray, line, padded, raw, 2);
     if (!larger.text.isEmpty())
       reading = larger;
-  } else if (!raw && reading.confidence < kDoubtfulConfidence && shortReading(reading.text) &&
-             !unsupported(reading.text, line, reading.confidence)) {
-    // A doubtful reading of a short small line ("11" read "nN", "0" read "oO"): with a glyph or
-    // two the recogniser has no context to go by, and twice the size gives it their shapes.
-    // The more confident reading stands.
+  } else if (const int glyphs =
+                 !raw && shortReading(reading.text) ? ScreenTextImage::tallPieces(gray, line) : 0;
+             !raw && shortReading(reading.text) &&
+             ((reading.confidence < kDoubtfulConfidence &&
+               !unsupported(reading.text, line, reading.confidence)) ||
+              glyphs > characterCount(reading.text))) {
+    // A doubtful reading of a short small line ("11" read "nN", "0" read "oO"), or one with
+    // fewer characters than the line has separate glyphs (a code editor's line number "78" and
+    // a spreadsheet's "4,411" were lost so): with a glyph or two the recogniser has no context
+    // to go by, and twice the size gives it their shapes. The more confident reading stands.
     Reading larger = readBand(api, gray, line, padded, raw, 2);
-    if (!larger.text.isEmpty() && larger.confidence > reading.confidence)
+    // Or the one that gives more of the separate glyphs the first reading lost.
+    const int had = characterCount(reading.text);
+    const int has = characterCount(larger.text);
+    if (!larger.text.isEmpty() &&
+        (larger.confidence > reading.confidence || (glyphs > had && has > had && has <= glyphs)))
       reading = larger;
   } else if (raw && ScreenTextImage::separatorLost(reading.text)) {
     // A tall line read as one band of pixels lost a figure's point ("34.1%" read "341%"):
