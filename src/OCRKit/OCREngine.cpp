@@ -472,7 +472,8 @@ void blankRims(QImage &band, const QRect &line) {
 // Reads the band around `line` (the padded box) on the recogniser, its pixels enlarged `scale`
 // times each way.
 Reading readBand(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &line,
-                 const QRect &padded, bool raw, int scale) {
+                 const QRect &padded, bool raw, int scale,
+                 Qt::TransformationMode enlarging = Qt::SmoothTransformation) {
   // Where the band reaches past the image's edge (a heading cut by a capture's edge), it is
   // page: the recogniser read the last letters against the edge as marks of their own.
   QImage band(padded.size(), QImage::Format_Grayscale8);
@@ -483,7 +484,7 @@ Reading readBand(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
                 band.scanLine(y - padded.top()) + (inside.left() - padded.left()));
   blankRims(band, line.translated(-padded.topLeft()));
   if (scale > 1)
-    band = band.scaled(band.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    band = band.scaled(band.size() * scale, Qt::IgnoreAspectRatio, enlarging);
   api.SetImage(band.constBits(), band.width(), band.height(), 1,
                static_cast<int>(band.bytesPerLine()));
   api.SetSourceResolution(96 * scale);
@@ -506,6 +507,21 @@ int characterCount(const QString &text) {
 bool shortReading(const QString &text) {
   const int characters = characterCount(text);
   return characters > 0 && characters <= 3;
+}
+
+// A reading that still looks as if a figure lost its separators after the readings above: smooth
+// enlarging runs a comma or point into the flag of a "1" beside it ("4,125" and "26.1%" read
+// "4125" and "261%" at any such size), where pixels repeated keep the gap between them. That
+// reading stands where it holds the separators.
+void keepSeparators(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &line,
+                    const QRect &padded, Reading &reading) {
+  if (!ScreenTextImage::separatorLost(reading.text))
+    return;
+  const Reading sharp = readBand(api, gray, line, padded, false, 2, Qt::FastTransformation);
+  if (!sharp.text.isEmpty() && !ScreenTextImage::separatorLost(sharp.text) &&
+      ScreenTextImage::lowMarkCharacters(sharp.text) >
+          ScreenTextImage::lowMarkCharacters(reading.text))
+    reading = sharp;
 }
 
 // The block of one line, or none when the line holds no text.
@@ -539,6 +555,7 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
     Reading larger = readBand(api, gray, line, padded, raw, 2);
     if (!larger.text.isEmpty())
       reading = larger;
+    keepSeparators(api, gray, line, padded, reading);
   } else if (const int glyphs =
                  !raw && shortReading(reading.text) ? ScreenTextImage::tallPieces(gray, line) : 0;
              !raw && shortReading(reading.text) &&
@@ -564,6 +581,7 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
         ScreenTextImage::lowMarkCharacters(found.text) >
             ScreenTextImage::lowMarkCharacters(reading.text))
       reading = found;
+    keepSeparators(api, gray, line, padded, reading);
   }
   const QString &text = reading.text;
   if (text.isEmpty() || unsupported(text, line, reading.confidence))
