@@ -9,6 +9,7 @@
 #include "TempHome.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -180,4 +181,19 @@ TEST_F(OCREngineLargeText, LightAndMonospacedFiguresAreReadWhole) {
                                 << "\n"
                                 << output.rawText.toStdString();
   }
+}
+
+TEST_F(OCREngineLargeText, ASeparatorBeforeAOneIsKept) {
+  // Inter's "1" has a flag that smooth enlarging runs into a comma or point before it: a
+  // spreadsheet's "8,125" and "26.1%" were read "8125" and "261%".
+  const test::TextPage page = test::spreadsheetPage(true, 1.0, 14, QSize(1440, 900));
+  const OCROutput output = read(page);
+  static const QRegularExpression beforeOne(QStringLiteral("[.,]1"));
+  QStringList figures;
+  for (const QString &figure : test::figuresOf(page))
+    if (figure.contains(beforeOne))
+      figures.append(figure);
+  ASSERT_GE(figures.size(), 2);
+  EXPECT_EQ(test::figuresFound(figures, output.rawText), figures.size())
+      << "not read: " << missing(page, output.rawText).join(QStringLiteral(", ")).toStdString();
 }
