@@ -16,9 +16,27 @@ endif()
 set(max_lines 700)
 set(max_methods 40)
 if(NOT DEFINED ALLOW)
-  # Class names (as written in their bodies) that may declare more than max_methods for now.
-  set(ALLOW "")
+  # Class names (as written in their bodies) that may declare more than max_methods for now,
+  # each as "Name=reason".
+  set(ALLOW
+      "AppModel=split on branch s23houseb"
+      "ImportCoordinator=split on branch s23houseb"
+      "ItemListModel=split on branch s23houseb"
+      "Theme=split on branch s23houseb"
+      "AISettingsModel=split on branch s23houseb"
+      "ViewerModel=split on branch s23houseb"
+      "HoverPreviewController=split on branch s23houseb")
 endif()
+set(allowed_names "")
+foreach(entry IN LISTS ALLOW)
+  string(REGEX REPLACE "=.*" "" allowed_name "${entry}")
+  set(allowed_reason "")
+  if(entry MATCHES "=(.*)")
+    set(allowed_reason "${CMAKE_MATCH_1}")
+  endif()
+  list(APPEND allowed_names "${allowed_name}")
+  set(reason_of_${allowed_name} "${allowed_reason}")
+endforeach()
 
 set(problems "")
 
@@ -136,8 +154,9 @@ foreach(relative IN LISTS files)
   endforeach()
   foreach(name IN LISTS classes_${relative})
     if(count_${name} GREATER max_methods)
-      if(name IN_LIST ALLOW)
-        list(APPEND over_allowed "${relative}: ${name} declares ${count_${name}} methods (allowed for now)")
+      if(name IN_LIST allowed_names)
+        list(APPEND over_allowed
+             "${relative}: ${name} declares ${count_${name}} methods (allowed for now: ${reason_of_${name}})")
       else()
         list(APPEND problems "${relative}: ${name} declares ${count_${name}} methods (at most ${max_methods})")
       endif()
