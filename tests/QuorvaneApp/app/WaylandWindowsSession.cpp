@@ -1,9 +1,9 @@
 // The app's floating windows as a native Wayland client, on a headless Wayland desktop without
 // XWayland (tests/support/session --wayland): the compositor places every window there.
 #include "QuorvaneApp/app/MainWindowShell.h"
-#include "QuorvaneApp/shared/HoverPreviewController.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
+#include "QuorvaneApp/shared/HoverPreviewController.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/WindowLayout.h"
 
@@ -89,8 +89,8 @@ TEST_F(WaylandWindowsSession, DockingSaysTheCompositorPlacesThePanel) {
   app->model().apply(WindowLayout::panelLeft, true);
   ASSERT_TRUE(spinUntil([&] { return window->width() == 320; }, 10000));
   const QString said = QStringLiteral("This desktop places windows itself");
-  ASSERT_TRUE(
-      spinUntil([&] { return app->services()->transientMessageText().startsWith(said); }, 10000));
+  ASSERT_TRUE(spinUntil(
+      [&] { return app->services()->banner().transientMessageText().startsWith(said); }, 10000));
   // Past the check of the size: still docked.
   spinFor(1500);
   EXPECT_EQ(app->model().layout(), WindowLayout::panelLeft);
