@@ -352,6 +352,42 @@ int tallPieces(const QImage &gray, const QRect &line, const Options &options) {
   return tall;
 }
 
+void blankRims(QImage &band, const QRect &line, const Options &options) {
+  const int threshold = inkBelow(options);
+  for (const QRect &strip :
+       {QRect(QPoint(0, 0), QPoint(line.left() - 2, band.height() - 1)),
+        QRect(QPoint(line.right() + 2, 0), QPoint(band.width() - 1, band.height() - 1))}) {
+    if (strip.width() <= 0)
+      continue;
+    Pix ink(pixCreate(strip.width(), strip.height(), 1));
+    if (!ink.pix)
+      return;
+    l_uint32 *data = pixGetData(ink.pix);
+    const int wpl = pixGetWpl(ink.pix);
+    bool any = false;
+    for (int y = 0; y < strip.height(); ++y) {
+      const uchar *row = band.constScanLine(y) + strip.left();
+      for (int x = 0; x < strip.width(); ++x)
+        if (row[x] < threshold) {
+          SET_DATA_BIT(data + static_cast<std::ptrdiff_t>(y) * wpl, x);
+          any = true;
+        }
+    }
+    if (!any)
+      continue;
+    const Boxes pieces(pixConnCompBB(ink.pix, 8));
+    for (int i = 0; i < pieces.count(); ++i) {
+      const QRect piece = pieces.at(i).translated(strip.topLeft());
+      const bool crosses = (piece.top() < line.top() && piece.bottom() >= line.top()) ||
+                           (piece.bottom() > line.bottom() && piece.top() <= line.bottom());
+      if (!crosses)
+        continue;
+      for (int y = piece.top(); y <= piece.bottom(); ++y)
+        std::fill_n(band.scanLine(y) + piece.left(), piece.width(), uchar(255));
+    }
+  }
+}
+
 bool separatorLost(const QString &text) {
   // Four or more figures in a row that are not a year, or three or more before a percent sign.
   static const QRegularExpression lost(

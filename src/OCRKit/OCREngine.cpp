@@ -1,6 +1,5 @@
 #include "OCREngine.h"
 
-#include "LeptonicaHandles.h"
 #include "LineText.h"
 #include "OCRError.h"
 #include "ScreenTextImage.h"
@@ -429,46 +428,6 @@ struct Reading {
   int confidence = 0; // 0-100
 };
 
-// The margins at a line's ends hold no glyph of it (its box holds all its ink), but may hold the
-// rim of the card or panel it lies on, which the recogniser read as a "1" or a bar before a
-// figure. Ink there that crosses the line's top or bottom is such a rim and turns into page; ink
-// within the line's rows (a faint mark the line finder left out) stays.
-void blankRims(QImage &band, const QRect &line) {
-  const int threshold = ScreenTextImage::inkBelow();
-  for (const QRect &strip :
-       {QRect(QPoint(0, 0), QPoint(line.left() - 2, band.height() - 1)),
-        QRect(QPoint(line.right() + 2, 0), QPoint(band.width() - 1, band.height() - 1))}) {
-    if (strip.width() <= 0)
-      continue;
-    ScreenTextImage::Pix ink(pixCreate(strip.width(), strip.height(), 1));
-    if (!ink.pix)
-      return;
-    l_uint32 *data = pixGetData(ink.pix);
-    const int wpl = pixGetWpl(ink.pix);
-    bool any = false;
-    for (int y = 0; y < strip.height(); ++y) {
-      const uchar *row = band.constScanLine(y) + strip.left();
-      for (int x = 0; x < strip.width(); ++x)
-        if (row[x] < threshold) {
-          SET_DATA_BIT(data + static_cast<std::ptrdiff_t>(y) * wpl, x);
-          any = true;
-        }
-    }
-    if (!any)
-      continue;
-    const ScreenTextImage::Boxes pieces(pixConnCompBB(ink.pix, 8));
-    for (int i = 0; i < pieces.count(); ++i) {
-      const QRect piece = pieces.at(i).translated(strip.topLeft());
-      const bool crosses = (piece.top() < line.top() && piece.bottom() >= line.top()) ||
-                           (piece.bottom() > line.bottom() && piece.top() <= line.bottom());
-      if (!crosses)
-        continue;
-      for (int y = piece.top(); y <= piece.bottom(); ++y)
-        std::fill_n(band.scanLine(y) + piece.left(), piece.width(), uchar(255));
-    }
-  }
-}
-
 // Reads the band around `line` (the padded box) on the recogniser, its pixels enlarged `scale`
 // times each way.
 Reading readBand(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &line,
@@ -482,7 +441,7 @@ Reading readBand(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
   for (int y = inside.top(); y <= inside.bottom(); ++y)
     std::copy_n(gray.constScanLine(y) + inside.left(), inside.width(),
                 band.scanLine(y - padded.top()) + (inside.left() - padded.left()));
-  blankRims(band, line.translated(-padded.topLeft()));
+  ScreenTextImage::blankRims(band, line.translated(-padded.topLeft()));
   if (scale > 1)
     band = band.scaled(band.size() * scale, Qt::IgnoreAspectRatio, enlarging);
   api.SetImage(band.constBits(), band.width(), band.height(), 1,
