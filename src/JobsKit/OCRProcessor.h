@@ -5,6 +5,7 @@
 #include "PersistenceKit/JobRepository.h"
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "PersistenceKit/SettingsRepository.h"
+#include "PersistenceKit/WriteQueue.h"
 
 #include <QFuture>
 #include <QHash>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -74,6 +76,10 @@ public:
   std::optional<QFuture<void>> releaseIdle();
 
   static constexpr std::int64_t maxAttempts = 3;
+  // How long the queue's own writes wait for a store another program holds before they give
+  // way (the main thread is not held up for longer); a text read waits for it from the event
+  // loop, as long as it takes.
+  static constexpr std::chrono::milliseconds briefStoreWait{25};
   static constexpr std::chrono::milliseconds storeRetryFirst{1000};
   static constexpr std::chrono::milliseconds storeRetryLongest{30000};
   // How long the release waits for the ended threads to free their recognisers.
@@ -104,6 +110,11 @@ private:
   void jobEnded(bool stop);
   void finishAttempt(ProcessingJob job, const QUuid &itemID, const QString &filename,
                      const Attempt &attempt);
+  // The attempt's end once its text is stored (`item`), refused (`storeFailure`) or there was
+  // none to store.
+  void settleAttempt(ProcessingJob job, const QUuid &itemID, const QString &filename,
+                     const Attempt &attempt, std::optional<ScreenshotItem> item,
+                     std::exception_ptr storeFailure);
   // Stores the text with the item's flags, title and status in one transaction; throws when
   // it cannot (nothing is written then).
   ScreenshotItem apply(const OCROutput &output, const QUuid &itemID);
@@ -136,6 +147,8 @@ private:
   ScreenshotRepository screenshots_;
   JobRepository jobs_;
   SettingsRepository settings_;
+  // Where the texts read wait for a busy store; what waits at a quit is read again later.
+  WriteQueue results_;
   LineRecognizer recognizer_;
   int workers_;
   // One long-lived thread: its recogniser stays loaded between drains.

@@ -1,7 +1,9 @@
 #include "JobsKit/OCRProcessor.h"
 #include "OCRKit/OCRError.h"
 
+#include "BusyStore.h"
 #include "DamagedPages.h"
+#include "EventLoop.h"
 #include "ScreenshotDraftBuilder.h"
 #include "TempHome.h"
 
@@ -657,6 +659,46 @@ TEST_F(OCRProcessorTest, AStoreThatTakesNoWritesCostsNoAttemptAndReadingGoesOnBy
       EXPECT_EQ(job(id).status(), JobStatus::done);
       EXPECT_EQ(job(id).attemptCount, 1);
     }
+  }
+}
+
+// Another program holding the store's write lock holds up neither the window nor a text read
+// meanwhile: the texts wait for the store from the event loop and are stored once it lets go,
+// none read twice and no attempt spent.
+TEST_F(OCRProcessorTest, TextsReadWhileTheStoreIsBusyWaitForItWithoutHoldingTheWindow) {
+  useStoreFile();
+  const QList<QUuid> ids = addPages(3);
+  Gate gate;
+  const OCRProcessor::Recognizer inner = fake();
+  auto processor = makeProcessor(
+      [&](const QString &path, const QStringList &languages) {
+        gate.pass();
+        return inner(path, languages);
+      },
+      2);
+  const auto release = qScopeGuard([&] { gate.openWide(); });
+  processor->setStoreRetryDelays(std::chrono::milliseconds(20), std::chrono::milliseconds(80));
+  processor->kick(false);
+  ASSERT_TRUE(waitFor([&] { return gate.running == 2; }));
+  {
+    test::BusyStore busy(*stack);
+    test::LoopTicks loop;
+    gate.openWide();
+    ASSERT_TRUE(waitFor([&] { return calls == 2 && gate.running == 0; }));
+    test::spinFor(400);
+    EXPECT_GE(loop.ticks, 3);
+    EXPECT_EQ(storedResults(), 0);
+    EXPECT_TRUE(processor->isDraining());
+    EXPECT_EQ(drains, 0);
+  }
+  ASSERT_TRUE(drained());
+  EXPECT_EQ(storedResults(), ids.size());
+  EXPECT_EQ(processed.size(), ids.size());
+  EXPECT_EQ(calls, ids.size()) << "a text read was lost and read again";
+  for (const QUuid &id : ids) {
+    EXPECT_EQ(item(id).ocrStatus(), ProcessingStatus::done);
+    EXPECT_EQ(job(id).status(), JobStatus::done);
+    EXPECT_EQ(job(id).attemptCount, 1);
   }
 }
 
