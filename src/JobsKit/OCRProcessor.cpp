@@ -3,6 +3,7 @@
 #include "ReaderCrashNote.h"
 
 #include "OCRKit/ContentFlags.h"
+#include "PersistenceKit/BusyWaitScope.h"
 #include "PersistenceKit/StoreError.h"
 #include "Platform/BackgroundPriority.h"
 #include "QuorvaneCore/HandOver.h"
@@ -166,22 +167,30 @@ void OCRProcessor::kick(bool force) {
 std::optional<QString> OCRProcessor::reprocess(const ScreenshotItem &item) {
   std::optional<QString> failure;
   try {
-    // Both or neither: an item never shows pending without a job that reads it.
-    stack_.transaction([&] {
-      screenshots_.update(
-          item.id, [](ScreenshotItem &stored) { stored.setOcrStatus(ProcessingStatus::pending); });
-      jobs_.enqueue(item.id, JobType::ocr, maxAttempts);
-    });
+    queueAgain(item.id);
   } catch (const std::exception &error) {
-    failure = tr("The text could not be queued for reading again: %1").arg(reasonOf(error));
+    failure = queueAgainFailure(reasonOf(error));
     qCWarning(logOcr, "%s", qUtf8Printable(*failure));
   }
   kick(true);
   return failure;
 }
 
+void OCRProcessor::queueAgain(const QUuid &itemID) {
+  // Both or neither: an item never shows pending without a job that reads it.
+  stack_.transaction([&] {
+    screenshots_.update(
+        itemID, [](ScreenshotItem &stored) { stored.setOcrStatus(ProcessingStatus::pending); });
+    jobs_.enqueue(itemID, JobType::ocr, maxAttempts);
+  });
+}
+
+QString OCRProcessor::queueAgainFailure(const QString &reason) {
+  return tr("The text could not be queued for reading again: %1").arg(reason);
+}
+
 void OCRProcessor::recoverInterrupted() {
-  const PersistenceStack::BusyWaitScope brief(stack_, briefStoreWait);
+  const BusyWaitScope brief(stack_, briefStoreWait);
   recoveryOwed_ = true;
   storeRefusedThisDrain_ = false;
   if (!settleWithStore() && !isDraining_)
@@ -213,7 +222,7 @@ std::optional<QFuture<void>> OCRProcessor::releaseIdle() {
 }
 
 void OCRProcessor::startDrain() {
-  const PersistenceStack::BusyWaitScope brief(stack_, briefStoreWait);
+  const BusyWaitScope brief(stack_, briefStoreWait);
   languages_ = settings_.load().ocr.languages;
   stopping_ = false;
   heldBack_ = false;
@@ -276,7 +285,7 @@ void OCRProcessor::retryStore() {
   // A drain tries the store itself and waits again when it must.
   if (isDraining_)
     return;
-  const PersistenceStack::BusyWaitScope brief(stack_, briefStoreWait);
+  const BusyWaitScope brief(stack_, briefStoreWait);
   storeRefusedThisDrain_ = false;
   if (!settleWithStore()) {
     storeRetry_.start(retryDelay_);
@@ -555,7 +564,7 @@ bool OCRProcessor::startNextJob() {
     handedOver(this, reading).then([this, running, itemID, filename, kept](const Attempt &attempt) {
       if (kept)
         keptBusy_ = false;
-      const PersistenceStack::BusyWaitScope brief(stack_, briefStoreWait);
+      const BusyWaitScope brief(stack_, briefStoreWait);
       finishAttempt(running, itemID, filename, attempt);
     });
     return true;
@@ -572,7 +581,7 @@ void OCRProcessor::finishAttempt(ProcessingJob job, const QUuid &itemID, const Q
   results_.run(
       [this, output = *attempt.output, itemID, stored] { *stored = apply(output, itemID); },
       [this, job, itemID, filename, attempt, stored](std::exception_ptr failure) {
-        const PersistenceStack::BusyWaitScope brief(stack_, briefStoreWait);
+        const BusyWaitScope brief(stack_, briefStoreWait);
         settleAttempt(job, itemID, filename, attempt, *stored, failure);
       });
 }
@@ -627,7 +636,7 @@ void OCRProcessor::settleAttempt(ProcessingJob job, const QUuid &itemID, const Q
       auto *watcher = new QFutureWatcher<void>(this);
       connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, done] {
         watcher->deleteLater();
-        const PersistenceStack::BusyWaitScope brief(stack_, briefStoreWait);
+        const BusyWaitScope brief(stack_, briefStoreWait);
         done();
       });
       watcher->setFuture(processed);

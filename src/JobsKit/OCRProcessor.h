@@ -59,6 +59,11 @@ public:
   // Queues an OCR job for the item (unless one is open) and drains even when automatic OCR is
   // off. Returns why the item could not be queued, for the user who asked.
   std::optional<QString> reprocess(const ScreenshotItem &item);
+  // The store part of reprocess, for a caller that runs it as one of its writes and kicks by
+  // force after it; throws what the store refused.
+  void queueAgain(const QUuid &itemID);
+  // What the user is told when the item could not be queued again.
+  static QString queueAgainFailure(const QString &reason);
   // At start, before the first kick: the runs the last process left running go back to the
   // queue. One whose read brought the process down (see ReaderCrashNote) is a failed attempt;
   // one cut short by a kill or a quit costs none. While the store takes no writes this waits,

@@ -98,22 +98,6 @@ public:
   // Changes that wait for the writes that follow, until changed again; busyWait at open.
   void setBusyWait(std::chrono::milliseconds wait);
   std::chrono::milliseconds currentBusyWait() const { return currentBusyWait_; }
-  // While it lives the store's writes wait at most `wait` (a write that must not hold up the
-  // thread, tried again later when it finds the store busy); the wait before it comes back.
-  class BusyWaitScope {
-  public:
-    BusyWaitScope(PersistenceStack &stack, std::chrono::milliseconds wait)
-        : stack_(stack), before_(stack.currentBusyWait()) {
-      stack_.setBusyWait(wait);
-    }
-    ~BusyWaitScope() { stack_.setBusyWait(before_); }
-    BusyWaitScope(const BusyWaitScope &) = delete;
-    BusyWaitScope &operator=(const BusyWaitScope &) = delete;
-
-  private:
-    PersistenceStack &stack_;
-    std::chrono::milliseconds before_;
-  };
 
   // Goes up whenever this connection has changed rows that views of the library read: items,
   // their text, organisation, jobs. Writes to the app's own bookkeeping (watched folders'

@@ -1,5 +1,6 @@
 #include "PersistenceKit/WriteQueue.h"
 
+#include "PersistenceKit/BusyWaitScope.h"
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/StoreError.h"
 
@@ -49,7 +50,7 @@ void WriteQueue::run(Write write, Done done) {
 }
 
 WriteQueue::Outcome WriteQueue::attempt(Pending &pending, std::exception_ptr &failure) {
-  const PersistenceStack::BusyWaitScope brief(stack_, timing_.attemptWait);
+  const BusyWaitScope brief(stack_, timing_.attemptWait);
   try {
     pending.write();
     return Outcome::stored;

@@ -1,6 +1,7 @@
 #include "QuorvaneApp/services/ImportQueue.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
 
+#include "PersistenceKit/BusyWaitScope.h"
 #include "PersistenceKit/StoreError.h"
 #include "QuorvaneCore/Log.h"
 
@@ -313,7 +314,7 @@ void ImportQueue::write(bool patient) {
   try {
     // Another program holding the store does not hold up the window: the write is tried again
     // soon. Only the last one, at quit, waits as the store's other writes do.
-    std::optional<PersistenceStack::BusyWaitScope> brief;
+    std::optional<BusyWaitScope> brief;
     if (!patient)
       brief.emplace(stack_, busyAttemptWait);
     stack_.transaction([&] {
