@@ -3,6 +3,7 @@
 #include "ReaderCrashNote.h"
 
 #include "OCRKit/ContentFlags.h"
+#include "PersistenceKit/BusyWaitScope.h"
 #include "PersistenceKit/StoreError.h"
 #include "Platform/BackgroundPriority.h"
 #include "QuorvaneCore/HandOver.h"
@@ -97,10 +98,14 @@ OCRProcessor::OCRProcessor(LibraryStore library, PersistenceStack &stack, Recogn
 OCRProcessor::OCRProcessor(LibraryStore library, PersistenceStack &stack, LineRecognizer recognizer,
                            int workers, QObject *parent)
     : QObject(parent), library_(std::move(library)), stack_(stack), screenshots_(stack),
-      jobs_(stack), settings_(stack), recognizer_(std::move(recognizer)),
+      jobs_(stack), settings_(stack), results_(stack), recognizer_(std::move(recognizer)),
       workers_(std::max(workers, 1)), crashNote_(ReaderCrashNote::pathFor(stack.storePath())) {
   if (!crashNote_.isEmpty())
     ReaderCrashNote::install();
+  WriteQueue::Timing timing;
+  timing.attemptWait = briefStoreWait;
+  timing.giveUpAfter = WriteQueue::never;
+  results_.setTiming(timing);
   storeRetry_.setSingleShot(true);
   connect(&storeRetry_, &QTimer::timeout, this, &OCRProcessor::retryStore);
   if (!recognizer_)
@@ -162,21 +167,30 @@ void OCRProcessor::kick(bool force) {
 std::optional<QString> OCRProcessor::reprocess(const ScreenshotItem &item) {
   std::optional<QString> failure;
   try {
-    // Both or neither: an item never shows pending without a job that reads it.
-    stack_.transaction([&] {
-      screenshots_.update(
-          item.id, [](ScreenshotItem &stored) { stored.setOcrStatus(ProcessingStatus::pending); });
-      jobs_.enqueue(item.id, JobType::ocr, maxAttempts);
-    });
+    queueAgain(item.id);
   } catch (const std::exception &error) {
-    failure = tr("The text could not be queued for reading again: %1").arg(reasonOf(error));
+    failure = queueAgainFailure(reasonOf(error));
     qCWarning(logOcr, "%s", qUtf8Printable(*failure));
   }
   kick(true);
   return failure;
 }
 
+void OCRProcessor::queueAgain(const QUuid &itemID) {
+  // Both or neither: an item never shows pending without a job that reads it.
+  stack_.transaction([&] {
+    screenshots_.update(
+        itemID, [](ScreenshotItem &stored) { stored.setOcrStatus(ProcessingStatus::pending); });
+    jobs_.enqueue(itemID, JobType::ocr, maxAttempts);
+  });
+}
+
+QString OCRProcessor::queueAgainFailure(const QString &reason) {
+  return tr("The text could not be queued for reading again: %1").arg(reason);
+}
+
 void OCRProcessor::recoverInterrupted() {
+  const BusyWaitScope brief(stack_, briefStoreWait);
   recoveryOwed_ = true;
   storeRefusedThisDrain_ = false;
   if (!settleWithStore() && !isDraining_)
@@ -208,6 +222,7 @@ std::optional<QFuture<void>> OCRProcessor::releaseIdle() {
 }
 
 void OCRProcessor::startDrain() {
+  const BusyWaitScope brief(stack_, briefStoreWait);
   languages_ = settings_.load().ocr.languages;
   stopping_ = false;
   heldBack_ = false;
@@ -270,6 +285,7 @@ void OCRProcessor::retryStore() {
   // A drain tries the store itself and waits again when it must.
   if (isDraining_)
     return;
+  const BusyWaitScope brief(stack_, briefStoreWait);
   storeRefusedThisDrain_ = false;
   if (!settleWithStore()) {
     storeRetry_.start(retryDelay_);
@@ -548,6 +564,7 @@ bool OCRProcessor::startNextJob() {
     handedOver(this, reading).then([this, running, itemID, filename, kept](const Attempt &attempt) {
       if (kept)
         keptBusy_ = false;
+      const BusyWaitScope brief(stack_, briefStoreWait);
       finishAttempt(running, itemID, filename, attempt);
     });
     return true;
@@ -556,13 +573,28 @@ bool OCRProcessor::startNextJob() {
 
 void OCRProcessor::finishAttempt(ProcessingJob job, const QUuid &itemID, const QString &filename,
                                  const Attempt &attempt) {
+  if (!attempt.output)
+    return settleAttempt(job, itemID, filename, attempt, std::nullopt, nullptr);
+  // The text waits for a store another program holds from the event loop, for as long as that
+  // takes: its job stays with this process meanwhile (a quit gives it back).
+  auto stored = std::make_shared<std::optional<ScreenshotItem>>();
+  results_.run(
+      [this, output = *attempt.output, itemID, stored] { *stored = apply(output, itemID); },
+      [this, job, itemID, filename, attempt, stored](std::exception_ptr failure) {
+        const BusyWaitScope brief(stack_, briefStoreWait);
+        settleAttempt(job, itemID, filename, attempt, *stored, failure);
+      });
+}
+
+void OCRProcessor::settleAttempt(ProcessingJob job, const QUuid &itemID, const QString &filename,
+                                 const Attempt &attempt, std::optional<ScreenshotItem> item,
+                                 std::exception_ptr storeFailure) {
   reading_.remove(job.id);
   bool stop = false;
   Attempt result = attempt;
-  std::optional<ScreenshotItem> item;
-  if (result.output) {
+  if (storeFailure) {
     try {
-      item = apply(*result.output, itemID);
+      std::rethrow_exception(storeFailure);
     } catch (const std::exception &error) {
       if (storeOutOfReach(error)) {
         // Read but not stored: no fault of the image. It is read again once the store takes
@@ -602,8 +634,9 @@ void OCRProcessor::finishAttempt(ProcessingJob job, const QUuid &itemID, const Q
     if (!processed.isFinished()) {
       // Finished, failed or cancelled alike: the next job follows.
       auto *watcher = new QFutureWatcher<void>(this);
-      connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, done] {
+      connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, done] {
         watcher->deleteLater();
+        const BusyWaitScope brief(stack_, briefStoreWait);
         done();
       });
       watcher->setFuture(processed);

@@ -5,6 +5,7 @@
 #include "PersistenceKit/JobRepository.h"
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "PersistenceKit/SettingsRepository.h"
+#include "PersistenceKit/WriteQueue.h"
 
 #include <QFuture>
 #include <QHash>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -57,6 +59,11 @@ public:
   // Queues an OCR job for the item (unless one is open) and drains even when automatic OCR is
   // off. Returns why the item could not be queued, for the user who asked.
   std::optional<QString> reprocess(const ScreenshotItem &item);
+  // The store part of reprocess, for a caller that runs it as one of its writes and kicks by
+  // force after it; throws what the store refused.
+  void queueAgain(const QUuid &itemID);
+  // What the user is told when the item could not be queued again.
+  static QString queueAgainFailure(const QString &reason);
   // At start, before the first kick: the runs the last process left running go back to the
   // queue. One whose read brought the process down (see ReaderCrashNote) is a failed attempt;
   // one cut short by a kill or a quit costs none. While the store takes no writes this waits,
@@ -74,6 +81,10 @@ public:
   std::optional<QFuture<void>> releaseIdle();
 
   static constexpr std::int64_t maxAttempts = 3;
+  // How long the queue's own writes wait for a store another program holds before they give
+  // way (the main thread is not held up for longer); a text read waits for it from the event
+  // loop, as long as it takes.
+  static constexpr std::chrono::milliseconds briefStoreWait{25};
   static constexpr std::chrono::milliseconds storeRetryFirst{1000};
   static constexpr std::chrono::milliseconds storeRetryLongest{30000};
   // How long the release waits for the ended threads to free their recognisers.
@@ -104,6 +115,11 @@ private:
   void jobEnded(bool stop);
   void finishAttempt(ProcessingJob job, const QUuid &itemID, const QString &filename,
                      const Attempt &attempt);
+  // The attempt's end once its text is stored (`item`), refused (`storeFailure`) or there was
+  // none to store.
+  void settleAttempt(ProcessingJob job, const QUuid &itemID, const QString &filename,
+                     const Attempt &attempt, std::optional<ScreenshotItem> item,
+                     std::exception_ptr storeFailure);
   // Stores the text with the item's flags, title and status in one transaction; throws when
   // it cannot (nothing is written then).
   ScreenshotItem apply(const OCROutput &output, const QUuid &itemID);
@@ -136,6 +152,8 @@ private:
   ScreenshotRepository screenshots_;
   JobRepository jobs_;
   SettingsRepository settings_;
+  // Where the texts read wait for a busy store; what waits at a quit is read again later.
+  WriteQueue results_;
   LineRecognizer recognizer_;
   int workers_;
   // One long-lived thread: its recogniser stays loaded between drains.

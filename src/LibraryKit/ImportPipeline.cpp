@@ -36,6 +36,16 @@ QString describe(const std::exception &error) {
   return QString::fromLocal8Bit(error.what());
 }
 
+QString describe(const std::exception_ptr &failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception &error) {
+    return describe(error);
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
 QString describeCurrent() {
   try {
     throw;
@@ -130,8 +140,12 @@ ImportPipeline::ImportPipeline(LibraryStore library, PersistenceStack &stack,
                                std::optional<VisibleLibraryFolder> visibleFolder,
                                StableWait waitUntilStable, QObject *parent)
     : QObject(parent), library_(std::move(library)), stack_(stack), screenshots_(stack),
-      jobs_(stack), settings_(stack), visibleFolder_(std::move(visibleFolder)),
+      jobs_(stack), settings_(stack), writes_(stack), visibleFolder_(std::move(visibleFolder)),
       waitUntilStable_(std::move(waitUntilStable)) {
+  // Work nobody waits on: it waits for the store as long as the store is held.
+  WriteQueue::Timing timing;
+  timing.giveUpAfter = WriteQueue::never;
+  writes_.setTiming(timing);
   // File work gives way to the interface and to anything the user started (each task makes
   // its thread a background one: Qt's thread priorities change nothing on Linux).
   pool_.setThreadPriority(QThread::LowPriority);
@@ -443,41 +457,67 @@ void ImportPipeline::afterFiles(const RunPtr &run, std::optional<qint64> percept
   }
 
   // The item, everything the pipeline knows about it and its OCR job are one transaction, so
-  // a stop right after leaves a finished item and a failure leaves nothing at all.
-  ImportOutcome created;
-  try {
-    created = stack_.transaction([&] {
-      const ImportOutcome outcome = screenshots_.importScreenshot(draft);
-      if (outcome.isDuplicate())
-        return outcome;
-      screenshots_.update(outcome.id, [&](ScreenshotItem &item) {
-        item.thumbnailRelPath = run->thumbnailRelPath;
-        item.perceptualHash = perceptualHash;
-        item.title = defaultTitle(item);
-        if (run->isMovie) {
-          item.setOcrStatus(ProcessingStatus::skipped);
-          item.setMarkdownStatus(ProcessingStatus::skipped);
+  // a stop right after leaves a finished item and a failure leaves nothing at all. While
+  // another program holds the store the transaction waits its turn off the main thread's way;
+  // the imports after it wait for it.
+  auto created = std::make_shared<std::optional<ImportOutcome>>();
+  auto changed = std::make_shared<bool>(false);
+  store(
+      run,
+      [this, run, draft, perceptualHash, created, changed] {
+        // Tried again after a wait: the file may have been written to meanwhile.
+        if ((*changed = changedSinceHashed(run)))
+          return;
+        *created = stack_.transaction([&] {
+          const ImportOutcome outcome = screenshots_.importScreenshot(draft);
+          if (outcome.isDuplicate())
+            return outcome;
+          screenshots_.update(outcome.id, [&](ScreenshotItem &item) {
+            item.thumbnailRelPath = run->thumbnailRelPath;
+            item.perceptualHash = perceptualHash;
+            item.title = defaultTitle(item);
+            if (run->isMovie) {
+              item.setOcrStatus(ProcessingStatus::skipped);
+              item.setMarkdownStatus(ProcessingStatus::skipped);
+            }
+          });
+          if (!run->isMovie)
+            jobs_.enqueue(outcome.id, JobType::ocr, ocrAttempts);
+          return outcome;
+        });
+      },
+      [this, run, created, changed](std::exception_ptr failure) {
+        if (failure) {
+          library_.deleteFiles(run->managedRelPath, run->thumbnailRelPath);
+          return finish(run, Outcome::failed({ImportReason::Kind::store, describe(failure)}));
         }
+        if (*changed)
+          return dropChanged(run);
+        if (created->value().isDuplicate()) {
+          // Another import of the same content finished first.
+          library_.deleteFiles(run->managedRelPath, run->thumbnailRelPath);
+          return finish(run, Outcome::duplicate(created->value().id));
+        }
+        const QUuid id = created->value().id;
+        lateWrites_.remember(id, run->path, fileOriginal(run, id));
+        qCInfo(logImport, "Imported %s", qUtf8Printable(run->fileName));
+        finish(run, Outcome::imported(id));
       });
-      if (!run->isMovie)
-        jobs_.enqueue(outcome.id, JobType::ocr, ocrAttempts);
-      return outcome;
-    });
-  } catch (...) {
-    const QString reason = describeCurrent();
-    library_.deleteFiles(run->managedRelPath, run->thumbnailRelPath);
-    return finish(run, Outcome::failed({ImportReason::Kind::store, reason}));
-  }
+}
 
-  if (created.isDuplicate()) {
-    // Another import of the same content finished first.
-    library_.deleteFiles(run->managedRelPath, run->thumbnailRelPath);
-    return finish(run, Outcome::duplicate(created.id));
-  }
-
-  lateWrites_.remember(created.id, run->path, fileOriginal(run, created.id));
-  qCInfo(logImport, "Imported %s", qUtf8Printable(run->fileName));
-  finish(run, Outcome::imported(created.id));
+// Runs the run's write through the store's queue; `then` continues the run once the store
+// answered, unless the run ended meanwhile (the pipeline went).
+void ImportPipeline::store(const RunPtr &run, WriteQueue::Write write,
+                           std::function<void(std::exception_ptr)> then) {
+  writes_.run(std::move(write), [this, run, then = std::move(then)](std::exception_ptr failure) {
+    if (run->finished)
+      return;
+    try {
+      then(failure);
+    } catch (...) {
+      finish(run, Outcome::failed({ImportReason::Kind::unexpected, describeCurrent()}));
+    }
+  });
 }
 
 void ImportPipeline::afterRedoHash(const RunPtr &run) {
@@ -495,13 +535,13 @@ void ImportPipeline::afterRedoHash(const RunPtr &run) {
   const std::int64_t size = readFileFacts(run->path).size;
   if (item->contentHash == run->contentHash) {
     // The content the item was made from: only a size read wrongly at the time is mended.
-    if (item->fileSize != size) {
-      try {
-        screenshots_.update(item->id, [size](ScreenshotItem &i) { i.fileSize = size; });
-      } catch (...) {
-        // Only the shown size stays wrong; the next check mends it.
-      }
-    }
+    // A refusal leaves only the shown size wrong; the next check mends it.
+    if (item->fileSize != size)
+      writes_.run(
+          [this, id = item->id, size] {
+            screenshots_.update(id, [size](ScreenshotItem &i) { i.fileSize = size; });
+          },
+          {});
     return finish(run, Outcome::alreadyImported(item->id));
   }
   if (holder) {
@@ -517,40 +557,52 @@ void ImportPipeline::afterRedoFiles(const RunPtr &run, std::optional<qint64> per
     return dropChanged(run);
   // The new files and the item's new facts go in together; the old files go once the item no
   // longer names them.
-  QString oldOriginal;
-  std::optional<QString> oldThumbnail;
-  try {
-    stack_.transaction([&] {
-      const std::optional<ScreenshotItem> updated =
-          screenshots_.update(*run->redoOf, [&](ScreenshotItem &item) {
-            oldOriginal = item.managedRelPath;
-            oldThumbnail = item.thumbnailRelPath;
-            item.managedRelPath = run->managedRelPath;
-            item.thumbnailRelPath = run->thumbnailRelPath;
-            item.contentHash = run->contentHash;
-            item.fileSize = run->facts.size;
-            item.width = run->media.width;
-            item.height = run->media.height;
-            item.fileType = run->media.fileType;
-            item.perceptualHash = perceptualHash;
-            item.modifiedDate = QDateTime::currentDateTimeUtc();
-            if (!run->isMovie)
-              item.setOcrStatus(ProcessingStatus::pending);
-          });
-      if (!updated)
-        throw StoreError(StoreError::Kind::notFound, QStringLiteral("its item is gone"));
-      if (!run->isMovie)
-        jobs_.enqueue(*run->redoOf, JobType::ocr, ocrAttempts);
-    });
-  } catch (...) {
-    const QString reason = describeCurrent();
-    library_.deleteFiles(run->managedRelPath, run->thumbnailRelPath);
-    return finish(run, Outcome::failed({ImportReason::Kind::store, reason}));
-  }
-  if (oldOriginal != run->managedRelPath)
-    library_.deleteFiles(oldOriginal, oldThumbnail);
-  qCInfo(logImport, "Imported again after it changed: %s", qUtf8Printable(run->fileName));
-  finish(run, Outcome::imported(*run->redoOf));
+  struct Replaced {
+    QString original;
+    std::optional<QString> thumbnail;
+    bool changed = false;
+  };
+  auto replaced = std::make_shared<Replaced>();
+  store(
+      run,
+      [this, run, perceptualHash, replaced] {
+        if ((replaced->changed = changedSinceHashed(run)))
+          return;
+        stack_.transaction([&] {
+          const std::optional<ScreenshotItem> updated =
+              screenshots_.update(*run->redoOf, [&](ScreenshotItem &item) {
+                replaced->original = item.managedRelPath;
+                replaced->thumbnail = item.thumbnailRelPath;
+                item.managedRelPath = run->managedRelPath;
+                item.thumbnailRelPath = run->thumbnailRelPath;
+                item.contentHash = run->contentHash;
+                item.fileSize = run->facts.size;
+                item.width = run->media.width;
+                item.height = run->media.height;
+                item.fileType = run->media.fileType;
+                item.perceptualHash = perceptualHash;
+                item.modifiedDate = QDateTime::currentDateTimeUtc();
+                if (!run->isMovie)
+                  item.setOcrStatus(ProcessingStatus::pending);
+              });
+          if (!updated)
+            throw StoreError(StoreError::Kind::notFound, QStringLiteral("its item is gone"));
+          if (!run->isMovie)
+            jobs_.enqueue(*run->redoOf, JobType::ocr, ocrAttempts);
+        });
+      },
+      [this, run, replaced](std::exception_ptr failure) {
+        if (failure) {
+          library_.deleteFiles(run->managedRelPath, run->thumbnailRelPath);
+          return finish(run, Outcome::failed({ImportReason::Kind::store, describe(failure)}));
+        }
+        if (replaced->changed)
+          return dropChanged(run);
+        if (replaced->original != run->managedRelPath)
+          library_.deleteFiles(replaced->original, replaced->thumbnail);
+        qCInfo(logImport, "Imported again after it changed: %s", qUtf8Printable(run->fileName));
+        finish(run, Outcome::imported(*run->redoOf));
+      });
 }
 
 QString ImportPipeline::fileOriginal(const RunPtr &run, const QUuid &itemID) {
@@ -572,17 +624,20 @@ QString ImportPipeline::fileOriginal(const RunPtr &run, const QUuid &itemID) {
   // The item was made with a commit that reached the disk before its original moved; where
   // the original went reaches it with the next such commit: a power cut before that leaves the
   // item naming its first place, and the file is kept either way.
-  try {
-    stack_.transactionSyncedLater([&] {
-      screenshots_.update(itemID, [&](ScreenshotItem &item) {
-        item.originalSourcePath = location;
-        item.modifiedDate = QDateTime::currentDateTimeUtc();
+  writes_.run(
+      [this, itemID, location] {
+        stack_.transactionSyncedLater([&] {
+          screenshots_.update(itemID, [&](ScreenshotItem &item) {
+            item.originalSourcePath = location;
+            item.modifiedDate = QDateTime::currentDateTimeUtc();
+          });
+        });
+      },
+      [](std::exception_ptr failure) {
+        if (failure)
+          qCWarning(logImport, "Recording where the original was filed failed: %s",
+                    qUtf8Printable(describe(failure)));
       });
-    });
-  } catch (...) {
-    qCWarning(logImport, "Recording where the original was filed failed: %s",
-              qUtf8Printable(describeCurrent()));
-  }
   return location;
 }
 

@@ -8,6 +8,7 @@
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "PersistenceKit/SettingsRepository.h"
+#include "PersistenceKit/WriteQueue.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -33,9 +34,11 @@ namespace quorvane {
 // folder when the settings ask for it.
 //
 // Lives on the main thread; file work runs on a low-priority thread pool and every record is
-// touched on the main thread. Several imports may be in flight at once: their waits and file
-// work overlap, and their items are created in the order process() was called (an import whose
-// files are ready waits for the earlier ones to be created or to end).
+// touched on the main thread, never waiting there for a store another program holds (its
+// writes wait their turn from the event loop, for as long as it takes). Several imports may be in
+// flight at once: their waits and file work overlap, and their items are created in the order
+// process() was called (an import whose files are ready waits for the earlier ones to be created or
+// to end).
 class ImportPipeline : public QObject {
   Q_OBJECT
 public:
@@ -113,6 +116,9 @@ public:
   // that takes any file it finds unrecorded for a stray). The waits, checks and hashing go on.
   void holdCopiesUntil(QFuture<void> ready) { copiesHeld_ = std::move(ready); }
 
+  // For tests: how the pipeline's writes wait for a busy store.
+  void setWriteTiming(const WriteQueue::Timing &timing) { writes_.setTiming(timing); }
+
   // For tests and benchmarks: shorter stability waits, another pool for the file work.
   void setStabilityTiming(const StabilityTiming &timing) {
     timing_ = timing;
@@ -151,6 +157,8 @@ private:
   void joinLateRest(const RunPtr &run, const LateWrites::Filed &filed);
   void remakeLate(const QUuid &id, const QString &path);
   void finish(const RunPtr &run, const Outcome &outcome);
+  void store(const RunPtr &run, WriteQueue::Write write,
+             std::function<void(std::exception_ptr)> then);
 
   template <typename T, typename F> void await(const RunPtr &run, QFuture<T> future, F &&step);
 
@@ -159,6 +167,9 @@ private:
   ScreenshotRepository screenshots_;
   JobRepository jobs_;
   SettingsRepository settings_;
+  // The pipeline's writes, in order, none of them waiting on the main thread for a store
+  // another program holds; what waits at the end is dropped with its import.
+  WriteQueue writes_;
   std::optional<VisibleLibraryFolder> visibleFolder_;
   StableWait waitUntilStable_;
   StabilityTiming timing_;

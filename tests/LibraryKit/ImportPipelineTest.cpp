@@ -1,4 +1,5 @@
 #include "LibraryKit/ImportPipeline.h"
+#include "BusyStore.h"
 #include "CaptureKit/PipelineStableWait.h"
 #include "CaptureKit/StableFileDetector.h"
 #include "EventLoop.h"
@@ -352,6 +353,59 @@ TEST_F(ImportPipelineTest, AFailureAfterCreationLeavesNothingSoARetryImports) {
   const Outcome retried = run(path);
   EXPECT_EQ(retried.kind, Outcome::Kind::imported) << retried.reason.logText().toStdString();
   EXPECT_EQ(JobRepository(*stack).jobs(retried.id).size(), 1);
+}
+
+// Another program holding the store holds up neither the window nor anything found: the items
+// wait for it in the order their imports began and are made once it lets go. A pipeline that
+// goes meanwhile leaves no copies and no item.
+TEST_F(ImportPipelineTest, ABusyStoreDelaysItemsInOrderWithoutHoldingTheWindow) {
+  QStringList paths;
+  for (int i = 0; i < 3; ++i)
+    paths << screenshot(QStringLiteral("busy %1.png").arg(i), 400 + i);
+  QList<QFuture<Outcome>> outcomes;
+  {
+    test::BusyStore busy(*stack);
+    test::LoopTicks loop;
+    for (const QString &path : std::as_const(paths))
+      outcomes << pipeline->process(path);
+    ASSERT_TRUE(test::spinUntil([&] { return managedFiles().size() == 6; }));
+    test::spinFor(400);
+    // A loop that waited on the store's lock for each item would not have turned.
+    EXPECT_GE(loop.ticks, 3);
+    for (const auto &outcome : outcomes)
+      EXPECT_FALSE(outcome.isFinished());
+    EXPECT_TRUE(ScreenshotRepository(*stack).fetchAlive().isEmpty());
+  }
+  QList<QUuid> ids;
+  for (const auto &outcome : outcomes) {
+    const Outcome done = wait(outcome);
+    ASSERT_EQ(done.kind, Outcome::Kind::imported) << done.reason.logText().toStdString();
+    ids << done.id;
+  }
+  QDateTime previous;
+  for (int i = 0; i < 3; ++i) {
+    const std::optional<ScreenshotItem> item = ScreenshotRepository(*stack).find(ids[i]);
+    ASSERT_TRUE(item.has_value());
+    EXPECT_EQ(item->originalFilename, QFileInfo(paths[i]).fileName());
+    EXPECT_LE(previous, item->importDate) << i;
+    previous = item->importDate;
+    EXPECT_EQ(JobRepository(*stack).jobs(ids[i]).size(), 1);
+  }
+
+  const QString late = screenshot("busy at quit.png", 410);
+  auto gone = makePipeline(std::nullopt);
+  QFuture<Outcome> cut;
+  {
+    test::BusyStore busy(*stack);
+    cut = gone->process(late);
+    ASSERT_TRUE(test::spinUntil([&] { return managedFiles().size() == 8; }));
+    test::spinFor(100);
+    gone.reset();
+  }
+  EXPECT_TRUE(cut.isCanceled());
+  EXPECT_EQ(managedFiles().size(), 6);
+  EXPECT_EQ(ScreenshotRepository(*stack).fetchAlive().size(), 3);
+  EXPECT_TRUE(QFileInfo::exists(late));
 }
 
 TEST_F(ImportPipelineTest, TheInspectedTypeWinsOverTheExtension) {

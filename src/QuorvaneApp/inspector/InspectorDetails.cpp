@@ -3,6 +3,7 @@
 #include "QuorvaneApp/inspector/MarkdownSectionState.h"
 #include "QuorvaneApp/inspector/OCRSectionText.h"
 #include "QuorvaneApp/inspector/TagGrid.h"
+#include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/WhenFinished.h"
 #include "QuorvaneApp/shared/CommandKeys.h"
@@ -13,6 +14,7 @@
 #include "QuorvaneCore/Uuid.h"
 
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QStringList>
 #include <QVariantList>
 
@@ -94,10 +96,21 @@ void InspectorDetails::installServiceHooks() {
     return services ? services->ai().enhanceWithAI(ids, interactive) : QtFuture::makeReadyFuture();
   };
   reprocessText = [this](const ScreenshotItem &item) {
-    if (AppServices *services = wiring_.services()) {
-      if (const std::optional<QString> failure = services->ocr().reprocess(item))
-        services->banner().flash(*failure);
-    }
+    AppServices *services = wiring_.services();
+    if (!services)
+      return;
+    // One of the user's writes: a busy store does not hold the window, and reading starts once
+    // the store has the job.
+    QPointer<AppServices> hub(services);
+    services->userWrites().run([hub, id = item.id] { hub->ocr().queueAgain(id); },
+                               [hub](const std::optional<QString> &failure) {
+                                 if (!hub)
+                                   return;
+                                 if (failure)
+                                   ActionFailure::report(hub.data(),
+                                                         OCRProcessor::queueAgainFailure(*failure));
+                                 hub->ocr().kick(true);
+                               });
   };
 }
 

@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Quorvane.UI
 import Quorvane.App
 
-// Names a new project. Cancel clears the name; Create and Return make it and close, or keep
-// the sheet open with the typed name when the project could not be made (the banner says why).
+// Names a new project. Cancel clears the name; Create and Return make it and close once it is
+// made (a busy store answers later), or keep the sheet open with the typed name when the
+// project could not be made (the banner says why).
 Dialog {
     id: root
 
@@ -13,8 +14,16 @@ Dialog {
     property alias name: field.text
 
     function submit() {
-        if (root.projects.create(field.text))
-            root.close()
+        if (!root.projects.creating)
+            root.projects.create(field.text)
+    }
+
+    Connections {
+        target: root.projects
+        function onCreated() {
+            if (root.opened)
+                root.close()
+        }
     }
 
     modal: true
@@ -70,7 +79,7 @@ Dialog {
                 objectName: "create"
                 label: qsTr("Create")
                 style: "primary"
-                available: !root.projects.isBlank(field.text)
+                available: !root.projects.isBlank(field.text) && !root.projects.creating
                 onClicked: root.submit()
             }
         }

@@ -10,8 +10,10 @@
 #include "QuorvaneCore/Uuid.h"
 
 #include <QMimeData>
+#include <QPointer>
 
 #include <memory>
+#include <utility>
 
 namespace quorvane {
 
@@ -101,33 +103,55 @@ bool ProjectsModel::create(const QString &typed) {
   if (name.isEmpty())
     return false;
   AppServices *services = wiring_.services();
-  std::optional<Project> project;
-  QString reason;
-  if (services) {
-    try {
-      project = services->organization().createProject(name);
-    } catch (const StoreError &error) {
-      reason = ActionFailure::reason(error);
-      // The write may have failed after the project was made elsewhere: look once more.
-      try {
-        project = services->organization().findProject(name);
-      } catch (const StoreError &) {
-        // Not there either: the error text below says the project was not created.
-      }
-    }
-  }
-  // A project that does not exist is not opened as if it had been created.
-  if (!project) {
-    setErrorText(services ? tr("Couldn't create the project \u201C%1\u201D.").arg(name)
-                          : tr("Projects can't be created while the library isn't open."));
-    if (services)
-      ActionFailure::report(services,
-                            tr("Couldn't create the project \u201C%1\u201D: %2").arg(name, reason));
+  if (!services) {
+    setErrorText(tr("Projects can't be created while the library isn't open."));
     return false;
   }
-  setErrorText({});
-  open(project->name);
-  return true;
+  // While another program holds the store the project is made once it lets go; the answer
+  // comes then.
+  struct Answer {
+    bool returned = false; // create() has returned: the answer came later
+    bool openedNow = false;
+  };
+  auto answer = std::make_shared<Answer>();
+  setCreating(true);
+  auto project = std::make_shared<std::optional<Project>>();
+  QPointer<ProjectsModel> self(this);
+  services->userWrites().run(
+      [services, name, project] { *project = services->organization().createProject(name); },
+      [self, services, name, project, answer](const std::optional<QString> &failure) {
+        if (!self)
+          return;
+        if (failure) {
+          // The write may have failed after the project was made elsewhere: look once more.
+          try {
+            *project = services->organization().findProject(name);
+          } catch (const StoreError &) {
+            // Not there either: the error text below says the project was not created.
+          }
+        }
+        self->setCreating(false);
+        // A project that does not exist is not opened as if it had been created.
+        if (!*project) {
+          self->setErrorText(tr("Couldn't create the project \u201C%1\u201D.").arg(name));
+          ActionFailure::report(services, tr("Couldn't create the project \u201C%1\u201D: %2")
+                                              .arg(name, failure.value_or(QString())));
+          return;
+        }
+        self->setErrorText({});
+        self->open((*project)->name);
+        answer->openedNow = !answer->returned;
+        emit self->created((*project)->name);
+      });
+  answer->returned = true;
+  return answer->openedNow;
+}
+
+void ProjectsModel::setCreating(bool creating) {
+  if (creating_ == creating)
+    return;
+  creating_ = creating;
+  emit creatingChanged();
 }
 
 void ProjectsModel::open(const QString &name) {

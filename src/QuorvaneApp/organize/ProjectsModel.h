@@ -21,6 +21,8 @@ class ProjectsModel : public QAbstractListModel {
   Q_PROPERTY(int count READ count NOTIFY countChanged)
   Q_PROPERTY(QString dropTarget READ dropTarget WRITE setDropTarget NOTIFY dropTargetChanged)
   Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+  // A project asked for waits for a busy store.
+  Q_PROPERTY(bool creating READ creating NOTIFY creatingChanged)
   Q_PROPERTY(QString dragType READ dragType CONSTANT)
 
 public:
@@ -42,6 +44,7 @@ public:
   QString dropTarget() const { return dropTarget_; }
   void setDropTarget(const QString &name);
   QString errorText() const { return errorText_; }
+  bool creating() const { return creating_; }
   static QString dragType();
 
   // "12 screenshots", " · archived" appended for an archived project.
@@ -49,9 +52,11 @@ public:
   // The name as typed without surrounding spaces and tabs.
   static QString trimmedName(const QString &typed);
 
-  // Creates the project (or finds the one of exactly that name) and opens it. A blank name
-  // does nothing. When the project does not exist afterwards, the error is shown and the
-  // selection stays. True when the project was opened.
+  // Creates the project (or finds the one of exactly that name) and opens it, then tells
+  // created(). A blank name does nothing. When the project does not exist afterwards, the error
+  // is shown and the selection stays. While another program holds the store this returns at
+  // once and the answer comes once it lets go. True when the project was opened before this
+  // returned.
   Q_INVOKABLE bool create(const QString &typed);
   Q_INVOKABLE bool isBlank(const QString &typed) const { return trimmedName(typed).isEmpty(); }
   Q_INVOKABLE void open(const QString &name);
@@ -68,13 +73,18 @@ signals:
   void countChanged();
   void dropTargetChanged();
   void errorTextChanged();
+  void creatingChanged();
+  // The project of that name exists and was opened, as asked by create().
+  void created(const QString &name);
 
 private:
   void setErrorText(const QString &text);
+  void setCreating(bool creating);
 
   QList<Row> rows_;
   QString dropTarget_;
   QString errorText_;
+  bool creating_ = false;
   StoreQuery<QList<Row>> query_;
   AppWiring wiring_{[this] { query_.follow(wiring_, this); }};
 };

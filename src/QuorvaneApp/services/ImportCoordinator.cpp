@@ -208,7 +208,7 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
 
 ImportCoordinator::~ImportCoordinator() {
   disconnect(activationObserver_);
-  queue_->writeNow();
+  queue_->writeBeforeQuit();
   // The watchers stop as their part goes, first of the parts (see the members' order).
 }
 

@@ -1,6 +1,8 @@
 #include "QuorvaneApp/services/ImportQueue.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
 
+#include "PersistenceKit/BusyWaitScope.h"
+#include "PersistenceKit/StoreError.h"
 #include "QuorvaneCore/Log.h"
 
 #include <QFileInfo>
@@ -279,9 +281,17 @@ void ImportQueue::writeSoon() {
     writeTimer_.start();
 }
 
+void ImportQueue::writeNow() {
+  write(false);
+}
+
+void ImportQueue::writeBeforeQuit() {
+  write(true);
+}
+
 // The queue first, then the markers it allows, so that no marker passes a file that is in
 // neither the library nor the stored queue.
-void ImportQueue::writeNow() {
+void ImportQueue::write(bool patient) {
   writeTimer_.stop();
   const QHash<QString, QDateTime> markers = std::exchange(markers_, {});
   if (!dirty_ && markers.isEmpty())
@@ -302,6 +312,11 @@ void ImportQueue::writeNow() {
   const QByteArray bytes = QJsonDocument(entries).toJson(QJsonDocument::Compact);
   std::optional<QDateTime> screenshotMarker;
   try {
+    // Another program holding the store does not hold up the window: the write is tried again
+    // soon. Only the last one, at quit, waits as the store's other writes do.
+    std::optional<BusyWaitScope> brief;
+    if (!patient)
+      brief.emplace(stack_, busyAttemptWait);
     stack_.transaction([&] {
       importState_->saveQueue(bytes);
       for (auto it = markers.cbegin(); it != markers.cend(); ++it) {
@@ -318,8 +333,23 @@ void ImportQueue::writeNow() {
       }
     });
     dirty_ = false;
+    busyLogged_ = false;
+  } catch (const StoreError &error) {
+    if (!error.isBusy() || patient) {
+      // Tried again with the next change; the markers stay where they were meanwhile.
+      qCWarning(logCapture).noquote() << "Import queue not saved:" << error.message();
+      return;
+    }
+    // The store is held by another program: the same write, markers and all, goes again soon.
+    if (!std::exchange(busyLogged_, true))
+      qCInfo(logCapture).noquote()
+          << "Import queue waits for the library store:" << error.message();
+    for (auto it = markers.cbegin(); it != markers.cend(); ++it)
+      if (!markers_.contains(it.key()) || markers_.value(it.key()) < it.value())
+        markers_.insert(it.key(), it.value());
+    writeTimer_.start();
+    return;
   } catch (const std::exception &error) {
-    // Tried again with the next change; the markers stay where they were meanwhile.
     qCWarning(logCapture).noquote() << "Import queue not saved:" << error.what();
     return;
   }

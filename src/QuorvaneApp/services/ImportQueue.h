@@ -44,6 +44,9 @@ public:
   static constexpr int maxCandidatesInFlight = 64;
   // Changes of the import queue and the scan markers are written together, this soon.
   static constexpr std::chrono::milliseconds defaultWriteDelay{200};
+  // How long a write of the queue waits for a store another program holds, before going again
+  // after writeDelay.
+  static constexpr std::chrono::milliseconds busyAttemptWait{25};
   // A scan marker stays this far behind the listing it stands for: the file system stamps
   // arrivals with a coarser clock than the one read here.
   static constexpr std::chrono::milliseconds markerSlack{1'000};
@@ -91,8 +94,11 @@ public:
   void folderListed(const QString &sourceKey, const std::optional<QUuid> &folderID,
                     const QDateTime &at);
   void writeSoon();
-  // The queue first, then the markers it allows.
+  // The queue first, then the markers it allows. While another program holds the store this
+  // waits briefly and goes again soon; writeBeforeQuit waits as long as the store's other
+  // writes do.
   void writeNow();
+  void writeBeforeQuit();
 
   QStringList paths() const { return queue_.keys(); }
   // The queued files whose import failed, with the last failure's reason, in the order of their
@@ -119,6 +125,7 @@ private:
   };
 
   void load();
+  void write(bool patient);
   void pump();
   void handleCandidate(const QString &path);
   void finishCandidate(const QString &path, const ImportPipeline::Outcome &outcome);
@@ -136,6 +143,7 @@ private:
 
   QMap<QString, Queued> queue_; // by path; written to the store
   bool dirty_ = false;
+  bool busyLogged_ = false;
   QHash<QString, QDateTime> markers_;                  // by source key: not yet written
   QHash<QString, std::optional<QUuid>> markerFolders_; // source key → folder record
   QTimer writeTimer_;

@@ -16,6 +16,7 @@
 #include "PersistenceKit/SettingsRepository.h"
 #include "PersistenceKit/StackMarkdown.h"
 #include "QuorvaneCore/DateTimeText.h"
+#include "QuorvaneCore/Log.h"
 #include "QuorvaneCore/Uuid.h"
 #include "StacksKit/OverlapMerger.h"
 
@@ -91,40 +92,45 @@ QString MarkdownActions::manualStackTitle(const QDateTime &earliestCapture) {
 void MarkdownActions::autoGenerateMarkdownIfEnabled(const QUuid &id) {
   const SettingsData settings = SettingsRepository(stack_).load();
   if (settings.markdown.automatic)
-    generateMarkdown(id, settings.markdown.defaultMode, false);
+    makeMarkdown(id, settings.markdown.defaultMode, false);
 }
 
 bool MarkdownActions::generateMarkdown(const QUuid &id, MarkdownMode mode) {
-  return generateMarkdown(id, mode, true);
+  return makeMarkdown(id, mode, true).has_value();
 }
 
-bool MarkdownActions::generateMarkdown(const QUuid &id, MarkdownMode mode, bool userAsked) {
-  const auto fail = [this, userAsked](const StoreError &error) {
+std::optional<QString> MarkdownActions::makeMarkdown(const QUuid &id, MarkdownMode mode,
+                                                     bool userAsked) {
+  const auto fail = [this, userAsked](const QString &reason) {
     if (userAsked)
-      ActionFailure::report(this, tr("The Markdown could not be made: %1").arg(error.message()));
+      ActionFailure::report(this, tr("The Markdown could not be made: %1").arg(reason));
     else
-      ActionFailure::log("Making Markdown failed:", error);
-    return false;
+      qCWarning(logActions).noquote() << "Making Markdown failed:" << reason;
   };
   const QList<ScreenshotItem> found = items({id});
   if (found.isEmpty())
-    return false;
+    return std::nullopt;
   const ScreenshotItem &item = found.first();
   std::optional<QList<OCRBlock>> blocks;
   try {
     if (const auto ocr = screenshots_->ocrResult(id))
       blocks = OCRBlock::decodeList(ocr->blocksJSON);
   } catch (const StoreError &error) {
-    return fail(error); // unread is not "no text": nothing is marked
+    fail(error.message()); // unread is not "no text": nothing is marked
+    return std::nullopt;
   }
   if (!blocks || blocks->isEmpty()) {
-    try {
-      screenshots_->update(
-          id, [](ScreenshotItem &stored) { stored.setMarkdownStatus(ProcessingStatus::skipped); });
-    } catch (const StoreError &error) {
-      ActionFailure::log("Marking Markdown skipped failed:", error);
-    }
-    return false;
+    writes_->run(
+        [this, id] {
+          screenshots_->update(id, [](ScreenshotItem &stored) {
+            stored.setMarkdownStatus(ProcessingStatus::skipped);
+          });
+        },
+        [](const std::optional<QString> &failure) {
+          if (failure)
+            qCWarning(logActions).noquote() << "Marking Markdown skipped failed:" << *failure;
+        });
+    return std::nullopt;
   }
   MarkdownMetadata metadata;
   metadata.title = item.title;
@@ -132,33 +138,38 @@ bool MarkdownActions::generateMarkdown(const QUuid &id, MarkdownMode mode, bool 
   metadata.captureDate = item.captureDate;
   metadata.category = categoryName(item.categoryID);
   const QString markdown = MarkdownConverter::convert(*blocks, mode, metadata);
-  std::optional<ScreenshotItem> stored;
-  try {
-    stored = screenshots_->update(id, [&](ScreenshotItem &record) {
-      record.markdownText = markdown;
-      record.markdownModeRaw = toString(mode);
-      record.setMarkdownStatus(ProcessingStatus::done);
-    });
-  } catch (const StoreError &error) {
-    return fail(error);
-  }
-  const QList<ScreenshotItem> current = stored ? QList<ScreenshotItem>{*stored} : items({id});
-  if (!current.isEmpty())
-    reindexSoon(current.first());
-  return true;
+  // The text is there at once; the store takes it when it can (another program may hold it).
+  auto refused = std::make_shared<bool>(false);
+  auto stored = std::make_shared<std::optional<ScreenshotItem>>();
+  writes_->run(
+      [this, id, markdown, mode, stored] {
+        *stored = screenshots_->update(id, [&](ScreenshotItem &record) {
+          record.markdownText = markdown;
+          record.markdownModeRaw = toString(mode);
+          record.setMarkdownStatus(ProcessingStatus::done);
+        });
+      },
+      [this, fail, refused, stored](const std::optional<QString> &failure) {
+        if (failure) {
+          *refused = true;
+          return fail(*failure);
+        }
+        if (*stored)
+          reindexSoon(**stored);
+      });
+  if (*refused)
+    return std::nullopt;
+  return markdown;
 }
 
 void MarkdownActions::copyMarkdown(const QUuid &id) {
-  QList<ScreenshotItem> found = items({id});
+  const QList<ScreenshotItem> found = items({id});
   if (found.isEmpty())
     return;
-  if (!effectiveMarkdown(found.first())) {
-    generateMarkdown(id, SettingsRepository(stack_).load().markdown.defaultMode);
-    found = items({id});
-    if (found.isEmpty())
-      return;
-  }
-  if (const std::optional<QString> text = effectiveMarkdown(found.first()))
+  std::optional<QString> text = effectiveMarkdown(found.first());
+  if (!text)
+    text = makeMarkdown(id, SettingsRepository(stack_).load().markdown.defaultMode, true);
+  if (text)
     putText(*text);
 }
 
@@ -284,11 +295,8 @@ std::optional<QString> MarkdownActions::generateCombinedMarkdown(const QUuid &st
   QStringList parts;
   for (const ScreenshotItem &member : stacks_->orderedMembers(stackID)) {
     std::optional<QString> part = effectiveMarkdown(member);
-    if (!part && generateMarkdown(member.id, MarkdownMode::clean)) {
-      const QList<ScreenshotItem> current = items({member.id});
-      if (!current.isEmpty())
-        part = effectiveMarkdown(current.first());
-    }
+    if (!part)
+      part = makeMarkdown(member.id, MarkdownMode::clean, true);
     if (part)
       parts.append(*part);
   }
@@ -296,12 +304,13 @@ std::optional<QString> MarkdownActions::generateCombinedMarkdown(const QUuid &st
     return std::nullopt;
   const QString combined =
       StackMarkdown::document(stack->title, OverlapMerger::merge(parts, combinedOverlapLines));
-  try {
-    stacks_->setCombinedMarkdown(stackID, combined);
-  } catch (const StoreError &error) {
-    // The text is still handed out; it is made again next time.
-    ActionFailure::log("Keeping a stack's combined Markdown failed:", error);
-  }
+  // The text is handed out at once; one the store refuses is made again next time.
+  writes_->run([this, stackID, combined] { stacks_->setCombinedMarkdown(stackID, combined); },
+               [](const std::optional<QString> &failure) {
+                 if (failure)
+                   qCWarning(logActions).noquote()
+                       << "Keeping a stack's combined Markdown failed:" << *failure;
+               });
   return combined;
 }
 

@@ -44,6 +44,7 @@ public:
   static QString stackExportFilename(const ScreenshotStack &stack);
   static QString manualStackTitle(const QDateTime &earliestCapture);
   void autoGenerateMarkdownIfEnabled(const QUuid &id);
+  // True when Markdown was made; the store may take it later, while another program holds it.
   bool generateMarkdown(const QUuid &id, MarkdownMode mode);
   void copyMarkdown(const QUuid &id);
   void copyText(const QUuid &id);
@@ -60,8 +61,10 @@ public:
   Banner &banner() { return *banner_; }
 
 private:
-  // A failure is told in the banner when the user asked, else only logged.
-  bool generateMarkdown(const QUuid &id, MarkdownMode mode, bool userAsked);
+  // Makes the item's Markdown from its text and has the user writes store it (a busy store
+  // takes it later); the text made, none when there was no text or the store refused it. A
+  // failure is told in the banner when the user asked, else only logged.
+  std::optional<QString> makeMarkdown(const QUuid &id, MarkdownMode mode, bool userAsked);
   std::optional<QString> combinedText(const QUuid &stackID);
   QFuture<bool> exportText(const QString &suggestedName,
                            std::function<std::optional<QString>()> text);

@@ -10,6 +10,7 @@
 #include "QuorvaneApp/state/ChangeBatcher.h"
 
 #include "AIKit/AIProviderError.h"
+#include "PersistenceKit/JobRepository.h"
 #include "PersistenceKit/SettingsRepository.h"
 
 #include <QClipboard>
@@ -444,8 +445,10 @@ TEST_F(InspectorDetailsTest, MarkdownCaptionEditRevertAndExportName) {
   EXPECT_EQ(details().editorTitle, "Markdown");
 }
 
-// Reading an item's text again, asked for while the store takes no writes, says so.
-TEST_F(InspectorDetailsTest, AReprocessTheStoreRefusesIsTold) {
+// Reading an item's text again, asked for while the store takes no writes, says so; asked while
+// another program holds the store, it waits without holding the window and is queued once the
+// store is let go.
+TEST_F(InspectorDetailsTest, AReprocessTheStoreRefusesIsToldAndABusyOneWaits) {
   const QUuid a = addItem(QStringLiteral("Receipt"));
   show(a);
   ASSERT_EQ(id(), uuidString(a));
@@ -458,6 +461,20 @@ TEST_F(InspectorDetailsTest, AReprocessTheStoreRefusesIsTold) {
   EXPECT_TRUE(message.startsWith("The text could not be queued for reading again: "))
       << message.toStdString();
   EXPECT_TRUE(message.contains("readonly")) << message.toStdString();
+
+  hub->banner().setTransientMessage(std::nullopt);
+  const qsizetype jobsBefore = JobRepository(*store).jobs(a).size();
+  {
+    test::BusyStore busy(*store);
+    test::LoopTicks loop;
+    inspector.reprocess(id());
+    test::spinFor(300);
+    EXPECT_GE(loop.ticks, 3);
+    EXPECT_TRUE(hub->userWrites().waiting());
+  }
+  ASSERT_TRUE(
+      test::spinUntil([&] { return JobRepository(*store).jobs(a).size() == jobsBefore + 1; }));
+  EXPECT_FALSE(hub->banner().transientMessage().has_value());
 }
 
 // A save the store does not take says so and tells the editor to stay open; nothing is kept.

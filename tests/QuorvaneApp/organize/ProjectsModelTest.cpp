@@ -2,7 +2,10 @@
 #include "QuorvaneApp/organize/FilteredItemsModel.h"
 #include "QuorvaneApp/state/AppModel.h"
 
+#include "BusyStore.h"
 #include "HubFixture.h"
+
+#include <QSignalSpy>
 
 using namespace quorvane;
 
@@ -101,6 +104,30 @@ TEST_F(ProjectsModelTest, AFailedCreateShowsTheErrorAndSelectsNothing) {
   EXPECT_EQ(app.selection()->kind(), SidebarItem::Kind::allProjects);
   EXPECT_FALSE(detached.errorText().isEmpty());
   EXPECT_FALSE(detached.drop({uuidString(newUuid())}, "Launch"));
+}
+
+// While another program holds the store the window goes on turning; the project is made and
+// opened once the store is let go, and told by created().
+TEST_F(ProjectsModelTest, ACreateWaitsForABusyStoreWithoutHoldingTheWindow) {
+  app.setSelection(SidebarItem(SidebarItem::Kind::allProjects));
+  QSignalSpy created(&projects, &ProjectsModel::created);
+  test::BusyStore busy(*store);
+  test::LoopTicks loop;
+  EXPECT_FALSE(projects.create("Launch")) << "not opened before the store takes it";
+  EXPECT_TRUE(projects.creating()) << "still asked: a create that waited the store out failed";
+  test::spinFor(400);
+  EXPECT_GE(loop.ticks, 3);
+  EXPECT_EQ(created.count(), 0);
+  EXPECT_EQ(app.selection()->kind(), SidebarItem::Kind::allProjects);
+
+  busy.release();
+  ASSERT_TRUE(test::spinUntil([&] { return created.count() == 1; }, 10000));
+  EXPECT_EQ(created.first().first().toString(), "Launch");
+  EXPECT_FALSE(projects.creating());
+  EXPECT_EQ(*app.selection(), SidebarItem::project("Launch"));
+  settle();
+  EXPECT_EQ(names(), QStringList({"Launch"}));
+  EXPECT_TRUE(projects.errorText().isEmpty());
 }
 
 TEST_F(ProjectsModelTest, DropFilesSeveralItemsAndCountsIncludeDeletedMembers) {

@@ -1,5 +1,6 @@
 // The candidates' road: the stored queue, the scan markers, failures and their retries.
 
+#include "BusyStore.h"
 #include "ImportCoordinatorFixture.h"
 
 #include "LibraryKit/FileHasher.h"
@@ -49,6 +50,30 @@ TEST_F(ImportQueueTest, DroppedFilesAreImportedAndCounted) {
   test::writePng(shots() + "/holiday.png", 3);
   test::spinFor(300); // long enough for a screenshot to be handled; this one may not be
   EXPECT_EQ(handled.size(), 2);
+}
+
+// Files that arrive while another program holds the store neither hold the window nor get
+// lost: the queue and the items wait for the store and are written, in order, once it lets go.
+TEST_F(ImportQueueTest, FilesFoundWhileTheStoreIsBusyAreImportedOnceItIsLetGo) {
+  start();
+  {
+    test::BusyStore busy(*store);
+    test::LoopTicks loop;
+    test::writePng(visible() + "/busy one.png", 41);
+    test::spinFor(20);
+    test::writePng(visible() + "/busy two.png", 42);
+    test::spinFor(800);
+    EXPECT_GE(loop.ticks, 10);
+    EXPECT_TRUE(handled.isEmpty());
+    EXPECT_TRUE(alive().isEmpty());
+  }
+  ASSERT_TRUE(waitHandled(2));
+  EXPECT_EQ(handled[0].first, "busy one.png");
+  EXPECT_EQ(handled[0].second.kind, Kind::imported);
+  EXPECT_EQ(handled[1].first, "busy two.png");
+  EXPECT_EQ(handled[1].second.kind, Kind::imported);
+  EXPECT_EQ(namesOf(*store, importedIDs), QStringList({"busy one.png", "busy two.png"}));
+  EXPECT_TRUE(test::spinUntil([&] { return storedQueue().isEmpty(); }));
 }
 
 TEST_F(ImportQueueTest, UnreadableFileIsSkippedWithoutCountingAndFailuresAreReported) {

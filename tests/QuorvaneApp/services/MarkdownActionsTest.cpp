@@ -1,3 +1,4 @@
+#include "BusyStore.h"
 #include "HubFixture.h"
 
 #include "PersistenceKit/SettingsRepository.h"
@@ -61,6 +62,35 @@ TEST_F(MarkdownActionsTest, CopyGeneratesInTheDefaultModeWhenNothingExists) {
   hub->markdown().copyMarkdown(id);
   EXPECT_EQ(item(id).markdownModeRaw, QStringLiteral("aiReady"));
   EXPECT_EQ(clipboard(), *item(id).markdownText);
+}
+
+// While another program holds the store, Generate and Copy Markdown leave the window turning:
+// the copy has the text at once, and the store takes it (and the index finds it) once let go.
+TEST_F(MarkdownActionsTest, GeneratingWaitsForABusyStoreWithoutHoldingTheWindow) {
+  setDefaultMode(MarkdownMode::exact);
+  const QUuid id = addItem(QStringLiteral("Harbour"));
+  setOCR(id, {QStringLiteral("Ferry timetable north pier")});
+  const QUuid other = addItem(QStringLiteral("Pier"));
+  setOCR(other, {QStringLiteral("Second ferry notice")});
+  setClipboard(QStringLiteral("before"));
+  {
+    test::BusyStore busy(*store);
+    test::LoopTicks loop;
+    EXPECT_TRUE(hub->markdown().generateMarkdown(id, MarkdownMode::exact));
+    hub->markdown().copyMarkdown(other);
+    EXPECT_EQ(clipboard(), QStringLiteral("Second ferry notice"));
+    EXPECT_TRUE(hub->userWrites().waiting());
+    test::spinFor(400);
+    EXPECT_GE(loop.ticks, 3);
+    EXPECT_FALSE(item(id).markdownText.has_value());
+    EXPECT_FALSE(hub->banner().transientMessage().has_value());
+  }
+  ASSERT_TRUE(test::spinUntil([&] { return !hub->userWrites().waiting(); }, 10000));
+  EXPECT_EQ(item(id).markdownText, QStringLiteral("Ferry timetable north pier"));
+  EXPECT_EQ(item(id).markdownStatus(), ProcessingStatus::done);
+  EXPECT_EQ(item(other).markdownText, QStringLiteral("Second ferry notice"));
+  EXPECT_FALSE(hub->banner().transientMessage().has_value());
+  EXPECT_EQ(searchIDs(QStringLiteral("timetable")), QList<QUuid>{id});
 }
 
 TEST_F(MarkdownActionsTest, SaveAndRevertUserMarkdown) {
