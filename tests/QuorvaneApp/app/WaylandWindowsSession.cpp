@@ -1,9 +1,9 @@
 // The app's floating windows as a native Wayland client, on a headless Wayland desktop without
 // XWayland (tests/support/session --wayland): the compositor places every window there.
 #include "QuorvaneApp/app/MainWindowShell.h"
-#include "QuorvaneApp/shared/HoverPreviewController.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
+#include "QuorvaneApp/shared/HoverPreviewController.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/WindowLayout.h"
 
@@ -86,14 +86,14 @@ TEST_F(WaylandWindowsSession, DockingSaysTheCompositorPlacesThePanel) {
   // to it (as it would for a person who docks in the first moment).
   ASSERT_TRUE(frameDrawn(*window));
   spinFor(1000);
-  app->model().apply(WindowLayout::panelLeft, true);
+  app->model().docking()->apply(WindowLayout::panelLeft, true);
   ASSERT_TRUE(spinUntil([&] { return window->width() == 320; }, 10000));
   const QString said = QStringLiteral("This desktop places windows itself");
   ASSERT_TRUE(
       spinUntil([&] { return app->services()->transientMessageText().startsWith(said); }, 10000));
   // Past the check of the size: still docked.
   spinFor(1500);
-  EXPECT_EQ(app->model().layout(), WindowLayout::panelLeft);
+  EXPECT_EQ(app->model().docking()->layout(), WindowLayout::panelLeft);
   EXPECT_EQ(window->width(), 320);
 }
 
