@@ -161,7 +161,7 @@ Result firstRun(const QStringList &files, const QString &root) {
   loop.exec();
   result.seconds = wall.nsecsElapsed() / 1e9;
   result.peakKiB = statusKiB("VmHWM:");
-  result.imported = int(coordinator->sessionImportCount());
+  result.imported = int(coordinator->status().sessionImportCount());
   result.other = int(files.size()) - result.imported;
   return result;
 }
@@ -208,7 +208,7 @@ Result burstWithText(const QStringList &files, const QString &root, int &workers
     // What the application does with each new item.
     const QList<ScreenshotItem> found = hub.items({id});
     if (!found.isEmpty())
-      hub.reindexSoon(found.first());
+      hub.searchUpkeep().reindexSoon(found.first());
     hub.ocr().kick(false);
   };
   QObject::connect(coordinator.get(), &ImportCoordinator::candidateHandled, &loop,

@@ -207,16 +207,17 @@ void MenuCommands::trigger(const QString &id) {
   };
 
   if (id == QLatin1String("archive")) {
-    withSelection([this](const QList<QUuid> &ids) { services_->archive(ids); });
+    withSelection([this](const QList<QUuid> &ids) { services_->itemActions().archive(ids); });
   } else if (id == QLatin1String("toggleFavorite")) {
-    withSelection([this](const QList<QUuid> &ids) { services_->toggleFavorite(ids); });
+    withSelection(
+        [this](const QList<QUuid> &ids) { services_->itemActions().toggleFavorite(ids); });
   } else if (id == QLatin1String("quickLook")) {
     model_->setPreviewItemID(model_->itemSelection()->primarySelectedID());
   } else if (id == QLatin1String("share")) {
     if (!services_ || model_->itemSelection()->selectedIDs().isEmpty() || !services_->sharing())
       return;
     const QList<ScreenshotItem> items = services_->items(model_->itemSelection()->selectedIDs());
-    services_->sharing()->presentPicker(services_->shareCandidates(items),
+    services_->sharing()->presentPicker(services_->itemActions().shareCandidates(items),
                                         model_->docking()->window(), QRectF(),
                                         model_->docking()->shareEdge());
   } else if (id == QLatin1String("copyMarkdown")) {
@@ -225,7 +226,7 @@ void MenuCommands::trigger(const QString &id) {
       return;
     const QList<ScreenshotItem> items = services_->items({*primary});
     if (!items.isEmpty())
-      services_->copyMarkdown(items.first().id);
+      services_->markdown().copyMarkdown(items.first().id);
   } else if (id == QLatin1String("enhanceWithAI")) {
     if (!services_ || model_->itemSelection()->selectedIDs().isEmpty() || !enhanceWithAI)
       return;

@@ -67,7 +67,7 @@ void BulkActions::selectAll() {
 
 void BulkActions::archiveSelection(AppModel &model, AppServices *services) {
   if (services)
-    services->archive(model.itemSelection()->selectedIDs());
+    services->itemActions().archive(model.itemSelection()->selectedIDs());
   model.itemSelection()->clearSelection();
 }
 
@@ -76,7 +76,7 @@ void BulkActions::deleteSelection(AppModel &model, AppServices *services) {
 }
 
 bool BulkActions::stackSelection(AppModel &model, AppServices *services) {
-  if (!services || !services->createManualStack(model.itemSelection()->selectedIDs()))
+  if (!services || !services->markdown().createManualStack(model.itemSelection()->selectedIDs()))
     return false;
   model.itemSelection()->clearSelection();
   return true;

@@ -36,8 +36,9 @@ void ShareButtonState::share(const QRectF &frame) {
   if (!model || !services || !services->sharing() || count() == 0)
     return;
   const QList<ScreenshotItem> items = services->items(model->itemSelection()->selectedIDs());
-  services->sharing()->presentPicker(services->shareCandidates(items), model->docking()->window(),
-                                     frame, model->docking()->shareEdge());
+  services->sharing()->presentPicker(services->itemActions().shareCandidates(items),
+                                     model->docking()->window(), frame,
+                                     model->docking()->shareEdge());
 }
 
 } // namespace quorvane
