@@ -161,7 +161,7 @@ Result firstRun(const QStringList &files, const QString &root) {
   loop.exec();
   result.seconds = wall.nsecsElapsed() / 1e9;
   result.peakKiB = statusKiB("VmHWM:");
-  result.imported = int(coordinator->sessionImportCount());
+  result.imported = int(coordinator->status().sessionImportCount());
   result.other = int(files.size()) - result.imported;
   return result;
 }

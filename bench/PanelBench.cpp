@@ -81,9 +81,9 @@ int main(int argc, char **argv) {
 
   std::vector<double> dock;
   for (int run = 0; run < runs; ++run) {
-    toFrame(window, [&] { model.apply(WindowLayout::full, false); });
+    toFrame(window, [&] { model.docking()->apply(WindowLayout::full, false); });
     dock.push_back(toFrame(window, [&] {
-      model.apply(run % 2 ? WindowLayout::panelRight : WindowLayout::panelLeft, false);
+      model.docking()->apply(run % 2 ? WindowLayout::panelRight : WindowLayout::panelLeft, false);
     }));
   }
   std::printf("%-34s %10s %12s\n", "figure (median)", "value", "unit");

@@ -78,7 +78,7 @@ int main(int argc, char **argv) {
   AppModel model;
   QWindow window;
   window.resize(1240, 780);
-  model.attach(&window);
+  model.docking()->attach(&window);
   ShareButtonState button;
   button.wiring().setAppModel(&model);
   button.wiring().setServices(&hub);
@@ -88,7 +88,7 @@ int main(int argc, char **argv) {
   std::printf("%d items, %d with files; median of 21 opens\n", itemCount, withFiles);
   std::printf("%-34s %10s %8s\n", "share picker open (selection)", "value", "unit");
   for (const int selected : {1, 20, 500}) {
-    model.setSelectedIDs(ids.mid(0, selected), ids.first());
+    model.itemSelection()->setSelectedIDs(ids.mid(0, selected), ids.first());
     std::vector<double> ms;
     for (int run = 0; run < 21; ++run) {
       QElapsedTimer timer;

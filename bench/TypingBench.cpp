@@ -177,7 +177,7 @@ int runTyping(int argc, char **argv, int runs, int gapMs) {
   Stamps stamps;
   // Before the window's lists connect, so this runs ahead of them.
   // Only the results that come after the last key count.
-  QObject::connect(&model, &AppModel::searchResultsChanged, [&] {
+  QObject::connect(model.search(), &SearchState::resultsChanged, [&] {
     if (stamps.lastKey >= 0)
       stamps.resultsIn = clock.nsecsElapsed();
   });
@@ -254,7 +254,7 @@ int runTyping(int argc, char **argv, int runs, int gapMs) {
   SearchDebouncer &search = shell.search();
   QList<QVariant> expected;
   bool measuring = false;
-  QObject::connect(&model, &AppModel::searchResultsChanged, [&] {
+  QObject::connect(model.search(), &SearchState::resultsChanged, [&] {
     if (!measuring || stamps.lastKey < 0)
       return;
     stamps.resultsOut = clock.nsecsElapsed();
@@ -287,7 +287,7 @@ int runTyping(int argc, char **argv, int runs, int gapMs) {
     }
   };
   const auto clear = [&] {
-    model.setSearchText(QString());
+    model.search()->setText(QString());
     spinUntil([&] { return !search.pending(); }, 60000);
     spinFor(400);
   };

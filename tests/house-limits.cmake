@@ -18,14 +18,7 @@ set(max_methods 40)
 if(NOT DEFINED ALLOW)
   # Class names (as written in their bodies) that may declare more than max_methods for now,
   # each as "Name=reason".
-  set(ALLOW
-      "AppModel=split on branch s23houseb"
-      "ImportCoordinator=split on branch s23houseb"
-      "ItemListModel=split on branch s23houseb"
-      "Theme=split on branch s23houseb"
-      "AISettingsModel=split on branch s23houseb"
-      "ViewerModel=split on branch s23houseb"
-      "HoverPreviewController=split on branch s23houseb")
+  set(ALLOW "")
 endif()
 set(allowed_names "")
 foreach(entry IN LISTS ALLOW)

@@ -7,19 +7,10 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QVariantMap>
 
 namespace quorvane::ui {
 
 namespace {
-QVariantList stopsToVariant(const QList<GradientStop> &stops) {
-  QVariantList list;
-  for (const auto &stop : stops)
-    list.append(QVariantMap{{QStringLiteral("color"), colorFromHex(stop.hex)},
-                            {QStringLiteral("position"), stop.location}});
-  return list;
-}
-
 AppearanceOverride toOverride(Theme::Mode mode) {
   switch (mode) {
   case Theme::Light:
@@ -41,8 +32,11 @@ QColor ThemeShadow::panelColor() {
 }
 
 Theme::Theme(std::unique_ptr<AppearanceSource> source, QObject *parent)
-    : QObject(parent), metrics_(new ThemeMetrics(this)), shadow_(new ThemeShadow(this)) {
-  setAppearanceSource(std::move(source));
+    : QObject(parent), source_(std::move(source)), metrics_(new ThemeMetrics(this)),
+      shadow_(new ThemeShadow(this)), gradients_(new ThemeGradients(this)) {
+  if (source_)
+    connect(source_.get(), &AppearanceSource::changed, this, &Theme::update);
+  update();
 }
 
 Theme::~Theme() = default;
@@ -61,13 +55,6 @@ Theme *Theme::create(QQmlEngine *, QJSEngine *) {
   return instance();
 }
 
-void Theme::setAppearanceSource(std::unique_ptr<AppearanceSource> source) {
-  source_ = std::move(source);
-  if (source_)
-    connect(source_.get(), &AppearanceSource::changed, this, &Theme::update);
-  update();
-}
-
 void Theme::setMode(Mode mode) {
   if (mode == mode_)
     return;
@@ -83,16 +70,6 @@ QColor Theme::colorNamed(const QString &name) const {
 
 QColor Theme::withOpacity(const QColor &color, qreal opacity) {
   return ui::withOpacity(color, opacity);
-}
-
-QVariantList Theme::gradientForest() {
-  return stopsToVariant(ThemePalette::gradientForest());
-}
-QVariantList Theme::gradientSand() {
-  return stopsToVariant(ThemePalette::gradientSand());
-}
-QVariantList Theme::gradientFrame() {
-  return stopsToVariant(ThemePalette::gradientFrame());
 }
 
 void Theme::update() {

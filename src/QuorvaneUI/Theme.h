@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Appearance.h"
+#include "ThemeGradients.h"
 #include "ThemePalette.h"
 
 #include <QColor>
 #include <QObject>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -105,9 +105,7 @@ class Theme : public QObject {
   Q_PROPERTY(Mode mode READ mode WRITE setMode NOTIFY modeChanged)
   Q_PROPERTY(quorvane::ui::ThemeMetrics *metrics READ metrics CONSTANT)
   Q_PROPERTY(quorvane::ui::ThemeShadow *shadow READ shadow CONSTANT)
-  Q_PROPERTY(QVariantList gradientForest READ gradientForest CONSTANT)
-  Q_PROPERTY(QVariantList gradientSand READ gradientSand CONSTANT)
-  Q_PROPERTY(QVariantList gradientFrame READ gradientFrame CONSTANT)
+  Q_PROPERTY(quorvane::ui::ThemeGradients *gradients READ gradients CONSTANT)
 
 public:
   // followSystem tracks the desktop; light and dark pin the appearance (tests, gallery).
@@ -119,9 +117,6 @@ public:
 
   static Theme *instance();
   static Theme *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
-
-  // Replaces where the desktop appearance comes from (tests).
-  void setAppearanceSource(std::unique_ptr<AppearanceSource> source);
 
   bool dark() const { return dark_; }
   Mode mode() const { return mode_; }
@@ -161,10 +156,7 @@ public:
 
   ThemeMetrics *metrics() const { return metrics_; }
   ThemeShadow *shadow() const { return shadow_; }
-  // Each a list of {color, position} maps.
-  static QVariantList gradientForest();
-  static QVariantList gradientSand();
-  static QVariantList gradientFrame();
+  ThemeGradients *gradients() const { return gradients_; }
 
 signals:
   void appearanceChanged();
@@ -178,6 +170,7 @@ private:
   bool dark_ = false;
   ThemeMetrics *metrics_;
   ThemeShadow *shadow_;
+  ThemeGradients *gradients_;
 };
 
 } // namespace quorvane::ui

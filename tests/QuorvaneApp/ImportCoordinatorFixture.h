@@ -8,6 +8,8 @@
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
 
+#include "CaptureKit/FolderWatcher.h"
+
 #include "CoordinatorTestSupport.h"
 #include "PersistenceKit/ImportStateRepository.h"
 #include "PersistenceKit/ScreenshotRepository.h"
@@ -39,6 +41,14 @@
 #include <optional>
 
 namespace quorvane::test {
+
+// Whether each watcher, in the order they started, takes only screenshots.
+inline QList<bool> watcherScreenshotsOnly(const ImportCoordinator &coordinator) {
+  QList<bool> result;
+  for (const FolderWatcher *watcher : coordinator.folders().watchers())
+    result.append(watcher && watcher->screenshotsOnly());
+  return result;
+}
 
 struct FakeFrontmost : FrontmostAppProvider {
   std::optional<FrontmostApplication> app;

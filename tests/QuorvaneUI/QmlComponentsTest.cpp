@@ -74,7 +74,7 @@ TEST_F(QmlComponentsTest, EveryComponentInstantiates) {
       "IconChip { symbol: \"sparkles\"; tone: \"sage\"; size: 40 }",
       "CardSurface { radius: 14; Text { text: \"x\" } }",
       "PressableIcon { width: 10; height: 10 }",
-      "GradientSurface { width: 200; height: 100; stops: Theme.gradientSand }",
+      "GradientSurface { width: 200; height: 100; stops: Theme.gradients.sand }",
       "FrameGradient { width: 300; height: 200 }",
       "VornMark { width: 40; height: 20 }",
       "EyebrowText { text: \"Category\" }",

@@ -89,7 +89,7 @@ TEST(ThemePaletteTest, SelectionFillFollowsAccentAndGradientsAreFixed) {
   EXPECT_NEAR(light.alphaF(), 0.14, 0.005);
   EXPECT_NEAR(dark.alphaF(), 0.14, 0.005);
 
-  const auto forest = Theme::gradientForest();
+  const auto forest = ThemeGradients::forest();
   ASSERT_EQ(forest.size(), 3);
   EXPECT_EQ(forest[1].toMap()["color"].value<QColor>().name(), "#4c5d4b");
   EXPECT_DOUBLE_EQ(forest[1].toMap()["position"].toDouble(), 0.45);

@@ -9,7 +9,7 @@ ApplicationWindow {
     objectName: "mainWindow"
 
     readonly property bool failed: QuorvaneApp.storeFailed
-    readonly property bool docked: AppModel !== null && AppModel.layout !== AppModel.Full
+    readonly property bool docked: AppModel !== null && AppModel.docking.layout !== WindowDocking.Full
 
     width: 1240
     height: 780

@@ -14,7 +14,7 @@ Item {
     id: root
     objectName: "mainWindowShell"
 
-    readonly property bool docked: AppModel !== null && AppModel.layout !== AppModel.Full
+    readonly property bool docked: AppModel !== null && AppModel.docking.layout !== WindowDocking.Full
 
     Loader {
         id: layoutContent
@@ -45,7 +45,7 @@ Item {
     // Reported on the next turn so the window is known once this content sits in it.
     function attachWindow() {
         if (root.Window.window)
-            AppModel.attach(root.Window.window);
+            AppModel.docking.attach(root.Window.window);
     }
     Component.onCompleted: Qt.callLater(attachWindow) // qmllint disable type
     Window.onWindowChanged: Qt.callLater(attachWindow) // qmllint disable type

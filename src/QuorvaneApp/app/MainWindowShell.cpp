@@ -69,16 +69,17 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
   if (QPointer<AppServices> services = app.services()) {
     // A rebuilt index answers what the rebuilding one could not.
     const auto followIndex = [this, services] {
-      app_.model().setSearchIndexRebuilding(services &&
-                                            services->searchUpkeep().searchIndexRebuilding());
+      app_.model().search()->setIndexRebuilding(services &&
+                                                services->searchUpkeep().searchIndexRebuilding());
       search_->refresh();
     };
     connect(&services->searchUpkeep(), &SearchIndexUpkeep::searchIndexRebuildingChanged, this,
             followIndex);
-    app.model().setSearchIndexRebuilding(services->searchUpkeep().searchIndexRebuilding());
+    app.model().search()->setIndexRebuilding(services->searchUpkeep().searchIndexRebuilding());
   }
   // The tray's popover asks through the model, as it knows no window.
-  connect(&app.model(), &AppModel::mainWindowRequested, this, &MainWindowShell::raiseMainWindow);
+  connect(app.model().docking(), &WindowDocking::mainWindowRequested, this,
+          &MainWindowShell::raiseMainWindow);
   commands_ = std::make_unique<MenuCommands>(&app.model(), app.services(), app.importer());
   if (QPointer<AppServices> services = app.services()) {
     commands_->enhanceWithAI = [services](const QList<QUuid> &ids) {
@@ -87,7 +88,7 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
     };
     // Whether AI is set up can change in Settings; ask again whenever the selection changes.
     refreshAiConfigured();
-    connect(&app.model(), &AppModel::selectedIDsChanged, this,
+    connect(app.model().itemSelection(), &ItemSelection::selectedIDsChanged, this,
             &MainWindowShell::refreshAiConfigured);
     connect(&services->ai(), &AICataloguing::configurationChanged, this,
             &MainWindowShell::refreshAiConfigured);
@@ -205,7 +206,7 @@ void MainWindowShell::stackPreviewWindows() {
     const QRect screen = scrimWindow_->geometry();
     QRegion shown(QRect(QPoint(), screen.size()));
     // A docked window kept in front stays above the dimming: cut it out of the scrim.
-    if (mainWindow_ && mainWindow_->isVisible() && app_.model().windowKeptInFront())
+    if (mainWindow_ && mainWindow_->isVisible() && app_.model().docking()->windowKeptInFront())
       shown -= mainWindow_->frameGeometry().translated(-screen.topLeft());
     scrimWindow_->setMask(shown);
     scrimWindow_->raise();

@@ -44,10 +44,10 @@ MenuCommands::MenuCommands(AppModel *model, AppServices *services, ImportCoordin
                            QObject *parent)
     : QObject(parent), model_(model), services_(services), importer_(importer) {
   if (model) {
-    connect(model, &AppModel::selectedIDsChanged, this, &MenuCommands::bump);
-    connect(model, &AppModel::layoutChanged, this, &MenuCommands::bump);
+    connect(model->itemSelection(), &ItemSelection::selectedIDsChanged, this, &MenuCommands::bump);
+    connect(model->docking(), &WindowDocking::layoutChanged, this, &MenuCommands::bump);
     connect(model, &AppModel::inspectorVisibleChanged, this, &MenuCommands::bump);
-    connect(model, &AppModel::keepPanelInFrontChanged, this, &MenuCommands::bump);
+    connect(model->docking(), &WindowDocking::keepPanelInFrontChanged, this, &MenuCommands::bump);
   }
   if (services && services->recording())
     connect(services->recording(), &RecordingController::isRecordingChanged, this,
@@ -82,8 +82,8 @@ QStringList MenuCommands::menus() const {
 }
 
 QList<CommandState> MenuCommands::all() const {
-  const bool hasSelection = model_ && !model_->selectedIDs().isEmpty();
-  const bool docked = model_ && isDocked(model_->layout());
+  const bool hasSelection = model_ && !model_->itemSelection()->selectedIDs().isEmpty();
+  const bool docked = model_ && isDocked(model_->docking()->layout());
   const bool recording =
       services_ && services_->recording() && services_->recording()->isRecording();
 
@@ -124,7 +124,7 @@ QList<CommandState> MenuCommands::all() const {
        << separator(kLayout, QStringLiteral("layoutSeparator"));
   CommandState keep = item(kLayout, QStringLiteral("keepPanelInFront"), tr("Keep Panel in Front"));
   keep.checkable = true;
-  keep.checked = model_ && model_->keepPanelInFront();
+  keep.checked = model_ && model_->docking()->keepPanelInFront();
   keep.enabled = docked;
   list << keep;
 
@@ -188,7 +188,7 @@ QStringList MenuCommands::shortcutEntries() const {
 
 QList<QUuid> MenuCommands::resolvedSelection() const {
   QList<QUuid> ids;
-  for (const ScreenshotItem &found : services_->items(model_->selectedIDs()))
+  for (const ScreenshotItem &found : services_->items(model_->itemSelection()->selectedIDs()))
     ids.append(found.id);
   return ids;
 }
@@ -201,7 +201,7 @@ void MenuCommands::trigger(const QString &id) {
   // Runs an action on the selected items that still exist; nothing without services or
   // without a selection.
   const auto withSelection = [this](const std::function<void(const QList<QUuid> &)> &action) {
-    if (!services_ || model_->selectedIDs().isEmpty())
+    if (!services_ || model_->itemSelection()->selectedIDs().isEmpty())
       return;
     action(resolvedSelection());
   };
@@ -212,26 +212,27 @@ void MenuCommands::trigger(const QString &id) {
     withSelection(
         [this](const QList<QUuid> &ids) { services_->itemActions().toggleFavorite(ids); });
   } else if (id == QLatin1String("quickLook")) {
-    model_->setPreviewItemID(model_->primarySelectedID());
+    model_->setPreviewItemID(model_->itemSelection()->primarySelectedID());
   } else if (id == QLatin1String("share")) {
-    if (!services_ || model_->selectedIDs().isEmpty() || !services_->sharing())
+    if (!services_ || model_->itemSelection()->selectedIDs().isEmpty() || !services_->sharing())
       return;
-    const QList<ScreenshotItem> items = services_->items(model_->selectedIDs());
+    const QList<ScreenshotItem> items = services_->items(model_->itemSelection()->selectedIDs());
     services_->sharing()->presentPicker(services_->itemActions().shareCandidates(items),
-                                        model_->window(), QRectF(), model_->shareEdge());
+                                        model_->docking()->window(), QRectF(),
+                                        model_->docking()->shareEdge());
   } else if (id == QLatin1String("copyMarkdown")) {
-    const std::optional<QUuid> primary = model_->primarySelectedID();
+    const std::optional<QUuid> primary = model_->itemSelection()->primarySelectedID();
     if (!services_ || !primary)
       return;
     const QList<ScreenshotItem> items = services_->items({*primary});
     if (!items.isEmpty())
       services_->markdown().copyMarkdown(items.first().id);
   } else if (id == QLatin1String("enhanceWithAI")) {
-    if (!services_ || model_->selectedIDs().isEmpty() || !enhanceWithAI)
+    if (!services_ || model_->itemSelection()->selectedIDs().isEmpty() || !enhanceWithAI)
       return;
     enhanceWithAI(resolvedSelection());
   } else if (id == QLatin1String("moveToRecentlyDeleted")) {
-    const bool any = services_ && !model_->selectedIDs().isEmpty();
+    const bool any = services_ && !model_->itemSelection()->selectedIDs().isEmpty();
     ItemDeletion::moveToRecentlyDeleted(services_, model_,
                                         any ? resolvedSelection() : QList<QUuid>());
   } else if (id == QLatin1String("record")) {
@@ -239,7 +240,7 @@ void MenuCommands::trigger(const QString &id) {
       services_->recording()->toggle();
   } else if (id == QLatin1String("chooseScreenshotFolder")) {
     if (importer_)
-      importer_->chooseFolderInteractively();
+      importer_->folderChoice().chooseFolderInteractively();
   } else if (id == QLatin1String("pauseWatching")) {
     if (importer_)
       importer_->setPaused(!importer_->isPaused());
@@ -251,13 +252,13 @@ void MenuCommands::trigger(const QString &id) {
   } else if (id == QLatin1String("welcomeTour")) {
     model_->setShowOnboarding(true);
   } else if (id == QLatin1String("fullWindow")) {
-    model_->apply(WindowLayout::full, true);
+    model_->docking()->apply(WindowLayout::full, true);
   } else if (id == QLatin1String("dockLeft")) {
-    model_->apply(WindowLayout::panelLeft, true);
+    model_->docking()->apply(WindowLayout::panelLeft, true);
   } else if (id == QLatin1String("dockRight")) {
-    model_->apply(WindowLayout::panelRight, true);
+    model_->docking()->apply(WindowLayout::panelRight, true);
   } else if (id == QLatin1String("keepPanelInFront")) {
-    model_->setKeepPanelInFront(!model_->keepPanelInFront());
+    model_->docking()->setKeepPanelInFront(!model_->docking()->keepPanelInFront());
   } else if (id == QLatin1String("toggleInspector")) {
     model_->setInspectorVisible(!model_->inspectorVisible());
   }

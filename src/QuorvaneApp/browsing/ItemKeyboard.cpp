@@ -66,7 +66,7 @@ bool ItemKeyboard::press(int key, int modifiers) {
     return false;
   const auto mods = Qt::KeyboardModifiers(modifiers);
   const QList<QUuid> ids = items_->ids();
-  const std::optional<QUuid> primary = model->primarySelectedID();
+  const std::optional<QUuid> primary = model->itemSelection()->primarySelectedID();
   const int current = primary ? int(ids.indexOf(*primary)) : -1;
 
   if (CommandKeys::opensItemMenu(key, modifiers)) {
@@ -86,14 +86,14 @@ bool ItemKeyboard::press(int key, int modifiers) {
       return !grid_ && (key == Qt::Key_Left || key == Qt::Key_Right) ? false : true;
     const QUuid id = ids[to];
     if (mods & Qt::ShiftModifier) {
-      if (!anchor_ || !ids.contains(*anchor_) || !model->isSelected(*anchor_))
+      if (!anchor_ || !ids.contains(*anchor_) || !model->itemSelection()->isSelected(*anchor_))
         anchor_ = current >= 0 ? ids[current] : id;
       const int from = int(ids.indexOf(*anchor_));
       QList<QUuid> range = ids.mid(std::min(from, to), std::abs(to - from) + 1);
-      model->setSelectedIDs(range, id);
+      model->itemSelection()->setSelectedIDs(range, id);
     } else {
       anchor_ = id;
-      model->setSelectedIDs({id}, id);
+      model->itemSelection()->setSelectedIDs({id}, id);
     }
     emit moved(to, gridRow(to));
     return true;
@@ -106,7 +106,7 @@ bool ItemKeyboard::press(int key, int modifiers) {
     return true;
   case Qt::Key_Delete:
   case Qt::Key_Backspace: {
-    const QList<QUuid> selected = model->selectedIDs();
+    const QList<QUuid> selected = model->itemSelection()->selectedIDs();
     if (selected.isEmpty())
       return false;
     ItemDeletion::moveToRecentlyDeleted(wiring_.services(), model, selected);
@@ -115,7 +115,7 @@ bool ItemKeyboard::press(int key, int modifiers) {
   }
   case Qt::Key_A:
     if (mods & Qt::ControlModifier) {
-      model->setSelectedIDs(ids);
+      model->itemSelection()->setSelectedIDs(ids);
       return true;
     }
     break;
@@ -141,7 +141,7 @@ bool ItemKeyboard::press(int key, int modifiers) {
   if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
     return false;
   AppServices *services = wiring_.services();
-  const QList<QUuid> selected = model->selectedIDs();
+  const QList<QUuid> selected = model->itemSelection()->selectedIDs();
   if (!services || selected.isEmpty() || !primary)
     return false;
   if (key == Qt::Key_F) {

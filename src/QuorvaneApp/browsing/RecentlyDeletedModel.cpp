@@ -26,7 +26,7 @@ void RecentlyDeletedModel::rewire() {
     QSet<QUuid> listed;
     for (const ScreenshotItem &item : items_)
       listed.insert(item.id);
-    model->retainSelection(listed);
+    model->itemSelection()->retainSelection(listed);
   }
 }
 

@@ -20,7 +20,7 @@ Item {
 
     signal openItem(string itemId)
 
-    readonly property bool searching: AppModel && AppModel.searchText.length > 0
+    readonly property bool searching: AppModel && AppModel.search.text.length > 0
     readonly property bool gridMode: !AppModel || AppModel.viewMode === 0
     readonly property real pad: Theme.metrics.paddingLoose
     readonly property real gap: Theme.metrics.gridSpacing
@@ -97,7 +97,7 @@ Item {
         FocusRing {
             objectName: "collectionFocusRing"
             control: body
-            shown: root.activeFocus && !(AppModel && AppModel.primarySelectedID)
+            shown: root.activeFocus && !(AppModel && AppModel.itemSelection.primarySelectedID)
             anchors.margins: 2
             controlRadius: 6
         }
@@ -106,9 +106,9 @@ Item {
             objectName: "emptyState"
             visible: itemList.count === 0
             anchors.fill: parent
-            headline: itemList.emptyHeadline
-            message: itemList.emptyMessage
-            systemImage: itemList.emptySymbol
+            headline: itemList.emptyText.headline
+            message: itemList.emptyText.message
+            systemImage: itemList.emptyText.symbol
         }
 
         // Grid and Timeline: rows of cards; the Timeline's day titles pin to the top.
@@ -229,7 +229,7 @@ Item {
     BulkActionBar {
         id: bar
         objectName: "bulkBar"
-        visible: AppModel && AppModel.selectionMode
+        visible: AppModel && AppModel.itemSelection.selectionMode
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -31,17 +31,17 @@ Item {
 
     signal clicked(string itemId, int modifiers)
 
-    readonly property bool selected: AppModel ? AppModel.selectedIDs.indexOf(itemId) >= 0 : false // qmllint disable type
+    readonly property bool selected: AppModel ? AppModel.itemSelection.selectedIDs.indexOf(itemId) >= 0 : false // qmllint disable type
 
     implicitHeight: content.implicitHeight + 6 + 4
 
     Accessible.role: Accessible.ListItem
-    Accessible.name: root.title + ", " + (root.listModel ? root.listModel.elapsed(root.captureDate, root.listModel.now) : "")
+    Accessible.name: root.title + ", " + (root.listModel ? root.listModel.times.elapsed(root.captureDate, root.listModel.times.now) : "")
     Accessible.selectable: true
     Accessible.selected: root.selected
 
     FocusRing {
-        shown: root.keyboardFocus && AppModel !== null && AppModel.primarySelectedID === root.itemId
+        shown: root.keyboardFocus && AppModel !== null && AppModel.itemSelection.primarySelectedID === root.itemId
         anchors.topMargin: 0
         anchors.bottomMargin: 0
         controlRadius: 6
@@ -117,7 +117,7 @@ Item {
                 }
                 Text {
                     objectName: "elapsed"
-                    text: root.listModel ? root.listModel.elapsed(root.captureDate, root.listModel.now) : ""
+                    text: root.listModel ? root.listModel.times.elapsed(root.captureDate, root.listModel.times.now) : ""
                     textFormat: Text.PlainText
                     font: Typography.caption()
                     color: Theme.textSecondary

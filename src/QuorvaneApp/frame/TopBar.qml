@@ -190,20 +190,20 @@ Rectangle {
                     sequence: "Ctrl+F"
                     onActivated: searchInput.forceActiveFocus(Qt.ShortcutFocusReason)
                 }
-                text: AppModel ? AppModel.searchText : ""
-                onTextEdited: if (AppModel) AppModel.searchText = text
+                text: AppModel ? AppModel.search.text : ""
+                onTextEdited: if (AppModel) AppModel.search.text = text
                 // Escape clears the search; an empty field passes the key on.
                 Keys.onEscapePressed: function(event) {
                     event.accepted = text.length > 0
                     if (event.accepted && AppModel)
-                        AppModel.searchText = ""
+                        AppModel.search.text = ""
                 }
                 Text {
                     objectName: "searchPlaceholder"
                     anchors.fill: parent
                     verticalAlignment: Text.AlignVCenter
                     visible: searchInput.text.length === 0
-                    text: AppModel && AppModel.searchIndexRebuilding
+                    text: AppModel && AppModel.search.indexRebuilding
                           ? qsTr("Search is being rebuilt\u2026") : qsTr("Search screenshots")
                     textFormat: Text.PlainText
                     font: Typography.body()

@@ -38,9 +38,10 @@ QString TopBarState::newItemsTextFor(int inboxCount) {
 
 void TopBarState::rewire() {
   if (AppModel *model = wiring_.appModel()) {
-    for (auto signal :
-         {&AppModel::selectionChanged, &AppModel::selectionModeChanged, &AppModel::viewModeChanged})
+    for (auto signal : {&AppModel::selectionChanged, &AppModel::viewModeChanged})
       wiring_.track(connect(model, signal, this, &TopBarState::stateChanged));
+    wiring_.track(connect(model->itemSelection(), &ItemSelection::selectionModeChanged, this,
+                          &TopBarState::stateChanged));
   }
   if (AppServices *services = wiring_.services()) {
     wiring_.trackStoreChanges(&services->stack(), [this] { refreshIfWritten(); });
@@ -84,7 +85,7 @@ QVariantList TopBarState::quickLinks() const {
 
 QString TopBarState::selectLabel() const {
   const AppModel *model = wiring_.appModel();
-  return selectLabelFor(model && model->selectionMode());
+  return selectLabelFor(model && model->itemSelection()->selectionMode());
 }
 
 QString TopBarState::viewModeSymbol() const {
@@ -118,7 +119,7 @@ void TopBarState::toggleViewMode() {
 
 void TopBarState::dock() {
   if (AppModel *model = wiring_.appModel(); model)
-    model->apply(WindowLayout::panelRight, true);
+    model->docking()->apply(WindowLayout::panelRight, true);
 }
 
 void TopBarState::toggleInspector() {

@@ -62,7 +62,8 @@ InspectorDetails::InspectorDetails(QObject *parent) : QObject(parent) {
 
 void InspectorDetails::rewire() {
   if (AppModel *model = wiring_.appModel())
-    wiring_.track(connect(model, &AppModel::selectedIDsChanged, this, &InspectorDetails::refresh));
+    wiring_.track(connect(model->itemSelection(), &ItemSelection::selectedIDsChanged, this,
+                          &InspectorDetails::refresh));
   if (AppServices *services = wiring_.services()) {
     // A store change also re-reads whether the AI is set up (its settings are records).
     wiring_.trackStoreChanges(&services->stack(), [this] {
@@ -150,7 +151,8 @@ std::optional<QUuid> InspectorDetails::shownItem(const QString &id) const {
 void InspectorDetails::refresh() {
   std::optional<ScreenshotItem> found;
   if (wiring_.services() && wiring_.appModel()) {
-    if (const std::optional<QUuid> primary = wiring_.appModel()->primarySelectedID()) {
+    if (const std::optional<QUuid> primary =
+            wiring_.appModel()->itemSelection()->primarySelectedID()) {
       const QList<ScreenshotItem> items = wiring_.services()->items({*primary});
       if (!items.isEmpty())
         found = items.first();

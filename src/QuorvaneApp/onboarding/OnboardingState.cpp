@@ -26,8 +26,8 @@ OnboardingState::OnboardingState(ImportCoordinator *importer, QObject *parent)
             &OnboardingState::watchedPathChanged);
     connect(importer_, &ImportCoordinator::countsChanged, this,
             &OnboardingState::finishTextChanged);
-    destinationIsLibrary_ = importer_->screenshotDestinationIsQuorvaneFolder() ||
-                            !importer_->toolsSavingIntoQuorvaneFolder().isEmpty();
+    destinationIsLibrary_ = importer_->redirect().savesIntoVisibleFolder() ||
+                            !importer_->redirect().toolsSavingIntoVisibleFolder().isEmpty();
   }
   wiring_.start();
 }
@@ -90,7 +90,8 @@ QString OnboardingState::importExistingNote() const {
 }
 
 QString OnboardingState::destinationText() const {
-  const QStringList tools = importer_ ? importer_->toolsSavingIntoQuorvaneFolder() : QStringList();
+  const QStringList tools =
+      importer_ ? importer_->redirect().toolsSavingIntoVisibleFolder() : QStringList();
   if (tools.isEmpty())
     return tr("Screenshots save into the %1 folder").arg(BrandConfig::productName);
   return tr("%1 save screenshots into the %2 folder", nullptr, int(tools.size()))
@@ -101,8 +102,8 @@ QString OnboardingState::otherFoldersText() const {
   if (!importer_)
     return {};
   QStringList lines;
-  for (const QString &folder : importer_->otherScreenshotFolders()) {
-    const QStringList tools = importer_->toolsSavingInto(folder);
+  for (const QString &folder : importer_->redirect().otherScreenshotFolders()) {
+    const QStringList tools = importer_->redirect().toolsSavingInto(folder);
     lines.append(tr("%1 still save into %2, which %3 keeps watching.", nullptr, int(tools.size()))
                      .arg(ScreenshotDestination::toolNames(tools), abbreviatedPath(folder),
                           BrandConfig::productName));
@@ -122,11 +123,11 @@ QString OnboardingState::finishText() const {
 }
 
 bool OnboardingState::canRedirect() const {
-  return importer_ && !importer_->redirectableToolsElsewhere().isEmpty();
+  return importer_ && !importer_->redirect().redirectableToolsElsewhere().isEmpty();
 }
 
 qint64 OnboardingState::importCount() const {
-  return importer_ ? importer_->sessionImportCount() : 0;
+  return importer_ ? importer_->status().sessionImportCount() : 0;
 }
 
 void OnboardingState::setStep(int step) {
@@ -161,7 +162,7 @@ void OnboardingState::back() {
 
 void OnboardingState::chooseFolder() {
   if (importer_)
-    importer_->chooseFolderInteractively();
+    importer_->folderChoice().chooseFolderInteractively();
 }
 
 void OnboardingState::redirectScreenshots() {
@@ -169,15 +170,14 @@ void OnboardingState::redirectScreenshots() {
     return;
   redirectPending_ = true;
   emit destinationChanged();
-  whenFinished(
-      this, importer_->redirectScreenshotDestinationToQuorvaneFolder(), [this](bool pointed) {
-        redirectPending_ = false;
-        // Only a setting that now names the folder counts; a failure leaves the button.
-        destinationIsLibrary_ =
-            pointed || (importer_ && (importer_->screenshotDestinationIsQuorvaneFolder() ||
-                                      !importer_->toolsSavingIntoQuorvaneFolder().isEmpty()));
-        emit destinationChanged();
-      });
+  whenFinished(this, importer_->redirect().redirectToVisibleFolder(), [this](bool pointed) {
+    redirectPending_ = false;
+    // Only a setting that now names the folder counts; a failure leaves the button.
+    destinationIsLibrary_ =
+        pointed || (importer_ && (importer_->redirect().savesIntoVisibleFolder() ||
+                                  !importer_->redirect().toolsSavingIntoVisibleFolder().isEmpty()));
+    emit destinationChanged();
+  });
 }
 
 void OnboardingState::countChanged() {

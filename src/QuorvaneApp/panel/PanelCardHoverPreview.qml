@@ -27,7 +27,7 @@ QtObject {
             return
         if (entered) {
             root.previewedId = root.itemId
-            const placement = AppModel.layout === AppModel.PanelRight
+            const placement = AppModel.docking.layout === WindowDocking.PanelRight
                     ? HoverPreviewController.BesideLeft : HoverPreviewController.BesideRight
             HoverPreviewController.scheduleItem(root.itemId, window, placement, frame) // qmllint disable type
         } else {

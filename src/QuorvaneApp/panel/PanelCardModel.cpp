@@ -186,14 +186,15 @@ void PanelCardModel::moveToRecentlyDeleted() {
     return;
   AppModel *model = wiring_.appModel();
   // Decided before the move: the expanded card is the primary selection out of selection mode.
-  const bool wasExpanded = model && !model->selectionMode() && model->primarySelectedID() == uuid;
+  const bool wasExpanded = model && !model->itemSelection()->selectionMode() &&
+                           model->itemSelection()->primarySelectedID() == uuid;
   AppServices *services = wiring_.services();
   if (!services)
     return;
   services->itemActions().moveToRecentlyDeleted(
       {*uuid}, [model = QPointer<AppModel>(model), wasExpanded](const QList<QUuid> &gone) {
         if (model && wasExpanded && !gone.isEmpty())
-          model->clearSelection();
+          model->itemSelection()->clearSelection();
       });
 }
 

@@ -14,8 +14,8 @@ PanelHeader::PanelHeader(QObject *parent) : QObject(parent) {
 
 void PanelHeader::rewire() {
   if (AppModel *model = wiring_.appModel()) {
-    for (auto signal : {&AppModel::layoutChanged, &AppModel::keepPanelInFrontChanged})
-      wiring_.track(connect(model, signal, this, &PanelHeader::stateChanged));
+    for (auto signal : {&WindowDocking::layoutChanged, &WindowDocking::keepPanelInFrontChanged})
+      wiring_.track(connect(model->docking(), signal, this, &PanelHeader::stateChanged));
   }
   if (AppServices *services = wiring_.services(); services && services->recording())
     wiring_.track(connect(services->recording(), &RecordingController::isRecordingChanged, this,
@@ -40,7 +40,7 @@ QString PanelHeader::recordHelpFor(bool recording) {
 
 bool PanelHeader::keepInFront() const {
   const AppModel *model = wiring_.appModel();
-  return model && model->keepPanelInFront();
+  return model && model->docking()->keepPanelInFront();
 }
 
 QString PanelHeader::pinSymbolFor(bool keepInFront) {
@@ -54,12 +54,12 @@ QString PanelHeader::pinHelpFor(bool keepInFront) {
 
 bool PanelHeader::dockedLeft() const {
   const AppModel *model = wiring_.appModel();
-  return model && model->layout() == WindowLayout::panelLeft;
+  return model && model->docking()->layout() == WindowLayout::panelLeft;
 }
 
 bool PanelHeader::dockedRight() const {
   const AppModel *model = wiring_.appModel();
-  return model && model->layout() == WindowLayout::panelRight;
+  return model && model->docking()->layout() == WindowLayout::panelRight;
 }
 
 QString PanelHeader::dockLeftHelp() {
@@ -81,22 +81,22 @@ void PanelHeader::toggleRecording() {
 
 void PanelHeader::toggleKeepInFront() {
   if (AppModel *model = wiring_.appModel())
-    model->setKeepPanelInFront(!model->keepPanelInFront());
+    model->docking()->setKeepPanelInFront(!model->docking()->keepPanelInFront());
 }
 
 void PanelHeader::dockLeft() {
   if (AppModel *model = wiring_.appModel())
-    model->apply(WindowLayout::panelLeft, true);
+    model->docking()->apply(WindowLayout::panelLeft, true);
 }
 
 void PanelHeader::dockRight() {
   if (AppModel *model = wiring_.appModel())
-    model->apply(WindowLayout::panelRight, true);
+    model->docking()->apply(WindowLayout::panelRight, true);
 }
 
 void PanelHeader::expand() {
   if (AppModel *model = wiring_.appModel())
-    model->apply(WindowLayout::full, true);
+    model->docking()->apply(WindowLayout::full, true);
 }
 
 } // namespace quorvane

@@ -23,15 +23,15 @@ void PanelListModel::rewire() {
   queriedStamp_.reset();
   wiring_.trackStoreChanges(wiring_.store(), [this] { reload(); });
   if (AppModel *model = wiring_.appModel()) {
-    wiring_.track(connect(model, &AppModel::searchTextChanged, this, [this] {
+    wiring_.track(connect(model->search(), &SearchState::textChanged, this, [this] {
       present(false);
       emit emptyTextChanged();
     }));
     wiring_.track(
-        connect(model, &AppModel::searchResultsChanged, this, [this] { present(false); }));
-    wiring_.track(
-        connect(model, &AppModel::selectedIDsChanged, this, &PanelListModel::selectionChanged));
-    wiring_.track(connect(model, &AppModel::selectionModeChanged, this,
+        connect(model->search(), &SearchState::resultsChanged, this, [this] { present(false); }));
+    wiring_.track(connect(model->itemSelection(), &ItemSelection::selectedIDsChanged, this,
+                          &PanelListModel::selectionChanged));
+    wiring_.track(connect(model->itemSelection(), &ItemSelection::selectionModeChanged, this,
                           &PanelListModel::selectionModeChanged));
   }
   reload();
@@ -81,7 +81,7 @@ void PanelListModel::present(bool inPlace) {
       narrowed.append(row);
   }
   if (const AppModel *model = wiring_.appModel())
-    narrowed = model->applySearch(narrowed);
+    narrowed = model->search()->apply(narrowed);
   if (narrowed == items_)
     return;
   const bool countMoved = narrowed.size() != items_.size();
@@ -135,7 +135,7 @@ QString PanelListModel::heroCaption() const {
 
 int PanelListModel::selectedCount() const {
   const AppModel *model = wiring_.appModel();
-  return model ? int(model->selectedIDs().size()) : 0;
+  return model ? int(model->itemSelection()->selectedIDs().size()) : 0;
 }
 
 QString PanelListModel::selectedText() const {
@@ -144,7 +144,7 @@ QString PanelListModel::selectedText() const {
 
 bool PanelListModel::selectionMode() const {
   const AppModel *model = wiring_.appModel();
-  return model && model->selectionMode();
+  return model && model->itemSelection()->selectionMode();
 }
 
 QString PanelListModel::deleteLabel() const {
@@ -165,8 +165,8 @@ QString PanelListModel::emptyHeadline() const {
 
 QString PanelListModel::emptyMessage() const {
   const AppModel *model = wiring_.appModel();
-  if (model && !model->searchText().isEmpty())
-    return tr("No screenshots match “%1”.").arg(model->searchText());
+  if (model && !model->search()->text().isEmpty())
+    return tr("No screenshots match “%1”.").arg(model->search()->text());
   return tr("Your library starts with your next screenshot. Press Print Screen — it appears here "
             "on its own.");
 }
@@ -181,7 +181,7 @@ QList<QUuid> PanelListModel::ids() const {
 
 void PanelListModel::selectAll() {
   if (AppModel *model = wiring_.appModel())
-    model->setSelectedIDs(ids());
+    model->itemSelection()->setSelectedIDs(ids());
 }
 
 void PanelListModel::toggleSelectionMode() {
@@ -203,7 +203,7 @@ bool PanelListModel::stack() {
   AppModel *model = wiring_.appModel();
   if (!model || !stackEnabled() || !BulkActions::stackSelection(*model, wiring_.services()))
     return false;
-  model->apply(WindowLayout::full, true);
+  model->docking()->apply(WindowLayout::full, true);
   model->setSelection(SidebarItem(SidebarItem::Kind::stacks));
   return true;
 }

@@ -23,9 +23,9 @@ Item {
     required property bool isVideo
     required property string thumbnailPath
 
-    readonly property bool selectionMode: AppModel ? AppModel.selectionMode : false
-    readonly property bool selected: AppModel ? AppModel.selectedIDs.indexOf(itemId.toUpperCase()) >= 0 : false // qmllint disable type
-    readonly property string primary: AppModel ? AppModel.primarySelectedID : ""
+    readonly property bool selectionMode: AppModel ? AppModel.itemSelection.selectionMode : false
+    readonly property bool selected: AppModel ? AppModel.itemSelection.selectedIDs.indexOf(itemId.toUpperCase()) >= 0 : false // qmllint disable type
+    readonly property string primary: AppModel ? AppModel.itemSelection.primarySelectedID : ""
     readonly property bool hovering: hover.hovered
     readonly property var look: PanelCardTexts.lookFor(itemId, isFavorite, hovering, selectionMode,
                                                        primary, selected)
@@ -67,12 +67,12 @@ Item {
     // A single click out of selection mode, and the chevron: expands this card, or collapses it
     // and empties the selection.
     function toggleExpand() {
-        if (!AppModel || AppModel.selectionMode)
+        if (!AppModel || AppModel.itemSelection.selectionMode)
             return
         if (root.expanded) // out of selection mode: this card's item is the primary one
-            AppModel.clearSelection()
+            AppModel.itemSelection.clearSelection()
         else
-            AppModel.select(root.itemId, false)
+            AppModel.itemSelection.select(root.itemId, false)
     }
 
     // A card reached with Tab scrolls into view.
@@ -90,7 +90,7 @@ Item {
     // What a single click does: a choice in selection mode, else expanding or collapsing.
     function press() {
         if (root.selectionMode)
-            AppModel.select(root.itemId, true)
+            AppModel.itemSelection.select(root.itemId, true)
         else
             root.toggleExpand()
     }

@@ -6,10 +6,8 @@
 
 #include "CaptureKit/FolderBookmarks.h"
 #include "CaptureKit/FolderWatcher.h"
-#include "LibraryKit/FileHasher.h"
 #include "LibraryKit/FileSystemError.h"
 #include "PersistenceKit/ScreenshotRepository.h"
-#include "PersistenceKit/Sqlite.h"
 #include "QuorvaneCore/BrandConfig.h"
 #include "QuorvaneCore/Log.h"
 
@@ -17,7 +15,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -31,58 +28,67 @@ QString productName() {
 
 using ImportPaths::lastComponent;
 
-// An item whose original lies in the visible folder, with the size and hash it was made from.
-struct FiledOriginal {
-  QUuid id;
-  QString path;
-  qint64 size = 0;
-  QString contentHash;
-};
-
-// The file grew past what its item was made from, and what it begins with is that content: its
-// writer went on. A file replaced or rewritten since is not this item's.
-bool continuedSince(const FiledOriginal &original) {
-  if (QFileInfo(original.path).size() <= original.size)
-    return false;
+// Takes out the items whose time in Recently Deleted is over, with their files.
+void purgeExpired(PersistenceStack &stack, const QString &libraryRoot,
+                  const SettingsData &settings) {
+  ScreenshotRepository screenshots(stack);
+  // The purge reports the originals; the thumbnails of the same items go too.
+  QHash<QString, std::optional<QString>> thumbnails;
   try {
-    return FileHasher::sha256(original.path, original.size) == original.contentHash;
-  } catch (const std::exception &) {
-    return false; // unreadable now: looked at again at the next rescan
-  }
-}
-
-// The items whose originals lie in the visible folder, read over a connection of the reading
-// thread's own (the main connection for a store in memory).
-QList<FiledOriginal> readFiledOriginals(SqliteDatabase &db, const QString &visibleRoot) {
-  QList<FiledOriginal> filed;
-  SqliteStatement rows =
-      db.prepare(QStringLiteral("SELECT id, originalSourcePath, fileSize, contentHash FROM "
-                                "ScreenshotItem WHERE deletedDate IS NULL"
-                                " AND substr(originalSourcePath, 1, length(?1)) = ?1"));
-  rows.bind(1, QDir::cleanPath(visibleRoot) + QLatin1Char('/'));
-  while (rows.step())
-    filed.append({rows.get<QUuid>(0), rows.text(1), rows.int64(2), rows.text(3)});
-  return filed;
-}
-
-// The ones among them whose writer went on after filing, or none when they cannot be read.
-std::optional<QList<FiledOriginal>> continuedOriginals(std::optional<QList<FiledOriginal>> filed,
-                                                       const QString &storePath,
-                                                       const QString &visibleRoot) {
-  try {
-    if (!filed) {
-      SqliteDatabase db = PersistenceStack::openReader(storePath);
-      filed = readFiledOriginals(db, visibleRoot);
-    }
+    for (const ScreenshotItem &item : screenshots.fetchRecentlyDeleted())
+      thumbnails.insert(item.managedRelPath, item.thumbnailRelPath);
   } catch (const std::exception &error) {
-    qCWarning(logCapture).noquote() << "Couldn't read the filed originals:" << error.what();
-    return std::nullopt;
+    // The purge goes on; thumbnails it cannot name stay until the cache is cleaned.
+    qCWarning(logCapture) << "Reading Recently Deleted before the purge failed:" << error.what();
   }
-  QList<FiledOriginal> found;
-  for (const FiledOriginal &original : std::as_const(*filed))
-    if (continuedSince(original))
-      found.append(original);
-  return found;
+  const ScreenshotRepository::PurgeResult result =
+      screenshots.purgeExpired(settings.storage.recentlyDeletedDays, QDateTime::currentDateTime());
+  if (result.error)
+    qCWarning(logCapture) << "Retention purge stopped:" << result.error->message();
+  // Only records whose deletion was committed lose their files.
+  const LibraryStore library(libraryRoot);
+  for (const QString &path : result.removedPaths)
+    library.deleteFiles(path, thumbnails.value(path));
+}
+
+// Makes the visible folder, watches it when nothing else is, and offers the redirect when due.
+void ensureQuorvaneFolderSetup(VisibleLibraryFolder &visibleFolder,
+                               SettingsRepository &settingsRepo, ScreenshotRedirect &redirect) {
+  try {
+    visibleFolder.ensureExists();
+  } catch (const std::exception &error) {
+    qCWarning(logCapture).noquote()
+        << QStringLiteral("Couldn't create %1 folder: %2").arg(productName(), error.what());
+    return;
+  }
+  QList<WatchedFolder> active;
+  try {
+    active = settingsRepo.activeWatchedFolders();
+  } catch (const std::exception &error) {
+    qCWarning(logCapture) << "Reading the watched folders failed:" << error.what();
+  }
+  if (active.isEmpty()) {
+    try {
+      const QByteArray bookmark = FolderBookmarks::makeBookmark(visibleFolder.rootURL);
+      const WatchedFolder folder =
+          settingsRepo.addWatchedFolder(visibleFolder.rootURL, bookmark, false);
+      settingsRepo.updateWatchedFolder(
+          folder.id, [](WatchedFolder &f) { f.lastScanDate = QDateTime::currentDateTimeUtc(); });
+    } catch (const std::exception &error) {
+      qCWarning(logCapture).noquote()
+          << QStringLiteral("Couldn't auto-watch %1 folder: %2").arg(productName(), error.what());
+    }
+  }
+  redirect.offerIfDue();
+}
+
+bool isInRecentlyDeleted(PersistenceStack &stack, const QUuid &id) {
+  try {
+    const std::optional<ScreenshotItem> item = ScreenshotRepository(stack).find(id);
+    return item && item->deletedDate.has_value();
+  } catch (const std::exception &) {
+    return false;
+  }
 }
 
 } // namespace
@@ -96,7 +102,8 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
                                                : VisibleLibraryFolder::defaultRoot()),
       location_(options.screenshotLocation ? std::move(options.screenshotLocation)
                                            : std::make_shared<ScreenshotLocation>()),
-      chooseFolder_(std::move(options.chooseFolder)) {
+      status_(new ImportStatus(this)) {
+  connect(status_, &ImportStatus::countsChanged, this, &ImportCoordinator::countsChanged);
   // Throws when the managed root cannot be made; nothing below happens then.
   libraryRoot_ = options.libraryRoot ? *options.libraryRoot : LibraryStore::defaultRoot();
   if (options.libraryRoot && !QDir().mkpath(libraryRoot_))
@@ -128,7 +135,6 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
     if (onImported)
       onImported(id);
   });
-  checkPool_.setMaxThreadCount(1);
 
   folders_ = std::make_unique<FolderWatching>(*settingsRepo_, location_, visibleFolder_.rootURL,
                                               options.rescanInterval);
@@ -136,7 +142,7 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
   connect(folders_.get(), &FolderWatching::listed, queue_.get(), &ImportQueue::folderListed);
   connect(folders_.get(), &FolderWatching::rescanned, queue_.get(), [this] {
     queue_->offerQueued(false);
-    checkFiledOriginals();
+    filedOriginals_->check();
   });
   connect(folders_.get(), &FolderWatching::refusedChanged, this, &ImportCoordinator::countsChanged);
   connect(folders_.get(), &FolderWatching::watchedPathsChanged, this,
@@ -151,11 +157,22 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
   redirect_ = std::make_unique<ScreenshotRedirect>(
       location_, options.destination ? std::move(*options.destination) : ScreenshotDestination(),
       visibleFolder_.rootURL, std::move(options.askRedirect));
-  connect(redirect_.get(), &ScreenshotRedirect::event, this, &ImportCoordinator::setLastEvent);
+  connect(redirect_.get(), &ScreenshotRedirect::event, status_, &ImportStatus::setLastEvent);
 
   existing_ = std::make_unique<ExistingScreenshotImport>(*folders_, *queue_);
   connect(existing_.get(), &ExistingScreenshotImport::runFinished, this,
-          [this] { setLastEvent(tr("Imported existing screenshots")); });
+          [this] { status_->setLastEvent(tr("Imported existing screenshots")); });
+
+  folderChoice_ = std::make_unique<WatchedFolderChoice>(
+      WatchedFolderChoice::Parts{*settingsRepo_, *folders_, *status_, location_,
+                                 std::move(options.chooseFolder), [this] { restartWatching(); }});
+  filedOriginals_ = std::make_unique<FiledOriginalsCheck>(
+      stack_, *pipeline_, visibleFolder_.rootURL,
+      [this] { return !isPaused_ && blockedReason_.isEmpty(); },
+      [this](const QUuid &id) {
+        if (onImported)
+          onImported(id);
+      });
 
   const SettingsData settings = settingsRepo_->load();
   isPaused_ = settings.capture.monitoringPaused;
@@ -185,15 +202,15 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
     qCInfo(logCapture).noquote() << "Imports resumed: the library can be written again";
     queue_->setHeld(isPaused_);
     restartWatching();
-    checkFiledOriginals();
+    filedOriginals_->check();
   };
   connect(&writeAccessCheck_, &QTimer::timeout, this, checkWriteAccess);
   queue_->setHeld(isPaused_ || !blockedReason_.isEmpty());
 
-  purgeExpired(settings);
-  ensureQuorvaneFolderSetup();
+  purgeExpired(stack_, libraryRoot_, settings);
+  ensureQuorvaneFolderSetup(visibleFolder_, *settingsRepo_, *redirect_);
   startWatchingConfiguredFolders();
-  checkFiledOriginals();
+  filedOriginals_->check();
 
   if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
     activationObserver_ = connect(app, &QGuiApplication::applicationStateChanged, this,
@@ -214,56 +231,6 @@ ImportCoordinator::~ImportCoordinator() {
 
 // ---- start-up ----
 
-void ImportCoordinator::purgeExpired(const SettingsData &settings) {
-  ScreenshotRepository screenshots(stack_);
-  // The purge reports the originals; the thumbnails of the same items go too.
-  QHash<QString, std::optional<QString>> thumbnails;
-  try {
-    for (const ScreenshotItem &item : screenshots.fetchRecentlyDeleted())
-      thumbnails.insert(item.managedRelPath, item.thumbnailRelPath);
-  } catch (const std::exception &error) {
-    // The purge goes on; thumbnails it cannot name stay until the cache is cleaned.
-    qCWarning(logCapture) << "Reading Recently Deleted before the purge failed:" << error.what();
-  }
-  const ScreenshotRepository::PurgeResult result =
-      screenshots.purgeExpired(settings.storage.recentlyDeletedDays, QDateTime::currentDateTime());
-  if (result.error)
-    qCWarning(logCapture) << "Retention purge stopped:" << result.error->message();
-  // Only records whose deletion was committed lose their files.
-  const LibraryStore library(libraryRoot_);
-  for (const QString &path : result.removedPaths)
-    library.deleteFiles(path, thumbnails.value(path));
-}
-
-void ImportCoordinator::ensureQuorvaneFolderSetup() {
-  try {
-    visibleFolder_.ensureExists();
-  } catch (const std::exception &error) {
-    qCWarning(logCapture).noquote()
-        << QStringLiteral("Couldn't create %1 folder: %2").arg(productName(), error.what());
-    return;
-  }
-  QList<WatchedFolder> active;
-  try {
-    active = settingsRepo_->activeWatchedFolders();
-  } catch (const std::exception &error) {
-    qCWarning(logCapture) << "Reading the watched folders failed:" << error.what();
-  }
-  if (active.isEmpty()) {
-    try {
-      const QByteArray bookmark = FolderBookmarks::makeBookmark(visibleFolder_.rootURL);
-      const WatchedFolder folder =
-          settingsRepo_->addWatchedFolder(visibleFolder_.rootURL, bookmark, false);
-      settingsRepo_->updateWatchedFolder(
-          folder.id, [](WatchedFolder &f) { f.lastScanDate = QDateTime::currentDateTimeUtc(); });
-    } catch (const std::exception &error) {
-      qCWarning(logCapture).noquote()
-          << QStringLiteral("Couldn't auto-watch %1 folder: %2").arg(productName(), error.what());
-    }
-  }
-  redirect_->offerIfDue();
-}
-
 // ---- watching ----
 
 void ImportCoordinator::startWatchingConfiguredFolders() {
@@ -281,58 +248,7 @@ void ImportCoordinator::rescanNow() {
   folders_->rescanAll();
   if (!folders_->isEmpty())
     queue_->offerQueued(false);
-  checkFiledOriginals();
-}
-
-void ImportCoordinator::checkFiledOriginals() {
-  if (checkingOriginals_ || isPaused_ || !blockedReason_.isEmpty())
-    return;
-  // Every filed item is read, and its file looked at, off the main thread over a connection of
-  // its own: a library of a hundred thousand filed originals costs a start or a rescan nothing
-  // here. A store in memory has no other connection: read here, looked at there.
-  std::optional<QList<FiledOriginal>> inMemory;
-  if (stack_.isInMemory()) {
-    try {
-      inMemory = readFiledOriginals(stack_.database(), visibleFolder_.rootURL);
-    } catch (const std::exception &error) {
-      qCWarning(logCapture).noquote() << "Couldn't read the filed originals:" << error.what();
-      return;
-    }
-  }
-  checkingOriginals_ = true;
-  const QFuture<std::optional<QList<FiledOriginal>>> changed = QtConcurrent::run(
-      &checkPool_, continuedOriginals, inMemory, stack_.storePath(), visibleFolder_.rootURL);
-  whenFinished(this, changed, [this](const std::optional<QList<FiledOriginal>> &read) {
-    const QList<FiledOriginal> found = read.value_or(QList<FiledOriginal>());
-    auto left = std::make_shared<qsizetype>(found.size());
-    auto redone = std::make_shared<QList<QUuid>>();
-    const auto ended = [this, left, redone] {
-      if (--*left > 0)
-        return;
-      checkingOriginals_ = false;
-      emit filedOriginalsChecked(*redone);
-    };
-    if (found.isEmpty()) {
-      ++*left;
-      return ended();
-    }
-    for (const FiledOriginal &original : found) {
-      qCInfo(logCapture).noquote() << "Original changed since its import:" << original.path;
-      whenFinished(this, pipeline_->redo(original.id, original.path),
-                   [this, ended, redone, original](const ImportPipeline::Outcome &outcome) {
-                     if (outcome.kind == ImportPipeline::Outcome::Kind::imported) {
-                       redone->append(outcome.id);
-                       if (onImported)
-                         onImported(outcome.id);
-                     } else if (outcome.kind == ImportPipeline::Outcome::Kind::failed) {
-                       qCWarning(logCapture).noquote()
-                           << QStringLiteral("Couldn't import %1 again: %2")
-                                  .arg(lastComponent(original.path), outcome.reason.logText());
-                     }
-                     ended();
-                   });
-    }
-  });
+  filedOriginals_->check();
 }
 
 void ImportCoordinator::stopWatching() {
@@ -382,13 +298,6 @@ void ImportCoordinator::reconcileScreenshotDirectoryIfChanged() {
   restartWatching();
 }
 
-QList<bool> ImportCoordinator::watcherScreenshotsOnly() const {
-  QList<bool> result;
-  for (const FolderWatcher *watcher : folders_->watchers())
-    result.append(watcher && watcher->screenshotsOnly());
-  return result;
-}
-
 // ---- imports ----
 
 void ImportCoordinator::reportOutcome(const QString &path, const ImportPipeline::Outcome &outcome,
@@ -398,10 +307,9 @@ void ImportCoordinator::reportOutcome(const QString &path, const ImportPipeline:
   // The import of existing screenshots counts its imports and says nothing else.
   switch (outcome.kind) {
   case Kind::imported:
-    ++sessionImportCount_;
-    emit countsChanged();
+    status_->countImport();
     if (!existing) {
-      setLastEvent(tr("Imported %1").arg(name));
+      status_->setLastEvent(tr("Imported %1").arg(name));
       qCInfo(logCapture).noquote() << "Imported" << name;
     }
     if (onImported)
@@ -415,13 +323,12 @@ void ImportCoordinator::reportOutcome(const QString &path, const ImportPipeline:
       qCInfo(logCapture).noquote() << "Already imported:" << name;
       break;
     }
-    ++sessionDuplicateCount_;
-    emit countsChanged();
-    setLastEvent(tr("Skipped duplicate %1").arg(name));
+    status_->countDuplicate();
+    status_->setLastEvent(tr("Skipped duplicate %1").arg(name));
     qCInfo(logCapture).noquote() << "Duplicate:" << name;
     // The new capture would otherwise seem lost: its content sits in Recently Deleted.
-    if (onMessage && isInRecentlyDeleted(outcome.id))
-      onMessage(inRecentlyDeletedMessage());
+    if (onMessage && isInRecentlyDeleted(stack_, outcome.id))
+      onMessage(ImportStatus::inRecentlyDeletedMessage());
     break;
   case Kind::skipped:
     qCInfo(logCapture).noquote()
@@ -429,7 +336,7 @@ void ImportCoordinator::reportOutcome(const QString &path, const ImportPipeline:
     break;
   case Kind::failed:
     if (!existing)
-      setLastEvent(tr("Import problem: %1").arg(outcome.reason.sentence()));
+      status_->setLastEvent(tr("Import problem: %1").arg(outcome.reason.sentence()));
     break;
   }
 }
@@ -456,15 +363,6 @@ void ImportCoordinator::retryNotImported() {
   rescanNow();
 }
 
-bool ImportCoordinator::isInRecentlyDeleted(const QUuid &id) const {
-  try {
-    const std::optional<ScreenshotItem> item = ScreenshotRepository(stack_).find(id);
-    return item && item->deletedDate.has_value();
-  } catch (const std::exception &) {
-    return false;
-  }
-}
-
 QFuture<void> ImportCoordinator::importExistingScreenshots(int limit) {
   return existing_->start(limit);
 }
@@ -481,162 +379,14 @@ void ImportCoordinator::updateStatus() {
     status = MonitoringStatus::folderMissing(lastComponent(*missing));
   else if (folders_->isWatching())
     status = MonitoringStatus::active();
-  if (!(status == monitoringStatus_)) {
-    monitoringStatus_ = status;
-    emit monitoringStatusChanged();
-  }
-}
-
-QString ImportCoordinator::monitoringStatusName() const {
-  switch (monitoringStatus_.kind) {
-  case MonitoringStatus::Kind::folderMissing:
-    return QStringLiteral("folderMissing");
-  case MonitoringStatus::Kind::active:
-    return QStringLiteral("active");
-  case MonitoringStatus::Kind::paused:
-    return QStringLiteral("paused");
-  case MonitoringStatus::Kind::noFolder:
-    break;
-  }
-  return QStringLiteral("noFolder");
-}
-
-void ImportCoordinator::setLastEvent(const QString &text) {
-  lastEventDescription_ = text;
-  emit lastEventDescriptionChanged();
-}
-
-// ---- adding folders ----
-
-ImportCoordinator::FolderRequest
-ImportCoordinator::chooseFolderRequest(const QString &initialDirectory) {
-  return {initialDirectory,
-          tr("Choose the folder where your screenshot tool saves your screenshots. %1 watches it "
-             "and imports new screenshots automatically.")
-              .arg(productName()),
-          tr("Watch This Folder"), tr("Choose Screenshot Folder")};
-}
-
-ImportCoordinator::FolderRequest
-ImportCoordinator::authorizeFolderRequest(const QString &initialDirectory) {
-  return {initialDirectory,
-          tr("Give %1 access to your screenshot folder so new screenshots import automatically.")
-              .arg(productName()),
-          tr("Grant Access"), tr("Screenshot Folder Access")};
-}
-
-void ImportCoordinator::chooseFolderInteractively() {
-  askForFolder(chooseFolderRequest(location_->current()));
-}
-
-void ImportCoordinator::authorizeScreenshotFolder() {
-  askForFolder(authorizeFolderRequest(location_->current()));
-}
-
-void ImportCoordinator::askForFolder(const FolderRequest &request) {
-  if (!chooseFolder_)
-    return;
-  whenFinished(this, chooseFolder_(request), [this](const std::optional<QString> &chosen) {
-    if (chosen && !chosen->isEmpty())
-      addWatchedFolder(*chosen);
-  });
-}
-
-void ImportCoordinator::addWatchedFolder(const QString &path) {
-  try {
-    const QByteArray bookmark = FolderBookmarks::makeBookmark(path);
-    const WatchedFolder folder = settingsRepo_->addWatchedFolder(path, bookmark, false);
-    // Files already there are not imported, unless the folder was a screenshot folder: then
-    // what arrived since it was last watched is.
-    const QDateTime cutoff =
-        folders_->screenshotFolderCutoff(path).value_or(QDateTime::currentDateTimeUtc());
-    settingsRepo_->updateWatchedFolder(folder.id,
-                                       [&cutoff](WatchedFolder &f) { f.lastScanDate = cutoff; });
-  } catch (const std::exception &error) {
-    qCWarning(logCapture).noquote() << "Failed to add watched folder:" << error.what();
-    setLastEvent(tr("Couldn't watch that folder"));
-    return;
-  }
-  restartWatching();
-  setLastEvent(tr("Watching %1").arg(lastComponent(path)));
-}
-
-QStringList ImportCoordinator::missingFolderPaths() const {
-  QStringList paths;
-  for (const WatchedFolder &folder : folders_->missingFolders())
-    paths.append(folder.displayPath);
-  return paths;
-}
-
-void ImportCoordinator::chooseMissingFolderAgain(int index) {
-  const QList<WatchedFolder> missing = folders_->missingFolders();
-  if (!chooseFolder_ || index < 0 || index >= missing.size())
-    return;
-  const WatchedFolder folder = missing.at(index);
-  // Start the search where it was; the nearest folder that still exists.
-  QDir start(QFileInfo(folder.displayPath).absolutePath());
-  while (!start.exists() && start.cdUp()) {
-  }
-  whenFinished(
-      this,
-      chooseFolder_(chooseFolderRequest(start.exists() ? start.absolutePath() : QDir::homePath())),
-      [this, id = folder.id](const std::optional<QString> &chosen) {
-        if (!chosen || chosen->isEmpty())
-          return;
-        try {
-          const QByteArray bookmark = FolderBookmarks::makeBookmark(*chosen);
-          settingsRepo_->updateWatchedFolder(id, [&](WatchedFolder &f) {
-            f.bookmarkData = bookmark;
-            f.displayPath = *chosen;
-          });
-        } catch (const std::exception &error) {
-          qCWarning(logCapture).noquote() << "Failed to watch the chosen folder:" << error.what();
-          setLastEvent(tr("Couldn't watch that folder"));
-          return;
-        }
-        restartWatching();
-        setLastEvent(tr("Watching %1").arg(lastComponent(*chosen)));
-      });
+  status_->setMonitoringStatus(status);
 }
 
 // ---- screenshot destination ----
 
-ImportCoordinator::RedirectOffer ImportCoordinator::redirectOffer(const QString &toolName,
-                                                                  const QString &currentFolder) {
-  return ScreenshotRedirect::offerText(toolName, currentFolder);
-}
-
-bool ImportCoordinator::screenshotDestinationIsQuorvaneFolder() const {
-  return redirect_->savesIntoVisibleFolder();
-}
-
-bool ImportCoordinator::canRedirectScreenshotDestination() const {
-  return redirect_->canRedirect();
-}
-
-QStringList ImportCoordinator::toolsSavingIntoQuorvaneFolder() const {
-  return redirect_->toolsSavingIntoVisibleFolder();
-}
-
-QStringList ImportCoordinator::redirectableToolsElsewhere() const {
-  return redirect_->redirectableToolsElsewhere();
-}
-
-QStringList ImportCoordinator::otherScreenshotFolders() const {
-  return redirect_->otherScreenshotFolders();
-}
-
-QStringList ImportCoordinator::toolsSavingInto(const QString &folder) const {
-  return redirect_->toolsSavingInto(folder);
-}
-
 bool ImportCoordinator::movesOriginalsIntoQuorvaneFolder() const {
   return settingsRepo_->load().capture.originalFileBehavior ==
          OriginalFileBehavior::fileIntoQuorvaneFolder;
-}
-
-QFuture<bool> ImportCoordinator::redirectScreenshotDestinationToQuorvaneFolder() {
-  return redirect_->redirectToVisibleFolder();
 }
 
 } // namespace quorvane

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "QuorvaneApp/services/ExistingScreenshotImport.h"
+#include "QuorvaneApp/services/FiledOriginalsCheck.h"
 #include "QuorvaneApp/services/FolderWatching.h"
 #include "QuorvaneApp/services/ImportQueue.h"
 #include "QuorvaneApp/services/ImportRetrySchedule.h"
+#include "QuorvaneApp/services/ImportStatus.h"
 #include "QuorvaneApp/services/MonitoringStatus.h"
 #include "QuorvaneApp/services/ScreenshotRedirect.h"
+#include "QuorvaneApp/services/WatchedFolderChoice.h"
 
 #include "CaptureKit/FolderBookmarks.h"
 #include "LibraryKit/ImportPipeline.h"
@@ -28,7 +31,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
 
@@ -57,25 +59,19 @@ namespace quorvane {
 //
 // A façade over its parts: FolderWatching (the watchers), ImportQueue (the candidates' road,
 // the stored queue, the markers and the retries), ScreenshotRedirect (the screenshot tool's
-// folder and the offer) and ExistingScreenshotImport (what the folders already hold). It keeps
-// what the user sees (counts, the last event, the monitoring status, the pause switch) and the
-// folder choices.
+// folder and the offer), ExistingScreenshotImport (what the folders already hold),
+// WatchedFolderChoice (the folder questions and adding folders), FiledOriginalsCheck (originals
+// that changed after their import) and ImportStatus (what the user sees: counts, the last event,
+// the monitoring status). It keeps the pause switch and the files not imported.
 class ImportCoordinator : public QObject {
   Q_OBJECT
   Q_PROPERTY(QStringList watchedPaths READ watchedPaths NOTIFY watchedPathsChanged)
-  Q_PROPERTY(qint64 sessionImportCount READ sessionImportCount NOTIFY countsChanged)
-  Q_PROPERTY(qint64 sessionDuplicateCount READ sessionDuplicateCount NOTIFY countsChanged)
   Q_PROPERTY(int failedImportCount READ failedImportCount NOTIFY countsChanged)
   Q_PROPERTY(QStringList notImportedNames READ notImportedNames NOTIFY countsChanged)
-  Q_PROPERTY(QString lastEventDescription READ lastEventText NOTIFY lastEventDescriptionChanged)
   Q_PROPERTY(bool isWatching READ isWatching NOTIFY isWatchingChanged)
-  Q_PROPERTY(QString monitoringStatus READ monitoringStatusName NOTIFY monitoringStatusChanged)
-  Q_PROPERTY(QString missingFolderName READ missingFolderName NOTIFY monitoringStatusChanged)
   Q_PROPERTY(QString screenshotDirectoryPath READ screenshotDirectoryPathText NOTIFY
                  screenshotDirectoryPathChanged)
   Q_PROPERTY(bool isPaused READ isPaused WRITE setPaused NOTIFY isPausedChanged)
-  Q_PROPERTY(QString pausedReason READ pausedReason NOTIFY monitoringStatusChanged)
-  Q_PROPERTY(QStringList missingFolderPaths READ missingFolderPaths NOTIFY missingFoldersChanged)
 
 public:
   static constexpr std::chrono::milliseconds defaultRescanInterval{900'000};
@@ -95,12 +91,7 @@ public:
   // The one-time question whether the screenshot tool should save into the visible folder.
   using RedirectOffer = ScreenshotRedirect::Offer;
   // A folder question; a cancelled choice is none.
-  struct FolderRequest {
-    QString initialDirectory;
-    QString message; // what the folder is for, shown in the dialog
-    QString prompt;  // the accept button
-    QString title;   // the dialog's title: a few words; the message when empty
-  };
+  using FolderRequest = WatchedFolderChoice::Request;
 
   // Everything the coordinator reaches outside itself; each member has a production default.
   struct Options {
@@ -129,8 +120,8 @@ public:
 
   // ---- observable state ----
   QStringList watchedPaths() const { return folders_->watchedPaths(); }
-  qint64 sessionImportCount() const { return sessionImportCount_; }
-  qint64 sessionDuplicateCount() const { return sessionDuplicateCount_; }
+  // This session's counts, the last event and the monitoring status.
+  ImportStatus &status() const { return *status_; }
   // Files whose import failed and has not succeeded since, and files whose name no path can
   // name, with the reason; sorted by name.
   int failedImportCount() const { return int(notImported().size()); }
@@ -138,18 +129,11 @@ public:
   QStringList notImportedNames() const;
   // Offers every file that is not imported yet once more, given up or not.
   Q_INVOKABLE void retryNotImported();
-  // Files in the import queue (found and not yet imported), for tests.
-  QStringList queuedPaths() const { return queue_->paths(); }
   // Found files that are complete are being imported or wait for their turn (files still being
   // written do not count); work that can wait (recognising text) gives them the cores until
   // importsSettled.
   bool isImporting() const { return pipeline_->working() > 0; }
-  std::optional<QString> lastEventDescription() const { return lastEventDescription_; }
-  QString lastEventText() const { return lastEventDescription_.value_or(QString()); }
   bool isWatching() const { return folders_->isWatching(); }
-  MonitoringStatus monitoringStatus() const { return monitoringStatus_; }
-  QString monitoringStatusName() const; // "active", "paused", "noFolder", "folderMissing"
-  QString missingFolderName() const { return monitoringStatus_.missingName; }
   std::optional<QString> screenshotDirectoryPath() const {
     return folders_->screenshotDirectoryPath();
   }
@@ -163,81 +147,42 @@ public:
   QString pausedReason() const { return blockedReason_; }
   // Stores the switch and stops or restarts watching, also when the value is unchanged.
   void setPaused(bool paused);
-  // Watched folders that could not be found at the last start of watching (moved, renamed or
-  // deleted): they are not watched until chosen again.
-  QStringList missingFolderPaths() const;
 
   // Called with the new item's id after each import.
   std::function<void(const QUuid &)> onImported;
   // A text for the user about a watched import (shown as the transient message).
   std::function<void(const QString &)> onMessage;
-  static QString inRecentlyDeletedMessage() {
-    return tr("This screenshot is already in Recently Deleted.");
-  }
 
   // ---- operations ----
   // Also looks for originals in the visible folder that changed after their item was made.
   Q_INVOKABLE void rescanNow();
-  // Makes again every item whose original in the visible folder grew past the item's content
-  // and still begins with it (a writer that went on with the file after its import, in its new
-  // place). Runs at start and with every rescan; one look at a time.
-  void checkFiledOriginals();
+  // The look for originals changed since their import: at start and with every rescan.
+  FiledOriginalsCheck &filedOriginals() { return *filedOriginals_; }
   Q_INVOKABLE void stopWatching();
   Q_INVOKABLE void startWatchingConfiguredFolders();
   Q_INVOKABLE void restartWatching(); // stop, then start
   Q_INVOKABLE void reconcileScreenshotDirectoryIfChanged();
-  Q_INVOKABLE void chooseFolderInteractively();
-  Q_INVOKABLE void authorizeScreenshotFolder();
-  // Stores the folder (files already in it are not imported) and restarts watching.
-  Q_INVOKABLE void addWatchedFolder(const QString &path);
-  // Asks where the missing folder at `index` of missingFolderPaths went and watches it there.
-  Q_INVOKABLE void chooseMissingFolderAgain(int index);
+  // The folder questions and adding folders to watch.
+  WatchedFolderChoice &folderChoice() const { return *folderChoice_; }
 
   // ---- screenshot destination ----
-  // True when the screenshot tool saves into the visible library folder.
-  Q_INVOKABLE bool screenshotDestinationIsQuorvaneFolder() const;
-  // True when the desktop's screenshot tool has a setting we can point at our folder.
-  Q_INVOKABLE bool canRedirectScreenshotDestination() const;
-  // The installed tools that save into the visible library folder, as the user knows them.
-  QStringList toolsSavingIntoQuorvaneFolder() const;
-  // The tools we can point at the visible folder that do not save there yet.
-  QStringList redirectableToolsElsewhere() const;
-  // The folders other than the visible one that installed tools save into (all watched), and
-  // the tools of one of them.
-  QStringList otherScreenshotFolders() const;
-  QStringList toolsSavingInto(const QString &folder) const;
+  // The screenshot tool's folder: whether it is the visible one, and pointing it there.
+  ScreenshotRedirect &redirect() const { return *redirect_; }
   QString visibleFolderPath() const { return visibleFolder_.rootURL; }
   // True when an import moves the user's file into the visible folder (else it stays put).
   bool movesOriginalsIntoQuorvaneFolder() const;
-  // Marks the offer as made and points the tool at the visible folder; the future tells
-  // whether the tool's setting now names it. Runs off the main thread.
-  QFuture<bool> redirectScreenshotDestinationToQuorvaneFolder();
   // Imports up to `limit` files that the watched folders (the screenshot folder among them)
   // already hold, oldest first; finishes when the last one was handled.
   QFuture<void> importExistingScreenshots(int limit);
 
-  // ---- texts ----
-  static RedirectOffer redirectOffer(const QString &toolName, const QString &currentFolderName);
-  static FolderRequest chooseFolderRequest(const QString &initialDirectory);
-  static FolderRequest authorizeFolderRequest(const QString &initialDirectory);
-
-  // When a file came into being: its birth time, else its modification time.
-  static std::optional<QDateTime> creationTime(const QString &path) {
-    return ExistingScreenshotImport::creationTime(path);
-  }
-
-  // For tests: the pipeline, the rescan timer's interval and the watchers' folders.
+  // For tests: the pipeline and the watchers.
   ImportPipeline &pipeline() { return *pipeline_; }
-  std::chrono::milliseconds rescanInterval() const { return folders_->rescanInterval(); }
-  bool rescanTimerActive() const { return folders_->rescanTimerActive(); }
-  QList<bool> watcherScreenshotsOnly() const;
+  const FolderWatching &folders() const { return *folders_; }
 
 signals:
   void watchedPathsChanged();
   void countsChanged();
-  void lastEventDescriptionChanged();
   void isWatchingChanged();
-  void monitoringStatusChanged();
   void screenshotDirectoryPathChanged();
   void isPausedChanged();
   void missingFoldersChanged();
@@ -245,23 +190,16 @@ signals:
   void candidateHandled(const QString &path, const quorvane::ImportPipeline::Outcome &outcome);
   // isImporting() turned false.
   void importsSettled();
-  // A look of checkFiledOriginals() ended, with the items it made again.
-  void filedOriginalsChecked(const QList<QUuid> &redone);
 
 private:
-  void purgeExpired(const SettingsData &settings);
-  void ensureQuorvaneFolderSetup();
   void reportOutcome(const QString &path, const ImportPipeline::Outcome &outcome, bool existing);
-  bool isInRecentlyDeleted(const QUuid &id) const;
-  void askForFolder(const FolderRequest &request);
   void updateStatus();
-  void setLastEvent(const QString &text);
 
   PersistenceStack &stack_;
   QString libraryRoot_;
   VisibleLibraryFolder visibleFolder_;
   std::shared_ptr<ScreenshotLocationSource> location_;
-  std::function<QFuture<std::optional<QString>>(const FolderRequest &)> chooseFolder_;
+  ImportStatus *status_;
   // Made in the constructor's body, and declared so that they go in reverse: the watchers
   // first; the pipeline before the queue, which awaits its imports and sees the unfinished ones
   // cancelled as the pipeline goes.
@@ -271,15 +209,11 @@ private:
   std::unique_ptr<ExistingScreenshotImport> existing_;
   std::unique_ptr<ScreenshotRedirect> redirect_;
   std::unique_ptr<FolderWatching> folders_;
+  std::unique_ptr<WatchedFolderChoice> folderChoice_;
+  std::unique_ptr<FiledOriginalsCheck> filedOriginals_;
 
-  qint64 sessionImportCount_ = 0;
-  qint64 sessionDuplicateCount_ = 0;
-  std::optional<QString> lastEventDescription_;
-  MonitoringStatus monitoringStatus_ = MonitoringStatus::noFolder();
   bool isPaused_ = false;
   QString blockedReason_;
-  bool checkingOriginals_ = false;
-  QThreadPool checkPool_; // the look for filed originals that changed: one at a time
   QTimer writeAccessCheck_;
   QMetaObject::Connection activationObserver_;
 };

@@ -2,7 +2,6 @@
 
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/CountText.h"
-#include "QuorvaneApp/services/WhenFinished.h"
 
 #include "QuorvaneCore/BrandConfig.h"
 #include "QuorvaneCore/Log.h"
@@ -16,17 +15,8 @@
 namespace quorvane {
 
 AISettingsModel::AISettingsModel(QObject *parent)
-    : QObject(parent), wiring_([this] { rewire(); }),
-      keyReader_([] { return KeychainStore::get(KeychainStore::anthropicAccount); }),
-      keyWriter_([](const std::optional<QString> &value) {
-        return KeychainStore::set(value, KeychainStore::anthropicAccount);
-      }) {
+    : QObject(parent), wiring_([this] { rewire(); }), key_(new AIKeyModel(wiring_, this)) {
   wiring_.start();
-}
-
-void AISettingsModel::setKeyStore(KeyReader reader, KeyWriter writer) {
-  keyReader_ = std::move(reader);
-  keyWriter_ = std::move(writer);
 }
 
 QString AISettingsModel::enableNote() {
@@ -34,10 +24,6 @@ QString AISettingsModel::enableNote() {
             "recognized text is sent to the provider, never the image. Processing uses your own "
             "API key.")
       .arg(BrandConfig::productName);
-}
-
-QString AISettingsModel::keyNote() {
-  return tr("Stored in your desktop's keyring — never in files or logs.");
 }
 
 QString AISettingsModel::limitText() const {
@@ -57,26 +43,11 @@ QString AISettingsModel::usageText() const {
   return tr("%1 of %2").arg(ai_.usedThisMonth).arg(ai_.monthlyLimit);
 }
 
-QString AISettingsModel::keyFieldTitle() const {
-  return keyIsSaved_ ? tr("API key saved in your desktop's keyring") : tr("Anthropic API key");
-}
-
-QString AISettingsModel::keyButtonTitle() const {
-  return keyButtonRemoves() ? tr("Remove") : tr("Save");
-}
-
 void AISettingsModel::setModelDraft(const QString &draft) {
   if (modelDraft_ == draft)
     return;
   modelDraft_ = draft;
   emit modelDraftChanged();
-}
-
-void AISettingsModel::setApiKeyDraft(const QString &draft) {
-  if (apiKeyDraft_ == draft)
-    return;
-  apiKeyDraft_ = draft;
-  emit keyChanged();
 }
 
 void AISettingsModel::loadOnce() {
@@ -90,13 +61,7 @@ void AISettingsModel::loadOnce() {
   emit valuesChanged();
   setModelDraft(ai_.model);
 
-  keyPending_ = true;
-  emit keyChanged();
-  whenFinished(this, keyReader_(), [this](const std::optional<QString> &key) {
-    keyPending_ = false;
-    keyIsSaved_ = key.has_value();
-    emit keyChanged();
-  });
+  key_->load();
 }
 
 bool AISettingsModel::save(const std::function<void(SettingsData::AI &)> &change) {
@@ -148,41 +113,6 @@ void AISettingsModel::setConfirmBeforeSending(bool on) {
 void AISettingsModel::setMonthlyLimit(int limit) {
   const std::int64_t bounded = std::clamp(limit, minimumLimitValue, maximumLimitValue);
   save([bounded](SettingsData::AI &ai) { ai.monthlyLimit = bounded; });
-}
-
-void AISettingsModel::pressKeyButton() {
-  if (keyPending_)
-    return;
-  if (keyButtonRemoves())
-    writeKey(std::nullopt);
-  else if (!apiKeyDraft_.isEmpty())
-    writeKey(apiKeyDraft_);
-}
-
-void AISettingsModel::writeKey(const std::optional<QString> &value) {
-  keyPending_ = true;
-  // The keyring may be asking for its own password meanwhile, in a window of its own.
-  keyMessage_ = waitingText();
-  emit keyChanged();
-  const bool saving = value.has_value();
-  whenFinished(this, keyWriter_(value), [this, saving](const KeychainStore::Outcome &outcome) {
-    keyPending_ = false;
-    keyMessage_.clear();
-    if (outcome) {
-      keyIsSaved_ = saving;
-      if (saving)
-        apiKeyDraft_.clear();
-      // The menus and the inspector offer "Enhance with AI" from now on (or no longer).
-      if (AppServices *services = wiring().services())
-        services->ai().noteKeyChanged();
-    } else {
-      // The draft stays for another try; the keyring's reason shows under the field.
-      keyMessage_ = outcome.message.isEmpty()
-                        ? tr("Your desktop's keyring did not take the change.")
-                        : outcome.message;
-    }
-    emit keyChanged();
-  });
 }
 
 } // namespace quorvane

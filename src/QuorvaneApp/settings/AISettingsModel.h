@@ -1,11 +1,10 @@
 #pragma once
 
+#include "QuorvaneApp/settings/AIKeyModel.h"
 #include "QuorvaneApp/state/AppWiring.h"
 
-#include "Platform/KeychainStore.h"
 #include "QuorvaneCore/SettingsData.h"
 
-#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -16,8 +15,8 @@
 namespace quorvane {
 
 // The AI tab: the five "ai" fields it shows, loaded once per tab, and the API key in the
-// desktop's keyring. Each user action writes exactly its one field at once; loading writes
-// nothing. The key's state follows the keyring's answer, never the button pressed.
+// desktop's keyring (AIKeyModel). Each user action writes exactly its one field at once;
+// loading writes nothing.
 class AISettingsModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -38,29 +37,19 @@ class AISettingsModel : public QObject {
   Q_PROPERTY(int stepperMaximum READ stepperMaximum NOTIFY valuesChanged)
   Q_PROPERTY(QString limitText READ limitText NOTIFY valuesChanged)
   Q_PROPERTY(QString usageText READ usageText NOTIFY valuesChanged)
-  Q_PROPERTY(QString apiKeyDraft READ apiKeyDraft WRITE setApiKeyDraft NOTIFY keyChanged)
-  Q_PROPERTY(bool keyIsSaved READ keyIsSaved NOTIFY keyChanged)
-  Q_PROPERTY(bool keyPending READ keyPending NOTIFY keyChanged)
-  Q_PROPERTY(QString keyMessage READ keyMessage NOTIFY keyChanged)
-  Q_PROPERTY(QString keyFieldTitle READ keyFieldTitle NOTIFY keyChanged)
-  Q_PROPERTY(QString keyButtonTitle READ keyButtonTitle NOTIFY keyChanged)
   Q_PROPERTY(QString enableNote READ enableNote CONSTANT)
   Q_PROPERTY(QString providerName READ providerName CONSTANT)
-  Q_PROPERTY(QString keyNote READ keyNote CONSTANT)
+  Q_PROPERTY(quorvane::AIKeyModel *key READ key CONSTANT)
 
 public:
   static constexpr int minimumLimitValue = 50;
   static constexpr int maximumLimitValue = 5000;
   static constexpr int limitStepValue = 50;
 
-  using KeyReader = std::function<QFuture<std::optional<QString>>()>;
-  using KeyWriter = std::function<QFuture<KeychainStore::Outcome>(const std::optional<QString> &)>;
-
   explicit AISettingsModel(QObject *parent = nullptr);
 
   AppWiring &wiring() { return wiring_; }
-  // Tests replace the keyring.
-  void setKeyStore(KeyReader reader, KeyWriter writer);
+  AIKeyModel *key() const { return key_; }
 
   bool loaded() const { return loaded_; }
   bool aiEnabled() const { return ai_.enabled; }
@@ -78,19 +67,9 @@ public:
 
   QString modelDraft() const { return modelDraft_; }
   void setModelDraft(const QString &draft);
-  QString apiKeyDraft() const { return apiKeyDraft_; }
-  void setApiKeyDraft(const QString &draft);
-  bool keyIsSaved() const { return keyIsSaved_; }
-  static QString waitingText() { return tr("Waiting for your keyring\u2026"); }
-  bool keyPending() const { return keyPending_; }
-  QString keyMessage() const { return keyMessage_; }
-  QString keyFieldTitle() const;
-  QString keyButtonTitle() const;
-  bool keyButtonRemoves() const { return keyIsSaved_ && apiKeyDraft_.isEmpty(); }
 
   static QString enableNote();
   static QString providerName() { return QStringLiteral("Anthropic (Claude)"); }
-  static QString keyNote();
 
   // Reads the "ai" section and whether a key is stored, the first time the tab is shown with a
   // service hub; later calls do nothing.
@@ -104,31 +83,22 @@ public:
   Q_INVOKABLE void setProcessAutomatically(bool on);
   Q_INVOKABLE void setConfirmBeforeSending(bool on);
   Q_INVOKABLE void setMonthlyLimit(int limit); // kept within the stepper's bounds
-  // "Save" stores the draft, "Remove" deletes the stored key; nothing while a call is pending.
-  Q_INVOKABLE void pressKeyButton();
 
 signals:
   void valuesChanged();
   void modelDraftChanged();
-  void keyChanged();
 
 private:
   void rewire() {}
   // True when the store took the change at once. While another program holds the store the
   // change waits without holding up the window; refused, the values are the stored ones again.
   bool save(const std::function<void(SettingsData::AI &)> &change);
-  void writeKey(const std::optional<QString> &value);
 
   AppWiring wiring_;
-  KeyReader keyReader_;
-  KeyWriter keyWriter_;
   SettingsData::AI ai_;
   bool loaded_ = false;
   QString modelDraft_;
-  QString apiKeyDraft_;
-  bool keyIsSaved_ = false;
-  bool keyPending_ = false;
-  QString keyMessage_;
+  AIKeyModel *key_;
 };
 
 } // namespace quorvane

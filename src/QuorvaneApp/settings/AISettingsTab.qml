@@ -87,39 +87,39 @@ Item {
                     objectName: "keyField"
                     FocusRing {}
                     Layout.fillWidth: true
-                    enabled: !ai.keyPending
+                    enabled: !ai.key.pending
                     echoMode: TextInput.Password
-                    placeholderText: ai.keyFieldTitle
-                    text: ai.apiKeyDraft
+                    placeholderText: ai.key.fieldTitle
+                    text: ai.key.draft
                     font: Typography.body()
-                    onTextEdited: ai.apiKeyDraft = text
-                    onAccepted: ai.pressKeyButton()
+                    onTextEdited: ai.key.draft = text
+                    onAccepted: ai.key.pressButton()
                 }
                 // Qt 6.4 says no name for a password field: this names it, and keeps the key
                 // off the accessibility bus.
                 SecretFieldName {
                     field: keyField
-                    name: ai.keyFieldTitle
+                    name: ai.key.fieldTitle
                 }
                 Button {
                     objectName: "keyButton"
                     FocusRing {}
-                    text: ai.keyButtonTitle
-                    enabled: !ai.keyPending
-                    onClicked: ai.pressKeyButton()
+                    text: ai.key.buttonTitle
+                    enabled: !ai.key.pending
+                    onClicked: ai.key.pressButton()
                 }
             }
             Text {
                 objectName: "keyMessage"
                 Layout.fillWidth: true
-                visible: ai.keyMessage.length > 0
-                text: ai.keyMessage
+                visible: ai.key.message.length > 0
+                text: ai.key.message
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: Typography.compactCaption()
                 color: Theme.destructive
             }
-            SettingsNote { text: ai.keyNote }
+            SettingsNote { text: ai.key.note }
         }
 
         SettingsSection {

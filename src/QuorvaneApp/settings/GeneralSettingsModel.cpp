@@ -30,12 +30,12 @@ void GeneralSettingsModel::setImporter(ImportCoordinator *importer) {
 }
 
 QStringList GeneralSettingsModel::missingFolders() const {
-  return importer_ ? importer_->missingFolderPaths() : QStringList();
+  return importer_ ? importer_->folderChoice().missingFolderPaths() : QStringList();
 }
 
 void GeneralSettingsModel::chooseMissingFolderAgain(int index) {
   if (importer_)
-    importer_->chooseMissingFolderAgain(index);
+    importer_->folderChoice().chooseMissingFolderAgain(index);
 }
 
 void GeneralSettingsModel::setAutostartPath(const QString &path) {

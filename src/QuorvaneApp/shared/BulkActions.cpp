@@ -35,7 +35,8 @@ BulkActions::BulkActions(QObject *parent) : QObject(parent) {
 
 void BulkActions::rewire() {
   if (AppModel *model = wiring_.appModel())
-    wiring_.track(connect(model, &AppModel::selectedIDsChanged, this, &BulkActions::stateChanged));
+    wiring_.track(connect(model->itemSelection(), &ItemSelection::selectedIDsChanged, this,
+                          &BulkActions::stateChanged));
   emit stateChanged();
 }
 
@@ -56,38 +57,38 @@ QString BulkActions::confirmMessage() const {
 
 BulkActions::State BulkActions::state() const {
   const AppModel *model = wiring_.appModel();
-  return stateFor(model ? model->selectedIDs().size() : 0);
+  return stateFor(model ? model->itemSelection()->selectedIDs().size() : 0);
 }
 
 void BulkActions::selectAll() {
   if (AppModel *model = wiring_.appModel(); model && items_)
-    model->setSelectedIDs(items_->ids());
+    model->itemSelection()->setSelectedIDs(items_->ids());
 }
 
 void BulkActions::archiveSelection(AppModel &model, AppServices *services) {
   if (services)
-    services->itemActions().archive(model.selectedIDs());
-  model.clearSelection();
+    services->itemActions().archive(model.itemSelection()->selectedIDs());
+  model.itemSelection()->clearSelection();
 }
 
 void BulkActions::deleteSelection(AppModel &model, AppServices *services) {
-  ItemDeletion::moveToRecentlyDeleted(services, &model, model.selectedIDs());
+  ItemDeletion::moveToRecentlyDeleted(services, &model, model.itemSelection()->selectedIDs());
 }
 
 bool BulkActions::stackSelection(AppModel &model, AppServices *services) {
-  if (!services || !services->markdown().createManualStack(model.selectedIDs()))
+  if (!services || !services->markdown().createManualStack(model.itemSelection()->selectedIDs()))
     return false;
-  model.clearSelection();
+  model.itemSelection()->clearSelection();
   return true;
 }
 
 void BulkActions::pressSelectDone(AppModel &model) {
-  if (model.selectionMode()) {
-    model.clearSelection();
+  if (model.itemSelection()->selectionMode()) {
+    model.itemSelection()->clearSelection();
     return;
   }
-  model.setSelectionMode(true);
-  model.setSelectedIDs({});
+  model.itemSelection()->setSelectionMode(true);
+  model.itemSelection()->setSelectedIDs({});
 }
 
 void BulkActions::archive() {
@@ -115,11 +116,11 @@ void BulkActions::listClick(const QString &text, int modifiers) {
   const auto id = QUuid::fromString(text);
   if (id.isNull())
     return;
-  QList<QUuid> selected = model->selectedIDs();
+  QList<QUuid> selected = model->itemSelection()->selectedIDs();
   const Qt::KeyboardModifiers mods(modifiers);
-  if (mods.testFlag(Qt::ShiftModifier) && model->primarySelectedID()) {
+  if (mods.testFlag(Qt::ShiftModifier) && model->itemSelection()->primarySelectedID()) {
     const QList<QUuid> shown = items_->ids();
-    const qsizetype from = shown.indexOf(*model->primarySelectedID());
+    const qsizetype from = shown.indexOf(*model->itemSelection()->primarySelectedID());
     const qsizetype to = shown.indexOf(id);
     if (from >= 0 && to >= 0) {
       for (qsizetype i = std::min(from, to); i <= std::max(from, to); ++i) {
@@ -143,8 +144,8 @@ void BulkActions::listClick(const QString &text, int modifiers) {
 
 void BulkActions::setListSelection(const QList<QUuid> &ids) {
   AppModel *model = wiring_.appModel();
-  const auto primary = primaryAfterListChange(ids, model->primarySelectedID());
-  model->setSelectedIDs(ids, primary);
+  const auto primary = primaryAfterListChange(ids, model->itemSelection()->primarySelectedID());
+  model->itemSelection()->setSelectedIDs(ids, primary);
 }
 
 } // namespace quorvane

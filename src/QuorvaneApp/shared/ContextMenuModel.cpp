@@ -113,7 +113,7 @@ QVariantList ContextMenuModel::entries(const QString &itemId) {
   if (!id || !wiring_.services() || !wiring_.appModel())
     return out;
   builtFor_ = *id;
-  builtTargets_ = targets(*id, wiring_.appModel()->selectedIDs());
+  builtTargets_ = targets(*id, wiring_.appModel()->itemSelection()->selectedIDs());
   if (!aiIsConfigured)
     refreshAIConfigured(); // for the next menu: AI may be set up or turned off meanwhile
   const Facts facts = factsFor(*id);
@@ -182,7 +182,8 @@ void ContextMenuModel::trigger(const QString &itemId, const QString &key, const 
     return;
   // The targets are those the entries were built with.
   const QList<QUuid> targetIDs =
-      builtFor_ == *id ? builtTargets_ : targets(*id, wiring_.appModel()->selectedIDs());
+      builtFor_ == *id ? builtTargets_
+                       : targets(*id, wiring_.appModel()->itemSelection()->selectedIDs());
   AppServices &services = *wiring_.services();
   if (key == QStringLiteral("archive") || key == QStringLiteral("moveToInbox")) {
     // The clicked item's state is read again at the click.
@@ -270,14 +271,14 @@ void ContextMenuModel::moveToTrash(const QString &itemId) {
   // Selection mode stays; the item leaves the selection once it went.
   services->itemActions().moveToRecentlyDeleted(
       {*id}, [model = QPointer<AppModel>(wiring_.appModel()), id = *id](const QList<QUuid> &gone) {
-        if (!model || !gone.contains(id) || !model->isSelected(id))
+        if (!model || !gone.contains(id) || !model->itemSelection()->isSelected(id))
           return;
-        QList<QUuid> kept = model->selectedIDs();
+        QList<QUuid> kept = model->itemSelection()->selectedIDs();
         kept.removeAll(id);
-        std::optional<QUuid> primary = model->primarySelectedID();
+        std::optional<QUuid> primary = model->itemSelection()->primarySelectedID();
         if (primary == id)
           primary = kept.isEmpty() ? std::nullopt : std::optional<QUuid>(kept.first());
-        model->setSelectedIDs(kept, primary);
+        model->itemSelection()->setSelectedIDs(kept, primary);
       });
 }
 

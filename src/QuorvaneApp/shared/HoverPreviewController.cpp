@@ -65,7 +65,8 @@ HoverPreviewController *HoverPreviewController::of(AppModel *model) {
           model->findChild<HoverPreviewController *>(QString(), Qt::FindDirectChildrenOnly))
     return found;
   auto *preview = new HoverPreviewController(model);
-  connect(model, &AppModel::layoutApplying, preview, &HoverPreviewController::hideNow);
+  connect(model->docking(), &WindowDocking::layoutApplying, preview,
+          &HoverPreviewController::hideNow);
   return preview;
 }
 
@@ -126,7 +127,7 @@ void HoverPreviewController::showPending(quint64 token) {
       screen ? int(std::max(screen->geometry().width(), screen->geometry().height()) *
                    screen->devicePixelRatio())
              : 4096;
-  ++reads_;
+  ++counts_.reads;
   auto *watcher = new QFutureWatcher<std::optional<QImage>>(this);
   connect(watcher, &QFutureWatcherBase::finished, this,
           [this, watcher, token, request, presentImage] {
@@ -163,7 +164,7 @@ void HoverPreviewController::present(const QSizeF &contentSize, const Request &r
     scrimFrame_ = screen->geometry();
     if (!scrimShown_) {
       scrimShown_ = true;
-      ++scrimFades_;
+      ++counts_.scrimFades;
       emit scrimFadeIn();
     }
     emit scrimChanged();
@@ -177,7 +178,7 @@ void HoverPreviewController::present(const QSizeF &contentSize, const Request &r
   if (!shown_ || !anchor_)
     anchor_ = request.window;
   shown_ = true;
-  ++presentations_;
+  ++counts_.presentations;
   emit presentationChanged();
 }
 

@@ -131,10 +131,13 @@ public:
   QWindow *anchorWindow() const { return anchor_; }
   std::optional<QString> hoveredPath() const { return hoveredPath_; }
 
-  // Counters the tests read: files read, scrim fade-ins, presentations.
-  int reads() const { return reads_; }
-  int scrimFades() const { return scrimFades_; }
-  int presentations() const { return presentations_; }
+  // Counters the tests read.
+  struct Counts {
+    int reads = 0;         // files read
+    int scrimFades = 0;    // scrim fade-ins
+    int presentations = 0; // previews put on show
+  };
+  const Counts &counts() const { return counts_; }
 
 signals:
   void presentationChanged();
@@ -173,9 +176,7 @@ private:
   bool scrimShown_ = false;
   bool scrimDrawn_ = false;
   QRect scrimFrame_;
-  int reads_ = 0;
-  int scrimFades_ = 0;
-  int presentations_ = 0;
+  Counts counts_;
 };
 
 } // namespace quorvane

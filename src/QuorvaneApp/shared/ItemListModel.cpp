@@ -1,7 +1,6 @@
 #include "QuorvaneApp/shared/ItemListModel.h"
 
 #include "QuorvaneApp/services/SectionQuery.h"
-#include "QuorvaneApp/shared/RelativeTime.h"
 #include "QuorvaneApp/state/RowsInPlace.h"
 
 #include "PersistenceKit/SystemCategories.h"
@@ -16,19 +15,11 @@
 namespace quorvane {
 
 ItemListModel::ItemListModel(QObject *parent)
-    : QAbstractListModel(parent), rows_(new GridRowsModel(this)) {
+    : QAbstractListModel(parent), rows_(new GridRowsModel(this)), times_(new ItemTimes(this)),
+      emptyText_(new EmptySectionText(wiring_, this)) {
   rows_->setCellData([this](qsizetype position) { return QVariant(cell(position)); });
-  tick_.setInterval(relativeTimeTickMs);
-  connect(&tick_, &QTimer::timeout, this, &ItemListModel::nowChanged);
-  tick_.start();
-  midnight_.setSingleShot(true);
-  connect(&midnight_, &QTimer::timeout, this, [this] {
-    // The day titles change at midnight: "Today" becomes "Yesterday".
-    rebuildRows();
-    emit nowChanged();
-    armMidnight();
-  });
-  armMidnight();
+  // The day titles change at midnight: "Today" becomes "Yesterday".
+  connect(times_, &ItemTimes::dayChanged, this, [this] { rebuildRows(); });
   // The first query waits until the model is complete: componentComplete when QML builds it,
   // a wiring change or reload() when C++ does.
   deferred_ = true;
@@ -36,33 +27,23 @@ ItemListModel::ItemListModel(QObject *parent)
   deferred_ = false;
 }
 
-void ItemListModel::armMidnight() {
-  midnight_.start(int(std::min<qint64>(grouping_.msecsToNextMidnight() + 500, 24LL * 3600 * 1000)));
-}
-
-void ItemListModel::setGrouping(TimelineGrouping grouping) {
-  grouping_ = std::move(grouping);
-  rebuildRows();
-  emit nowChanged();
-  armMidnight();
-}
-
 void ItemListModel::rewire() {
   if (PersistenceStack *store = wiring_.store())
     wiring_.track(
         connect(store, &PersistenceStack::changed, this, [this] { storeChanges_.changed(); }));
   if (AppModel *model = wiring_.appModel()) {
-    wiring_.track(connect(model, &AppModel::searchTextChanged, this, [this] {
+    wiring_.track(connect(model->search(), &SearchState::textChanged, this, [this] {
       present(true);
-      emit emptyTextChanged();
+      emit emptyText_->changed();
     }));
-    wiring_.track(connect(model, &AppModel::searchResultsChanged, this, [this] { present(true); }));
-    wiring_.track(connect(model, &AppModel::searchIndexRebuildingChanged, this,
-                          &ItemListModel::emptyTextChanged));
     wiring_.track(
-        connect(model, &AppModel::searchRunningChanged, this, &ItemListModel::emptyTextChanged));
+        connect(model->search(), &SearchState::resultsChanged, this, [this] { present(true); }));
+    wiring_.track(connect(model->search(), &SearchState::indexRebuildingChanged, emptyText_,
+                          &EmptySectionText::changed));
+    wiring_.track(connect(model->search(), &SearchState::runningChanged, emptyText_,
+                          &EmptySectionText::changed));
   }
-  emit emptyTextChanged();
+  emit emptyText_->changed();
   refresh();
 }
 
@@ -71,7 +52,7 @@ void ItemListModel::setSection(const SidebarItem &section) {
     return;
   section_ = section;
   emit sectionChanged();
-  emit emptyTextChanged();
+  emptyText_->setSection(section);
   refresh();
 }
 
@@ -118,7 +99,8 @@ bool ItemListModel::query() {
   if (same && stamp == queriedStamp_)
     return false; // nothing was written since the last query
   // Held cards may be stale now; rows whose keys changed are told so, and read again when shown.
-  forgetCards();
+  cards_.clear();
+  titleMatches_.clear();
   // Only this connection wrote since: the items it changed are read again, not the whole list
   // (a burst into a large library would read every key once per batch).
   if (same && queriedStamp_ && stamp->second == queriedStamp_->second && queriedMark_) {
@@ -155,83 +137,27 @@ bool ItemListModel::query() {
   return true;
 }
 
-void ItemListModel::forgetCards() {
-  cards_.clear();
-  windows_.clear();
-  textHits_.reset();
-  titles_.reset();
-}
-
-const SectionQuery::ItemCard *ItemListModel::heldCard(qsizetype row) const {
-  if (row < 0 || row >= items_.size())
-    return nullptr;
-  const QUuid &id = items_.at(row).id;
-  if (const auto found = cards_.constFind(id); found != cards_.constEnd())
-    return &found.value();
-  PersistenceStack *store = wiring_.store();
-  if (!store)
-    return nullptr;
-  // The whole window around the row: the neighbours are asked for next.
-  const qsizetype first = row / windowRows_ * windowRows_;
-  const qsizetype end = std::min<qsizetype>(first + windowRows_, items_.size());
-  QList<QUuid> window;
-  window.reserve(end - first);
-  for (qsizetype i = first; i < end; ++i) {
-    if (!cards_.contains(items_.at(i).id))
-      window.append(items_.at(i).id);
-  }
-  try {
-    QHash<QUuid, SectionQuery::ItemCard> read = SectionQuery::fetchCards(*store, window);
-    for (auto it = read.begin(); it != read.end(); ++it)
-      cards_.insert(it.key(), std::move(it.value()));
-  } catch (const std::exception &) {
-    return nullptr;
-  }
-  windows_.append(std::move(window));
-  while (windows_.size() > keptWindows) {
-    for (const QUuid &old : windows_.takeFirst())
-      cards_.remove(old);
-  }
-  const auto found = cards_.constFind(id);
-  return found != cards_.constEnd() ? &found.value() : nullptr;
-}
-
 std::optional<SectionQuery::ItemCard> ItemListModel::card(int row) const {
-  const SectionQuery::ItemCard *held = heldCard(row);
+  const SectionQuery::ItemCard *held = cards_.card(items_, row, wiring_.store());
   return held ? std::optional(*held) : std::nullopt;
-}
-
-bool ItemListModel::textMatches(const QUuid &id) const {
-  const AppModel *model = wiring_.appModel();
-  PersistenceStack *store = wiring_.store();
-  if (!model || !store)
-    return false;
-  if (!textHits_ || textHitsFor_ != model->searchText()) {
-    textHitsFor_ = model->searchText();
-    try {
-      if (!titles_)
-        titles_ = SectionQuery::titlesAndSources(*store);
-      textHits_ = SectionQuery::idsWhereTitleOrSourceContains(*titles_, textHitsFor_);
-    } catch (const std::exception &) {
-      textHits_ = QSet<QUuid>();
-    }
-  }
-  return textHits_->contains(id);
 }
 
 void ItemListModel::present(bool selectionFollows) {
   if (deferred_)
     return;
   AppModel *model = wiring_.appModel();
-  if (!model || model->searchText().isEmpty()) {
+  if (!model || model->search()->text().isEmpty()) {
     // The titles are held only while a search is shown.
-    titles_.reset();
-    textHits_.reset();
+    titleMatches_.clear();
   }
+  PersistenceStack *store = wiring_.store();
   const QList<SectionQuery::ItemKey> shown =
       model && searched_
-          ? model->applySearch(
-                queried_, [this](const SectionQuery::ItemKey &key) { return textMatches(key.id); })
+          ? model->search()->apply(queried_,
+                                   [this, model, store](const SectionQuery::ItemKey &key) {
+                                     return store && titleMatches_.contains(
+                                                         *store, model->search()->text(), key.id);
+                                   })
           : queried_;
   const int before = int(items_.size());
   QSet<QUuid> changed;
@@ -247,18 +173,19 @@ void ItemListModel::present(bool selectionFollows) {
   if (before != items_.size())
     emit countChanged();
   rebuildRows(changed);
-  if (selectionFollows && model && wiring_.store() && !model->selectedIDs().isEmpty()) {
+  if (selectionFollows && model && wiring_.store() &&
+      !model->itemSelection()->selectedIDs().isEmpty()) {
     // The selected items still listed: a pass over the list, no set of every id.
-    const QList<QUuid> selected = model->selectedIDs();
+    const QList<QUuid> selected = model->itemSelection()->selectedIDs();
     QSet<QUuid> wanted(selected.begin(), selected.end());
-    if (const std::optional<QUuid> primary = model->primarySelectedID())
+    if (const std::optional<QUuid> primary = model->itemSelection()->primarySelectedID())
       wanted.insert(*primary);
     QSet<QUuid> listed;
     for (const SectionQuery::ItemKey &item : std::as_const(items_)) {
       if (wanted.contains(item.id))
         listed.insert(item.id);
     }
-    model->retainSelection(listed);
+    model->itemSelection()->retainSelection(listed);
   }
 }
 
@@ -287,14 +214,6 @@ QStringList ItemListModel::idTexts() const {
   return out;
 }
 
-QList<TimelineGrouping::DayGroup> ItemListModel::dayGroups() const {
-  QList<QDateTime> dates;
-  dates.reserve(items_.size());
-  for (const SectionQuery::ItemKey &item : items_)
-    dates.append(item.captureDate);
-  return grouping_.group(dates);
-}
-
 void ItemListModel::rebuildRows(const QSet<QUuid> &changed) {
   GridRowsModel::Layout layout;
   layout.columns = columns_;
@@ -305,9 +224,14 @@ void ItemListModel::rebuildRows(const QSet<QUuid> &changed) {
     // order needs the positions spelled out.
     bool inListOrder = true;
     qsizetype next = 0;
-    const QList<TimelineGrouping::DayGroup> groups = dayGroups();
+    const TimelineGrouping &grouping = times_->grouping();
+    QList<QDateTime> dates;
+    dates.reserve(items_.size());
+    for (const SectionQuery::ItemKey &item : std::as_const(items_))
+      dates.append(item.captureDate);
+    const QList<TimelineGrouping::DayGroup> groups = grouping.group(dates);
     for (const auto &group : groups) {
-      layout.groups.append({grouping_.dayLabel(group.day), next, group.indices.size()});
+      layout.groups.append({grouping.dayLabel(group.day), next, group.indices.size()});
       for (const qsizetype position : group.indices)
         inListOrder = inListOrder && position == next++;
     }
@@ -336,16 +260,16 @@ QVariant ItemListModel::data(const QModelIndex &index, int role) const {
   case CaptureDateRole:
     return key.captureDate;
   case SnippetRole:
-    if (const AppModel *model = wiring_.appModel(); model && !model->searchText().isEmpty()) {
-      if (const auto found = model->searchSnippets().constFind(key.id);
-          found != model->searchSnippets().constEnd())
+    if (const AppModel *model = wiring_.appModel(); model && !model->search()->text().isEmpty()) {
+      if (const auto found = model->search()->snippets().constFind(key.id);
+          found != model->search()->snippets().constEnd())
         return found.value();
     }
     return {};
   default:
     break;
   }
-  const SectionQuery::ItemCard *card = heldCard(index.row());
+  const SectionQuery::ItemCard *card = cards_.card(items_, index.row(), wiring_.store());
   if (!card)
     return {};
   const SectionQuery::ItemRow &item = card->row;
@@ -408,76 +332,6 @@ QVariantMap ItemListModel::cell(qsizetype row) const {
 
 QVariantMap ItemListModel::itemData(int row) const {
   return row >= 0 && row < items_.size() ? cell(row) : QVariantMap();
-}
-
-QString ItemListModel::subtitle(const QVariant &sourceAppName, const QDateTime &captureDate,
-                                const QDateTime &now) const {
-  const QString date = RelativeTime::named(captureDate, now.isValid() ? now : grouping_.now());
-  const QString app = sourceAppName.isNull() ? QString() : sourceAppName.toString();
-  return app.isEmpty() ? date : app + QStringLiteral(" \u00B7 ") + date;
-}
-
-QString ItemListModel::elapsed(const QDateTime &captureDate, const QDateTime &now) const {
-  return RelativeTime::elapsed(captureDate, now.isValid() ? now : grouping_.now());
-}
-
-QString ItemListModel::emptyHeadline() const {
-  const AppModel *model = wiring_.appModel();
-  if (model && !model->searchText().isEmpty() && model->searchIndexRebuilding())
-    return tr("Search is being rebuilt.");
-  if (model && !model->searchText().isEmpty())
-    return model->searchRunning() ? tr("Searching\u2026") : tr("Nothing matches.");
-  switch (section_.kind()) {
-  case SidebarItem::Kind::inbox:
-    return tr("It's already organized.");
-  case SidebarItem::Kind::favorites:
-    return tr("The ones worth keeping close.");
-  case SidebarItem::Kind::unorganized:
-    return tr("Nothing slips through.");
-  default:
-    return tr("Every screenshot, in time.");
-  }
-}
-
-QString ItemListModel::emptyMessage() const {
-  const AppModel *model = wiring_.appModel();
-  if (model && !model->searchText().isEmpty() && model->searchIndexRebuilding())
-    return tr("The search index was damaged and is being rebuilt from your library; "
-              "results for \u201C%1\u201D appear when it is done.")
-        .arg(model->searchText());
-  if (model && model->searchRunning())
-    return tr("Looking inside screenshot text, titles, tags, notes, and projects.");
-  if (model && !model->searchText().isEmpty())
-    return tr("No screenshots match \u201C%1\u201D \u2014 search looks inside screenshot text, "
-              "titles, tags, notes, and projects.")
-        .arg(model->searchText());
-  switch (section_.kind()) {
-  case SidebarItem::Kind::inbox:
-    // The system screenshot key here is Print Screen.
-    return tr("Your library starts with your next screenshot. Press Print Screen "
-              "\u2014 new screenshots land here on their own.");
-  case SidebarItem::Kind::favorites:
-    return tr("Press F or click the heart on any screenshot to keep it here.");
-  case SidebarItem::Kind::unorganized:
-    return tr("Screenshots with no project, category, or tag gather here until you file them.");
-  default:
-    return tr("Your whole library, grouped by day. Take a screenshot to begin.");
-  }
-}
-
-QString ItemListModel::emptySymbol() const {
-  if (const AppModel *model = wiring_.appModel(); model && !model->searchText().isEmpty())
-    return QStringLiteral("magnifyingglass");
-  switch (section_.kind()) {
-  case SidebarItem::Kind::inbox:
-    return QStringLiteral("tray");
-  case SidebarItem::Kind::favorites:
-    return QStringLiteral("heart");
-  case SidebarItem::Kind::unorganized:
-    return QStringLiteral("square.stack.3d.up.slash");
-  default:
-    return QStringLiteral("calendar.day.timeline.left");
-  }
 }
 
 } // namespace quorvane

@@ -2,8 +2,12 @@
 
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/SectionQuery.h"
+#include "QuorvaneApp/shared/CardWindows.h"
+#include "QuorvaneApp/shared/EmptySectionText.h"
 #include "QuorvaneApp/shared/GridRowsModel.h"
+#include "QuorvaneApp/shared/ItemTimes.h"
 #include "QuorvaneApp/shared/TimelineGrouping.h"
+#include "QuorvaneApp/shared/TitleMatches.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppWiring.h"
 #include "QuorvaneApp/state/ChangeBatcher.h"
@@ -18,7 +22,6 @@
 #include <QQmlParserStatus>
 #include <QSet>
 #include <QStringList>
-#include <QTimer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -39,10 +42,8 @@ class ItemListModel : public QAbstractListModel, public QQmlParserStatus {
   Q_PROPERTY(int columns READ columns WRITE setColumns NOTIFY columnsChanged)
   Q_PROPERTY(bool grouped READ grouped WRITE setGrouped NOTIFY groupedChanged)
   Q_PROPERTY(quorvane::GridRowsModel *rows READ rows CONSTANT)
-  Q_PROPERTY(QDateTime now READ now NOTIFY nowChanged)
-  Q_PROPERTY(QString emptyHeadline READ emptyHeadline NOTIFY emptyTextChanged)
-  Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY emptyTextChanged)
-  Q_PROPERTY(QString emptySymbol READ emptySymbol NOTIFY emptyTextChanged)
+  Q_PROPERTY(quorvane::ItemTimes *times READ times CONSTANT)
+  Q_PROPERTY(quorvane::EmptySectionText *emptyText READ emptyText CONSTANT)
 
 public:
   enum Role {
@@ -61,12 +62,6 @@ public:
     InStackRole,
     ThumbnailPathRole,
   };
-
-  // How often the live relative times are refreshed.
-  static constexpr int relativeTimeTickMs = 30'000;
-  // Cards read at once around a row a view asks about, and how many such windows are kept.
-  static constexpr int defaultWindowRows = 200;
-  static constexpr int keptWindows = 4;
 
   explicit ItemListModel(QObject *parent = nullptr);
 
@@ -89,26 +84,17 @@ public:
   bool grouped() const { return grouped_; }
   void setGrouped(bool grouped);
   GridRowsModel *rows() const { return rows_; }
-  QDateTime now() const { return grouping_.now(); }
+  // The cards' times and day titles.
+  ItemTimes *times() const { return times_; }
+  EmptySectionText *emptyText() const { return emptyText_; }
 
-  QString emptyHeadline() const;
-  QString emptyMessage() const;
-  QString emptySymbol() const;
-
-  // The displayed list, its ids and its day groups.
+  // The displayed list and its ids.
   const QList<SectionQuery::ItemKey> &keys() const { return items_; }
   // The card of a shown row, read from the store when its window is not held; none when the
   // row is out of range or the store cannot answer.
   std::optional<SectionQuery::ItemCard> card(int row) const;
   QList<QUuid> ids() const;
-  QList<TimelineGrouping::DayGroup> dayGroups() const;
-  QString dayLabel(const QDate &day) const { return grouping_.dayLabel(day); }
 
-  // Card subtitle: "App · yesterday", or the relative date alone.
-  Q_INVOKABLE QString subtitle(const QVariant &sourceAppName, const QDateTime &captureDate,
-                               const QDateTime &now) const;
-  // The row's live elapsed time.
-  Q_INVOKABLE QString elapsed(const QDateTime &captureDate, const QDateTime &now) const;
   Q_INVOKABLE QVariantMap itemData(int row) const;
   Q_INVOKABLE QStringList idTexts() const;
 
@@ -116,12 +102,8 @@ public:
   void classBegin() override { deferred_ = true; }
   void componentComplete() override;
 
-  // Tests stand at a fixed moment in a fixed zone.
-  void setGrouping(TimelineGrouping grouping);
-  // Tests use small windows to cross their edges with a few items.
-  void setWindowRows(int rows) { windowRows_ = std::max(1, rows); }
-  // The cards held now, for tests.
-  qsizetype heldCards() const { return cards_.size(); }
+  // The cards read from the store lately (tests size their windows).
+  CardWindows &cardWindows() { return cards_; }
   // How store changes are batched; tests set its interval.
   ChangeBatcher &storeChanges() { return storeChanges_; }
 
@@ -134,8 +116,6 @@ signals:
   void countChanged();
   void columnsChanged();
   void groupedChanged();
-  void nowChanged();
-  void emptyTextChanged();
 
 protected:
   // The section's keys; a model with its own filter lists other items.
@@ -164,14 +144,7 @@ private:
   // ids that are no longer shown (after a section or search change).
   void present(bool selectionFollows);
   void rebuildRows(const QSet<QUuid> &changed = {});
-  void armMidnight();
   QVariantMap cell(qsizetype index) const;
-  // The held card of a shown row, reading its window first when needed.
-  const SectionQuery::ItemCard *heldCard(qsizetype row) const;
-  // Whether an item's title or source contains the current search text (read once per text
-  // and store state).
-  bool textMatches(const QUuid &id) const;
-  void forgetCards();
 
   SidebarItem section_ = SidebarItem(SidebarItem::Kind::inbox);
   // The store queried last, as it was then, and the section queried; a stamp tells nothing
@@ -186,20 +159,15 @@ private:
   // as changed (the snippets moved).
   friend struct RowsInPlace;
   QList<SectionQuery::ItemKey> items_;
-  // Cards of the rows read lately, by id, and the windows they were read in, oldest first.
-  mutable QHash<QUuid, SectionQuery::ItemCard> cards_;
-  mutable QList<QList<QUuid>> windows_;
-  int windowRows_ = defaultWindowRows;
-  // The items whose title or source holds the search text, for the text and store state read.
-  mutable std::optional<QSet<QUuid>> textHits_;
-  mutable QString textHitsFor_;
-  mutable std::shared_ptr<const QList<SectionQuery::TitleAndSource>> titles_;
+  // Cards of the rows read lately, a window at a time.
+  mutable CardWindows cards_;
+  // The items whose title or source holds the search text.
+  TitleMatches titleMatches_;
   int columns_ = 3;
   bool grouped_ = false;
   GridRowsModel *rows_;
-  TimelineGrouping grouping_;
-  QTimer tick_;
-  QTimer midnight_;
+  ItemTimes *times_;
+  EmptySectionText *emptyText_;
   bool deferred_ = false;
   ChangeBatcher storeChanges_{[this] { reload(); }};
   AppWiring wiring_{[this] { rewire(); }};

@@ -11,7 +11,8 @@ ShareButtonState::ShareButtonState(QObject *parent) : QObject(parent) {
 
 void ShareButtonState::rewire() {
   if (AppModel *model = wiring_.appModel())
-    wiring_.track(connect(model, &AppModel::selectedIDsChanged, this, &ShareButtonState::changed));
+    wiring_.track(connect(model->itemSelection(), &ItemSelection::selectedIDsChanged, this,
+                          &ShareButtonState::changed));
   emit changed();
 }
 
@@ -26,7 +27,7 @@ QString ShareButtonState::accessibleValueFor(int count) {
 }
 
 int ShareButtonState::count() const {
-  return wiring_.appModel() ? int(wiring_.appModel()->selectedIDs().size()) : 0;
+  return wiring_.appModel() ? int(wiring_.appModel()->itemSelection()->selectedIDs().size()) : 0;
 }
 
 void ShareButtonState::share(const QRectF &frame) {
@@ -34,9 +35,10 @@ void ShareButtonState::share(const QRectF &frame) {
   AppServices *services = wiring_.services();
   if (!model || !services || !services->sharing() || count() == 0)
     return;
-  const QList<ScreenshotItem> items = services->items(model->selectedIDs());
+  const QList<ScreenshotItem> items = services->items(model->itemSelection()->selectedIDs());
   services->sharing()->presentPicker(services->itemActions().shareCandidates(items),
-                                     model->window(), frame, model->shareEdge());
+                                     model->docking()->window(), frame,
+                                     model->docking()->shareEdge());
 }
 
 } // namespace quorvane

@@ -23,8 +23,8 @@ Item {
     signal openItem(string itemId)
 
     readonly property string itemId: item.itemId || ""
-    readonly property bool selected: AppModel ? AppModel.selectedIDs.indexOf(itemId) >= 0 : false // qmllint disable type
-    readonly property bool selectionMode: AppModel ? AppModel.selectionMode : false
+    readonly property bool selected: AppModel ? AppModel.itemSelection.selectedIDs.indexOf(itemId) >= 0 : false // qmllint disable type
+    readonly property bool selectionMode: AppModel ? AppModel.itemSelection.selectionMode : false
     property bool hovering: hover.hovered
 
     implicitWidth: card.implicitWidth
@@ -39,7 +39,7 @@ Item {
 
     FocusRing {
         control: card
-        shown: root.keyboardFocus && AppModel !== null && AppModel.primarySelectedID === root.itemId
+        shown: root.keyboardFocus && AppModel !== null && AppModel.itemSelection.primarySelectedID === root.itemId
         controlRadius: Theme.metrics.cardCornerRadius
     }
 
@@ -56,7 +56,7 @@ Item {
         objectName: "card"
         width: root.width
         title: root.item.title || ""
-        subtitle: root.listModel ? root.listModel.subtitle(root.item.sourceAppName, root.item.captureDate, root.listModel.now) : ""
+        subtitle: root.listModel ? root.listModel.times.subtitle(root.item.sourceAppName, root.item.captureDate, root.listModel.times.now) : ""
         image: thumb.image
         placeholderSymbol: "photo"
         isFavorite: !!root.item.isFavorite
@@ -116,7 +116,7 @@ Item {
     SingleClickTimer {
         id: singleClick
         property int modifiers: 0
-        onTriggered: AppModel.handleCardClick(root.itemId, modifiers)
+        onTriggered: AppModel.itemSelection.handleCardClick(root.itemId, modifiers)
     }
     TapHandler {
         id: tap

@@ -27,10 +27,11 @@ WatchStatusModel::Presentation WatchStatusModel::present(const Inputs &inputs) {
 WatchStatusModel::WatchStatusModel(ImportCoordinator *coordinator, QObject *parent)
     : QObject(parent), coordinator_(coordinator) {
   if (coordinator) {
-    for (auto signal :
-         {&ImportCoordinator::monitoringStatusChanged, &ImportCoordinator::watchedPathsChanged,
-          &ImportCoordinator::countsChanged, &ImportCoordinator::lastEventDescriptionChanged})
+    for (auto signal : {&ImportCoordinator::watchedPathsChanged, &ImportCoordinator::countsChanged})
       connect(coordinator, signal, this, &WatchStatusModel::refresh);
+    for (auto signal :
+         {&ImportStatus::monitoringStatusChanged, &ImportStatus::lastEventDescriptionChanged})
+      connect(&coordinator->status(), signal, this, &WatchStatusModel::refresh);
     connect(coordinator, &QObject::destroyed, this, &WatchStatusModel::refresh);
   }
   refresh();
@@ -39,10 +40,11 @@ WatchStatusModel::WatchStatusModel(ImportCoordinator *coordinator, QObject *pare
 void WatchStatusModel::refresh() {
   Presentation next;
   if (coordinator_)
-    next = present({coordinator_->monitoringStatus(), coordinator_->watchedPaths(),
-                    coordinator_->sessionImportCount(), coordinator_->sessionDuplicateCount(),
-                    coordinator_->lastEventDescription(), coordinator_->failedImportCount(),
-                    coordinator_->notImported()});
+    next = present({coordinator_->status().monitoringStatus(), coordinator_->watchedPaths(),
+                    coordinator_->status().sessionImportCount(),
+                    coordinator_->status().sessionDuplicateCount(),
+                    coordinator_->status().lastEventDescription(),
+                    coordinator_->failedImportCount(), coordinator_->notImported()});
   current_ = next;
   emit changed();
 }
@@ -50,14 +52,14 @@ void WatchStatusModel::refresh() {
 void WatchStatusModel::activate() {
   if (!coordinator_)
     return;
-  switch (coordinator_->monitoringStatus().kind) {
+  switch (coordinator_->status().monitoringStatus().kind) {
   case MonitoringStatus::Kind::paused:
     if (coordinator_->pausedReason().isEmpty()) // a paused store is not the user's switch
       coordinator_->setPaused(false);
     break;
   case MonitoringStatus::Kind::noFolder:
   case MonitoringStatus::Kind::folderMissing:
-    coordinator_->authorizeScreenshotFolder();
+    coordinator_->folderChoice().authorizeScreenshotFolder();
     break;
   case MonitoringStatus::Kind::active:
     break;

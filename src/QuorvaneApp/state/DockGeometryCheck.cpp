@@ -15,7 +15,7 @@ DockGeometryCheck::DockGeometryCheck(AppModel &model, std::chrono::milliseconds 
   timer_.setInterval(settle);
   connect(&timer_, &QTimer::timeout, this, &DockGeometryCheck::check);
   // Before the layout changes: judged once the window has had time to take the new frame.
-  connect(&model, &AppModel::layoutApplying, this, &DockGeometryCheck::applying,
+  connect(model.docking(), &WindowDocking::layoutApplying, this, &DockGeometryCheck::applying,
           Qt::QueuedConnection);
 }
 
@@ -24,7 +24,7 @@ bool DockGeometryCheck::taken(const QSize &actual) {
 }
 
 void DockGeometryCheck::applying() {
-  if (!isDocked(model_.layout()) || !model_.window()) {
+  if (!isDocked(model_.docking()->layout()) || !model_.docking()->window()) {
     timer_.stop();
     return;
   }
@@ -37,9 +37,9 @@ void DockGeometryCheck::applying() {
 }
 
 void DockGeometryCheck::check() {
-  QWindow *window = model_.window();
+  QWindow *window = model_.docking()->window();
   // A window hidden or minimised meanwhile has no size to judge.
-  if (!isDocked(model_.layout()) || !window || !window->isVisible() ||
+  if (!isDocked(model_.docking()->layout()) || !window || !window->isVisible() ||
       window->windowStates() & Qt::WindowMinimized)
     return;
   if (taken(window->size()))
@@ -49,7 +49,7 @@ void DockGeometryCheck::check() {
     timer_.start();
     return;
   }
-  model_.apply(WindowLayout::full, false);
+  model_.docking()->apply(WindowLayout::full, false);
   emit refused();
 }
 

@@ -12,7 +12,7 @@ void moveToRecentlyDeleted(AppServices *services, AppModel *model, const QList<Q
   // Nothing to wait for: the selection goes at once, as it always did.
   if (!services || ids.isEmpty()) {
     if (model)
-      model->clearSelection();
+      model->itemSelection()->clearSelection();
     return;
   }
   services->itemActions().moveToRecentlyDeleted(
@@ -20,7 +20,7 @@ void moveToRecentlyDeleted(AppServices *services, AppModel *model, const QList<Q
         if (!model)
           return;
         QList<QUuid> gone = deleted;
-        gone.append(missing(*services, model->selectedIDs(), deleted));
+        gone.append(missing(*services, model->itemSelection()->selectedIDs(), deleted));
         if (!gone.isEmpty())
           deselect(*model, gone);
       });
@@ -45,16 +45,16 @@ QList<QUuid> missing(const AppServices &services, const QList<QUuid> &ids,
 }
 
 void deselect(AppModel &model, const QList<QUuid> &deleted) {
-  QList<QUuid> kept = model.selectedIDs();
+  QList<QUuid> kept = model.itemSelection()->selectedIDs();
   kept.removeIf([&deleted](const QUuid &id) { return deleted.contains(id); });
   if (kept.isEmpty()) {
-    model.clearSelection();
+    model.itemSelection()->clearSelection();
     return;
   }
-  std::optional<QUuid> primary = model.primarySelectedID();
+  std::optional<QUuid> primary = model.itemSelection()->primarySelectedID();
   if (primary && deleted.contains(*primary))
     primary = kept.first();
-  model.setSelectedIDs(kept, primary);
+  model.itemSelection()->setSelectedIDs(kept, primary);
 }
 
 } // namespace quorvane::ItemDeletion

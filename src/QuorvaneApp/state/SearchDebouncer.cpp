@@ -14,7 +14,7 @@ SearchDebouncer::SearchDebouncer(AppModel *model, SearchFunction search,
   timer_.setInterval(delay);
   connect(&timer_, &QTimer::timeout, this, &SearchDebouncer::runQuery);
   if (model)
-    connect(model, &AppModel::searchTextChanged, this, &SearchDebouncer::textChanged);
+    connect(model->search(), &SearchState::textChanged, this, &SearchDebouncer::textChanged);
 }
 
 void SearchDebouncer::textChanged() {
@@ -24,20 +24,20 @@ void SearchDebouncer::textChanged() {
   if (!model_)
     return;
   // Spaces count as text: only a truly empty field clears.
-  if (search_ && !model_->searchText().isEmpty()) {
-    model_->setSearchRunning(true);
+  if (search_ && !model_->search()->text().isEmpty()) {
+    model_->search()->setRunning(true);
     timer_.start();
     return;
   }
-  model_->setSearchResults({}, {});
-  model_->setSearchRunning(false);
+  model_->search()->setResults({}, {});
+  model_->search()->setRunning(false);
 }
 
 void SearchDebouncer::runQuery() {
   if (!model_ || !search_)
     return;
   const quint64 generation = generation_;
-  const QString text = model_->searchText();
+  const QString text = model_->search()->text();
   ++queriesStarted_;
   running_ = true;
   // The watcher belongs to this object: once it is gone, nothing is written anywhere.
@@ -50,7 +50,7 @@ void SearchDebouncer::runQuery() {
     if (generation != generation_ || !model_)
       return;
     if (future.isCanceled() || future.resultCount() == 0) {
-      model_->setSearchRunning(false);
+      model_->search()->setRunning(false);
       return;
     }
     QList<QUuid> order;
@@ -61,8 +61,8 @@ void SearchDebouncer::runQuery() {
       order.append(hit.id);
       snippets.insert(hit.id, hit.snippet);
     }
-    model_->setSearchResults(std::move(order), std::move(snippets));
-    model_->setSearchRunning(false);
+    model_->search()->setResults(std::move(order), std::move(snippets));
+    model_->search()->setRunning(false);
   });
   watcher->setFuture(search_(text));
 }

@@ -16,7 +16,7 @@ namespace quorvane {
 class AppModel;
 
 // The one place that asks the search index for the lists: it waits for a pause in the typing
-// of AppModel.searchText, runs one query for the latest text and writes its hits' order and
+// of AppModel.search.text, runs one query for the latest text and writes its hits' order and
 // snippets to the model. A newer text supersedes any query still waiting or running, whose
 // result is dropped; an empty text clears the results at once.
 class SearchDebouncer : public QObject {

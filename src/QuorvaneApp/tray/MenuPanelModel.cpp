@@ -86,7 +86,7 @@ QString MenuPanelModel::watchSubtitle() const {
   if (!importer_)
     return {};
   return watchLabel(importer_->isPaused(), importer_->isWatching(), importer_->watchedPaths(),
-                    importer_->sessionImportCount());
+                    importer_->status().sessionImportCount());
 }
 
 QString MenuPanelModel::watchSymbol() const {
@@ -155,7 +155,7 @@ void MenuPanelModel::refresh() {
 
 void MenuPanelModel::raiseMainWindow() {
   if (AppModel *model = wiring_.appModel())
-    model->requestMainWindow();
+    model->docking()->requestMainWindow();
 }
 
 void MenuPanelModel::openItem(const QString &id) {
@@ -168,7 +168,7 @@ void MenuPanelModel::openItem(const QString &id) {
   // The section first: its list drops selected items it does not show when it changes, and
   // the item may be archived.
   model->setSelection(SidebarItem(SidebarItem::Kind::inbox));
-  model->select(*uuid, false);
+  model->itemSelection()->select(*uuid, false);
 }
 
 void MenuPanelModel::openMain() {

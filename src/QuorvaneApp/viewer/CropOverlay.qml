@@ -10,8 +10,8 @@ Item {
 
     required property ViewerModel viewer
 
-    readonly property rect selection: viewer.cropRect
-    readonly property bool hasSelection: viewer.hasSelection
+    readonly property rect selection: viewer.crop.rect
+    readonly property bool hasSelection: viewer.crop.hasSelection
     readonly property color dim: Qt.rgba(0, 0, 0, 0.45)
 
     // The dimming: the whole area, or four bands around the selection.
@@ -76,7 +76,7 @@ Item {
         Text {
             id: hint
             anchors.centerIn: parent
-            text: overlay.viewer.dragHint
+            text: overlay.viewer.crop.dragHint
             color: "white"
             font: Typography.body()
         }
@@ -95,7 +95,7 @@ Item {
             if (!dragging && Math.hypot(mouse.x - start.x, mouse.y - start.y) < 4)
                 return;
             dragging = true;
-            overlay.viewer.dragTo(start, Qt.point(mouse.x, mouse.y));
+            overlay.viewer.crop.dragTo(start, Qt.point(mouse.x, mouse.y));
         }
         onReleased: dragging = false
     }

@@ -15,7 +15,11 @@
 
 namespace quorvane {
 
-ViewerModel::ViewerModel(QObject *parent) : QObject(parent), wiring_([this] { rewire(); }) {
+ViewerModel::ViewerModel(QObject *parent)
+    : QObject(parent), wiring_([this] { rewire(); }), crop_(new CropSelection(this)) {
+  connect(crop_, &CropSelection::changed, this, &ViewerModel::changed);
+  // The selection fits the image on show; it speaks up only when the size changed.
+  connect(this, &ViewerModel::changed, crop_, [this] { crop_->setImageSize(image_.size()); });
   wiring_.start();
 }
 
@@ -49,49 +53,19 @@ QString ViewerModel::title() const {
 }
 
 bool ViewerModel::canApply() const {
-  return !saving_ && CropMath::isUsable(cropRect_);
-}
-
-void ViewerModel::setContainerSize(const QSizeF &size) {
-  if (size == containerSize_)
-    return;
-  containerSize_ = size;
-  emit changed();
-}
-
-QRectF ViewerModel::displayRect() const {
-  return CropMath::displayRect(containerSize_, image_.size());
-}
-
-QString ViewerModel::cropHelp() {
-  return tr("Drag over the image to select the area to keep");
-}
-
-QString ViewerModel::dragHint() {
-  return tr("Drag to select the area to keep");
+  return !saving_ && CropMath::isUsable(crop_->rect());
 }
 
 void ViewerModel::startCrop() {
   if (!canCrop() || saving_)
     return;
-  cropping_ = true;
-  cropRect_.reset();
-  emit changed();
+  crop_->setActive(true);
 }
 
 void ViewerModel::cancelCrop() {
   if (saving_)
     return;
-  cropping_ = false;
-  cropRect_.reset();
-  emit changed();
-}
-
-void ViewerModel::dragTo(const QPointF &start, const QPointF &current) {
-  if (!cropping_)
-    return;
-  cropRect_ = CropMath::selection(start, current, displayRect());
-  emit changed();
+  crop_->setActive(false);
 }
 
 void ViewerModel::reload() {
@@ -99,8 +73,7 @@ void ViewerModel::reload() {
   ++shownGeneration_;
   if (currentID_ && !saving_) {
     // The selection was made over the crop's pixels, not the item's.
-    cropping_ = false;
-    cropRect_.reset();
+    crop_->setActive(false);
   }
   currentID_.reset();
   loadMedia();
@@ -192,9 +165,11 @@ void ViewerModel::loadPoster(const QString &file, quint64 token) {
 void ViewerModel::applyCrop() {
   AppServices *services = wiring_.services();
   const std::optional<QUuid> id = shownID();
-  if (saving_ || !services || !id || !hasItem_ || image_.isNull() || !cropRect_)
+  const std::optional<QRectF> selection = crop_->rect();
+  if (saving_ || !services || !id || !hasItem_ || image_.isNull() || !selection)
     return;
-  const std::optional<QRect> pixels = CropMath::pixelRect(*cropRect_, displayRect(), image_.size());
+  const std::optional<QRect> pixels =
+      CropMath::pixelRect(*selection, crop_->displayRect(), image_.size());
   if (!pixels)
     return;
   const QImage cropped = image_.copy(*pixels);
@@ -219,10 +194,8 @@ void ViewerModel::applyCrop() {
     if (created && generation != shownGeneration_) {
       // The window was brought back for its item meanwhile: the crop is in the library, the
       // window keeps showing the item.
-      cropping_ = false;
-      cropRect_.reset();
       saving_ = false;
-      emit changed();
+      crop_->setActive(false);
       emit cropFinished(true);
       return;
     }
@@ -234,9 +207,8 @@ void ViewerModel::applyCrop() {
       return;
     }
     currentID_ = created;
-    cropping_ = false;
-    cropRect_.reset();
     saving_ = false;
+    crop_->setActive(false);
     loadMedia();
     emit cropFinished(true);
   });

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "QuorvaneApp/state/AppWiring.h"
+#include "QuorvaneApp/viewer/CropSelection.h"
 
 #include <QImage>
 #include <QObject>
-#include <QRectF>
-#include <QSizeF>
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
@@ -41,13 +40,9 @@ class ViewerModel : public QObject {
   Q_PROPERTY(bool cropping READ cropping NOTIFY changed)
   Q_PROPERTY(bool saving READ saving NOTIFY changed)
   Q_PROPERTY(bool canCrop READ canCrop NOTIFY changed)
-  Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY changed)
-  Q_PROPERTY(QRectF cropRect READ cropRectValue NOTIFY changed)
   Q_PROPERTY(bool canApply READ canApply NOTIFY changed)
-  Q_PROPERTY(QSizeF containerSize READ containerSize WRITE setContainerSize NOTIFY changed)
-  Q_PROPERTY(QRectF displayRect READ displayRect NOTIFY changed)
-  Q_PROPERTY(QString cropHelp READ cropHelp CONSTANT)
-  Q_PROPERTY(QString dragHint READ dragHint CONSTANT)
+  // The selection while cropping, and the area the image is fitted in.
+  Q_PROPERTY(quorvane::CropSelection *crop READ crop CONSTANT)
 
 public:
   // Longest side decoded for the viewer; the allocation limit stops anything larger first.
@@ -76,23 +71,14 @@ public:
   QVariant posterValue() const { return poster_.isNull() ? QVariant() : QVariant(poster_); }
   QUrl videoSource() const { return videoSource_; }
   bool hasVideo() const { return isVideo_ && videoSource_.isValid(); }
-  bool cropping() const { return cropping_; }
+  bool cropping() const { return crop_->active(); }
   bool saving() const { return saving_; }
   bool canCrop() const { return !isVideo_ && hasImage(); }
-  bool hasSelection() const { return cropRect_ && !cropRect_->isEmpty(); }
-  std::optional<QRectF> cropRect() const { return cropRect_; }
-  QRectF cropRectValue() const { return cropRect_.value_or(QRectF()); }
   bool canApply() const;
-  QSizeF containerSize() const { return containerSize_; }
-  void setContainerSize(const QSizeF &size);
-  QRectF displayRect() const;
-  static QString cropHelp();
-  static QString dragHint();
+  CropSelection *crop() const { return crop_; }
 
   Q_INVOKABLE void startCrop();
   Q_INVOKABLE void cancelCrop();
-  // A drag over the image area, from its start to where it is now.
-  Q_INVOKABLE void dragTo(const QPointF &start, const QPointF &current);
   Q_INVOKABLE void applyCrop();
   // Shows the item the window was opened for again (the window was brought back for it), not
   // a crop made since; crop mode over such a crop ends.
@@ -122,10 +108,8 @@ private:
   QImage image_;
   std::optional<QUuid> imageOf_; // the item the image belongs to
   QUrl videoSource_;
-  bool cropping_ = false;
   bool saving_ = false;
-  std::optional<QRectF> cropRect_;
-  QSizeF containerSize_;
+  CropSelection *crop_;
   quint64 loadGeneration_ = 0;
   quint64 shownGeneration_ = 0; // counts reloads, so a crop finishing late stays in its place
 };

@@ -93,7 +93,7 @@ ApplicationWindow {
                 }
                 enabled: viewer.canCrop
                 ToolTip.visible: hovered
-                ToolTip.text: viewer.cropHelp
+                ToolTip.text: viewer.crop.help
                 onClicked: viewer.startCrop()
             }
         }

@@ -27,9 +27,9 @@ Item {
         objectName: "imageArea"
         anchors.fill: parent
         visible: !root.viewer.isVideo && root.viewer.hasImage
-        onWidthChanged: root.viewer.containerSize = Qt.size(width, height)
-        onHeightChanged: root.viewer.containerSize = Qt.size(width, height)
-        Component.onCompleted: root.viewer.containerSize = Qt.size(width, height)
+        onWidthChanged: root.viewer.crop.containerSize = Qt.size(width, height)
+        onHeightChanged: root.viewer.crop.containerSize = Qt.size(width, height)
+        Component.onCompleted: root.viewer.crop.containerSize = Qt.size(width, height)
 
         FittedImage {
             objectName: "viewerImage"

@@ -13,9 +13,9 @@ Shape {
         fillGradient: RadialGradient {
             centerX: 0.12 * root.width; centerY: -0.1 * root.height; centerRadius: 1400
             focalX: centerX; focalY: centerY; focalRadius: 0
-            GradientStop { position: Theme.gradientFrame[0].position; color: Theme.gradientFrame[0].color }
-            GradientStop { position: Theme.gradientFrame[1].position; color: Theme.gradientFrame[1].color }
-            GradientStop { position: Theme.gradientFrame[2].position; color: Theme.gradientFrame[2].color }
+            GradientStop { position: Theme.gradients.frame[0].position; color: Theme.gradients.frame[0].color }
+            GradientStop { position: Theme.gradients.frame[1].position; color: Theme.gradients.frame[1].color }
+            GradientStop { position: Theme.gradients.frame[2].position; color: Theme.gradients.frame[2].color }
         }
         startX: 0; startY: 0
         PathLine { x: root.width; y: 0 }

@@ -36,7 +36,7 @@ Item {
     GradientSurface {
         anchors.fill: parent
         radius: Theme.metrics.cardCornerRadius
-        stops: root.sand ? Theme.gradientSand : Theme.gradientForest
+        stops: root.sand ? Theme.gradients.sand : Theme.gradients.forest
     }
     Loader {
         anchors.top: parent.top

@@ -161,7 +161,7 @@ TEST_F(AccessibilityTreeSession, ScreenReaderSeesNamedControlsAndTheSelectedCard
   seed(2, QStringLiteral("Kanban board"));
   QQuickWindow *window = loadWindow();
   ASSERT_TRUE(window);
-  app->model().setSelectedIDs({chosen}, chosen);
+  app->model().itemSelection()->setSelectedIDs({chosen}, chosen);
 
   // What the cards show: the screen reader must hear the same title and time.
   const auto cardsShown = [&] {
@@ -293,7 +293,7 @@ TEST_F(AccessibilityTreeSession, SettingsViewerAndMenusAreNamedAndHiddenPartsAre
   QQuickWindow *window = loadWindow();
   ASSERT_TRUE(window);
   // Nothing selected: the inspector asks for a selection, and the bulk bar is hidden.
-  app->model().setSelectedIDs({}, std::nullopt);
+  app->model().itemSelection()->setSelectedIDs({}, std::nullopt);
 
   shell->openSettings();
   ASSERT_TRUE(test::spinUntil([&] { return shell->settingsWindow() != nullptr; }));
@@ -313,10 +313,12 @@ TEST_F(AccessibilityTreeSession, SettingsViewerAndMenusAreNamedAndHiddenPartsAre
   // Typed once the keyring has answered, which would empty the field.
   QObject *ai = shell->settingsWindow()->findChild<QObject *>("aiSettingsModel");
   ASSERT_TRUE(ai);
+  auto *key = ai->property("key").value<QObject *>();
+  ASSERT_TRUE(key);
   ASSERT_TRUE(test::spinUntil(
-      [&] { return ai->property("loaded").toBool() && !ai->property("keyPending").toBool(); }));
+      [&] { return ai->property("loaded").toBool() && !key->property("pending").toBool(); }));
   const QString typedKey = QStringLiteral("sk-ant-typed-4217");
-  ai->setProperty("apiKeyDraft", typedKey);
+  key->setProperty("draft", typedKey);
   shell->openViewer(uuidString(picture));
   if (!clip.isNull())
     shell->openViewer(uuidString(clip));

@@ -192,7 +192,7 @@ protected:
 TEST_F(EveryWindowByKeysSession, TheInspectorIsHeardAndItsActionsTakeTheKeys) {
   ASSERT_NO_FATAL_FAILURE(open());
   ASSERT_NO_FATAL_FAILURE(activate(window));
-  app->model().setSelectedIDs({ids.first()}, ids.first());
+  app->model().itemSelection()->setSelectedIDs({ids.first()}, ids.first());
   QQuickItem *details = nullptr;
   ASSERT_TRUE(spinUntil([&] { return (details = driver.named(QStringLiteral("details"))); }));
   ASSERT_TRUE(frameDrawn(*window));
@@ -244,7 +244,7 @@ TEST_F(EveryWindowByKeysSession, DockedPanelCardsAreTabStopsWithTheirMenuAndThei
   ASSERT_NO_FATAL_FAILURE(open());
   // A project, for the menu to offer Add to Project.
   OrganizationRepository(*app->persistence()).createProject(QStringLiteral("Taxes"));
-  app->model().apply(WindowLayout::panelRight, false);
+  app->model().docking()->apply(WindowLayout::panelRight, false);
   ASSERT_NO_FATAL_FAILURE(activate(window));
   ASSERT_TRUE(spinUntil([&] { return driver.named(QStringLiteral("panelList")); }));
   ASSERT_TRUE(frameDrawn(*window));

@@ -83,7 +83,7 @@ protected:
     window->requestActivate();
     ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == window; }, 10000));
     chosen = ids.at(1);
-    app->model().setSelectedIDs({chosen}, chosen);
+    app->model().itemSelection()->setSelectedIDs({chosen}, chosen);
     driver.setWindow(window);
     ASSERT_TRUE(spinUntil([&] { return collection() && cell(); }, 10000));
     ASSERT_TRUE(frameDrawn(*window));

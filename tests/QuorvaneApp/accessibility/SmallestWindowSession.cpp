@@ -133,7 +133,7 @@ protected:
       ASSERT_TRUE(spinUntil([&] { return startup.isFinished(); }, 60000));
     }
     app->model().setInspectorVisible(true);
-    app->model().setSelectedIDs({ids.first()}, ids.first());
+    app->model().itemSelection()->setSelectedIDs({ids.first()}, ids.first());
     driver.setWindow(window);
   }
 
@@ -261,14 +261,14 @@ TEST_F(SmallestWindowSession, DockedFromAMaximisedWindowThePanelTakesTheSamePlac
   ASSERT_NO_FATAL_FAILURE(open());
   const QRect available = window->screen()->availableGeometry();
   // Docked from a normal window, then back.
-  app->model().apply(WindowLayout::panelRight, false);
+  app->model().docking()->apply(WindowLayout::panelRight, false);
   ASSERT_TRUE(spinUntil([&] { return window->width() == 320; }, 10000));
   spinFor(500); // the window manager places the frame
   const QRect fromNormal = window->geometry();
   const QRect fromNormalFrame = window->frameGeometry();
   EXPECT_EQ(fromNormal.top(), available.top());
   EXPECT_EQ(fromNormal.height(), available.height());
-  app->model().apply(WindowLayout::full, false);
+  app->model().docking()->apply(WindowLayout::full, false);
   ASSERT_TRUE(spinUntil([&] { return window->width() > 320; }, 10000));
 
   // Maximised by the window manager, then docked.
@@ -276,7 +276,7 @@ TEST_F(SmallestWindowSession, DockedFromAMaximisedWindowThePanelTakesTheSamePlac
   ASSERT_TRUE(spinUntil(
       [&] { return (window->windowStates() & Qt::WindowMaximized) && window->width() > 940; },
       10000));
-  app->model().apply(WindowLayout::panelRight, false);
+  app->model().docking()->apply(WindowLayout::panelRight, false);
   ASSERT_TRUE(spinUntil([&] { return window->width() == 320; }, 10000));
   spinFor(500);
   EXPECT_FALSE(window->windowStates() & Qt::WindowMaximized);

@@ -187,18 +187,19 @@ TEST_F(GermanImportStatus, StatusRowAndImportFailures) {
   ImportCoordinator &c = start();
   test::writePng(visible() + "/erstes.png", 1);
   ASSERT_TRUE(waitHandled(1));
-  EXPECT_EQ(c.lastEventDescription(), QStringLiteral("erstes.png importiert"));
+  EXPECT_EQ(c.status().lastEventDescription(), QStringLiteral("erstes.png importiert"));
 
   test::writePng(visible() + "/zweites.png", 1);
   ASSERT_TRUE(waitHandled(2));
-  EXPECT_EQ(c.lastEventDescription(), QStringLiteral("Doppelt, übersprungen: zweites.png"));
+  EXPECT_EQ(c.status().lastEventDescription(),
+            QStringLiteral("Doppelt, übersprungen: zweites.png"));
 
   stability = [](const QString &) { return ImportPipeline::Stability::timedOut; };
   test::writePng(visible() + "/langsam.png", 3);
   ASSERT_TRUE(waitHandled(3));
   EXPECT_EQ(handled[2].second.reason.sentence(),
             QStringLiteral("Die Datei wurde nie fertig geschrieben."));
-  EXPECT_EQ(c.lastEventDescription(),
+  EXPECT_EQ(c.status().lastEventDescription(),
             QStringLiteral("Importproblem: Die Datei wurde nie fertig geschrieben."));
 }
 

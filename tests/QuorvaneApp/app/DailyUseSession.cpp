@@ -292,8 +292,8 @@ TEST_F(DailyUseSession, ThePreviewAndAPanelKeptInFrontStayAboveTheScrim) {
   HoverPreviewController &preview = *HoverPreviewController::of(&app->model());
   ASSERT_TRUE(preview.translucent());
   preview.setTiming({std::chrono::milliseconds(10), std::chrono::milliseconds(10)});
-  app->model().setKeepPanelInFront(true);
-  app->model().apply(WindowLayout::panelRight, false);
+  app->model().docking()->setKeepPanelInFront(true);
+  app->model().docking()->apply(WindowLayout::panelRight, false);
   ASSERT_TRUE(spinUntil([&] { return window->width() == 320 && window->isExposed(); }));
   window->raise();
   const QPoint inPanel = window->mapToGlobal(QPoint(160, 200));

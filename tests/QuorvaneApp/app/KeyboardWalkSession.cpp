@@ -115,7 +115,7 @@ protected:
       ASSERT_TRUE(test::spinUntil([&] { return startup.isFinished(); }, 60000));
     }
     // One item chosen, so the inspector shows its fields.
-    app->model().setSelectedIDs({first}, first);
+    app->model().itemSelection()->setSelectedIDs({first}, first);
     // The keys go to this window itself (isActive() also holds while a window over it has them).
     window->requestActivate();
     ASSERT_TRUE(test::spinUntil([&] { return QGuiApplication::focusWindow() == window; }))
@@ -304,8 +304,8 @@ TEST_F(KeyboardWalkSession, SpaceAndReturnPressAndShortcutsReachSearchAndMenus) 
   EXPECT_TRUE(test::spinUntil([&] { return search->hasActiveFocus(); }, 3000));
   for (const char letter : {'l', 'o', 'g'})
     press(Qt::Key_A + (letter - 'a'), Qt::NoModifier, QString(QLatin1Char(letter)));
-  EXPECT_TRUE(test::spinUntil([&] { return app->model().searchText() == "log"; }, 3000))
-      << app->model().searchText().toStdString();
+  EXPECT_TRUE(test::spinUntil([&] { return app->model().search()->text() == "log"; }, 3000))
+      << app->model().search()->text().toStdString();
 
   // F10 opens the first menu of the menu bar.
   QObject *menuBar = window->property("menuBar").value<QObject *>();

@@ -277,9 +277,9 @@ TEST_F(KeysMenusAndDialogsSession, EscapeEmptiesTheSearchField) {
   key(QStringLiteral("ctrl+f"));
   ASSERT_TRUE(focusComesTo(QStringLiteral("searchInput"))) << focusedName().toStdString();
   ASSERT_TRUE(xdotool({"type", "--delay", "40", "log"}));
-  ASSERT_TRUE(spinUntil([&] { return app->model().searchText() == QStringLiteral("log"); }));
+  ASSERT_TRUE(spinUntil([&] { return app->model().search()->text() == QStringLiteral("log"); }));
   key(QStringLiteral("Escape"));
-  EXPECT_TRUE(spinUntil([&] { return app->model().searchText().isEmpty(); }, 3000));
+  EXPECT_TRUE(spinUntil([&] { return app->model().search()->text().isEmpty(); }, 3000));
   EXPECT_EQ(focusedName(), QStringLiteral("searchInput")) << "the keys stay in the field";
   EXPECT_TRUE(named(window, QStringLiteral("searchPlaceholder")) != nullptr);
 }
@@ -353,7 +353,7 @@ TEST_F(KeysMenusAndDialogsSession, NoPreviewOpensOverAnOpenMenu) {
   ASSERT_TRUE(xdotool({"mousemove", QString::number(second.x() + 3), QString::number(second.y())}));
   spinFor(600);
   EXPECT_FALSE(preview().shown());
-  EXPECT_EQ(preview().presentations(), 1);
+  EXPECT_EQ(preview().counts().presentations, 1);
   EXPECT_TRUE(menu->property("opened").toBool()) << "the menu is still open";
 
   key(QStringLiteral("Escape"));
@@ -423,7 +423,7 @@ TEST_F(KeysMenusAndDialogsSession, DesktopDialogsFollowTheAppearanceAndKeepTheir
 
   ui::Theme::instance()->setMode(ui::Theme::Dark);
   const ImportCoordinator::FolderRequest request =
-      ImportCoordinator::chooseFolderRequest(QDir::homePath());
+      WatchedFolderChoice::chooseFolderRequest(QDir::homePath());
   QFuture<std::optional<QString>> chosen = SystemDialogs::chooseFolder(request);
   QWidget *folder = nullptr;
   ASSERT_TRUE(spinUntil([&] { return (folder = topLevel(QStringLiteral("folderDialog"))); }));
@@ -448,7 +448,7 @@ TEST_F(KeysMenusAndDialogsSession, DesktopDialogsFollowTheAppearanceAndKeepTheir
 
   ui::Theme::instance()->setMode(ui::Theme::Dark);
   QFuture<bool> answer = SystemDialogs::askRedirect(
-      ImportCoordinator::redirectOffer(QStringLiteral("Screenshot"), QStringLiteral("Pictures")));
+      ScreenshotRedirect::offerText(QStringLiteral("Screenshot"), QStringLiteral("Pictures")));
   QWidget *offer = nullptr;
   ASSERT_TRUE(spinUntil([&] { return (offer = topLevel(QStringLiteral("redirectOffer"))); }));
   ASSERT_TRUE(

@@ -69,7 +69,7 @@ TEST_F(MainWindowShellTest, StoreFailureShowsOnlyTheFailureView) {
   EXPECT_EQ(shell.onboardingWindow(), nullptr);
   // Never attached, so never framed by the layout.
   QCoreApplication::processEvents();
-  EXPECT_EQ(app.model().window(), nullptr);
+  EXPECT_EQ(app.model().docking()->window(), nullptr);
 }
 
 TEST_F(MainWindowShellTest, FullWindowAndDocking) {
@@ -82,7 +82,7 @@ TEST_F(MainWindowShellTest, FullWindowAndDocking) {
   await(app.services()->startupFinished());
 
   ASSERT_TRUE(test::spinUntil([&] { return findNamed(window, "fullWindow") != nullptr; }));
-  ASSERT_TRUE(test::spinUntil([&] { return app.model().window() == window; }));
+  ASSERT_TRUE(test::spinUntil([&] { return app.model().docking()->window() == window; }));
   // Framed for the full layout on this screen (the test screen is smaller than 1240 × 780).
   const QRectF available = window->screen()->availableGeometry();
   EXPECT_EQ(window->width(), int(WindowFrames::target(WindowLayout::full, available).width()));
@@ -92,10 +92,10 @@ TEST_F(MainWindowShellTest, FullWindowAndDocking) {
   ASSERT_TRUE(
       test::spinUntil([&] { return (placeholder = findNamed(window, "searchPlaceholder")); }));
   EXPECT_EQ(placeholder->property("text").toString(), QStringLiteral("Search screenshots"));
-  app.model().setSearchIndexRebuilding(true);
+  app.model().search()->setIndexRebuilding(true);
   EXPECT_EQ(placeholder->property("text").toString(),
             QStringLiteral("Search is being rebuilt\u2026"));
-  app.model().setSearchIndexRebuilding(false);
+  app.model().search()->setIndexRebuilding(false);
 
   // Something is drawn, not a blank window.
   ASSERT_TRUE(test::spinUntil([&] { return window->isExposed(); }));

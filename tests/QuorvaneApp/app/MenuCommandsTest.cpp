@@ -92,7 +92,7 @@ TEST_F(MenuCommandsTest, MenusHoldTheirEntriesInOrderWithShortcuts) {
 
 TEST_F(MenuCommandsTest, NothingSelected) {
   MenuCommands commands(model.get(), hub.get(), nullptr);
-  model->clearSelection();
+  model->itemSelection()->clearSelection();
   EXPECT_FALSE(state(commands, "share").enabled);
   EXPECT_FALSE(state(commands, "enhanceWithAI").enabled);
   for (const char *id : {"archive", "toggleFavorite", "moveToRecentlyDeleted", "quickLook"})
@@ -100,9 +100,9 @@ TEST_F(MenuCommandsTest, NothingSelected) {
 
   // Moving nothing still ends selection mode.
   const QUuid kept = addItem(QStringLiteral("Kept"));
-  model->setSelectionMode(true);
+  model->itemSelection()->setSelectionMode(true);
   commands.trigger("moveToRecentlyDeleted");
-  EXPECT_FALSE(model->selectionMode());
+  EXPECT_FALSE(model->itemSelection()->selectionMode());
   EXPECT_FALSE(item(kept).deletedDate.has_value());
 
   // Quick Look without a primary item closes any preview.
@@ -115,7 +115,7 @@ TEST_F(MenuCommandsTest, SelectionActionsReachTheItems) {
   MenuCommands commands(model.get(), hub.get(), nullptr);
   const QUuid first = addItem(QStringLiteral("First"));
   const QUuid second = addItem(QStringLiteral("Second"));
-  model->setSelectedIDs({first, second, QUuid::createUuid()}, first);
+  model->itemSelection()->setSelectedIDs({first, second, QUuid::createUuid()}, first);
 
   EXPECT_TRUE(state(commands, "share").enabled);
   commands.trigger("archive");
@@ -128,7 +128,7 @@ TEST_F(MenuCommandsTest, SelectionActionsReachTheItems) {
   commands.trigger("moveToRecentlyDeleted");
   EXPECT_TRUE(item(first).deletedDate.has_value());
   EXPECT_TRUE(item(second).deletedDate.has_value());
-  EXPECT_TRUE(model->selectedIDs().isEmpty());
+  EXPECT_TRUE(model->itemSelection()->selectedIDs().isEmpty());
 }
 
 TEST_F(MenuCommandsTest, EnhanceWithAIWaitsForAConfiguredProvider) {
@@ -136,7 +136,7 @@ TEST_F(MenuCommandsTest, EnhanceWithAIWaitsForAConfiguredProvider) {
   QList<QUuid> sent;
   commands.enhanceWithAI = [&sent](const QList<QUuid> &ids) { sent = ids; };
   const QUuid id = addItem(QStringLiteral("One"));
-  model->setSelectedIDs({id}, id);
+  model->itemSelection()->setSelectedIDs({id}, id);
 
   EXPECT_FALSE(state(commands, "enhanceWithAI").enabled);
   commands.trigger("enhanceWithAI");
@@ -161,7 +161,7 @@ TEST_F(MenuCommandsTest, LayoutDecidesInspectorAndKeepInFront) {
                         Case{"fullWindow", WindowLayout::full, true, false}}) {
     SCOPED_TRACE(c.command);
     commands.trigger(c.command);
-    EXPECT_EQ(model->layout(), c.layout);
+    EXPECT_EQ(model->docking()->layout(), c.layout);
     EXPECT_EQ(state(commands, "toggleInspector").enabled, c.inspectorEnabled);
     EXPECT_EQ(state(commands, "keepPanelInFront").enabled, c.keepEnabled);
   }
@@ -172,11 +172,11 @@ TEST_F(MenuCommandsTest, LayoutDecidesInspectorAndKeepInFront) {
 
   // A disabled entry does nothing: keep-in-front is only for a docked panel.
   commands.trigger("keepPanelInFront");
-  EXPECT_TRUE(model->keepPanelInFront());
+  EXPECT_TRUE(model->docking()->keepPanelInFront());
   commands.trigger("dockLeft");
   EXPECT_TRUE(state(commands, "keepPanelInFront").checked);
   commands.trigger("keepPanelInFront");
-  EXPECT_FALSE(model->keepPanelInFront());
+  EXPECT_FALSE(model->docking()->keepPanelInFront());
   EXPECT_FALSE(state(commands, "keepPanelInFront").checked);
 }
 

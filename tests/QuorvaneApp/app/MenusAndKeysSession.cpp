@@ -321,7 +321,7 @@ TEST_F(MenusAndKeysSession, TheMenuKeysOpenTheChosenItemsMenuAtIt) {
     app->model().setSelection(SidebarItem(c.section));
     app->model().setViewMode(c.list ? ContentViewMode::list : ContentViewMode::grid);
     const QUuid chosen = ids.at(2);
-    app->model().setSelectedIDs({chosen}, chosen);
+    app->model().itemSelection()->setSelectedIDs({chosen}, chosen);
     QQuickItem *cell = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (cell = cellOf(chosen)) && collection(); }, 10000));
     ASSERT_TRUE(frameDrawn(*window));
@@ -361,7 +361,7 @@ TEST_F(MenusAndKeysSession, TheMenuKeysOpenTheChosenItemsMenuAtIt) {
       ASSERT_TRUE(spinUntil([&] { return !menu->property("visible").toBool(); }, 5000));
       EXPECT_TRUE(spinUntil([&] { return keys->hasActiveFocus(); }, 3000))
           << "the keys did not come back to the item";
-      EXPECT_EQ(app->model().primarySelectedID(), chosen);
+      EXPECT_EQ(app->model().itemSelection()->primarySelectedID(), chosen);
     }
     ui::Theme::instance()->setMode(ui::Theme::FollowSystem);
   }

@@ -200,7 +200,7 @@ TEST_F(NoBlankViewsSession, EveryControlShowsSomething) {
       ASSERT_TRUE(test::spinUntil([&] { return window->width() == width; }));
       ASSERT_TRUE(test::spinUntil(
           [&] { return findItem(window, QStringLiteral("contentColumn")) != nullptr; }));
-      EXPECT_EQ(app->model().layout(), WindowLayout::full);
+      EXPECT_EQ(app->model().docking()->layout(), WindowLayout::full);
       ASSERT_TRUE(test::frameDrawn(*window));
     }
     EXPECT_EQ(shownWindows(), before) << "a click opened a window";

@@ -62,7 +62,7 @@ TEST_F(StartupTest, StoreThatCannotOpenStartsWithoutServices) {
   EXPECT_TRUE(log.contains(QStringLiteral("com.quorvane.app.persistence"),
                            QStringLiteral("Failed to open library store: ")));
   // The model is there all the same, and the view names the folder that failed.
-  EXPECT_EQ(app.model().layout(), WindowLayout::full);
+  EXPECT_EQ(app.model().docking()->layout(), WindowLayout::full);
   EXPECT_EQ(app.failureHeadline(), QStringLiteral("The library couldn't open."));
   EXPECT_TRUE(app.failureMessage().endsWith(
       StoreFailureText::libraryFolderForDisplay(temp.path("blocked")) + QStringLiteral(".")));
@@ -159,9 +159,8 @@ TEST_F(StartupTest, NormalStartWiresImportsAndRecordings) {
 
   // The coordinator's messages reach the window's message banner.
   ASSERT_TRUE(app.importer()->onMessage);
-  app.importer()->onMessage(ImportCoordinator::inRecentlyDeletedMessage());
-  EXPECT_EQ(app.services()->banner().transientMessage(),
-            ImportCoordinator::inRecentlyDeletedMessage());
+  app.importer()->onMessage(ImportStatus::inRecentlyDeletedMessage());
+  EXPECT_EQ(app.services()->banner().transientMessage(), ImportStatus::inRecentlyDeletedMessage());
 }
 
 // Export… asks the desktop's save dialog where to write the Markdown, and writes it there.

@@ -86,14 +86,14 @@ TEST_F(WaylandWindowsSession, DockingSaysTheCompositorPlacesThePanel) {
   // to it (as it would for a person who docks in the first moment).
   ASSERT_TRUE(frameDrawn(*window));
   spinFor(1000);
-  app->model().apply(WindowLayout::panelLeft, true);
+  app->model().docking()->apply(WindowLayout::panelLeft, true);
   ASSERT_TRUE(spinUntil([&] { return window->width() == 320; }, 10000));
   const QString said = QStringLiteral("This desktop places windows itself");
   ASSERT_TRUE(spinUntil(
       [&] { return app->services()->banner().transientMessageText().startsWith(said); }, 10000));
   // Past the check of the size: still docked.
   spinFor(1500);
-  EXPECT_EQ(app->model().layout(), WindowLayout::panelLeft);
+  EXPECT_EQ(app->model().docking()->layout(), WindowLayout::panelLeft);
   EXPECT_EQ(window->width(), 320);
 }
 

@@ -143,11 +143,11 @@ TEST_F(BrowsingViewsTest, GridListAndTimeline) {
   app.setViewMode(ContentViewMode::list);
   EXPECT_TRUE(test::spinUntil([&] { return named("rowTitle").size() >= 8; }));
   EXPECT_TRUE(named("libraryCard").isEmpty());
-  app.select(ids[1], false);
-  app.select(ids[2], true);
-  app.setSelectionMode(true);
+  app.itemSelection()->select(ids[1], false);
+  app.itemSelection()->select(ids[2], true);
+  app.itemSelection()->setSelectionMode(true);
   shoot("list");
-  app.clearSelection();
+  app.itemSelection()->clearSelection();
 
   app.setViewMode(ContentViewMode::grid);
   app.setSelection(SidebarItem(SidebarItem::Kind::timeline));
@@ -243,15 +243,15 @@ TEST_F(BrowsingViewsTest, EmptyStatesAndRecentlyDeleted) {
     const QList<QQuickItem *> shown = named("emptyState");
     return shown.size() == 1 ? shown.first()->property("headline").toString() : QString();
   };
-  app.setSearchText("nothing like this");
+  app.search()->setText("nothing like this");
   EXPECT_TRUE(test::spinUntil([&] { return headline() == "Nothing matches."; }))
       << headline().toStdString();
   // While the index is rebuilt, no match says nothing about the library.
-  app.setSearchIndexRebuilding(true);
+  app.search()->setIndexRebuilding(true);
   EXPECT_TRUE(test::spinUntil([&] { return headline() == "Search is being rebuilt."; }))
       << headline().toStdString();
-  app.setSearchIndexRebuilding(false);
-  app.setSearchText("");
+  app.search()->setIndexRebuilding(false);
+  app.search()->setText("");
 
   app.setSelection(SidebarItem(SidebarItem::Kind::recentlyDeleted));
   EXPECT_TRUE(test::spinUntil([&] {
@@ -287,8 +287,8 @@ TEST_F(BrowsingViewsTest, TrashButtonTakesItsOwnClickAndDoubleClickOpens) {
   // A plain click selects the card, after the double-click interval.
   const int doubleClick = QGuiApplication::styleHints()->mouseDoubleClickInterval();
   QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
-  ASSERT_TRUE(test::spinUntil([&] { return app.selectedIDs().size() == 1; }));
-  const QUuid clicked = app.selectedIDs().first();
+  ASSERT_TRUE(test::spinUntil([&] { return app.itemSelection()->selectedIDs().size() == 1; }));
+  const QUuid clicked = app.itemSelection()->selectedIDs().first();
 
   // The trash button deletes and deselects without the card's click selecting anything.
   const QPoint onTrash = trash.first()->mapToScene(QPointF(12, 12)).toPoint();
@@ -296,11 +296,11 @@ TEST_F(BrowsingViewsTest, TrashButtonTakesItsOwnClickAndDoubleClickOpens) {
   QTest::mouseClick(window.get(), Qt::LeftButton, {}, onTrash);
   EXPECT_TRUE(test::spinUntil([&] {
     return ScreenshotRepository(*store).find(clicked)->deletedDate.has_value() &&
-           app.selectedIDs().isEmpty();
+           app.itemSelection()->selectedIDs().isEmpty();
   }));
   // Nothing selects late: a card's single click would land once the interval is over.
   test::spinFor(doubleClick + 100);
-  EXPECT_TRUE(app.selectedIDs().isEmpty());
+  EXPECT_TRUE(app.itemSelection()->selectedIDs().isEmpty());
 
   // A double click opens the item and does not select it.
   cards = named("card");
@@ -313,7 +313,7 @@ TEST_F(BrowsingViewsTest, TrashButtonTakesItsOwnClickAndDoubleClickOpens) {
   // The double click's first click must not select once the interval is over.
   test::spinFor(doubleClick + 100);
   EXPECT_EQ(spy.count(), 1);
-  EXPECT_TRUE(app.selectedIDs().isEmpty());
+  EXPECT_TRUE(app.itemSelection()->selectedIDs().isEmpty());
 }
 
 // The hover preview of a card goes with the card: when items arrive under the resting pointer
@@ -517,7 +517,7 @@ TEST_F(BrowsingViewsTest, ABatchOnTopKeepsEachCardsPictureAndTheChosenItem) {
            });
   }));
   const QUuid chosen = ids.at(2);
-  app.handleCardClick(chosen, Qt::NoModifier);
+  app.itemSelection()->handleCardClick(chosen, Qt::NoModifier);
   column->forceActiveFocus();
   ASSERT_TRUE(drawn());
 
@@ -561,7 +561,7 @@ TEST_F(BrowsingViewsTest, ABatchOnTopKeepsEachCardsPictureAndTheChosenItem) {
   for (QQuickItem *card : named("card"))
     selectedCards += card->property("isSelected").toBool();
   EXPECT_EQ(selectedCards, 1);
-  EXPECT_EQ(app.primarySelectedID(), chosen);
+  EXPECT_EQ(app.itemSelection()->primarySelectedID(), chosen);
   shoot("batch-light");
   ui::Theme::instance()->setMode(ui::Theme::Dark);
   shoot("batch-dark");
@@ -582,27 +582,31 @@ TEST_F(BrowsingViewsTest, ListKeyboard) {
   });
   const QPoint first = titles[0]->mapToScene(QPointF(4, 4)).toPoint();
   QTest::mouseClick(window.get(), Qt::LeftButton, {}, first);
-  ASSERT_TRUE(test::spinUntil([&] { return app.selectedIDs().size() == 1; }));
-  const QUuid top = app.selectedIDs().first();
+  ASSERT_TRUE(test::spinUntil([&] { return app.itemSelection()->selectedIDs().size() == 1; }));
+  const QUuid top = app.itemSelection()->selectedIDs().first();
 
   QTest::keyClick(window.get(), Qt::Key_Down);
-  ASSERT_TRUE(test::spinUntil(
-      [&] { return app.selectedIDs().size() == 1 && app.selectedIDs().first() != top; }));
+  ASSERT_TRUE(test::spinUntil([&] {
+    return app.itemSelection()->selectedIDs().size() == 1 &&
+           app.itemSelection()->selectedIDs().first() != top;
+  }));
   QTest::keyClick(window.get(), Qt::Key_Down, Qt::ShiftModifier);
-  EXPECT_TRUE(test::spinUntil([&] { return app.selectedIDs().size() == 2; }));
+  EXPECT_TRUE(test::spinUntil([&] { return app.itemSelection()->selectedIDs().size() == 2; }));
   QTest::keyClick(window.get(), Qt::Key_Up);
   QTest::keyClick(window.get(), Qt::Key_Up);
-  EXPECT_TRUE(test::spinUntil([&] { return app.selectedIDs() == QList<QUuid>{top}; }));
+  EXPECT_TRUE(
+      test::spinUntil([&] { return app.itemSelection()->selectedIDs() == QList<QUuid>{top}; }));
 
   QSignalSpy opened(column, SIGNAL(openItem(QString)));
   QTest::keyClick(window.get(), Qt::Key_Return);
   EXPECT_TRUE(test::spinUntil([&] { return opened.count() == 1; }));
 
   QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
-  EXPECT_TRUE(test::spinUntil([&] { return app.selectedIDs().size() == ids.size(); }));
+  EXPECT_TRUE(
+      test::spinUntil([&] { return app.itemSelection()->selectedIDs().size() == ids.size(); }));
   QTest::keyClick(window.get(), Qt::Key_Up);
-  ASSERT_TRUE(test::spinUntil([&] { return app.selectedIDs().size() == 1; }));
-  const QUuid doomed = app.selectedIDs().first();
+  ASSERT_TRUE(test::spinUntil([&] { return app.itemSelection()->selectedIDs().size() == 1; }));
+  const QUuid doomed = app.itemSelection()->selectedIDs().first();
   QTest::keyClick(window.get(), Qt::Key_Delete);
   EXPECT_TRUE(test::spinUntil(
       [&] { return ScreenshotRepository(*store).find(doomed)->deletedDate.has_value(); }));
@@ -617,12 +621,14 @@ TEST_F(BrowsingViewsTest, GridKeysTheTextsName) {
   QQuickItem *card = named("card").first();
   QTest::mouseClick(window.get(), Qt::LeftButton, {},
                     card->mapToScene(QPointF(card->width() / 2, 60)).toPoint());
-  ASSERT_TRUE(test::spinUntil([&] { return app.selectedIDs().size() == 1; }));
-  const QUuid first = app.selectedIDs().first();
+  ASSERT_TRUE(test::spinUntil([&] { return app.itemSelection()->selectedIDs().size() == 1; }));
+  const QUuid first = app.itemSelection()->selectedIDs().first();
   QTest::keyClick(window.get(), Qt::Key_Right);
-  ASSERT_TRUE(test::spinUntil(
-      [&] { return app.selectedIDs().size() == 1 && app.selectedIDs().first() != first; }));
-  const QUuid second = app.selectedIDs().first();
+  ASSERT_TRUE(test::spinUntil([&] {
+    return app.itemSelection()->selectedIDs().size() == 1 &&
+           app.itemSelection()->selectedIDs().first() != first;
+  }));
+  const QUuid second = app.itemSelection()->selectedIDs().first();
   const bool wasFavorite = ScreenshotRepository(*store).find(second)->isFavorite;
   QTest::keyClick(window.get(), Qt::Key_F);
   EXPECT_TRUE(test::spinUntil(
@@ -646,7 +652,7 @@ TEST_F(BrowsingViewsTest, MarkdownSectionShowsWithoutWarnings) {
   inspector.wiring().setAppModel(&app);
   inspector.wiring().setServices(hub.get());
   const QUuid shown = ids[1];
-  app.setSelectedIDs({shown}, shown);
+  app.itemSelection()->setSelectedIDs({shown}, shown);
   ASSERT_TRUE(inspector.hasItem());
   const QString shownId = inspector.itemId();
   engine = std::make_unique<QQmlEngine>();

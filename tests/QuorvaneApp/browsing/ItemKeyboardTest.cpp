@@ -62,8 +62,8 @@ TEST_F(ItemKeyboardTest, ListArrowsShiftReturnSelectAllAndDelete) {
   };
   for (const auto &step : steps) {
     EXPECT_TRUE(press(step.key, step.modifiers));
-    EXPECT_EQ(app.selectedIDs(), at(step.selected)) << step.primary;
-    EXPECT_EQ(app.primarySelectedID(), shown[step.primary]);
+    EXPECT_EQ(app.itemSelection()->selectedIDs(), at(step.selected)) << step.primary;
+    EXPECT_EQ(app.itemSelection()->primarySelectedID(), shown[step.primary]);
   }
   // A list has no columns: left and right are left to others.
   EXPECT_FALSE(press(Qt::Key_Right));
@@ -74,14 +74,14 @@ TEST_F(ItemKeyboardTest, ListArrowsShiftReturnSelectAllAndDelete) {
   EXPECT_EQ(opened.first().first().toString(), uuidString(shown[0]));
 
   EXPECT_TRUE(press(Qt::Key_A, Qt::ControlModifier));
-  EXPECT_EQ(app.selectedIDs(), shown);
+  EXPECT_EQ(app.itemSelection()->selectedIDs(), shown);
 
   press(Qt::Key_Down);
   press(Qt::Key_Down, Qt::ShiftModifier);
-  const QList<QUuid> doomed = app.selectedIDs();
+  const QList<QUuid> doomed = app.itemSelection()->selectedIDs();
   ASSERT_EQ(doomed.size(), 2);
   EXPECT_TRUE(press(Qt::Key_Delete));
-  EXPECT_TRUE(app.selectedIDs().isEmpty());
+  EXPECT_TRUE(app.itemSelection()->selectedIDs().isEmpty());
   for (const QUuid &id : doomed)
     EXPECT_TRUE(item(id).deletedDate.has_value());
   EXPECT_FALSE(press(Qt::Key_Delete)); // nothing selected
@@ -99,7 +99,7 @@ TEST_F(ItemKeyboardTest, GridArrowsAndTheKeysTheTextsName) {
                {Qt::Key_Down, 4},  {Qt::Key_Up, 2},    {Qt::Key_Left, 1}, {Qt::Key_Left, 0}};
   for (const auto &move : moves) {
     EXPECT_TRUE(press(move.key));
-    EXPECT_EQ(app.primarySelectedID(), shown[move.primary]) << move.primary;
+    EXPECT_EQ(app.itemSelection()->primarySelectedID(), shown[move.primary]) << move.primary;
   }
   const QUuid id = shown[0];
 
@@ -136,7 +136,7 @@ TEST_F(ItemKeyboardTest, MenuKeysAskForTheChosenItemsMenu) {
   EXPECT_FALSE(press(Qt::Key_Menu));
   EXPECT_EQ(asked.count(), 0);
 
-  app.setSelectedIDs({shown[3]}, shown[3]);
+  app.itemSelection()->setSelectedIDs({shown[3]}, shown[3]);
   const struct {
     int key;
     Qt::KeyboardModifiers modifiers;
@@ -156,7 +156,7 @@ TEST_F(ItemKeyboardTest, MenuKeysAskForTheChosenItemsMenu) {
       EXPECT_EQ(asked.first().at(2).toInt(), 1);
     }
   }
-  EXPECT_EQ(app.selectedIDs(), QList<QUuid>{shown[3]}); // the selection stays
+  EXPECT_EQ(app.itemSelection()->selectedIDs(), QList<QUuid>{shown[3]}); // the selection stays
 }
 
 } // namespace

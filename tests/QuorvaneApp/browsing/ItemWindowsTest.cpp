@@ -46,7 +46,7 @@ protected:
   }
 
   void show(ItemListModel &model, Kind kind = Kind::timeline) {
-    model.setWindowRows(kWindow);
+    model.cardWindows().setRows(kWindow);
     model.wiring().setStore(store.get());
     model.wiring().setAppModel(&app);
     model.setSection(SidebarItem(kind));
@@ -87,7 +87,7 @@ TEST_F(ItemWindowsTest, RowsReadAcrossWindowEdgesCarryTheirOwnFields) {
   show(model);
   ASSERT_EQ(model.ids(), ids);
   // Listing reads no card; the views' rows do.
-  EXPECT_EQ(model.heldCards(), 0);
+  EXPECT_EQ(model.cardWindows().held(), 0);
 
   // Rows on both sides of window edges, out of order, and one far back read again.
   for (const int row : {0, kWindow - 1, kWindow, 2 * kWindow + 3, 201, 200, 199, 239, 0, 118})
@@ -95,7 +95,7 @@ TEST_F(ItemWindowsTest, RowsReadAcrossWindowEdgesCarryTheirOwnFields) {
   // Only a few windows are held, however many rows were read.
   for (int row = 0; row < kItems; ++row)
     ASSERT_TRUE(model.card(row)) << row;
-  EXPECT_LE(model.heldCards(), ItemListModel::keptWindows * kWindow);
+  EXPECT_LE(model.cardWindows().held(), CardWindows::kept * kWindow);
 
   // The roles read the same cards: an untitled item shows its file name, tags keep their order.
   const int untitled = kItems - 1 - 11 * 3;
@@ -118,7 +118,7 @@ TEST_F(ItemWindowsTest, StoreChangesInsideAndOutsideHeldWindowsUpdateRowsInPlace
   const int unread = 150;
   const int tagged = 40;
   const int categorised = kItems - 1 - 3; // "Docs"
-  ASSERT_GE(categorised, kWindow * ItemListModel::keptWindows);
+  ASSERT_GE(categorised, kWindow * CardWindows::kept);
 
   QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
   QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
@@ -177,20 +177,20 @@ TEST_F(ItemWindowsTest, SearchFiltersRowsThatWereNeverRead) {
   // The search's own hits first in rank order, then the other items whose title or source
   // holds the text, as the filter of whole rows decides.
   const QList<QUuid> hits = {ids[200], ids[3]};
-  app.setSearchText("TERMINAL");
-  app.setSearchResults(hits, {});
+  app.search()->setText("TERMINAL");
+  app.search()->setResults(hits, {});
   const QList<SectionQuery::ItemRow> whole =
-      app.applySearch(SectionQuery::fetchRows(*store, SectionQuery::Section::live));
+      app.search()->apply(SectionQuery::fetchRows(*store, SectionQuery::Section::live));
   QList<QUuid> byHand;
   for (const SectionQuery::ItemRow &row : whole)
     byHand.append(row.id);
   ASSERT_GT(byHand.size(), 40);
   EXPECT_EQ(model.ids(), byHand);
-  EXPECT_EQ(model.heldCards(), 0);
+  EXPECT_EQ(model.cardWindows().held(), 0);
 
   // Titles match too, and a store change reaches the filter.
-  app.setSearchText("item 23");
-  app.setSearchResults({}, {});
+  app.search()->setText("item 23");
+  app.search()->setResults({}, {});
   EXPECT_EQ(model.count(), 1 + 10 - 1); // Item 23, 230-239 but the untitled Item 231
   repo->update(ids[100], [](ScreenshotItem &item) { item.sourceAppName = "item 23 viewer"; });
   settle();
@@ -201,8 +201,8 @@ TEST_F(ItemWindowsTest, SearchFiltersRowsThatWereNeverRead) {
   repo->update(ids[7], [](ScreenshotItem &item) { item.title = "\u00DCber den \u00C4rger"; });
   repo->update(ids[9], [](ScreenshotItem &item) { item.sourceAppName = "\u00E4RGER-App"; });
   settle();
-  app.setSearchText("\u00E4rger");
-  app.setSearchResults({}, {});
+  app.search()->setText("\u00E4rger");
+  app.search()->setResults({}, {});
   EXPECT_EQ(model.ids(), (QList<QUuid>{ids[7], ids[9]}));
 }
 
@@ -215,16 +215,16 @@ TEST_F(ItemWindowsTest, SelectionCoversRowsThatWereNeverRead) {
   bar.setItems(&model);
 
   bar.selectAll();
-  EXPECT_EQ(app.selectedIDs(), ids);
-  EXPECT_EQ(model.heldCards(), 0);
+  EXPECT_EQ(app.itemSelection()->selectedIDs(), ids);
+  EXPECT_EQ(model.cardWindows().held(), 0);
 
   // A search keeps the selected items it still lists, read or not.
   // Items 0 and 135 were captured in Terminal, item 234 was not.
-  app.setSelectedIDs({ids[239], ids[5], ids[104]});
-  app.setSearchText("Terminal");
-  app.setSearchResults({}, {});
-  EXPECT_EQ(app.selectedIDs(), (QList<QUuid>{ids[239], ids[104]}));
-  EXPECT_EQ(model.heldCards(), 0);
+  app.itemSelection()->setSelectedIDs({ids[239], ids[5], ids[104]});
+  app.search()->setText("Terminal");
+  app.search()->setResults({}, {});
+  EXPECT_EQ(app.itemSelection()->selectedIDs(), (QList<QUuid>{ids[239], ids[104]}));
+  EXPECT_EQ(model.cardWindows().held(), 0);
 }
 
 TEST_F(ItemWindowsTest, ChipCountsMatchTheListsTheyOpen) {
@@ -239,7 +239,7 @@ TEST_F(ItemWindowsTest, ChipCountsMatchTheListsTheyOpen) {
                         {FilteredItemsModel::BySource, ChipOptions::sources(*store)}};
   for (const Case &c : cases) {
     FilteredItemsModel grid;
-    grid.setWindowRows(kWindow);
+    grid.cardWindows().setRows(kWindow);
     grid.wiring().setStore(store.get());
     grid.setFilter(c.filter);
     grid.setActive(true);

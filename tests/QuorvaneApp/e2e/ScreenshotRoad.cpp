@@ -206,7 +206,7 @@ TEST_F(EndToEnd, ScreenshotsReachLibraryTextIndexMarkdownAndVisibleFolder) {
   write(pictures() + "/Screenshot from 2026-12-14 09-00-09.png", shots[0].bytes,
         WriteStyle::copiedIn);
   ASSERT_TRUE(waitOutcomes(Kind::duplicate, 1)) << describeHandled().toStdString();
-  EXPECT_EQ(coordinator->sessionDuplicateCount(), 1);
+  EXPECT_EQ(coordinator->status().sessionDuplicateCount(), 1);
   EXPECT_EQ(OutsideView(storePath()).value("SELECT count(*) FROM ScreenshotItem"), "3");
   EXPECT_EQ(indexHits(shots[0].word).size(), 1);
 }
@@ -290,7 +290,7 @@ TEST_F(EndToEnd, ThreeHundredScreenshotsInAFewSecondsAreEachImportedOnceAndSearc
   test::spinFor(200); // no import beyond these may follow
 
   EXPECT_EQ(outcomes(Kind::imported), count);
-  EXPECT_EQ(coordinator->sessionImportCount(), count);
+  EXPECT_EQ(coordinator->status().sessionImportCount(), count);
   OutsideView db(storePath());
   const QList<QStringList> rows =
       db.rows("SELECT id, contentHash, ocrStatusRaw FROM ScreenshotItem");

@@ -74,7 +74,7 @@ TEST(NavigationRailModelTest, ActiveRule) {
 
 TEST(NavigationRailModelTest, TapsSetTheDestinationAndProjectsAlwaysOpensTheOverview) {
   AppModel model;
-  model.setSearchText("report");
+  model.search()->setText("report");
   model.setViewMode(ContentViewMode::list);
   NavigationRailModel rail;
   rail.wiring().setAppModel(&model);
@@ -85,7 +85,7 @@ TEST(NavigationRailModelTest, TapsSetTheDestinationAndProjectsAlwaysOpensTheOver
   expected = SidebarItem(K::allProjects);
   rail.activate(4);
   EXPECT_EQ(model.selection(), expected);
-  EXPECT_EQ(model.searchText(), "report");
+  EXPECT_EQ(model.search()->text(), "report");
   EXPECT_EQ(model.viewMode(), ContentViewMode::list);
 
   // A drag of items entering the Projects item opens the overview; leaving changes nothing.

@@ -52,26 +52,26 @@ TEST(TopBarStateTest, SelectAndDoneTransitions) {
   bar.wiring().setAppModel(&model);
   const QUuid a = QUuid::createUuid();
   const QUuid b = QUuid::createUuid();
-  model.setSelectedIDs({a, b}, a);
+  model.itemSelection()->setSelectedIDs({a, b}, a);
   EXPECT_EQ(bar.selectLabel(), "Select");
 
   // Select empties the multi-selection and keeps the primary item.
   bar.pressSelect();
-  EXPECT_TRUE(model.selectionMode());
-  EXPECT_TRUE(model.selectedIDs().isEmpty());
-  EXPECT_EQ(model.primarySelectedID(), a);
+  EXPECT_TRUE(model.itemSelection()->selectionMode());
+  EXPECT_TRUE(model.itemSelection()->selectedIDs().isEmpty());
+  EXPECT_EQ(model.itemSelection()->primarySelectedID(), a);
   EXPECT_EQ(bar.selectLabel(), "Done");
 
   // Done leaves selection mode and empties everything.
-  model.setSelectedIDs({b}, b);
+  model.itemSelection()->setSelectedIDs({b}, b);
   bar.pressSelect();
-  EXPECT_FALSE(model.selectionMode());
-  EXPECT_TRUE(model.selectedIDs().isEmpty());
-  EXPECT_FALSE(model.primarySelectedID().has_value());
+  EXPECT_FALSE(model.itemSelection()->selectionMode());
+  EXPECT_TRUE(model.itemSelection()->selectedIDs().isEmpty());
+  EXPECT_FALSE(model.itemSelection()->primarySelectedID().has_value());
   EXPECT_EQ(bar.selectLabel(), "Select");
 
   // The label follows the mode whoever changes it.
-  model.setSelectionMode(true);
+  model.itemSelection()->setSelectionMode(true);
   EXPECT_EQ(bar.selectLabel(), "Done");
 }
 
@@ -95,7 +95,7 @@ TEST(TopBarStateTest, SwitchesAndRecordWithoutServices) {
   EXPECT_EQ(bar.recordSymbol(), "record.circle");
 
   bar.dock();
-  EXPECT_EQ(model.layout(), WindowLayout::panelRight);
+  EXPECT_EQ(model.docking()->layout(), WindowLayout::panelRight);
 }
 
 TEST(TopBarStateTest, NewItemsText) {

@@ -41,7 +41,7 @@ protected:
     HubTest::TearDown();
   }
 
-  void show(const QUuid &id) { model.setSelectedIDs({id}, id); }
+  void show(const QUuid &id) { model.itemSelection()->setSelectedIDs({id}, id); }
   const InspectorItem &details() const { return inspector.details(); }
   QString id() const { return inspector.itemId(); }
   QStringList factLabels() const {
@@ -81,7 +81,7 @@ protected:
 TEST_F(InspectorDetailsTest, ShowsThePrimarySelectionOrNothing) {
   EXPECT_FALSE(inspector.hasItem());
   const QUuid a = addItem(std::nullopt);
-  model.setSelectedIDs({a}, std::nullopt);
+  model.itemSelection()->setSelectedIDs({a}, std::nullopt);
   EXPECT_FALSE(inspector.hasItem());
   show(QUuid::createUuid()); // an id without a record
   EXPECT_FALSE(inspector.hasItem());
@@ -147,7 +147,7 @@ TEST_F(InspectorDetailsTest, TitleSummaryActionsAndFacts) {
   settle();
   EXPECT_TRUE(item(a).deletedDate.has_value());
   EXPECT_FALSE(inspector.hasItem());
-  EXPECT_FALSE(model.primarySelectedID().has_value());
+  EXPECT_FALSE(model.itemSelection()->primarySelectedID().has_value());
 }
 
 TEST_F(InspectorDetailsTest, ActionsForAnItemNoLongerShownDoNothing) {
@@ -185,7 +185,7 @@ TEST_F(InspectorDetailsTest, ActionsForAnItemNoLongerShownDoNothing) {
     EXPECT_FALSE(item(each).isFavorite);
     EXPECT_FALSE(item(each).deletedDate.has_value());
   }
-  EXPECT_EQ(model.primarySelectedID(), b);
+  EXPECT_EQ(model.itemSelection()->primarySelectedID(), b);
 
   // Without an inspector there is no item shown to file.
   ItemOrganization detached;

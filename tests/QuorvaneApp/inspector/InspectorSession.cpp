@@ -168,7 +168,7 @@ TEST_F(InspectorSession, InspectorShowsTheImportedScreenshot) {
   ASSERT_TRUE(placeholder);
   EXPECT_TRUE(placeholder->isVisible());
 
-  model.setSelectedIDs({id}, id);
+  model.itemSelection()->setSelectedIDs({id}, id);
   ASSERT_TRUE(test::spinUntil([&] {
     return !placeholder->isVisible() && findItem(inspector, QStringLiteral("title")) &&
            findItem(inspector, QStringLiteral("ocrFooter"));
@@ -258,7 +258,7 @@ TEST_F(InspectorSession, UnsentNoteAndTagStayWithTheirItem) {
   ASSERT_TRUE(details);
   // The details of the item shown before go with the next deferred deletion.
   const auto show = [&](const QUuid &id) {
-    model.setSelectedIDs({id}, id);
+    model.itemSelection()->setSelectedIDs({id}, id);
     ASSERT_TRUE(test::spinUntil(
         [&] { return QUuid::fromString(details->property("itemId").toString()) == id; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

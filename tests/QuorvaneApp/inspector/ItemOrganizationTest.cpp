@@ -84,7 +84,7 @@ TEST_P(ItemOrganizationTest, AFailedChangeIsToldKeepsTheTextAndStoresNothing) {
   hub->organization().add(a, alpha.id);
   hub->organization().tag(a, QStringLiteral("kept"));
   const Note note = hub->organization().addNote(a, QStringLiteral("kept"), QStringLiteral("user"));
-  model.setSelectedIDs({a}, a);
+  model.itemSelection()->setSelectedIDs({a}, a);
   ASSERT_TRUE(inspector.hasItem());
   const Filing before = filing(a);
   hub->banner().setTransientMessage(std::nullopt);
@@ -172,7 +172,7 @@ TEST_F(ItemOrganizationStoredTest, EmptiesTheFieldAndSaysNothing) {
   organization.setTagDrafts(&tagDrafts);
   organization.setNoteDrafts(&noteDrafts);
   const QUuid a = addItem(QStringLiteral("Receipt"));
-  model.setSelectedIDs({a}, a);
+  model.itemSelection()->setSelectedIDs({a}, a);
   hub->banner().setTransientMessage(std::nullopt);
   EXPECT_TRUE(test::typeTag(organization, inspector.itemId(), QStringLiteral(" urgent ")));
   EXPECT_TRUE(test::typeNote(organization, inspector.itemId(), QStringLiteral("call back")));
@@ -204,7 +204,7 @@ protected:
 TEST_F(ItemOrganizationBusyTest, TypedTextWaitsWithItsItemUntilTheStoreTakesIt) {
   const QUuid a = addItem(QStringLiteral("Receipt"));
   const QUuid b = addItem(QStringLiteral("Invoice"));
-  model.setSelectedIDs({a}, a);
+  model.itemSelection()->setSelectedIDs({a}, a);
   const QString typedFor = inspector.itemId();
   hub->banner().setTransientMessage(std::nullopt);
   QStringList settledIDs;
@@ -216,7 +216,7 @@ TEST_F(ItemOrganizationBusyTest, TypedTextWaitsWithItsItemUntilTheStoreTakesIt) 
     EXPECT_FALSE(test::typeNote(organization, typedFor, QStringLiteral("call back")));
     // Return pressed again while it waits stores it once.
     EXPECT_FALSE(test::typeNote(organization, typedFor, QStringLiteral("call back")));
-    model.setSelectedIDs({b}, b);
+    model.itemSelection()->setSelectedIDs({b}, b);
     test::spinFor(50);
     EXPECT_EQ(tagDrafts.draft(typedFor), QStringLiteral("urgent"));
   }
@@ -234,13 +234,13 @@ TEST_F(ItemOrganizationBusyTest, ATagRefusedAsBusyIsToldAndStaysWhenAnotherItemI
   giveUpAfter(std::chrono::milliseconds(200));
   const QUuid a = addItem(QStringLiteral("Receipt"));
   const QUuid b = addItem(QStringLiteral("Invoice"));
-  model.setSelectedIDs({a}, a);
+  model.itemSelection()->setSelectedIDs({a}, a);
   const QString typedFor = inspector.itemId();
   hub->banner().setTransientMessage(std::nullopt);
   {
     test::BusyStore busy(*store);
     EXPECT_FALSE(test::typeTag(organization, typedFor, QStringLiteral("urgent")));
-    model.setSelectedIDs({b}, b);
+    model.itemSelection()->setSelectedIDs({b}, b);
     ASSERT_TRUE(settled());
   }
   const QString message = hub->banner().transientMessageText();
@@ -249,7 +249,7 @@ TEST_F(ItemOrganizationBusyTest, ATagRefusedAsBusyIsToldAndStaysWhenAnotherItemI
   EXPECT_TRUE(message.contains(QStringLiteral("locked"))) << message.toStdString();
   EXPECT_EQ(filing(a), Filing());
   // Back on the item, the field shows the text again, and Return stores it now.
-  model.setSelectedIDs({a}, a);
+  model.itemSelection()->setSelectedIDs({a}, a);
   EXPECT_EQ(tagDrafts.draft(typedFor), QStringLiteral("urgent"));
   EXPECT_TRUE(test::typeTag(organization, typedFor, tagDrafts.draft(typedFor)));
   EXPECT_EQ(filing(a).tags, QStringList({"urgent"}));

@@ -94,7 +94,7 @@ TEST_F(MarkdownEditorViewsTest, ARefusedSaveKeepsTheSheetAndTheText) {
     item.markdownText = QStringLiteral("# Receipt\n\nTotal 42");
   });
   ASSERT_NO_FATAL_FAILURE(openInspector());
-  app.setSelectedIDs({id}, id);
+  app.itemSelection()->setSelectedIDs({id}, id);
   ASSERT_TRUE(test::spinUntil([&] { return shown(QStringLiteral("editMarkdown")) != nullptr; }));
 
   shown(QStringLiteral("editMarkdown"))->forceActiveFocus(Qt::TabFocusReason);

@@ -148,7 +148,7 @@ TEST_F(OnboardingStateTest, TheFirstRunImportTakesTheScreenshotsTheUserAlreadyHa
   state->back();
   state->advance();
   spinFor(300);
-  EXPECT_EQ(c.sessionImportCount(), 2);
+  EXPECT_EQ(c.status().sessionImportCount(), 2);
 }
 
 TEST_F(OnboardingStateTest, ACaptureCountsOnlyWhileTheTestStepIsShown) {
@@ -157,7 +157,7 @@ TEST_F(OnboardingStateTest, ACaptureCountsOnlyWhileTheTestStepIsShown) {
   goTo(*state, 4);
   // Imported on another step: not a test capture, and not counted later either.
   writePng(visible() + "/before.png", 10);
-  ASSERT_TRUE(spinUntil([&] { return c.sessionImportCount() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return c.status().sessionImportCount() == 1; }));
   goTo(*state, 5);
   spinFor(200); // a late detection would come within this; none may
   EXPECT_FALSE(state->captureDetected());
@@ -165,7 +165,7 @@ TEST_F(OnboardingStateTest, ACaptureCountsOnlyWhileTheTestStepIsShown) {
   // Left and entered again: the baseline is taken anew on each entry.
   goTo(*state, 6);
   writePng(visible() + "/elsewhere.png", 11);
-  ASSERT_TRUE(spinUntil([&] { return c.sessionImportCount() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return c.status().sessionImportCount() == 2; }));
   goTo(*state, 5);
   spinFor(200); // as above: no late detection
   EXPECT_FALSE(state->captureDetected());
@@ -265,7 +265,7 @@ TEST_F(OnboardingStateTest, TheFirstRunImportSaysWhatItReadsAndWhereTheFilesGo) 
   QSignalSpy finish(state.get(), &OnboardingState::finishTextChanged);
   state->setImportExisting(true);
   state->advance();
-  ASSERT_TRUE(spinUntil([&] { return c.sessionImportCount() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return c.status().sessionImportCount() == 2; }));
   EXPECT_FALSE(finish.isEmpty());
   goTo(*state, 6);
   EXPECT_EQ(state->finishText(),
@@ -289,7 +289,7 @@ TEST_F(OnboardingStateTest, TheClosingStepCountsASingleScreenshot) {
   goTo(*state, 1);
   state->setImportExisting(true);
   state->advance();
-  ASSERT_TRUE(spinUntil([&] { return c.sessionImportCount() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return c.status().sessionImportCount() == 1; }));
   goTo(*state, 6);
   EXPECT_TRUE(state->finishText().startsWith(
       "Your library starts with the 1 screenshot imported so far. Dock Quorvane"))

@@ -179,8 +179,8 @@ TEST_F(ChipOptionsTest, GridFiltersByExactGroupKey) {
   // The search narrows the chosen items; none left, the grid is empty.
   grid.setFilter(FilteredItemsModel::ByCategory);
   grid.setValue("receipts");
-  app.setSearchText("r2");
+  app.search()->setText("r2");
   EXPECT_EQ(titles(grid), QStringList{"r2"});
-  app.setSearchText("m");
+  app.search()->setText("m");
   EXPECT_EQ(grid.count(), 0);
 }

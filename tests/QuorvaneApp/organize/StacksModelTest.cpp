@@ -139,7 +139,7 @@ TEST_F(StacksModelTest, CombineCopyExportAndDissolve) {
   EXPECT_EQ(QFileInfo(target).size(), 0);
 
   // The search leaves a stack's members whole.
-  app.setSearchText("first");
+  app.search()->setText("first");
   EXPECT_EQ(detail.members()->count(), 3);
 
   detail.dissolve();

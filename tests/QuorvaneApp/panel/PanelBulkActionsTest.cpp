@@ -23,32 +23,32 @@ protected:
 TEST_F(PanelBulkActionsTest, StackOfTwoOpensTheStacksInTheFullWindow) {
   const QUuid a = addItem(QStringLiteral("a")), b = addItem(QStringLiteral("b"));
   AppModel app;
-  app.apply(WindowLayout::panelRight, false);
+  app.docking()->apply(WindowLayout::panelRight, false);
   PanelListModel panel;
   wire(panel, app);
-  app.setSelectionMode(true);
+  app.itemSelection()->setSelectionMode(true);
 
-  app.setSelectedIDs({a});
+  app.itemSelection()->setSelectedIDs({a});
   EXPECT_FALSE(panel.stack()); // one item makes no stack
-  EXPECT_EQ(app.selectedIDs(), (QList<QUuid>{a}));
-  EXPECT_EQ(app.layout(), WindowLayout::panelRight);
+  EXPECT_EQ(app.itemSelection()->selectedIDs(), (QList<QUuid>{a}));
+  EXPECT_EQ(app.docking()->layout(), WindowLayout::panelRight);
 
-  app.setSelectedIDs({a, b});
+  app.itemSelection()->setSelectedIDs({a, b});
   ASSERT_TRUE(panel.stack());
-  EXPECT_TRUE(app.selectedIDs().isEmpty());
-  EXPECT_FALSE(app.selectionMode());
-  EXPECT_EQ(app.layout(), WindowLayout::full);
+  EXPECT_TRUE(app.itemSelection()->selectedIDs().isEmpty());
+  EXPECT_FALSE(app.itemSelection()->selectionMode());
+  EXPECT_EQ(app.docking()->layout(), WindowLayout::full);
   EXPECT_EQ(app.selection(), SidebarItem(SidebarItem::Kind::stacks));
   EXPECT_TRUE(item(a).stackID.has_value());
   EXPECT_EQ(item(a).stackID, item(b).stackID);
 
   // Without services nothing changes.
   panel.wiring().setServices(nullptr);
-  app.apply(WindowLayout::panelLeft, false);
-  app.setSelectedIDs({a, b});
+  app.docking()->apply(WindowLayout::panelLeft, false);
+  app.itemSelection()->setSelectedIDs({a, b});
   EXPECT_FALSE(panel.stack());
-  EXPECT_EQ(app.selectedIDs(), (QList<QUuid>{a, b}));
-  EXPECT_EQ(app.layout(), WindowLayout::panelLeft);
+  EXPECT_EQ(app.itemSelection()->selectedIDs(), (QList<QUuid>{a, b}));
+  EXPECT_EQ(app.docking()->layout(), WindowLayout::panelLeft);
 }
 
 // Select All over one filter, then another filter: the bulk actions act on every selected id,
@@ -62,11 +62,11 @@ TEST_F(PanelBulkActionsTest, ActionsTakeTheSelectionAndEndIt) {
   wire(panel, app);
 
   // Select starts selection mode with nothing selected; the primary item stays.
-  app.setSelectedIDs({a}, a);
+  app.itemSelection()->setSelectedIDs({a}, a);
   panel.toggleSelectionMode();
   EXPECT_TRUE(panel.selectionMode());
-  EXPECT_TRUE(app.selectedIDs().isEmpty());
-  EXPECT_EQ(app.primarySelectedID(), a);
+  EXPECT_TRUE(app.itemSelection()->selectedIDs().isEmpty());
+  EXPECT_EQ(app.itemSelection()->primarySelectedID(), a);
 
   panel.setFilter(PanelListModel::All);
   panel.selectAll();
@@ -79,12 +79,12 @@ TEST_F(PanelBulkActionsTest, ActionsTakeTheSelectionAndEndIt) {
   panel.deleteSelected();
   EXPECT_TRUE(deleted(a) && deleted(b) && deleted(c));
   EXPECT_FALSE(panel.selectionMode());
-  EXPECT_TRUE(app.selectedIDs().isEmpty());
+  EXPECT_TRUE(app.itemSelection()->selectedIDs().isEmpty());
   EXPECT_TRUE(test::spinUntil([&] { return panel.count() == 0; })); // the list follows the store
 
   const QUuid d = addItem(QStringLiteral("delta")), e = addItem(QStringLiteral("epsilon"));
   panel.toggleSelectionMode();
-  app.setSelectedIDs({d});
+  app.itemSelection()->setSelectedIDs({d});
   EXPECT_EQ(panel.confirmTitle(), "Delete 1 screenshot?");
   panel.archive();
   EXPECT_TRUE(archived(d));
@@ -93,10 +93,10 @@ TEST_F(PanelBulkActionsTest, ActionsTakeTheSelectionAndEndIt) {
 
   // Done ends selection mode and empties the selection.
   panel.toggleSelectionMode();
-  app.setSelectedIDs({e});
+  app.itemSelection()->setSelectedIDs({e});
   panel.toggleSelectionMode();
-  EXPECT_FALSE(app.selectionMode());
-  EXPECT_TRUE(app.selectedIDs().isEmpty());
+  EXPECT_FALSE(app.itemSelection()->selectionMode());
+  EXPECT_TRUE(app.itemSelection()->selectedIDs().isEmpty());
 }
 
 // Without services the selection still ends, and nothing is written.
@@ -108,11 +108,11 @@ TEST_F(PanelBulkActionsTest, WithoutServicesArchiveAndDeleteOnlyClear) {
   panel.wiring().setServices(nullptr);
   for (void (PanelListModel::*action)() :
        {&PanelListModel::archive, &PanelListModel::deleteSelected}) {
-    app.setSelectionMode(true);
-    app.setSelectedIDs({a});
+    app.itemSelection()->setSelectionMode(true);
+    app.itemSelection()->setSelectedIDs({a});
     (panel.*action)();
-    EXPECT_FALSE(app.selectionMode());
-    EXPECT_TRUE(app.selectedIDs().isEmpty());
+    EXPECT_FALSE(app.itemSelection()->selectionMode());
+    EXPECT_TRUE(app.itemSelection()->selectedIDs().isEmpty());
   }
   EXPECT_FALSE(deleted(a));
   EXPECT_FALSE(archived(a));

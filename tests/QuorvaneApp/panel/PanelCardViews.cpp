@@ -275,27 +275,27 @@ TEST_F(PanelCardViewsTest, ClicksExpandCollapseAndDoubleClickOpensTheViewer) {
 
   click(onThumbnail(newer));
   ASSERT_TRUE(waitFor([&] { return expanded(newer); }));
-  EXPECT_EQ(model().primarySelectedID(), newer);
+  EXPECT_EQ(model().itemSelection()->primarySelectedID(), newer);
   EXPECT_GT(card(newer)->height(), collapsedHeight + 40) << "190 px thumbnail and details";
 
   // Another card takes over; the first collapses.
   click(onThumbnail(older));
   ASSERT_TRUE(waitFor([&] { return expanded(older); }));
-  EXPECT_EQ(model().selectedIDs(), QList<QUuid>{older});
+  EXPECT_EQ(model().itemSelection()->selectedIDs(), QList<QUuid>{older});
   EXPECT_FALSE(expanded(newer));
 
   // Clicking the expanded card collapses it and empties the selection.
   click(onThumbnail(older));
   ASSERT_TRUE(waitFor([&] { return !expanded(older); }));
-  EXPECT_TRUE(model().selectedIDs().isEmpty());
-  EXPECT_FALSE(model().primarySelectedID().has_value());
+  EXPECT_TRUE(model().itemSelection()->selectedIDs().isEmpty());
+  EXPECT_FALSE(model().itemSelection()->primarySelectedID().has_value());
 
   // Ctrl is not consulted: a Ctrl-click is a plain click (the full window's would toggle).
   click(onThumbnail(newer), Qt::ControlModifier);
   ASSERT_TRUE(waitFor([&] { return expanded(newer); }));
   click(onThumbnail(older), Qt::ControlModifier);
   ASSERT_TRUE(waitFor([&] { return expanded(older); }));
-  EXPECT_EQ(model().selectedIDs(), QList<QUuid>{older});
+  EXPECT_EQ(model().itemSelection()->selectedIDs(), QList<QUuid>{older});
   EXPECT_FALSE(expanded(newer));
 
   // A double click opens the item's viewer and leaves selection and expansion alone.
@@ -303,14 +303,14 @@ TEST_F(PanelCardViewsTest, ClicksExpandCollapseAndDoubleClickOpensTheViewer) {
   ASSERT_TRUE(waitFor([&] { return shell->viewers().count() == 1; }));
   EXPECT_NE(shell->viewers().window(newer), nullptr);
   settle();
-  EXPECT_EQ(model().selectedIDs(), QList<QUuid>{older});
+  EXPECT_EQ(model().itemSelection()->selectedIDs(), QList<QUuid>{older});
   EXPECT_TRUE(expanded(older));
   EXPECT_FALSE(expanded(newer));
 
   // The chevron is the same toggle.
   click(centre(part(card(older), "chevron")));
   ASSERT_TRUE(waitFor([&] { return !expanded(older); }));
-  EXPECT_TRUE(model().selectedIDs().isEmpty());
+  EXPECT_TRUE(model().itemSelection()->selectedIDs().isEmpty());
 }
 
 // The click waits out the double-click interval on the clock: with the animation clock standing
@@ -329,7 +329,7 @@ TEST_F(PanelCardViewsTest, ASingleClickActsWhileTheAnimationClockStandsStill) {
   stillClock.uninstall();
   EXPECT_TRUE(opened);
   EXPECT_TRUE(closed);
-  EXPECT_TRUE(model().selectedIDs().isEmpty());
+  EXPECT_TRUE(model().itemSelection()->selectedIDs().isEmpty());
 }
 
 TEST_F(PanelCardViewsTest, RightClickOpensTheSharedItemMenu) {
@@ -347,21 +347,24 @@ TEST_F(PanelCardViewsTest, RightClickOpensTheSharedItemMenu) {
   }));
   EXPECT_TRUE(entries.contains("Archive")) << entries.join(", ").toStdString();
   settle();
-  EXPECT_TRUE(model().selectedIDs().isEmpty()) << "a right click neither selects nor expands";
+  EXPECT_TRUE(model().itemSelection()->selectedIDs().isEmpty())
+      << "a right click neither selects nor expands";
 }
 
 TEST_F(PanelCardViewsTest, SelectionModeClicksToggleMembershipAndShowTheTick) {
   const QUuid a = addItem({.name = "First", .favorite = true});
   const QUuid b = addItem({.name = "Second"});
   openList();
-  model().setSelectionMode(true);
+  model().itemSelection()->setSelectionMode(true);
   ASSERT_TRUE(waitFor([&] { return part(card(a), "tick") != nullptr; }));
   EXPECT_EQ(part(card(a), "tick")->property("symbol").toString(), "circle");
 
   click(onThumbnail(a));
-  ASSERT_TRUE(waitFor([&] { return model().selectedIDs() == QList<QUuid>{a}; }));
+  ASSERT_TRUE(waitFor([&] { return model().itemSelection()->selectedIDs() == QList<QUuid>{a}; }));
   click(onThumbnail(b));
-  ASSERT_TRUE(waitFor([&] { return model().selectedIDs() == QList<QUuid>{a, b}; }));
+  ASSERT_TRUE(waitFor([&] {
+    return model().itemSelection()->selectedIDs() == QList<QUuid>{a, b};
+  }));
   EXPECT_FALSE(expanded(a) || expanded(b)) << "no card expands in selection mode";
   EXPECT_EQ(part(card(a), "tick")->property("symbol").toString(), "checkmark.circle.fill");
   auto *border = qvariant_cast<QObject *>(part(card(a), "border")->property("border"));
@@ -369,13 +372,13 @@ TEST_F(PanelCardViewsTest, SelectionModeClicksToggleMembershipAndShowTheTick) {
   EXPECT_EQ(qvariant_cast<QColor>(border->property("color")), Theme::instance()->accent());
 
   click(onThumbnail(a));
-  ASSERT_TRUE(waitFor([&] { return model().selectedIDs() == QList<QUuid>{b}; }));
+  ASSERT_TRUE(waitFor([&] { return model().itemSelection()->selectedIDs() == QList<QUuid>{b}; }));
   EXPECT_EQ(part(card(a), "tick")->property("symbol").toString(), "circle");
 
   // The chevron is inert, and hovering shows no corner buttons; a favourite keeps its heart.
   click(centre(part(card(a), "chevron")));
   settle();
-  EXPECT_EQ(model().selectedIDs(), QList<QUuid>{b});
+  EXPECT_EQ(model().itemSelection()->selectedIDs(), QList<QUuid>{b});
   hoverOver(onThumbnail(a));
   ASSERT_TRUE(waitFor([&] { return hovered(a); }));
   EXPECT_FALSE(cornerButtonsShown(a));
@@ -383,7 +386,7 @@ TEST_F(PanelCardViewsTest, SelectionModeClicksToggleMembershipAndShowTheTick) {
   EXPECT_NE(part(card(a), "titleHeart"), nullptr);
 
   // Leaving selection mode leaves every card collapsed.
-  model().clearSelection();
+  model().itemSelection()->clearSelection();
   ASSERT_TRUE(waitFor([&] { return part(card(a), "tick") == nullptr; }));
   EXPECT_FALSE(expanded(a) || expanded(b));
 }
@@ -406,21 +409,22 @@ TEST_F(PanelCardViewsTest, CornerButtonsFavouriteAndDelete) {
   click(centre(heart));
   EXPECT_TRUE(test::spinUntil([&] { return !repo().find(fav)->isFavorite; }, 5000));
   settle();
-  EXPECT_TRUE(model().selectedIDs().isEmpty()) << "the button's click is not the card's";
+  EXPECT_TRUE(model().itemSelection()->selectedIDs().isEmpty())
+      << "the button's click is not the card's";
   ASSERT_TRUE(test::spinUntil([&] {
     const QQuickItem *button = part(card(fav), "favoriteButton");
     return button && button->property("help") == "Favorite";
   })) << "the hovered card lost its corner buttons";
 
   // Deleting from a hovered collapsed card leaves the selection alone.
-  model().select(other, false);
+  model().itemSelection()->select(other, false);
   ASSERT_TRUE(waitFor([&] { return expanded(other); }));
   hoverOver(onThumbnail(third));
   ASSERT_TRUE(waitFor([&] { return part(card(third), "deleteButton") != nullptr; }));
   click(centre(part(card(third), "deleteButton")));
   EXPECT_TRUE(test::spinUntil([&] { return repo().find(third)->deletedDate.has_value(); }, 5000));
   settle();
-  EXPECT_EQ(model().selectedIDs(), QList<QUuid>{other});
+  EXPECT_EQ(model().itemSelection()->selectedIDs(), QList<QUuid>{other});
   ASSERT_TRUE(test::spinUntil([&] { return card(third) == nullptr; }));
 
   // From the expanded card it also clears the selection; its buttons show without hover.
@@ -432,8 +436,8 @@ TEST_F(PanelCardViewsTest, CornerButtonsFavouriteAndDelete) {
   click(centre(trash));
   EXPECT_TRUE(test::spinUntil([&] { return repo().find(other)->deletedDate.has_value(); }, 5000));
   settle();
-  EXPECT_TRUE(model().selectedIDs().isEmpty());
-  EXPECT_FALSE(model().primarySelectedID().has_value());
+  EXPECT_TRUE(model().itemSelection()->selectedIDs().isEmpty());
+  EXPECT_FALSE(model().itemSelection()->primarySelectedID().has_value());
 }
 
 TEST_F(PanelCardViewsTest, TextAndMarkdownSectionsFollowTheItem) {
@@ -491,7 +495,7 @@ TEST_F(PanelCardViewsTest, TextAndMarkdownSectionsFollowTheItem) {
   for (qsizetype i = 0; i < rows.size(); ++i) {
     const Row &row = rows[i];
     SCOPED_TRACE(row.spec.name.toStdString());
-    model().select(ids[i], false);
+    model().itemSelection()->select(ids[i], false);
     ASSERT_TRUE(test::spinUntil([&] { return expanded(ids[i]); }));
     EXPECT_EQ(text(ids[i], "textStatus"), row.textStatus.isEmpty() ? "<hidden>" : row.textStatus);
     EXPECT_EQ(text(ids[i], "ocrText"), row.textStatus.isEmpty() ? row.shownText : "<hidden>");
@@ -515,7 +519,7 @@ TEST_F(PanelCardViewsTest, CopyFlashesAndGenerateMarkdownFillsTheSection) {
   org.tag(id, "zeta");
   org.tag(id, "alpha");
   openList();
-  model().select(id, false);
+  model().itemSelection()->select(id, false);
   ASSERT_TRUE(waitFor([&] { return expanded(id); }));
   cardModel(id)->setFlashDuration(std::chrono::milliseconds(200));
 
@@ -578,7 +582,7 @@ TEST_F(PanelCardViewsTest, VideoShowsItsLengthInBadgeAndFacts) {
       << text(movie, "durationBadge").toStdString();
   EXPECT_EQ(part(card(image), "durationBadge"), nullptr);
 
-  model().select(movie, false);
+  model().itemSelection()->select(movie, false);
   ASSERT_TRUE(test::spinUntil([&] { return expanded(movie); }));
   QQuickItem *fact = part(card(movie), "durationFact");
   ASSERT_TRUE(fact);
@@ -593,11 +597,11 @@ TEST_F(PanelCardViewsTest, HoverAsksForThePreviewAwayFromTheDockedEdge) {
   preview->setTiming({std::chrono::milliseconds(10), std::chrono::milliseconds(10)});
   QPoint pointer;
   preview->setPointerFunction([&](QWindow *) { return std::optional<QPointF>(pointer); });
-  model().attach(window.get());
+  model().docking()->attach(window.get());
 
   for (const WindowLayout layout : {WindowLayout::panelRight, WindowLayout::panelLeft}) {
     SCOPED_TRACE(int(layout));
-    model().apply(layout, false);
+    model().docking()->apply(layout, false);
     // At its edge of the screen (the platform may keep it a few pixels in from there).
     const int middle = window->screen()->availableGeometry().center().x();
     ASSERT_TRUE(waitFor([&] {
@@ -638,7 +642,7 @@ TEST_F(PanelCardViewsTest, ACardRendersWithoutServices) {
   ASSERT_TRUE(part(item, "durationBadge"));
   EXPECT_EQ(part(item, "durationBadge")->property("text").toString(), "Video");
   EXPECT_NE(part(item, "placeholder"), nullptr);
-  model().select(item->property("itemId").toString(), false);
+  model().itemSelection()->select(item->property("itemId").toString(), false);
   ASSERT_TRUE(test::spinUntil([&] { return part(item, "details") != nullptr; }));
   EXPECT_EQ(part(item, "textStatus")->property("text").toString(),
             "Screen recordings don't have extracted text.");
@@ -683,19 +687,19 @@ TEST_F(PanelCardViewsTest, Screens) {
   for (const bool dark : {false, true}) {
     Theme::instance()->setMode(dark ? Theme::Dark : Theme::Light);
     const QString suffix = dark ? "-dark" : "-light";
-    model().clearSelection();
+    model().itemSelection()->clearSelection();
     hoverOver(QPoint(1, 1));
     shoot("collapsed" + suffix);
     hoverOver(onThumbnail(failed));
     ASSERT_TRUE(waitFor([&] { return part(card(failed), "cornerButtons") != nullptr; }));
     shoot("hovered" + suffix);
     hoverOver(QPoint(1, 1));
-    model().select(expandedItem, false);
+    model().itemSelection()->select(expandedItem, false);
     ASSERT_TRUE(test::spinUntil([&] { return expanded(expandedItem); }));
     shoot("expanded" + suffix);
-    model().clearSelection();
-    model().setSelectionMode(true);
-    model().select(expandedItem, true);
+    model().itemSelection()->clearSelection();
+    model().itemSelection()->setSelectionMode(true);
+    model().itemSelection()->select(expandedItem, true);
     shoot("selection" + suffix);
   }
 }

@@ -17,7 +17,7 @@ class PanelHeaderTest : public test::QuorvaneTest {};
 TEST_F(PanelHeaderTest, ButtonsFollowTheLayoutAndTheWindowLevel) {
   AppModel app;
   QWindow window;
-  app.attach(&window);
+  app.docking()->attach(&window);
   PanelHeader header;
   header.wiring().setAppModel(&app);
   header.wiring().setServices(nullptr);
@@ -34,7 +34,7 @@ TEST_F(PanelHeaderTest, ButtonsFollowTheLayoutAndTheWindowLevel) {
   EXPECT_EQ(header.pinHelp(), "Panel stays in front of other apps — click to unpin");
 
   header.toggleKeepInFront();
-  EXPECT_FALSE(app.windowKeptInFront());
+  EXPECT_FALSE(app.docking()->windowKeptInFront());
   EXPECT_FALSE(window.flags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_EQ(header.pinSymbol(), "pin");
   EXPECT_EQ(header.pinHelp(), "Keep the panel in front of other apps");
@@ -51,7 +51,7 @@ TEST_F(PanelHeaderTest, ButtonsFollowTheLayoutAndTheWindowLevel) {
   EXPECT_EQ(window.geometry(), right);
 
   header.expand();
-  EXPECT_EQ(app.layout(), WindowLayout::full);
+  EXPECT_EQ(app.docking()->layout(), WindowLayout::full);
   EXPECT_FALSE(header.dockedLeft() || header.dockedRight());
   EXPECT_FALSE(window.flags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_GE(changed.count(), 5);

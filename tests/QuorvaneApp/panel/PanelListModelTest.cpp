@@ -73,15 +73,15 @@ TEST_F(PanelListModelTest, FilterAndSearchNarrowTheLiveItems) {
   };
   for (const auto &t : cases) {
     panel.setFilter(t.filter);
-    app.setSearchText(t.search);
-    app.setSearchResults(t.hits, {});
+    app.search()->setText(t.search);
+    app.search()->setResults(t.hits, {});
     EXPECT_EQ(panel.ids(), t.listed)
         << panel.filterName(t.filter).toStdString() << " / " << t.search.toStdString();
     EXPECT_EQ(panel.count(), t.listed.size());
     EXPECT_EQ(panel.inboxCount(), 2); // whatever the filter and the search
   }
   EXPECT_EQ(panel.emptyMessage(), QStringLiteral("No screenshots match “nothing”."));
-  app.setSearchText({});
+  app.search()->setText({});
   EXPECT_EQ(panel.emptyMessage(), "Your library starts with your next screenshot. Press Print "
                                   "Screen — it appears here on its own.");
 }
@@ -157,20 +157,21 @@ TEST_F(PanelListModelTest, StoreChangesMoveRowsInPlace) {
 
 TEST_F(PanelListModelTest, SelectAllThenFilterChangeKeepsTheIds) {
   const QUuid primary = QUuid::createUuid();
-  app.setSelectionMode(true);
-  app.setSelectedIDs({}, primary);
+  app.itemSelection()->setSelectionMode(true);
+  app.itemSelection()->setSelectedIDs({}, primary);
   panel.setFilter(PanelListModel::All);
-  app.setSearchText("receipt");
+  app.search()->setText("receipt");
   panel.selectAll();
-  EXPECT_EQ(app.selectedIDs(), (QList<QUuid>{a, c})); // only the listed items
-  EXPECT_EQ(app.primarySelectedID(), primary);
+  EXPECT_EQ(app.itemSelection()->selectedIDs(), (QList<QUuid>{a, c})); // only the listed items
+  EXPECT_EQ(app.itemSelection()->primarySelectedID(), primary);
 
   panel.setFilter(PanelListModel::Inbox);
-  app.setSearchText({});
+  app.search()->setText({});
   EXPECT_EQ(panel.ids(), (QList<QUuid>{a, b}));
-  EXPECT_EQ(app.selectedIDs(), (QList<QUuid>{a, c})); // c is no longer listed, still selected
+  EXPECT_EQ(app.itemSelection()->selectedIDs(),
+            (QList<QUuid>{a, c})); // c is no longer listed, still selected
   EXPECT_EQ(panel.selectedText(), "2 selected");
-  EXPECT_TRUE(app.selectionMode());
+  EXPECT_TRUE(app.itemSelection()->selectionMode());
 }
 
 TEST_F(PanelListModelTest, StackNeedsTwoSelected) {
@@ -180,7 +181,7 @@ TEST_F(PanelListModelTest, StackNeedsTwoSelected) {
     bool stack;
   } cases[] = {{{}, false}, {{a}, false}, {{a, b}, true}, {{a, b, c}, true}, {{c}, false}};
   for (const auto &t : cases) {
-    app.setSelectedIDs(t.selected);
+    app.itemSelection()->setSelectedIDs(t.selected);
     EXPECT_EQ(panel.stackEnabled(), t.stack) << t.selected.size();
     EXPECT_EQ(panel.selectedCount(), t.selected.size());
   }

@@ -41,7 +41,7 @@ protected:
   }
 
   QQuickItem *open(WindowLayout layout = WindowLayout::panelLeft) {
-    app.apply(layout, false);
+    app.docking()->apply(layout, false);
     root.reset();
     window.reset();
     engine = std::make_unique<QQmlEngine>();
@@ -114,9 +114,9 @@ TEST_F(PanelViewTest, ChipsSelectionAndBulkDelete) {
   }
 
   // Select shows the selection bar with nothing selected; the bulk bar waits for an id.
-  app.setSelectedIDs({ids[1]}, ids[1]);
+  app.itemSelection()->setSelectedIDs({ids[1]}, ids[1]);
   click("panelSelectPill");
-  EXPECT_TRUE(app.selectionMode());
+  EXPECT_TRUE(app.itemSelection()->selectionMode());
   EXPECT_EQ(text("selectedCount"), "0 selected");
   EXPECT_EQ(one("panelBulkBar"), nullptr);
   click("chipAll");
@@ -126,7 +126,7 @@ TEST_F(PanelViewTest, ChipsSelectionAndBulkDelete) {
   EXPECT_EQ(text("panelDeleteButton"), "Delete 4");
   EXPECT_TRUE(one("panelStackButton")->isEnabled());
   click("chipInbox"); // the archived two stay selected
-  EXPECT_EQ(app.selectedIDs().size(), 4);
+  EXPECT_EQ(app.itemSelection()->selectedIDs().size(), 4);
 
   click("panelDeleteButton");
   QObject *dialog = root->findChild<QObject *>("panelConfirmDelete");
@@ -138,7 +138,7 @@ TEST_F(PanelViewTest, ChipsSelectionAndBulkDelete) {
   ASSERT_TRUE(test::spinUntil([&] { return cards() == 0; }));
   for (const QUuid &id : ids)
     EXPECT_TRUE(ScreenshotRepository(*store).find(id)->deletedDate.has_value());
-  EXPECT_FALSE(app.selectionMode());
+  EXPECT_FALSE(app.itemSelection()->selectionMode());
   EXPECT_EQ(one("selectionBar"), nullptr);
   EXPECT_EQ(one("panelBulkBar"), nullptr);
   EXPECT_EQ(text("heroCount"), "0");
@@ -149,14 +149,14 @@ TEST_F(PanelViewTest, StackNeedsTwoAndDoneClears) {
   seed();
   ASSERT_TRUE(open());
   click("panelSelectPill");
-  app.setSelectedIDs({ids[0]});
+  app.itemSelection()->setSelectedIDs({ids[0]});
   ASSERT_TRUE(test::spinUntil([&] { return one("panelStackButton"); }));
   ASSERT_TRUE(test::frameDrawn(*window));
   EXPECT_FALSE(one("panelStackButton")->isEnabled());
   EXPECT_EQ(one("panelSelectPill")->property("label").toString(), "Done");
   click("panelSelectPill");
-  EXPECT_FALSE(app.selectionMode());
-  EXPECT_TRUE(app.selectedIDs().isEmpty());
+  EXPECT_FALSE(app.itemSelection()->selectionMode());
+  EXPECT_TRUE(app.itemSelection()->selectedIDs().isEmpty());
   EXPECT_EQ(one("panelSelectPill")->property("label").toString(), "Select");
 }
 
@@ -191,7 +191,7 @@ TEST_F(PanelViewTest, ChipsAndBulkBarReadTheirState) {
     EXPECT_GE(current, others) << "mode " << mode;
 
     click("panelSelectPill");
-    app.setSelectedIDs({ids[0]});
+    app.itemSelection()->setSelectedIDs({ids[0]});
     ASSERT_TRUE(test::spinUntil([&] { return one("panelStackButton"); }));
     ASSERT_TRUE(test::frameDrawn(*window));
     EXPECT_FALSE(one("panelStackButton")->isEnabled());
@@ -212,7 +212,7 @@ TEST_F(PanelViewTest, ChipsAndBulkBarReadTheirState) {
     const QImage grab = window->grabWindow();
     const QColor face = grab.pixelColor(inside.toPoint() * grab.devicePixelRatio());
     EXPECT_GT(face.red(), face.green() + 30) << face.name().toStdString();
-    app.clearSelection();
+    app.itemSelection()->clearSelection();
   }
 }
 
@@ -224,7 +224,7 @@ TEST_F(PanelViewTest, EmptyStates) {
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->property("headline").toString(), "It's already organized.");
   EXPECT_TRUE(empty->property("message").toString().contains("Press Print Screen"));
-  app.setSearchText("harbour");
+  app.search()->setText("harbour");
   EXPECT_EQ(empty->property("message").toString(), "No screenshots match “harbour”.");
 }
 
@@ -238,18 +238,18 @@ TEST_F(PanelViewTest, Pictures) {
     EXPECT_TRUE(one("dockLeftButton")->property("active").toBool());
     EXPECT_FALSE(one("dockRightButton")->property("active").toBool());
     save(QStringLiteral("panel-left-%1.png").arg(suffix));
-    app.setSelectedIDs({ids[0]}, ids[0]); // the expanded card
+    app.itemSelection()->setSelectedIDs({ids[0]}, ids[0]); // the expanded card
     save(QStringLiteral("panel-expanded-%1.png").arg(suffix));
-    app.clearSelection();
+    app.itemSelection()->clearSelection();
 
     ASSERT_TRUE(open(WindowLayout::panelRight));
     EXPECT_TRUE(one("dockRightButton")->property("active").toBool());
     click("panelSelectPill");
-    app.setSelectedIDs({ids[0], ids[1]});
+    app.itemSelection()->setSelectedIDs({ids[0], ids[1]});
     save(QStringLiteral("panel-right-selecting-%1.png").arg(suffix));
-    app.clearSelection();
-    app.setSearchText("harbour");
+    app.itemSelection()->clearSelection();
+    app.search()->setText("harbour");
     save(QStringLiteral("panel-no-match-%1.png").arg(suffix));
-    app.setSearchText({});
+    app.search()->setText({});
   }
 }

@@ -31,14 +31,14 @@ TEST_F(ExistingScreenshotImportTest, ImportExistingScreenshotsTakesTheFirstMatch
   EXPECT_TRUE(c.importExistingScreenshots(0).isFinished());
   auto done = c.importExistingScreenshots(3);
   ASSERT_TRUE(test::spinFuture(done));
-  EXPECT_EQ(c.sessionImportCount(), 3);
+  EXPECT_EQ(c.status().sessionImportCount(), 3);
   EXPECT_EQ(importedIDs.size(), 3);
-  EXPECT_EQ(c.lastEventDescription(), QStringLiteral("Imported existing screenshots"));
+  EXPECT_EQ(c.status().lastEventDescription(), QStringLiteral("Imported existing screenshots"));
 
   // The originals were filed into month folders; what is left is the upper-case extension.
   done = c.importExistingScreenshots(500);
   ASSERT_TRUE(test::spinFuture(done));
-  EXPECT_EQ(c.sessionImportCount(), 4);
+  EXPECT_EQ(c.status().sessionImportCount(), 4);
   QStringList names;
   for (const ScreenshotItem &item : alive())
     names << item.originalFilename;
@@ -67,11 +67,11 @@ TEST_F(ExistingScreenshotImportTest, ImportExistingTakesTheScreenshotFolderOldes
   ScreenshotRepository repo(*store);
   EXPECT_EQ(repo.find(importedIDs[0])->originalFilename, "Screenshot from 2026-05-02 10-00-00.png");
   EXPECT_EQ(repo.find(importedIDs[1])->originalFilename, "Screenshot from 2026-05-01 09-00-00.png");
-  EXPECT_EQ(c.sessionImportCount(), 2);
+  EXPECT_EQ(c.status().sessionImportCount(), 2);
 
   done = c.importExistingScreenshots(ImportCoordinator::onboardingImportLimit);
   ASSERT_TRUE(test::spinFuture(done));
-  EXPECT_EQ(c.sessionImportCount(), 3);
+  EXPECT_EQ(c.status().sessionImportCount(), 3);
   QStringList names;
   for (const ScreenshotItem &item : alive())
     names << item.originalFilename;
@@ -100,7 +100,7 @@ TEST_F(ExistingScreenshotImportTest, ImportExistingWithoutAWatchedFolderDoesNoth
   SettingsRepository(*store).save(s);
   ImportCoordinator &c = start();
   EXPECT_TRUE(c.importExistingScreenshots(500).isFinished());
-  EXPECT_EQ(c.lastEventDescription(), std::nullopt);
+  EXPECT_EQ(c.status().lastEventDescription(), std::nullopt);
 }
 
 // The first-run import is stopped after some of its files (a quit, or a kill: everything it

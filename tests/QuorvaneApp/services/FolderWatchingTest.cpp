@@ -24,14 +24,14 @@ TEST_F(FolderWatchingTest, FirstStartWatchesTheVisibleFolderAndTheScreenshotFold
   EXPECT_GE(*watched[0].lastScanDate, before);
   // Pictures, and its "Screenshots" folder before a tool makes it.
   EXPECT_EQ(c.watchedPaths(), (QStringList{visible(), shots(), shots() + "/Screenshots"}));
-  EXPECT_EQ(c.watcherScreenshotsOnly(), (QList<bool>{false, true, true}));
+  EXPECT_EQ(watcherScreenshotsOnly(c), (QList<bool>{false, true, true}));
   EXPECT_TRUE(
       QSettings().value(PreferenceKeys::screenshotDirectoryLastScan).toDateTime().isValid());
   EXPECT_EQ(c.screenshotDirectoryPath(), shots());
   EXPECT_TRUE(c.isWatching());
-  EXPECT_EQ(c.monitoringStatus(), MonitoringStatus::active());
-  EXPECT_TRUE(c.rescanTimerActive());
-  EXPECT_EQ(c.rescanInterval(), ImportCoordinator::defaultRescanInterval);
+  EXPECT_EQ(c.status().monitoringStatus(), MonitoringStatus::active());
+  EXPECT_TRUE(c.folders().rescanTimerActive());
+  EXPECT_EQ(c.folders().rescanInterval(), ImportCoordinator::defaultRescanInterval);
 
   // What was there before is not imported, even after a rescan.
   c.rescanNow();
@@ -49,17 +49,17 @@ TEST_F(FolderWatchingTest, ScreenshotFolderThatIsAWatchedFolderGetsOneWatcher) {
   rc.close();
   ImportCoordinator &c = start();
   EXPECT_EQ(c.watchedPaths(), (QStringList{visible(), shots() + "/Screenshots"}));
-  EXPECT_EQ(c.watcherScreenshotsOnly(), (QList<bool>{false, true}));
+  EXPECT_EQ(watcherScreenshotsOnly(c), (QList<bool>{false, true}));
   EXPECT_EQ(c.screenshotDirectoryPath(), visible());
-  EXPECT_TRUE(c.screenshotDestinationIsQuorvaneFolder());
+  EXPECT_TRUE(c.redirect().savesIntoVisibleFolder());
 }
 
 TEST_F(FolderWatchingTest, AddingAFolderSkipsWhatIsThereAndWatchesForNewFiles) {
   ImportCoordinator &c = start();
   const QString extra = temp.home() + "/Shots";
   test::writePng(extra + "/Screenshot existing.png", 8);
-  c.addWatchedFolder(extra);
-  EXPECT_EQ(c.lastEventDescription(), QStringLiteral("Watching Shots"));
+  c.folderChoice().addWatchedFolder(extra);
+  EXPECT_EQ(c.status().lastEventDescription(), QStringLiteral("Watching Shots"));
   EXPECT_TRUE(c.watchedPaths().contains(extra));
   EXPECT_EQ(folders().size(), 2);
 
@@ -69,8 +69,8 @@ TEST_F(FolderWatchingTest, AddingAFolderSkipsWhatIsThereAndWatchesForNewFiles) {
   test::spinFor(200); // the file that was there before may not follow
   EXPECT_EQ(handled.size(), 1);
 
-  c.addWatchedFolder(temp.home() + "/does-not-exist");
-  EXPECT_EQ(c.lastEventDescription(), QStringLiteral("Couldn't watch that folder"));
+  c.folderChoice().addWatchedFolder(temp.home() + "/does-not-exist");
+  EXPECT_EQ(c.status().lastEventDescription(), QStringLiteral("Couldn't watch that folder"));
   EXPECT_EQ(folders().size(), 2);
 }
 
@@ -78,7 +78,7 @@ TEST_F(FolderWatchingTest, RescanTimerUsesTheInjectedInterval) {
   auto o = options();
   o.rescanInterval = std::chrono::milliseconds(50);
   ImportCoordinator &c = start(std::move(o));
-  EXPECT_EQ(c.rescanInterval(), std::chrono::milliseconds(50));
+  EXPECT_EQ(c.folders().rescanInterval(), std::chrono::milliseconds(50));
   stability = [](const QString &) { return ImportPipeline::Stability::timedOut; };
   test::writePng(visible() + "/retry.png", 12);
   ASSERT_TRUE(waitHandled(1));

@@ -34,17 +34,17 @@ TEST_F(ImportCoordinatorTest, StatusPrecedence) {
   rc.close();
   ImportCoordinator &c = start();
   EXPECT_TRUE(c.isWatching());
-  EXPECT_EQ(c.monitoringStatus(), MonitoringStatus::folderMissing("Shots"));
-  EXPECT_EQ(c.monitoringStatusName(), "folderMissing");
+  EXPECT_EQ(c.status().monitoringStatus(), MonitoringStatus::folderMissing("Shots"));
+  EXPECT_EQ(c.status().monitoringStatusName(), "folderMissing");
 
   // Paused wins over everything.
   c.setPaused(true);
-  EXPECT_EQ(c.monitoringStatus(), MonitoringStatus::paused());
+  EXPECT_EQ(c.status().monitoringStatus(), MonitoringStatus::paused());
 
   // With the setting fixed: active while watching.
   QDir().mkpath(temp.home() + "/Gone/Shots");
   c.setPaused(false);
-  EXPECT_EQ(c.monitoringStatus(), MonitoringStatus::active());
+  EXPECT_EQ(c.status().monitoringStatus(), MonitoringStatus::active());
 }
 
 TEST_F(ImportCoordinatorTest, NothingToWatchIsNoFolder) {
@@ -58,7 +58,7 @@ TEST_F(ImportCoordinatorTest, NothingToWatchIsNoFolder) {
   EXPECT_TRUE(folders().isEmpty());
   EXPECT_TRUE(c.watchedPaths().isEmpty());
   EXPECT_FALSE(c.isWatching());
-  EXPECT_EQ(c.monitoringStatus(), MonitoringStatus::noFolder());
+  EXPECT_EQ(c.status().monitoringStatus(), MonitoringStatus::noFolder());
   // The missing target still counts as the recorded screenshot folder.
   EXPECT_EQ(c.screenshotDirectoryPath(), shots());
 }
@@ -71,8 +71,8 @@ TEST_F(ImportCoordinatorTest, PausedAtLaunchWatchesNothingAndResumingStoresTheSw
   EXPECT_TRUE(c.isPaused());
   EXPECT_FALSE(c.isWatching());
   EXPECT_TRUE(c.watchedPaths().isEmpty());
-  EXPECT_FALSE(c.rescanTimerActive());
-  EXPECT_EQ(c.monitoringStatus(), MonitoringStatus::paused());
+  EXPECT_FALSE(c.folders().rescanTimerActive());
+  EXPECT_EQ(c.status().monitoringStatus(), MonitoringStatus::paused());
   c.reconcileScreenshotDirectoryIfChanged();
   EXPECT_FALSE(c.isWatching());
 
@@ -80,13 +80,13 @@ TEST_F(ImportCoordinatorTest, PausedAtLaunchWatchesNothingAndResumingStoresTheSw
   EXPECT_FALSE(settings().capture.monitoringPaused);
   EXPECT_TRUE(c.isWatching());
   EXPECT_EQ(c.watchedPaths().size(), 3); // the visible folder, Pictures, Pictures/Screenshots
-  EXPECT_EQ(c.monitoringStatus(), MonitoringStatus::active());
+  EXPECT_EQ(c.status().monitoringStatus(), MonitoringStatus::active());
 
   c.setPaused(true);
   EXPECT_TRUE(settings().capture.monitoringPaused);
   EXPECT_TRUE(c.watchedPaths().isEmpty());
-  EXPECT_FALSE(c.rescanTimerActive());
-  EXPECT_EQ(c.monitoringStatus(), MonitoringStatus::paused());
+  EXPECT_FALSE(c.folders().rescanTimerActive());
+  EXPECT_EQ(c.status().monitoringStatus(), MonitoringStatus::paused());
 }
 
 TEST_F(ImportCoordinatorTest, AScreenshotWhoseContentIsInRecentlyDeletedSaysSo) {
@@ -155,11 +155,11 @@ TEST_F(ImportCoordinatorTest, FolderQuestionsGoThroughTheChooser) {
                                                        : std::optional<QString>(chosen));
   };
   ImportCoordinator &c = start(std::move(o));
-  c.chooseFolderInteractively(); // cancelled
+  c.folderChoice().chooseFolderInteractively(); // cancelled
   ASSERT_TRUE(test::spinUntil([&] { return asked.size() == 1; }));
   test::spinFor(50); // the cancelled answer's handling: no folder may be added
   EXPECT_EQ(folders().size(), 1);
-  c.authorizeScreenshotFolder();
+  c.folderChoice().authorizeScreenshotFolder();
   ASSERT_TRUE(test::spinUntil([&] { return folders().size() == 2; }));
   ASSERT_EQ(asked.size(), 2);
   EXPECT_EQ(asked[0].prompt, "Watch This Folder");
@@ -184,9 +184,9 @@ TEST_F(ImportCoordinatorTest, AMovedFolderIsListedAsMissingUntilChosenAgain) {
     return QtFuture::makeReadyFuture(std::optional<QString>(renamed));
   };
   ImportCoordinator &c = start(std::move(o));
-  c.addWatchedFolder(projects);
+  c.folderChoice().addWatchedFolder(projects);
   ASSERT_TRUE(c.watchedPaths().contains(projects));
-  EXPECT_TRUE(c.missingFolderPaths().isEmpty());
+  EXPECT_TRUE(c.folderChoice().missingFolderPaths().isEmpty());
 
   // Renamed while the app was closed: its bookmark no longer resolves.
   coordinator.reset();
@@ -197,13 +197,13 @@ TEST_F(ImportCoordinatorTest, AMovedFolderIsListedAsMissingUntilChosenAgain) {
     return QtFuture::makeReadyFuture(std::optional<QString>(renamed));
   };
   ImportCoordinator &d = start(std::move(again));
-  EXPECT_EQ(d.missingFolderPaths(), QStringList{projects});
+  EXPECT_EQ(d.folderChoice().missingFolderPaths(), QStringList{projects});
   EXPECT_FALSE(d.watchedPaths().contains(renamed));
 
   QSignalSpy listed(&d, &ImportCoordinator::missingFoldersChanged);
-  d.chooseMissingFolderAgain(0);
+  d.folderChoice().chooseMissingFolderAgain(0);
   ASSERT_TRUE(test::spinUntil([&] { return d.watchedPaths().contains(renamed); }));
-  EXPECT_TRUE(d.missingFolderPaths().isEmpty());
+  EXPECT_TRUE(d.folderChoice().missingFolderPaths().isEmpty());
   EXPECT_EQ(listed.count(), 1);
   ASSERT_EQ(asked.size(), 1);
   EXPECT_EQ(asked[0].initialDirectory, temp.home());
@@ -238,7 +238,7 @@ TEST_F(ImportCoordinatorTest, UnwritableStoreOrLibraryPausesImportsWithTheReason
     EXPECT_TRUE(c.pausedReason().contains(storeReadOnly ? storeFile : folder))
         << c.pausedReason().toStdString();
     EXPECT_EQ(said.value(), 1);
-    EXPECT_EQ(c.monitoringStatusName(), QStringLiteral("paused"));
+    EXPECT_EQ(c.status().monitoringStatusName(), QStringLiteral("paused"));
     EXPECT_FALSE(c.isWatching());
     EXPECT_FALSE(c.isPaused()); // the user's switch is left alone
     WatchStatusModel row(&c);
@@ -367,7 +367,7 @@ TEST_F(ImportCoordinatorTest, AnOriginalFinishedAfterItsImportIsImportedAgain) {
     jobs.cancel(*again);
 
     // Once made again, the next look finds nothing to do.
-    QSignalSpy checked(c, &ImportCoordinator::filedOriginalsChecked);
+    QSignalSpy checked(&c->filedOriginals(), &FiledOriginalsCheck::checked);
     c->rescanNow();
     ASSERT_TRUE(test::spinUntil([&] { return checked.count() == 1; }));
     EXPECT_TRUE(checked[0][0].value<QList<QUuid>>().isEmpty());
@@ -397,7 +397,7 @@ TEST_F(ImportCoordinatorTest, ALibraryWritableAgainStartsWatchingWithoutARestart
   readOnly.reset();
   ASSERT_TRUE(test::spinUntil([&] { return c.isWatching(); }, 10000));
   EXPECT_TRUE(c.pausedReason().isEmpty());
-  EXPECT_EQ(c.monitoringStatusName(), QStringLiteral("active"));
+  EXPECT_EQ(c.status().monitoringStatusName(), QStringLiteral("active"));
   test::writePng(visible() + "/after.png", 31);
   ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 2; }));
 }
@@ -442,7 +442,7 @@ TEST_F(ImportCoordinatorTest, TheLookAtFiledOriginalsReadsNothingOnTheMainThread
       },
       nullptr);
   ImportCoordinator &c = start();
-  QSignalSpy checked(&c, &ImportCoordinator::filedOriginalsChecked);
+  QSignalSpy checked(&c.filedOriginals(), &FiledOriginalsCheck::checked);
   ASSERT_TRUE(test::spinUntil([&] { return checked.count() == 1; }));
   c.rescanNow();
   ASSERT_TRUE(test::spinUntil([&] { return checked.count() == 2; }));

@@ -22,8 +22,8 @@ TEST_F(ImportQueueTest, DroppedFilesAreImportedAndCounted) {
   test::writePng(visible() + "/first.png", 1);
   ASSERT_TRUE(waitHandled(1));
   EXPECT_EQ(handled[0].second.kind, Kind::imported);
-  EXPECT_EQ(c.sessionImportCount(), 1);
-  EXPECT_EQ(c.lastEventDescription(), QStringLiteral("Imported first.png"));
+  EXPECT_EQ(c.status().sessionImportCount(), 1);
+  EXPECT_EQ(c.status().lastEventDescription(), QStringLiteral("Imported first.png"));
   ASSERT_EQ(importedIDs.size(), 1);
   const auto item = ScreenshotRepository(*store).find(importedIDs[0]);
   ASSERT_TRUE(item.has_value());
@@ -38,9 +38,10 @@ TEST_F(ImportQueueTest, DroppedFilesAreImportedAndCounted) {
   test::writePng(shots() + "/Screenshot second.png", 1);
   ASSERT_TRUE(waitHandled(2));
   EXPECT_EQ(handled[1].second.kind, Kind::duplicate);
-  EXPECT_EQ(c.sessionDuplicateCount(), 1);
-  EXPECT_EQ(c.sessionImportCount(), 1);
-  EXPECT_EQ(c.lastEventDescription(), QStringLiteral("Skipped duplicate Screenshot second.png"));
+  EXPECT_EQ(c.status().sessionDuplicateCount(), 1);
+  EXPECT_EQ(c.status().sessionImportCount(), 1);
+  EXPECT_EQ(c.status().lastEventDescription(),
+            QStringLiteral("Skipped duplicate Screenshot second.png"));
   EXPECT_TRUE(test::spinUntil([&] {
     return QSettings().value(PreferenceKeys::screenshotDirectoryLastScan).toDateTime() >=
            markerFloor;
@@ -85,14 +86,14 @@ TEST_F(ImportQueueTest, UnreadableFileIsSkippedWithoutCountingAndFailuresAreRepo
   ASSERT_TRUE(QFile::rename(visible() + "/.junk", visible() + "/broken.png"));
   ASSERT_TRUE(waitHandled(1));
   EXPECT_EQ(handled[0].second.kind, Kind::skipped);
-  EXPECT_EQ(c.sessionImportCount(), 0);
-  EXPECT_EQ(c.lastEventDescription(), std::nullopt);
+  EXPECT_EQ(c.status().sessionImportCount(), 0);
+  EXPECT_EQ(c.status().lastEventDescription(), std::nullopt);
 
   stability = [](const QString &) { return ImportPipeline::Stability::timedOut; };
   test::writePng(visible() + "/slow.png", 2);
   ASSERT_TRUE(waitHandled(2));
   EXPECT_EQ(handled[1].second.kind, Kind::failed);
-  EXPECT_EQ(c.lastEventDescription(),
+  EXPECT_EQ(c.status().lastEventDescription(),
             QStringLiteral("Import problem: The file never finished being written."));
 }
 
@@ -250,7 +251,7 @@ TEST_F(ImportQueueTest, ABurstIsImportedOnceEachInTheOrderFound) {
   test::spinFor(300); // a rescan that offered a file again would do so within this
 
   EXPECT_EQ(handled.size(), kFiles);
-  EXPECT_EQ(c.sessionImportCount(), kFiles);
+  EXPECT_EQ(c.status().sessionImportCount(), kFiles);
   EXPECT_EQ(namesOf(*store, importedIDs), names);
   EXPECT_EQ(alive().size(), kFiles);
 }
@@ -300,7 +301,7 @@ TEST_F(ImportQueueTest, ABurstIsImportingFromItsFirstCompleteFileToItsLastAnswer
   complete(0);
   ASSERT_TRUE(waitHandled(kFiles));
   EXPECT_TRUE(test::spinUntil([&] { return settled == 1 && !c.isImporting(); }));
-  EXPECT_EQ(c.sessionImportCount(), kFiles);
+  EXPECT_EQ(c.status().sessionImportCount(), kFiles);
   test::spinFor(50); // settled once, not again
   EXPECT_EQ(settled, 1);
 }

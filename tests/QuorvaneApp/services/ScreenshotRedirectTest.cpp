@@ -44,7 +44,7 @@ TEST_F(ScreenshotRedirectTest, GnomeScreenshotFolderMadeAtTheFirstCaptureIsImpor
   ASSERT_FALSE(QFileInfo::exists(gnome));
   EXPECT_EQ(c.screenshotDirectoryPath(), gnome);
   EXPECT_TRUE(c.watchedPaths().contains(gnome));
-  EXPECT_EQ(c.monitoringStatusName(), QStringLiteral("active"));
+  EXPECT_EQ(c.status().monitoringStatusName(), QStringLiteral("active"));
 
   // The first capture makes the folder with the screenshot in it, measurably after the start.
   test::spinFor(20);
@@ -116,17 +116,18 @@ TEST_F(ScreenshotRedirectTest, RedirectingOneToolKeepsTheOtherToolsFolderWatched
   installedTools = {"gnome-screenshot", "flameshot", "xfce4-screenshooter"};
   ImportCoordinator &c = start();
   EXPECT_EQ(c.watchedPaths(), (QStringList{visible(), shots(), shots() + "/Screenshots"}));
-  EXPECT_TRUE(c.toolsSavingIntoQuorvaneFolder().isEmpty());
-  EXPECT_EQ(c.redirectableToolsElsewhere(), QStringList{"Flameshot"});
+  EXPECT_TRUE(c.redirect().toolsSavingIntoVisibleFolder().isEmpty());
+  EXPECT_EQ(c.redirect().redirectableToolsElsewhere(), QStringList{"Flameshot"});
 
-  auto redirected = c.redirectScreenshotDestinationToQuorvaneFolder();
+  auto redirected = c.redirect().redirectToVisibleFolder();
   ASSERT_TRUE(test::spinFuture(redirected));
   ASSERT_TRUE(redirected.result());
   // The confirmation names exactly the tools that now save into the folder.
-  EXPECT_EQ(c.toolsSavingIntoQuorvaneFolder(), QStringList{"Flameshot"});
-  EXPECT_TRUE(c.redirectableToolsElsewhere().isEmpty());
-  EXPECT_EQ(c.otherScreenshotFolders(), QStringList{shots()});
-  EXPECT_EQ(c.toolsSavingInto(shots()), (QStringList{"gnome-screenshot", "Xfce Screenshooter"}));
+  EXPECT_EQ(c.redirect().toolsSavingIntoVisibleFolder(), QStringList{"Flameshot"});
+  EXPECT_TRUE(c.redirect().redirectableToolsElsewhere().isEmpty());
+  EXPECT_EQ(c.redirect().otherScreenshotFolders(), QStringList{shots()});
+  EXPECT_EQ(c.redirect().toolsSavingInto(shots()),
+            (QStringList{"gnome-screenshot", "Xfce Screenshooter"}));
 
   c.reconcileScreenshotDirectoryIfChanged(); // coming back to the app
   EXPECT_EQ(c.screenshotDirectoryPath(), visible());
@@ -173,7 +174,7 @@ TEST_F(ScreenshotRedirectTest, AReaddedScreenshotFolderImportsWhatArrivedMeanwhi
   test::writePng(old + "/2026-12-14_09-00.png", 71);
   test::spinFor(200); // as long as a new file takes to be handled: this one may not be
   EXPECT_TRUE(handled.isEmpty());
-  coordinator->addWatchedFolder(old);
+  coordinator->folderChoice().addWatchedFolder(old);
   coordinator->rescanNow();
   ASSERT_TRUE(waitHandled(1));
   EXPECT_EQ(handled[0].first, "2026-12-14_09-00.png");
@@ -192,7 +193,7 @@ TEST_F(ScreenshotRedirectTest, FlameshotCapturesInPicturesAreScreenshots) {
   test::writePng(shots() + "/holiday.png", 82);
   ImportCoordinator &c = start();
   ASSERT_EQ(c.watchedPaths(), (QStringList{visible(), shots(), shots() + "/Screenshots"}));
-  EXPECT_EQ(c.watcherScreenshotsOnly(), (QList<bool>{false, true, true}));
+  EXPECT_EQ(watcherScreenshotsOnly(c), (QList<bool>{false, true, true}));
 
   test::writePng(shots() + "/2026-12-14_19-07.png", 83);
   ASSERT_TRUE(waitHandled(1));
@@ -212,13 +213,14 @@ TEST_F(ScreenshotRedirectTest, RedirectWritesTheToolSettingOffTheMainThread) {
   desktop = QStringLiteral("KDE");
   installedTools = {"spectacle"};
   ImportCoordinator &c = start();
-  EXPECT_TRUE(c.canRedirectScreenshotDestination());
-  EXPECT_FALSE(c.screenshotDestinationIsQuorvaneFolder());
-  auto redirected = c.redirectScreenshotDestinationToQuorvaneFolder();
+  EXPECT_TRUE(c.redirect().canRedirect());
+  EXPECT_FALSE(c.redirect().savesIntoVisibleFolder());
+  auto redirected = c.redirect().redirectToVisibleFolder();
   ASSERT_TRUE(test::spinFuture(redirected));
   EXPECT_TRUE(redirected.result());
-  EXPECT_TRUE(c.screenshotDestinationIsQuorvaneFolder());
-  EXPECT_EQ(c.lastEventDescription(), QStringLiteral("Screenshots now save into Quorvane"));
+  EXPECT_TRUE(c.redirect().savesIntoVisibleFolder());
+  EXPECT_EQ(c.status().lastEventDescription(),
+            QStringLiteral("Screenshots now save into Quorvane"));
   EXPECT_TRUE(QSettings().value(PreferenceKeys::offeredScreenshotRedirect).toBool());
   QFile rc(temp.configHome() + "/spectaclerc");
   ASSERT_TRUE(rc.open(QIODevice::ReadOnly));
@@ -234,12 +236,12 @@ TEST_F(ScreenshotRedirectTest, FailedRedirectIsReportedAsAFailure) {
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   ImportCoordinator &c = start();
-  auto redirected = c.redirectScreenshotDestinationToQuorvaneFolder();
+  auto redirected = c.redirect().redirectToVisibleFolder();
   ASSERT_TRUE(test::spinFuture(redirected));
   EXPECT_FALSE(redirected.result());
-  ASSERT_TRUE(c.lastEventDescription().has_value());
-  EXPECT_TRUE(
-      c.lastEventDescription()->startsWith("Couldn't change where screenshots are saved: "));
+  ASSERT_TRUE(c.status().lastEventDescription().has_value());
+  EXPECT_TRUE(c.status().lastEventDescription()->startsWith(
+      "Couldn't change where screenshots are saved: "));
 }
 
 TEST_F(ScreenshotRedirectTest, RedirectIsOfferedOnceAfterOnboardingWhereTheToolHasASetting) {
@@ -262,7 +264,7 @@ TEST_F(ScreenshotRedirectTest, RedirectIsOfferedOnceAfterOnboardingWhereTheToolH
             "can change this back anytime in Spectacle's settings.");
   EXPECT_EQ(offers[0].acceptButton, "Save Them in Quorvane");
   EXPECT_EQ(offers[0].declineButton, "Not Now");
-  ASSERT_TRUE(test::spinUntil([&] { return c.screenshotDestinationIsQuorvaneFolder(); }));
+  ASSERT_TRUE(test::spinUntil([&] { return c.redirect().savesIntoVisibleFolder(); }));
 
   // Never again, whatever the answer was.
   auto again = options();
@@ -296,6 +298,6 @@ TEST_F(ScreenshotRedirectTest, NoOfferWithoutOnboardingOrWithoutASetting) {
   ImportCoordinator &c = start(std::move(generic));
   test::spinFor(50); // as above
   EXPECT_EQ(asked, 0);
-  EXPECT_FALSE(c.canRedirectScreenshotDestination());
+  EXPECT_FALSE(c.redirect().canRedirect());
   EXPECT_FALSE(QSettings().value(PreferenceKeys::offeredScreenshotRedirect).toBool());
 }

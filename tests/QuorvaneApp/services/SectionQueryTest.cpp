@@ -93,17 +93,17 @@ TEST_F(SectionQueryTest, ModelRequeriesOnStoreChangeAndOrdersBySearch) {
   const QUuid archived =
       add("Archived hit", base.addSecs(4), [](ScreenshotItem &i) { i.inboxStateRaw = "archived"; });
   settle();
-  app.setSearchText("term");
-  app.setSearchResults({archived, c}, {{c, "«term» inside"}});
+  app.search()->setText("term");
+  app.search()->setResults({archived, c}, {{c, "«term» inside"}});
   EXPECT_EQ(model.ids(), (QList<QUuid>{c, b}));
   EXPECT_EQ(model.data(model.index(0), ItemListModel::SnippetRole).toString(), "«term» inside");
   EXPECT_TRUE(model.data(model.index(1), ItemListModel::SnippetRole).isNull());
 
   // Spaces alone are a search; an empty text restores the list and hides snippets.
-  app.setSearchText(" ");
+  app.search()->setText(" ");
   // The previous order still ranks c; "Alpha notes" holds a space.
   EXPECT_EQ(model.ids(), (QList<QUuid>{c, a}));
-  app.setSearchText("");
+  app.search()->setText("");
   EXPECT_EQ(model.ids(), (QList<QUuid>{c, b, a}));
   EXPECT_TRUE(model.data(model.index(0), ItemListModel::SnippetRole).isNull());
 
@@ -125,8 +125,8 @@ TEST_F(SectionQueryTest, RowsFollowTheStoreWhileASearchIsShown) {
   model.wiring().setStore(store.get());
   model.wiring().setAppModel(&app);
   model.setSection(SidebarItem(Kind::inbox));
-  app.setSearchText("term");
-  app.setSearchResults({b, a}, {});
+  app.search()->setText("term");
+  app.search()->setResults({b, a}, {});
   ASSERT_EQ(model.ids(), (QList<QUuid>{b, a}));
   const auto title = [&](int row) {
     return model.data(model.index(row), ItemListModel::TitleRole).toString();
@@ -142,11 +142,11 @@ TEST_F(SectionQueryTest, RowsFollowTheStoreWhileASearchIsShown) {
   EXPECT_FALSE(changed.isEmpty());
 
   // Same hits again with a snippet: every row is presented anew, values kept.
-  app.setSearchResults({b, a}, {{a, "«term» here"}});
+  app.search()->setResults({b, a}, {{a, "«term» here"}});
   EXPECT_EQ(title(0), "Beta renamed");
   EXPECT_EQ(model.data(model.index(1), ItemListModel::SnippetRole).toString(), "«term» here");
 
-  app.setSearchText("");
+  app.search()->setText("");
   EXPECT_EQ(model.ids(), (QList<QUuid>{c, b, a}));
   EXPECT_EQ(title(1), "Beta renamed");
   EXPECT_EQ(title(2), "Alpha");
@@ -479,11 +479,11 @@ TEST_F(SectionQueryTest, GridCellsCarryTheItemsOfTheirRowInOrder) {
 TEST_F(SectionQueryTest, StaleSearchResultsAreDropped) {
   AppModel app;
   const QUuid id = QUuid::createUuid();
-  app.setSearchText("new text");
-  EXPECT_FALSE(app.setSearchResults(QStringLiteral("old text"), {id}, {}));
-  EXPECT_TRUE(app.searchOrder().isEmpty());
-  EXPECT_TRUE(app.setSearchResults(QStringLiteral("new text"), {id}, {{id, "x"}}));
-  EXPECT_EQ(app.searchOrder(), (QList<QUuid>{id}));
+  app.search()->setText("new text");
+  EXPECT_FALSE(app.search()->setResults(QStringLiteral("old text"), {id}, {}));
+  EXPECT_TRUE(app.search()->order().isEmpty());
+  EXPECT_TRUE(app.search()->setResults(QStringLiteral("new text"), {id}, {{id, "x"}}));
+  EXPECT_EQ(app.search()->order(), (QList<QUuid>{id}));
 }
 
 TEST_F(SectionQueryTest, SelectionKeepsOnlyListedIdsAfterSectionOrSearchChange) {
@@ -492,23 +492,23 @@ TEST_F(SectionQueryTest, SelectionKeepsOnlyListedIdsAfterSectionOrSearchChange) 
   const QUuid favorite =
       add("Fav", base.addSecs(1), [](ScreenshotItem &i) { i.isFavorite = true; });
   AppModel app;
-  app.setSelectedIDs({inboxItem, favorite}, favorite);
+  app.itemSelection()->setSelectedIDs({inboxItem, favorite}, favorite);
   ItemListModel model;
   model.wiring().setAppModel(&app);
   model.wiring().setStore(store.get());
   model.setSection(SidebarItem(Kind::favorites));
-  EXPECT_EQ(app.selectedIDs(), (QList<QUuid>{favorite}));
+  EXPECT_EQ(app.itemSelection()->selectedIDs(), (QList<QUuid>{favorite}));
 
   model.setSection(SidebarItem(Kind::inbox));
-  app.setSelectedIDs({inboxItem, favorite});
-  app.setSearchText("Fav");
-  EXPECT_EQ(app.selectedIDs(), (QList<QUuid>{favorite}));
+  app.itemSelection()->setSelectedIDs({inboxItem, favorite});
+  app.search()->setText("Fav");
+  EXPECT_EQ(app.itemSelection()->selectedIDs(), (QList<QUuid>{favorite}));
   // A store change alone does not thin the selection.
-  app.setSearchText("");
-  app.setSelectedIDs({inboxItem, favorite});
+  app.search()->setText("");
+  app.itemSelection()->setSelectedIDs({inboxItem, favorite});
   repo->archive(favorite);
   settle();
-  EXPECT_EQ(app.selectedIDs().size(), 2);
+  EXPECT_EQ(app.itemSelection()->selectedIDs().size(), 2);
 }
 
 // The window's first read of the Inbox runs on another thread while the window is built; it

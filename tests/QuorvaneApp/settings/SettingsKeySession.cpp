@@ -22,15 +22,15 @@ protected:
     model = std::make_unique<AISettingsModel>();
     model->wiring().setServices(hub.get());
     model->loadOnce();
-    ASSERT_TRUE(spinUntil([&] { return !model->keyPending(); }));
+    ASSERT_TRUE(spinUntil([&] { return !model->key()->pending(); }));
   }
   void TearDown() override {
     model.reset();
     HubTest::TearDown();
   }
   void press() {
-    model->pressKeyButton();
-    ASSERT_TRUE(spinUntil([&] { return !model->keyPending(); }));
+    model->key()->pressButton();
+    ASSERT_TRUE(spinUntil([&] { return !model->key()->pending(); }));
   }
   std::unique_ptr<AISettingsModel> model;
 };
@@ -38,11 +38,11 @@ protected:
 TEST_F(SettingsKeySession, SaveAndRemoveTheKey) {
   if (noServiceExpected())
     GTEST_SKIP() << "no secret service in this run";
-  EXPECT_FALSE(model->keyIsSaved());
-  model->setApiKeyDraft(QStringLiteral("sk-session-key"));
+  EXPECT_FALSE(model->key()->isSaved());
+  model->key()->setDraft(QStringLiteral("sk-session-key"));
   press();
-  EXPECT_TRUE(model->keyIsSaved()) << model->keyMessage().toStdString();
-  EXPECT_TRUE(model->apiKeyDraft().isEmpty());
+  EXPECT_TRUE(model->key()->isSaved()) << model->key()->message().toStdString();
+  EXPECT_TRUE(model->key()->draft().isEmpty());
   const QFuture<std::optional<QString>> stored =
       KeychainStore::get(KeychainStore::anthropicAccount);
   await(stored);
@@ -58,12 +58,12 @@ TEST_F(SettingsKeySession, SaveAndRemoveTheKey) {
   AISettingsModel again;
   again.wiring().setServices(hub.get());
   again.loadOnce();
-  ASSERT_TRUE(spinUntil([&] { return !again.keyPending(); }));
-  EXPECT_TRUE(again.keyIsSaved());
+  ASSERT_TRUE(spinUntil([&] { return !again.key()->pending(); }));
+  EXPECT_TRUE(again.key()->isSaved());
 
-  EXPECT_EQ(model->keyButtonTitle(), "Remove");
+  EXPECT_EQ(model->key()->buttonTitle(), "Remove");
   press();
-  EXPECT_FALSE(model->keyIsSaved());
+  EXPECT_FALSE(model->key()->isSaved());
   configured = hub->ai().aiIsConfigured();
   await(configured);
   EXPECT_FALSE(configured.result());
@@ -81,16 +81,16 @@ TEST_F(SettingsKeySession, SavingTheKeyOffersEnhanceWithAIWithoutARestart) {
   InspectorDetails inspector;
   inspector.wiring().setAppModel(&app);
   inspector.wiring().setServices(hub.get());
-  app.setSelectedIDs({id}, id);
+  app.itemSelection()->setSelectedIDs({id}, id);
   ASSERT_TRUE(inspector.hasItem());
   // The inspector's own question to the keyring has its answer once a later one has.
   await(hub->ai().aiIsConfigured());
   QCoreApplication::processEvents();
   EXPECT_FALSE(inspector.details().aiConfigured);
 
-  model->setApiKeyDraft(QStringLiteral("sk-session-key"));
+  model->key()->setDraft(QStringLiteral("sk-session-key"));
   press();
-  ASSERT_TRUE(model->keyIsSaved()) << model->keyMessage().toStdString();
+  ASSERT_TRUE(model->key()->isSaved()) << model->key()->message().toStdString();
   EXPECT_TRUE(spinUntil([&] { return inspector.details().aiConfigured; }));
 
   press(); // Remove
@@ -100,13 +100,13 @@ TEST_F(SettingsKeySession, SavingTheKeyOffersEnhanceWithAIWithoutARestart) {
 TEST_F(SettingsKeySession, WithoutASecretServiceTheKeyIsNotShownAsSaved) {
   if (!noServiceExpected())
     GTEST_SKIP() << "a secret service runs";
-  EXPECT_FALSE(model->keyIsSaved());
-  model->setApiKeyDraft(QStringLiteral("sk-nowhere"));
+  EXPECT_FALSE(model->key()->isSaved());
+  model->key()->setDraft(QStringLiteral("sk-nowhere"));
   press();
-  EXPECT_FALSE(model->keyIsSaved());
-  EXPECT_FALSE(model->keyMessage().isEmpty());
-  EXPECT_EQ(model->apiKeyDraft(), "sk-nowhere");
-  EXPECT_EQ(model->keyButtonTitle(), "Save");
+  EXPECT_FALSE(model->key()->isSaved());
+  EXPECT_FALSE(model->key()->message().isEmpty());
+  EXPECT_EQ(model->key()->draft(), "sk-nowhere");
+  EXPECT_EQ(model->key()->buttonTitle(), "Save");
 }
 
 } // namespace

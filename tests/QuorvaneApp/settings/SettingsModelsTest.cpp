@@ -67,20 +67,20 @@ struct FakeKeyring {
   bool holdWrites = false;
 
   void attach(AISettingsModel &model) {
-    model.setKeyStore([this] { return QtFuture::makeReadyFuture(stored); },
-                      [this](const std::optional<QString> &value) {
-                        writes.append(value);
-                        KeychainStore::Outcome outcome{
-                            !failWrites, failWrites ? QStringLiteral("No keyring") : QString()};
-                        if (outcome)
-                          stored = value && !value->isEmpty() ? value : std::nullopt;
-                        if (holdWrites) {
-                          pending.emplace();
-                          pending->start();
-                          return pending->future();
-                        }
-                        return QtFuture::makeReadyFuture(outcome);
-                      });
+    model.key()->setStore([this] { return QtFuture::makeReadyFuture(stored); },
+                          [this](const std::optional<QString> &value) {
+                            writes.append(value);
+                            KeychainStore::Outcome outcome{
+                                !failWrites, failWrites ? QStringLiteral("No keyring") : QString()};
+                            if (outcome)
+                              stored = value && !value->isEmpty() ? value : std::nullopt;
+                            if (holdWrites) {
+                              pending.emplace();
+                              pending->start();
+                              return pending->future();
+                            }
+                            return QtFuture::makeReadyFuture(outcome);
+                          });
   }
 };
 
@@ -124,10 +124,10 @@ TEST_F(AISettingsModelTest, LoadingShowsTheStoredValuesAndWritesNothing) {
   EXPECT_FALSE(model->confirmBeforeSending());
   EXPECT_EQ(model->monthlyLimit(), 7000);
   EXPECT_EQ(model->usageText(), "12 of 7000");
-  ASSERT_TRUE(spinUntil([&] { return !model->keyPending(); }));
-  EXPECT_TRUE(model->keyIsSaved());
-  EXPECT_EQ(model->keyFieldTitle(), "API key saved in your desktop's keyring");
-  EXPECT_EQ(model->keyButtonTitle(), "Remove");
+  ASSERT_TRUE(spinUntil([&] { return !model->key()->pending(); }));
+  EXPECT_TRUE(model->key()->isSaved());
+  EXPECT_EQ(model->key()->fieldTitle(), "API key saved in your desktop's keyring");
+  EXPECT_EQ(model->key()->buttonTitle(), "Remove");
   EXPECT_EQ(document(), before);
   EXPECT_TRUE(keyring.writes.isEmpty());
 
@@ -251,50 +251,50 @@ TEST_F(AISettingsModelTest, TheUsageLineFollowsTheLimit) {
 TEST_F(AISettingsModelTest, TheKeyStateFollowsTheKeyringsAnswer) {
   auto model = makeModel();
   model->loadOnce();
-  ASSERT_TRUE(spinUntil([&] { return !model->keyPending(); }));
-  EXPECT_FALSE(model->keyIsSaved());
-  EXPECT_EQ(model->keyFieldTitle(), "Anthropic API key");
+  ASSERT_TRUE(spinUntil([&] { return !model->key()->pending(); }));
+  EXPECT_FALSE(model->key()->isSaved());
+  EXPECT_EQ(model->key()->fieldTitle(), "Anthropic API key");
 
   // Save with nothing typed does nothing.
-  EXPECT_EQ(model->keyButtonTitle(), "Save");
-  model->pressKeyButton();
+  EXPECT_EQ(model->key()->buttonTitle(), "Save");
+  model->key()->pressButton();
   EXPECT_TRUE(keyring.writes.isEmpty());
 
   // A refused write keeps the draft and says why.
   keyring.failWrites = true;
-  model->setApiKeyDraft(QStringLiteral("sk-typed"));
-  model->pressKeyButton();
-  ASSERT_TRUE(spinUntil([&] { return !model->keyPending(); }));
-  EXPECT_FALSE(model->keyIsSaved());
-  EXPECT_EQ(model->apiKeyDraft(), "sk-typed");
-  EXPECT_EQ(model->keyMessage(), "No keyring");
+  model->key()->setDraft(QStringLiteral("sk-typed"));
+  model->key()->pressButton();
+  ASSERT_TRUE(spinUntil([&] { return !model->key()->pending(); }));
+  EXPECT_FALSE(model->key()->isSaved());
+  EXPECT_EQ(model->key()->draft(), "sk-typed");
+  EXPECT_EQ(model->key()->message(), "No keyring");
 
   keyring.failWrites = false;
-  model->pressKeyButton();
-  ASSERT_TRUE(spinUntil([&] { return !model->keyPending(); }));
-  EXPECT_TRUE(model->keyIsSaved());
-  EXPECT_TRUE(model->apiKeyDraft().isEmpty());
-  EXPECT_TRUE(model->keyMessage().isEmpty());
+  model->key()->pressButton();
+  ASSERT_TRUE(spinUntil([&] { return !model->key()->pending(); }));
+  EXPECT_TRUE(model->key()->isSaved());
+  EXPECT_TRUE(model->key()->draft().isEmpty());
+  EXPECT_TRUE(model->key()->message().isEmpty());
   EXPECT_EQ(keyring.stored, "sk-typed");
-  EXPECT_EQ(model->keyButtonTitle(), "Remove");
+  EXPECT_EQ(model->key()->buttonTitle(), "Remove");
 
   // Typing turns Remove into Save, which replaces the key; clearing shows Remove again.
-  model->setApiKeyDraft(QStringLiteral("s"));
-  EXPECT_EQ(model->keyButtonTitle(), "Save");
-  model->setApiKeyDraft(QString());
-  EXPECT_EQ(model->keyButtonTitle(), "Remove");
+  model->key()->setDraft(QStringLiteral("s"));
+  EXPECT_EQ(model->key()->buttonTitle(), "Save");
+  model->key()->setDraft(QString());
+  EXPECT_EQ(model->key()->buttonTitle(), "Remove");
 
   // A refused removal leaves the key shown as saved.
   keyring.failWrites = true;
-  model->pressKeyButton();
-  ASSERT_TRUE(spinUntil([&] { return !model->keyPending(); }));
-  EXPECT_TRUE(model->keyIsSaved());
-  EXPECT_FALSE(model->keyMessage().isEmpty());
+  model->key()->pressButton();
+  ASSERT_TRUE(spinUntil([&] { return !model->key()->pending(); }));
+  EXPECT_TRUE(model->key()->isSaved());
+  EXPECT_FALSE(model->key()->message().isEmpty());
 
   keyring.failWrites = false;
-  model->pressKeyButton();
-  ASSERT_TRUE(spinUntil([&] { return !model->keyPending(); }));
-  EXPECT_FALSE(model->keyIsSaved());
+  model->key()->pressButton();
+  ASSERT_TRUE(spinUntil([&] { return !model->key()->pending(); }));
+  EXPECT_FALSE(model->key()->isSaved());
   EXPECT_EQ(keyring.stored, std::nullopt);
   EXPECT_EQ(keyring.writes.last(), std::nullopt);
 }
@@ -302,17 +302,17 @@ TEST_F(AISettingsModelTest, TheKeyStateFollowsTheKeyringsAnswer) {
 TEST_F(AISettingsModelTest, NoSecondCallWhileOneIsPending) {
   auto model = makeModel();
   model->loadOnce();
-  ASSERT_TRUE(spinUntil([&] { return !model->keyPending(); }));
+  ASSERT_TRUE(spinUntil([&] { return !model->key()->pending(); }));
   keyring.holdWrites = true;
-  model->setApiKeyDraft(QStringLiteral("sk-one"));
-  model->pressKeyButton();
-  EXPECT_TRUE(model->keyPending());
-  model->pressKeyButton();
+  model->key()->setDraft(QStringLiteral("sk-one"));
+  model->key()->pressButton();
+  EXPECT_TRUE(model->key()->pending());
+  model->key()->pressButton();
   EXPECT_EQ(keyring.writes.size(), 1);
   keyring.pending->addResult(KeychainStore::Outcome{true, {}});
   keyring.pending->finish();
-  ASSERT_TRUE(spinUntil([&] { return !model->keyPending(); }));
-  EXPECT_TRUE(model->keyIsSaved());
+  ASSERT_TRUE(spinUntil([&] { return !model->key()->pending(); }));
+  EXPECT_TRUE(model->key()->isSaved());
 }
 
 // The keyring may ask for its own password in a window of its own: the field says what it
@@ -320,15 +320,15 @@ TEST_F(AISettingsModelTest, NoSecondCallWhileOneIsPending) {
 TEST_F(AISettingsModelTest, APendingWriteSaysItWaitsForTheKeyring) {
   auto model = makeModel();
   model->loadOnce();
-  ASSERT_TRUE(spinUntil([&] { return !model->keyPending(); }));
+  ASSERT_TRUE(spinUntil([&] { return !model->key()->pending(); }));
   keyring.holdWrites = true;
-  model->setApiKeyDraft(QStringLiteral("sk-one"));
-  model->pressKeyButton();
-  EXPECT_EQ(model->keyMessage(), QStringLiteral("Waiting for your keyring\u2026"));
+  model->key()->setDraft(QStringLiteral("sk-one"));
+  model->key()->pressButton();
+  EXPECT_EQ(model->key()->message(), QStringLiteral("Waiting for your keyring\u2026"));
   keyring.pending->addResult(KeychainStore::Outcome{true, {}});
   keyring.pending->finish();
-  ASSERT_TRUE(spinUntil([&] { return !model->keyPending(); }));
-  EXPECT_EQ(model->keyMessage(), QString());
+  ASSERT_TRUE(spinUntil([&] { return !model->key()->pending(); }));
+  EXPECT_EQ(model->key()->message(), QString());
 }
 
 // A stored limit outside the stepper's usual range is the one in force: the stepper's range

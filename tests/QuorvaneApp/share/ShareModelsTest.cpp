@@ -24,7 +24,7 @@ protected:
     QSettings().clear();
     HubTest::SetUp();
     window.resize(900, 600);
-    model.attach(&window);
+    model.docking()->attach(&window);
   }
 
   QUuid gone(const QString &title) {
@@ -52,9 +52,9 @@ TEST_F(ShareModelsTest, ShareEdgeFollowsTheLayout) {
   for (const Case &c :
        {Case{WindowLayout::full, Qt::BottomEdge}, Case{WindowLayout::panelLeft, Qt::RightEdge},
         Case{WindowLayout::panelRight, Qt::LeftEdge}}) {
-    EXPECT_EQ(AppModel::shareEdgeFor(c.layout), c.edge);
-    model.apply(c.layout, false);
-    EXPECT_EQ(model.shareEdge(), c.edge);
+    EXPECT_EQ(WindowDocking::shareEdgeFor(c.layout), c.edge);
+    model.docking()->apply(c.layout, false);
+    EXPECT_EQ(model.docking()->shareEdge(), c.edge);
   }
 }
 
@@ -81,10 +81,10 @@ TEST_F(ShareModelsTest, ButtonTextsForNoneOneAndTwo) {
 
   const QUuid a = addItem("A");
   const QUuid b = addItem("B");
-  model.setSelectedIDs({a, b}, a);
+  model.itemSelection()->setSelectedIDs({a, b}, a);
   EXPECT_EQ(button.helpText(), "Share 2 screenshots");
   // Docked right, the picker opens away from the screen edge, at the button.
-  model.apply(WindowLayout::panelRight, false);
+  model.docking()->apply(WindowLayout::panelRight, false);
   button.share(QRectF(100, 500, 40, 24));
   ASSERT_TRUE(hub->sharing()->currentPicker());
   EXPECT_EQ(hub->sharing()->currentPicker()->anchor, QRectF(100, 500, 40, 24));
@@ -130,7 +130,7 @@ TEST_F(ShareModelsTest, ContextMenuCarriesTheShareSubmenuForItsTargets) {
     return QVariantMap();
   };
   // Two selected items share together: no "Open With…".
-  model.setSelectedIDs({a, b}, a);
+  model.itemSelection()->setSelectedIDs({a, b}, a);
   EXPECT_EQ(childNames(shareEntry(a)),
             (QStringList{"Copy", "Email…", "Show in File Manager", "Save Copies To…"}));
   menu.trigger(uuidString(a), "share", QString::number(int(Target::showInFileManager)));
@@ -197,7 +197,7 @@ TEST_F(ShareModelsTest, ShareCommandOpensThePickerNearTheTopOfTheFullWindow) {
   SharePickerModel picker;
   picker.wiring().setServices(hub.get());
   const QUuid a = addItem("A");
-  model.setSelectedIDs({a}, a);
+  model.itemSelection()->setSelectedIDs({a}, a);
   ASSERT_TRUE(commands.command("share")->enabled);
   commands.trigger("share");
   ASSERT_TRUE(picker.isOpen());

@@ -102,7 +102,7 @@ protected:
     root->setParentItem(window->contentItem());
     root->setSize(QSizeF(900, 600));
     window->show();
-    app.attach(window.get());
+    app.docking()->attach(window.get());
     window->resize(900, 600); // attaching applies the full layout's size
     ASSERT_TRUE(test::frameDrawn(*window));
     root->setSize(window->size());
@@ -184,7 +184,7 @@ protected:
 TEST_F(ShareViewsTest, PickerOpensAtItsAnchorAndEscapeDismissesIt) {
   const QUuid a = addItem("Alpha");
   const QUuid b = addItem("Beta");
-  app.setSelectedIDs({a, b}, a);
+  app.itemSelection()->setSelectedIDs({a, b}, a);
   QQuickItem *button = named("fullShareButton").value(0);
   ASSERT_TRUE(button);
   EXPECT_TRUE(button->isEnabled());
@@ -227,10 +227,10 @@ TEST_F(ShareViewsTest, PickerOpensAtItsAnchorAndEscapeDismissesIt) {
 
 TEST_F(ShareViewsTest, ChosenCopyHandsOverStagedFilesOnly) {
   const QUuid a = addItem("Alpha");
-  app.setSelectedIDs({a}, a);
+  app.itemSelection()->setSelectedIDs({a}, a);
   // The share command's picker: no control, so it hangs from the top of the window.
   ASSERT_TRUE(hub->sharing()->presentPicker(hub->itemActions().shareCandidates(hub->items({a})),
-                                            window.get(), QRectF(), app.shareEdge()));
+                                            window.get(), QRectF(), app.docking()->shareEdge()));
   ASSERT_TRUE(test::spinUntil([&] { return pickerOpen(); }, 5000));
   ASSERT_TRUE(test::frameDrawn(*window)) << "the picker laid out";
   const auto pickerRect = [&] {
@@ -262,7 +262,7 @@ TEST_F(ShareViewsTest, ControlShiftSOpensThePickerOnceSomethingIsSelected) {
   test::spinFor(200); // a picker opens well within this; none may
   EXPECT_FALSE(hub->sharing()->currentPicker());
   // The shortcut follows the selection made after it was set up.
-  app.setSelectedIDs({a}, a);
+  app.itemSelection()->setSelectedIDs({a}, a);
   ASSERT_TRUE(test::frameDrawn(*window));
   QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_TRUE(test::spinUntil([&] { return pickerOpen(); }, 5000));
@@ -277,7 +277,7 @@ TEST_F(ShareViewsTest, ButtonsAreDisabledWithoutASelection) {
     EXPECT_FALSE(button->isEnabled()) << name;
   }
   const QUuid a = addItem("Alpha");
-  app.setSelectedIDs({a}, a);
+  app.itemSelection()->setSelectedIDs({a}, a);
   EXPECT_TRUE(named("compactShareButton").value(0)->isEnabled());
   EXPECT_EQ(named("compactShareButton").value(0)->property("text").toString(), "");
   EXPECT_EQ(named("fullShareButton").value(0)->property("text").toString(), "Share");

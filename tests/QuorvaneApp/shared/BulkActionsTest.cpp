@@ -49,20 +49,21 @@ TEST_F(BulkActionsTest, SelectAllTakesOnlyWhatIsShown) {
   BulkActions bar;
   bar.wiring().setAppModel(&app);
   bar.setItems(&items);
-  app.setSearchText("receipt");
-  app.setSelectedIDs({elsewhere}, elsewhere);
+  app.search()->setText("receipt");
+  app.itemSelection()->setSelectedIDs({elsewhere}, elsewhere);
   bar.selectAll();
-  EXPECT_EQ(app.selectedIDs(), (QList<QUuid>{match}));
-  EXPECT_EQ(app.primarySelectedID(), elsewhere); // Select All leaves the primary alone
+  EXPECT_EQ(app.itemSelection()->selectedIDs(), (QList<QUuid>{match}));
+  EXPECT_EQ(app.itemSelection()->primarySelectedID(),
+            elsewhere); // Select All leaves the primary alone
   EXPECT_EQ(bar.countText(), "1 selected");
 
   // Without services Archive and Delete only end the selection; Stack does nothing.
-  app.setSelectionMode(true);
+  app.itemSelection()->setSelectionMode(true);
   EXPECT_FALSE(bar.stack());
-  EXPECT_TRUE(app.selectionMode());
+  EXPECT_TRUE(app.itemSelection()->selectionMode());
   bar.deleteSelected();
-  EXPECT_TRUE(app.selectedIDs().isEmpty());
-  EXPECT_FALSE(app.selectionMode());
+  EXPECT_TRUE(app.itemSelection()->selectedIDs().isEmpty());
+  EXPECT_FALSE(app.itemSelection()->selectionMode());
   EXPECT_FALSE(repo->find(match)->deletedDate.has_value());
 }
 
@@ -100,13 +101,13 @@ TEST_F(BulkActionsTest, ListClicksSelectToggleAndExtend) {
   bar.wiring().setAppModel(&app);
   bar.setItems(&items);
   bar.listClick(a.toString(), 0);
-  EXPECT_EQ(app.selectedIDs(), (QList<QUuid>{a}));
+  EXPECT_EQ(app.itemSelection()->selectedIDs(), (QList<QUuid>{a}));
   bar.listClick(c.toString(), Qt::ShiftModifier);
-  EXPECT_EQ(app.selectedIDs(), (QList<QUuid>{a, b, c}));
-  EXPECT_EQ(app.primarySelectedID(), a);
+  EXPECT_EQ(app.itemSelection()->selectedIDs(), (QList<QUuid>{a, b, c}));
+  EXPECT_EQ(app.itemSelection()->primarySelectedID(), a);
   bar.listClick(a.toString(), Qt::ControlModifier);
-  EXPECT_EQ(app.selectedIDs(), (QList<QUuid>{b, c}));
-  EXPECT_EQ(app.primarySelectedID(), b);
+  EXPECT_EQ(app.itemSelection()->selectedIDs(), (QList<QUuid>{b, c}));
+  EXPECT_EQ(app.itemSelection()->primarySelectedID(), b);
 }
 
 TEST(ContextMenuRules, TargetSet) {

@@ -78,7 +78,7 @@ TEST_F(ServicesBrowsingTest, ActionsReachTheSelectionOnlyWhenTheClickedItemIsInI
   const QUuid a = add("a", base, [](ScreenshotItem &i) { i.isFavorite = true; });
   const QUuid b = add("b", base.addSecs(1));
   const QUuid c = add("c", base.addSecs(2));
-  app.setSelectedIDs({a, b}, a);
+  app.itemSelection()->setSelectedIDs({a, b}, a);
 
   // Clicked item a is a favourite: the label reads Remove Favorite, and since b is not one,
   // both become favourites.
@@ -93,7 +93,7 @@ TEST_F(ServicesBrowsingTest, ActionsReachTheSelectionOnlyWhenTheClickedItemIsInI
   menu.trigger(uuidString(c), "archive");
   EXPECT_EQ(repo->find(c)->inboxStateRaw, "archived");
   EXPECT_EQ(repo->find(a)->inboxStateRaw, "inbox");
-  EXPECT_EQ(app.selectedIDs(), (QList<QUuid>{a, b}));
+  EXPECT_EQ(app.itemSelection()->selectedIDs(), (QList<QUuid>{a, b}));
   EXPECT_TRUE(keys(menu.entries(uuidString(c))).contains("moveToInbox"));
 
   // Copy and reveal look at the clicked item only.
@@ -103,14 +103,14 @@ TEST_F(ServicesBrowsingTest, ActionsReachTheSelectionOnlyWhenTheClickedItemIsInI
   EXPECT_TRUE(desktop_->shown.first().toLocalFile().endsWith("a.png"));
 
   // Delete moves the targets and clears the selection.
-  app.setSelectionMode(true);
+  app.itemSelection()->setSelectionMode(true);
   menu.entries(uuidString(b));
   menu.trigger(uuidString(b), "delete");
   EXPECT_TRUE(repo->find(a)->deletedDate.has_value());
   EXPECT_TRUE(repo->find(b)->deletedDate.has_value());
   EXPECT_FALSE(repo->find(c)->deletedDate.has_value());
-  EXPECT_TRUE(app.selectedIDs().isEmpty());
-  EXPECT_FALSE(app.selectionMode());
+  EXPECT_TRUE(app.itemSelection()->selectedIDs().isEmpty());
+  EXPECT_FALSE(app.itemSelection()->selectionMode());
 }
 
 // With AI set up, the menu offers "Enhance with AI" and the entry starts a run for the item.
@@ -165,7 +165,7 @@ TEST_F(ServicesBrowsingTest, ProjectAndCategorySubmenus) {
   org->setProjectArchived(old.id, true);
   const Category docs = org->createCategory("Docs", std::nullopt);
   org->add(a, trip.id);
-  app.setSelectedIDs({a, b}, a);
+  app.itemSelection()->setSelectedIDs({a, b}, a);
 
   const QVariantList entries = menu.entries(uuidString(a));
   const QVariantList projects = entry(entries, "addToProject").value("children").toList();
@@ -198,7 +198,7 @@ TEST_F(ServicesBrowsingTest, RefusedFilingIsTold) {
   const QUuid a = add("a", base), b = add("b", base.addSecs(1));
   const Project trip = org->createProject("Trip");
   const Category docs = org->createCategory("Docs", std::nullopt);
-  app.setSelectedIDs({a, b}, a);
+  app.itemSelection()->setSelectedIDs({a, b}, a);
   menu.entries(uuidString(a));
   const struct {
     const char *key;

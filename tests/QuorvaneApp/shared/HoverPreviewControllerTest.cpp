@@ -155,14 +155,14 @@ TEST_F(HoverPreviewTest, ReenteringOrMovingToTheNeighbourKeepsOneScrimFade) {
 
   preview.scheduleHide(QStringLiteral("/lib/a.png"));
   preview.schedule(request("/lib/a.png"));
-  ASSERT_TRUE(spinUntil([&] { return preview.presentations() == 2; }, 5000));
+  ASSERT_TRUE(spinUntil([&] { return preview.counts().presentations == 2; }, 5000));
   EXPECT_TRUE(preview.shown());
 
   const QRect before = preview.frame();
   preview.schedule(request("/lib/wide.png"));
-  ASSERT_TRUE(spinUntil([&] { return preview.presentations() == 3; }, 5000));
+  ASSERT_TRUE(spinUntil([&] { return preview.counts().presentations == 3; }, 5000));
   EXPECT_NE(preview.frame(), before) << "the neighbour's preview replaced it";
-  EXPECT_EQ(preview.scrimFades(), 1);
+  EXPECT_EQ(preview.counts().scrimFades, 1);
   EXPECT_EQ(reads.load(), 2) << "each file read once";
 
   preview.scheduleHide(QStringLiteral("/lib/wide.png"));
@@ -170,7 +170,7 @@ TEST_F(HoverPreviewTest, ReenteringOrMovingToTheNeighbourKeepsOneScrimFade) {
   preview.schedule(request("/lib/a.png"));
   ASSERT_TRUE(waitShown());
   EXPECT_EQ(reads.load(), 2) << "from the cache";
-  EXPECT_EQ(preview.scrimFades(), 2);
+  EXPECT_EQ(preview.counts().scrimFades, 2);
 }
 
 TEST_F(HoverPreviewTest, AShowStartedBeforeHideNowNeverAppears) {
@@ -182,7 +182,7 @@ TEST_F(HoverPreviewTest, AShowStartedBeforeHideNowNeverAppears) {
   semaphore.release();
   settle();
   EXPECT_FALSE(preview.shown());
-  EXPECT_EQ(preview.presentations(), 0);
+  EXPECT_EQ(preview.counts().presentations, 0);
   gate = nullptr;
 }
 

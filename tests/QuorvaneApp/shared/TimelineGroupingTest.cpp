@@ -74,7 +74,7 @@ TEST_F(TimelineModelTest, RowsFollowDaysColumnsAndTheClock) {
   QDateTime now = at("2026-03-02T23:30:00Z");
   AppModel app;
   ItemListModel model;
-  model.setGrouping(TimelineGrouping(
+  model.times()->setGrouping(TimelineGrouping(
       kBerlin, [&now] { return now; }, kEnglish));
   model.wiring().setStore(store.get());
   model.wiring().setAppModel(&app);
@@ -91,7 +91,7 @@ TEST_F(TimelineModelTest, RowsFollowDaysColumnsAndTheClock) {
   EXPECT_EQ(labels(), (QStringList{"Today:1", "Yesterday:2", "Yesterday:1"}));
   // After midnight the model is told again (its timer fires) and the titles move on.
   now = at("2026-03-03T23:30:00Z");
-  model.setGrouping(TimelineGrouping(
+  model.times()->setGrouping(TimelineGrouping(
       kBerlin, [&now] { return now; }, kEnglish));
   EXPECT_EQ(labels().first(), "Yesterday:1");
   // A flat grid has one row per `columns` items and no titles.

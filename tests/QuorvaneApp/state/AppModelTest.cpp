@@ -37,32 +37,32 @@ TEST_F(AppModelTest, FullWindowFrameIsRestoredAfterDocking) {
   const QRect chosen = available.adjusted(10, 20, -60, -40);
   {
     AppModel model;
-    model.apply(WindowLayout::full, false);
-    model.attach(&window);
+    model.docking()->apply(WindowLayout::full, false);
+    model.docking()->attach(&window);
     window.setGeometry(chosen); // the user moves and resizes the window
-    model.apply(WindowLayout::panelLeft, true);
+    model.docking()->apply(WindowLayout::panelLeft, true);
     EXPECT_EQ(window.geometry().width(), 320);
-    model.apply(WindowLayout::full, true);
+    model.docking()->apply(WindowLayout::full, true);
     EXPECT_EQ(window.geometry(), chosen);
-    model.apply(WindowLayout::panelRight, true);
+    model.docking()->apply(WindowLayout::panelRight, true);
   }
   // Started docked: back to full finds the frame kept before.
   {
     QWindow again;
     AppModel model;
-    model.attach(&again);
+    model.docking()->attach(&again);
     EXPECT_EQ(again.geometry().width(), 320);
-    model.apply(WindowLayout::full, true);
+    model.docking()->apply(WindowLayout::full, true);
     EXPECT_EQ(again.geometry(), chosen);
   }
   // A frame on a screen that is gone gives way to the default frame.
   QWindow third;
   AppModel model;
-  model.apply(WindowLayout::full, false);
-  model.attach(&third);
+  model.docking()->apply(WindowLayout::full, false);
+  model.docking()->attach(&third);
   third.setGeometry(QRect(available.right() + 5000, 0, 900, 600));
-  model.apply(WindowLayout::panelLeft, true);
-  model.apply(WindowLayout::full, true);
+  model.docking()->apply(WindowLayout::panelLeft, true);
+  model.docking()->apply(WindowLayout::full, true);
   EXPECT_EQ(QRectF(third.geometry()), WindowFrames::target(WindowLayout::full, QRectF(available)));
 }
 
@@ -72,10 +72,10 @@ TEST_F(AppModelTest, StartsFromStoredDefaults) {
   {
     AppModel model;
     EXPECT_TRUE(model.showOnboarding());
-    EXPECT_EQ(model.layout(), WindowLayout::full);
+    EXPECT_EQ(model.docking()->layout(), WindowLayout::full);
     EXPECT_EQ(model.selection(), SidebarItem(SidebarItem::Kind::inbox));
     EXPECT_TRUE(model.inspectorVisible());
-    EXPECT_TRUE(model.keepPanelInFront());
+    EXPECT_TRUE(model.docking()->keepPanelInFront());
     model.completeOnboarding();
     EXPECT_FALSE(model.showOnboarding());
   }
@@ -88,7 +88,7 @@ TEST_F(AppModelTest, StartsFromStoredDefaults) {
         Case{"PanelLeft", WindowLayout::full}, Case{"panelLeft", WindowLayout::panelLeft}}) {
     QSettings().setValue("windowLayout", c.stored);
     AppModel model;
-    EXPECT_EQ(model.layout(), c.expected) << c.stored;
+    EXPECT_EQ(model.docking()->layout(), c.expected) << c.stored;
     EXPECT_FALSE(model.showOnboarding());
   }
 }
@@ -102,65 +102,65 @@ TEST_F(AppModelTest, ApplySearchOrdersHitsThenTextMatches) {
   const QList<Item> items{a, b, c, d};
 
   // Empty text keeps the list as it is, whatever the last search left.
-  model.setSearchResults({c.id}, {});
-  EXPECT_EQ(ids(model.applySearch(items)), ids(items));
+  model.search()->setResults({c.id}, {});
+  EXPECT_EQ(ids(model.search()->apply(items)), ids(items));
 
   // Text but no hits yet: title or source-app matches only, in input order.
-  model.setSearchResults({}, {});
-  model.setSearchText("SAF");
-  EXPECT_EQ(ids(model.applySearch(items)), QList<QUuid>{b.id});
-  model.setSearchText("cafe"); // diacritics count
-  EXPECT_TRUE(model.applySearch(items).isEmpty());
-  model.setSearchText(" "); // a blank text is a search too
-  EXPECT_EQ(ids(model.applySearch(items)), (QList<QUuid>{a.id, d.id}));
+  model.search()->setResults({}, {});
+  model.search()->setText("SAF");
+  EXPECT_EQ(ids(model.search()->apply(items)), QList<QUuid>{b.id});
+  model.search()->setText("cafe"); // diacritics count
+  EXPECT_TRUE(model.search()->apply(items).isEmpty());
+  model.search()->setText(" "); // a blank text is a search too
+  EXPECT_EQ(ids(model.search()->apply(items)), (QList<QUuid>{a.id, d.id}));
 
   // Hits first by rank (gaps for unknown ids change nothing), then matches.
-  model.setSearchText("i");
-  model.setSearchResults({QUuid::createUuid(), c.id, b.id, c.id}, {});
-  EXPECT_EQ(model.searchOrder().size(), 3); // each id at most once
-  EXPECT_EQ(ids(model.applySearch(items)), (QList<QUuid>{c.id, b.id, a.id}));
+  model.search()->setText("i");
+  model.search()->setResults({QUuid::createUuid(), c.id, b.id, c.id}, {});
+  EXPECT_EQ(model.search()->order().size(), 3); // each id at most once
+  EXPECT_EQ(ids(model.search()->apply(items)), (QList<QUuid>{c.id, b.id, a.id}));
 }
 
 TEST_F(AppModelTest, SelectionAndPrimaryItem) {
   AppModel model;
   const QUuid x = QUuid::createUuid(), y = QUuid::createUuid(), z = QUuid::createUuid();
 
-  model.select(x, false);
-  model.select(y, true);
-  EXPECT_EQ(model.primarySelectedID(), y);
-  model.select(y, true); // toggling off the primary makes the other primary
-  EXPECT_EQ(model.selectedIDs(), QList<QUuid>{x});
-  EXPECT_EQ(model.primarySelectedID(), x);
-  model.select(x, true);
-  EXPECT_TRUE(model.selectedIDs().isEmpty());
-  EXPECT_FALSE(model.primarySelectedID());
+  model.itemSelection()->select(x, false);
+  model.itemSelection()->select(y, true);
+  EXPECT_EQ(model.itemSelection()->primarySelectedID(), y);
+  model.itemSelection()->select(y, true); // toggling off the primary makes the other primary
+  EXPECT_EQ(model.itemSelection()->selectedIDs(), QList<QUuid>{x});
+  EXPECT_EQ(model.itemSelection()->primarySelectedID(), x);
+  model.itemSelection()->select(x, true);
+  EXPECT_TRUE(model.itemSelection()->selectedIDs().isEmpty());
+  EXPECT_FALSE(model.itemSelection()->primarySelectedID());
 
   // Ctrl-click outside selection mode adds and makes primary; a plain click replaces.
-  model.handleCardClick(x, Qt::NoModifier);
-  model.handleCardClick(y, Qt::ControlModifier);
-  model.handleCardClick(z, Qt::ControlModifier);
-  EXPECT_EQ(model.selectedIDs(), (QList<QUuid>{x, y, z}));
-  EXPECT_EQ(model.primarySelectedID(), z);
-  model.select(y, true); // removing a non-primary keeps the primary
-  EXPECT_EQ(model.primarySelectedID(), z);
-  model.handleCardClick(x, Qt::NoModifier);
-  EXPECT_EQ(model.selectedIDs(), QList<QUuid>{x});
+  model.itemSelection()->handleCardClick(x, Qt::NoModifier);
+  model.itemSelection()->handleCardClick(y, Qt::ControlModifier);
+  model.itemSelection()->handleCardClick(z, Qt::ControlModifier);
+  EXPECT_EQ(model.itemSelection()->selectedIDs(), (QList<QUuid>{x, y, z}));
+  EXPECT_EQ(model.itemSelection()->primarySelectedID(), z);
+  model.itemSelection()->select(y, true); // removing a non-primary keeps the primary
+  EXPECT_EQ(model.itemSelection()->primarySelectedID(), z);
+  model.itemSelection()->handleCardClick(x, Qt::NoModifier);
+  EXPECT_EQ(model.itemSelection()->selectedIDs(), QList<QUuid>{x});
 
   // In selection mode a plain click toggles.
-  model.setSelectionMode(true);
-  model.handleCardClick(y, Qt::NoModifier);
-  model.handleCardClick(x, Qt::NoModifier);
-  EXPECT_EQ(model.selectedIDs(), QList<QUuid>{y});
-  model.clearSelection();
-  EXPECT_FALSE(model.selectionMode());
-  EXPECT_TRUE(model.selectedIDs().isEmpty());
+  model.itemSelection()->setSelectionMode(true);
+  model.itemSelection()->handleCardClick(y, Qt::NoModifier);
+  model.itemSelection()->handleCardClick(x, Qt::NoModifier);
+  EXPECT_EQ(model.itemSelection()->selectedIDs(), QList<QUuid>{y});
+  model.itemSelection()->clearSelection();
+  EXPECT_FALSE(model.itemSelection()->selectionMode());
+  EXPECT_TRUE(model.itemSelection()->selectedIDs().isEmpty());
 
   // Ids that are no longer listed leave the selection.
-  model.select(x, false);
-  model.select(y, true);
-  model.retainSelection({x});
-  EXPECT_EQ(model.selectedIDs(), QList<QUuid>{x});
-  EXPECT_EQ(model.primarySelectedID(), x);
+  model.itemSelection()->select(x, false);
+  model.itemSelection()->select(y, true);
+  model.itemSelection()->retainSelection({x});
+  EXPECT_EQ(model.itemSelection()->selectedIDs(), QList<QUuid>{x});
+  EXPECT_EQ(model.itemSelection()->primarySelectedID(), x);
 }
 
 TEST_F(AppModelTest, SidebarItemsCompareProjectNamesExactly) {
@@ -188,19 +188,19 @@ TEST(WindowFrames, TargetPerLayout) {
 
 TEST_F(AppModelTest, ApplyStoresLayoutAndSetsWindowLevel) {
   AppModel model;
-  model.apply(WindowLayout::panelLeft, true); // no window yet: stored only
+  model.docking()->apply(WindowLayout::panelLeft, true); // no window yet: stored only
   EXPECT_EQ(QSettings().value("windowLayout").toString(), "panelLeft");
 
   QWindow window;
-  model.attach(&window);
-  EXPECT_TRUE(model.windowKeptInFront());
+  model.docking()->attach(&window);
+  EXPECT_TRUE(model.docking()->windowKeptInFront());
   EXPECT_TRUE(window.flags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_EQ(window.geometry().width(), 320);
 
-  model.setKeepPanelInFront(false);
+  model.docking()->setKeepPanelInFront(false);
   EXPECT_FALSE(window.flags().testFlag(Qt::WindowStaysOnTopHint));
-  model.apply(WindowLayout::full, false);
-  model.setKeepPanelInFront(true); // in full: stays normal
+  model.docking()->apply(WindowLayout::full, false);
+  model.docking()->setKeepPanelInFront(true); // in full: stays normal
   EXPECT_FALSE(window.flags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_EQ(QSettings().value("windowLayout").toString(), "full");
 
@@ -213,7 +213,7 @@ TEST_F(AppModelTest, ApplyStoresLayoutAndSetsWindowLevel) {
   request.window = &window;
   preview.schedule(request);
   ASSERT_TRUE(test::spinUntil([&] { return preview.shown(); }));
-  model.apply(WindowLayout::panelRight, true);
+  model.docking()->apply(WindowLayout::panelRight, true);
   EXPECT_FALSE(preview.shown());
   EXPECT_TRUE(window.flags().testFlag(Qt::WindowStaysOnTopHint));
 }

@@ -27,7 +27,7 @@ TEST_F(AppWiringTest, ViewModelsStartFromTheApplicationsObjects) {
   add("Binned", base.addSecs(1),
       [](ScreenshotItem &i) { i.deletedDate = QDateTime::currentDateTimeUtc(); });
   AppModel app;
-  app.setSelectedIDs({kept}, kept);
+  app.itemSelection()->setSelectedIDs({kept}, kept);
   {
     AppObjects objects;
     objects.model = &app;
@@ -42,7 +42,7 @@ TEST_F(AppWiringTest, ViewModelsStartFromTheApplicationsObjects) {
     // Entering Recently Deleted drops the selection of items it does not list.
     RecentlyDeletedModel deleted;
     EXPECT_EQ(deleted.count(), 1);
-    EXPECT_TRUE(app.selectedIDs().isEmpty());
+    EXPECT_TRUE(app.itemSelection()->selectedIDs().isEmpty());
 
     // A list model queries once complete, not while QML may still be setting its section.
     ItemListModel list;

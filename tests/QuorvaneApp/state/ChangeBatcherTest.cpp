@@ -56,7 +56,7 @@ protected:
 TEST_F(ChangeBatcherTest, ABurstOfStoreChangesIsOneRefreshPerBatchAndEndsOnTheLastChange) {
   const QUuid watched = addItem(QStringLiteral("Watched"));
   AppModel model;
-  model.setSelectedIDs({watched}, watched);
+  model.itemSelection()->setSelectedIDs({watched}, watched);
 
   NavigationRailModel rail;
   TopBarState bar;

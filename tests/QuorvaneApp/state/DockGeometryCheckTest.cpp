@@ -20,8 +20,8 @@ protected:
   void SetUp() override {
     window.resize(1240, 780);
     window.show();
-    model.apply(WindowLayout::full, false);
-    model.attach(&window);
+    model.docking()->apply(WindowLayout::full, false);
+    model.docking()->attach(&window);
   }
   // A tiling compositor: whatever the window asks, it keeps the size of its tile.
   void tile() {
@@ -46,10 +46,10 @@ TEST_F(DockGeometryCheckTest, AWindowKeptAtItsTileSizeIsAFullWindowAgain) {
   check.setWindowsPlaceable(true);
   QSignalSpy refused(&check, &DockGeometryCheck::refused);
   tile();
-  model.apply(WindowLayout::panelRight, true);
-  EXPECT_EQ(model.layout(), WindowLayout::panelRight);
+  model.docking()->apply(WindowLayout::panelRight, true);
+  EXPECT_EQ(model.docking()->layout(), WindowLayout::panelRight);
   ASSERT_TRUE(spinUntil([&] { return refused.size() == 1; }, 5000));
-  EXPECT_EQ(model.layout(), WindowLayout::full);
+  EXPECT_EQ(model.docking()->layout(), WindowLayout::full);
   spinFor(150);
   EXPECT_EQ(refused.size(), 1) << "the full layout is not judged";
 }
@@ -61,22 +61,22 @@ TEST_F(DockGeometryCheckTest, ATakenFrameStaysDocked) {
   check.setWindowsPlaceable(true);
   QSignalSpy refused(&check, &DockGeometryCheck::refused);
   QSignalSpy placed(&check, &DockGeometryCheck::placedByDesktop);
-  model.apply(WindowLayout::panelLeft, true);
+  model.docking()->apply(WindowLayout::panelLeft, true);
   ASSERT_TRUE(spinUntil([&] { return check.pending(); }, 5000));
   ASSERT_TRUE(spinUntil([&] { return !check.pending(); }, 5000));
-  EXPECT_EQ(model.layout(), WindowLayout::panelLeft);
+  EXPECT_EQ(model.docking()->layout(), WindowLayout::panelLeft);
   EXPECT_EQ(window.width(), 320);
   EXPECT_TRUE(DockGeometryCheck::taken(QSize(330, 900)));
   EXPECT_TRUE(DockGeometryCheck::taken(QSize(480, 900)));
   EXPECT_FALSE(DockGeometryCheck::taken(QSize(481, 900)));
 
   tile();
-  model.apply(WindowLayout::panelRight, true);
+  model.docking()->apply(WindowLayout::panelRight, true);
   window.hide();
   spinFor(200);
   EXPECT_EQ(refused.size(), 0);
   EXPECT_EQ(placed.size(), 0);
-  EXPECT_EQ(model.layout(), WindowLayout::panelRight);
+  EXPECT_EQ(model.docking()->layout(), WindowLayout::panelRight);
 }
 
 // A native Wayland client cannot place its windows: the first docking says so, once.
@@ -84,13 +84,13 @@ TEST_F(DockGeometryCheckTest, WhereTheDesktopPlacesWindowsTheFirstDockingSaysSo)
   DockGeometryCheck check(model, 50ms);
   check.setWindowsPlaceable(false);
   QSignalSpy placed(&check, &DockGeometryCheck::placedByDesktop);
-  model.apply(WindowLayout::panelLeft, true);
+  model.docking()->apply(WindowLayout::panelLeft, true);
   ASSERT_TRUE(spinUntil([&] { return placed.size() == 1; }, 5000));
-  model.apply(WindowLayout::full, true);
-  model.apply(WindowLayout::panelRight, true);
+  model.docking()->apply(WindowLayout::full, true);
+  model.docking()->apply(WindowLayout::panelRight, true);
   spinFor(150);
   EXPECT_EQ(placed.size(), 1);
-  EXPECT_EQ(model.layout(), WindowLayout::panelRight) << "the size was taken";
+  EXPECT_EQ(model.docking()->layout(), WindowLayout::panelRight) << "the size was taken";
 }
 
 } // namespace

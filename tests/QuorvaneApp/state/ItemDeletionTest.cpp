@@ -33,8 +33,8 @@ protected:
     inspector.wiring().setServices(hub.get());
     a = addItem(QStringLiteral("Receipt"));
     b = addItem(QStringLiteral("Invoice"));
-    model.setSelectionMode(true);
-    model.setSelectedIDs({a, b}, a);
+    model.itemSelection()->setSelectionMode(true);
+    model.itemSelection()->setSelectedIDs({a, b}, a);
     hub->banner().setTransientMessage(std::nullopt);
   }
   bool settled() {
@@ -52,14 +52,14 @@ TEST_P(ItemDeletionTest, AFailedDeleteKeepsTheSelection) {
   UserWrites::Timing timing;
   timing.giveUpAfter = std::chrono::milliseconds(200);
   hub->userWrites().setTiming(timing);
-  const QList<QUuid> before = model.selectedIDs();
+  const QList<QUuid> before = model.itemSelection()->selectedIDs();
   {
     test::BusyStore busy(*store);
     GetParam().remove(*hub, model, inspector);
     ASSERT_TRUE(settled());
   }
-  EXPECT_EQ(model.selectedIDs(), before);
-  EXPECT_EQ(model.primarySelectedID(), a);
+  EXPECT_EQ(model.itemSelection()->selectedIDs(), before);
+  EXPECT_EQ(model.itemSelection()->primarySelectedID(), a);
   EXPECT_FALSE(deleted(a));
   EXPECT_FALSE(deleted(b));
   const QString message = hub->banner().transientMessageText();
@@ -68,18 +68,18 @@ TEST_P(ItemDeletionTest, AFailedDeleteKeepsTheSelection) {
 }
 
 TEST_P(ItemDeletionTest, ADeleteThatWaitedDeselectsOnceTheItemsWent) {
-  const QList<QUuid> before = model.selectedIDs();
+  const QList<QUuid> before = model.itemSelection()->selectedIDs();
   {
     test::BusyStore busy(*store);
     GetParam().remove(*hub, model, inspector);
     test::spinFor(50);
-    EXPECT_EQ(model.selectedIDs(), before);
+    EXPECT_EQ(model.itemSelection()->selectedIDs(), before);
   }
   ASSERT_TRUE(settled());
   EXPECT_FALSE(hub->banner().transientMessage().has_value());
   EXPECT_TRUE(deleted(a));
-  EXPECT_FALSE(model.selectedIDs().contains(a));
-  EXPECT_FALSE(model.primarySelectedID() == a);
+  EXPECT_FALSE(model.itemSelection()->selectedIDs().contains(a));
+  EXPECT_FALSE(model.itemSelection()->primarySelectedID() == a);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,8 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                            }},
                       Case{"OneOfTwo",
                            [](AppServices &services, AppModel &model, InspectorDetails &) {
-                             ItemDeletion::moveToRecentlyDeleted(&services, &model,
-                                                                 {model.selectedIDs().first()});
+                             ItemDeletion::moveToRecentlyDeleted(
+                                 &services, &model, {model.itemSelection()->selectedIDs().first()});
                            }}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
@@ -104,15 +104,15 @@ TEST(ItemDeletionSelection, TheDeletedLeaveTheSelection) {
   AppModel model;
   const QUuid a = QUuid::createUuid();
   const QUuid b = QUuid::createUuid();
-  model.setSelectionMode(true);
-  model.setSelectedIDs({a, b}, a);
+  model.itemSelection()->setSelectionMode(true);
+  model.itemSelection()->setSelectedIDs({a, b}, a);
   ItemDeletion::deselect(model, {a});
-  EXPECT_EQ(model.selectedIDs(), QList<QUuid>({b}));
-  EXPECT_EQ(model.primarySelectedID(), b);
-  EXPECT_TRUE(model.selectionMode());
+  EXPECT_EQ(model.itemSelection()->selectedIDs(), QList<QUuid>({b}));
+  EXPECT_EQ(model.itemSelection()->primarySelectedID(), b);
+  EXPECT_TRUE(model.itemSelection()->selectionMode());
   ItemDeletion::deselect(model, {b});
-  EXPECT_TRUE(model.selectedIDs().isEmpty());
-  EXPECT_FALSE(model.selectionMode());
+  EXPECT_TRUE(model.itemSelection()->selectedIDs().isEmpty());
+  EXPECT_FALSE(model.itemSelection()->selectionMode());
 }
 
 } // namespace

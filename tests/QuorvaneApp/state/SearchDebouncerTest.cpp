@@ -54,11 +54,11 @@ protected:
 
 TEST_F(SearchDebouncerTest, TypingQuicklyQueriesOnceForTheLastText) {
   SearchDebouncer debouncer(&model, search.function(), 60ms);
-  model.setSearchText("a");
+  model.search()->setText("a");
   spin(10ms);
-  model.setSearchText("ab");
+  model.search()->setText("ab");
   spin(10ms);
-  model.setSearchText("abc");
+  model.search()->setText("abc");
   EXPECT_TRUE(search.asked.isEmpty());
   spin(150ms);
   ASSERT_EQ(search.asked, QStringList({"abc"}));
@@ -66,16 +66,16 @@ TEST_F(SearchDebouncerTest, TypingQuicklyQueriesOnceForTheLastText) {
   const QUuid hit = QUuid::createUuid();
   search.answer(0, {{hit, QStringLiteral("…abc…")}});
   spin(20ms);
-  EXPECT_EQ(model.searchOrder(), QList<QUuid>({hit}));
-  EXPECT_EQ(model.searchSnippets().value(hit), QStringLiteral("…abc…"));
+  EXPECT_EQ(model.search()->order(), QList<QUuid>({hit}));
+  EXPECT_EQ(model.search()->snippets().value(hit), QStringLiteral("…abc…"));
 }
 
 TEST_F(SearchDebouncerTest, SupersededResultsAreDropped) {
   SearchDebouncer debouncer(&model, search.function(), 20ms);
-  model.setSearchText("old");
+  model.search()->setText("old");
   spin(60ms);
   ASSERT_EQ(search.asked.size(), 1);
-  model.setSearchText("new");
+  model.search()->setText("new");
   spin(60ms);
   ASSERT_EQ(search.asked, QStringList({"old", "new"}));
 
@@ -85,38 +85,38 @@ TEST_F(SearchDebouncerTest, SupersededResultsAreDropped) {
   // The older query answers last; its hits never reach the model.
   search.answer(0, {{QUuid::createUuid(), QStringLiteral("old")}});
   spin(20ms);
-  EXPECT_EQ(model.searchOrder(), QList<QUuid>({newHit}));
+  EXPECT_EQ(model.search()->order(), QList<QUuid>({newHit}));
 }
 
 TEST_F(SearchDebouncerTest, ClearingEmptiesAtOnceAndDropsThePendingQuery) {
   SearchDebouncer debouncer(&model, search.function(), 20ms);
-  model.setSearchResults({QUuid::createUuid()}, {});
-  model.setSearchText("abc");
+  model.search()->setResults({QUuid::createUuid()}, {});
+  model.search()->setText("abc");
   spin(60ms);
   ASSERT_EQ(search.asked.size(), 1);
 
-  model.setSearchText("");
+  model.search()->setText("");
   // No waiting: the results are gone before any event is processed.
-  EXPECT_TRUE(model.searchOrder().isEmpty());
-  EXPECT_TRUE(model.searchSnippets().isEmpty());
+  EXPECT_TRUE(model.search()->order().isEmpty());
+  EXPECT_TRUE(model.search()->snippets().isEmpty());
 
   search.answer(0, {{QUuid::createUuid(), QStringLiteral("abc")}});
   spin(20ms);
-  EXPECT_TRUE(model.searchOrder().isEmpty());
+  EXPECT_TRUE(model.search()->order().isEmpty());
   EXPECT_EQ(search.asked.size(), 1);
 }
 
 TEST_F(SearchDebouncerTest, SpacesAreTextAndNoServicesClears) {
   SearchDebouncer debouncer(&model, search.function(), 10ms);
-  model.setSearchText("  ");
+  model.search()->setText("  ");
   spin(40ms);
   EXPECT_EQ(search.asked, QStringList({"  "}));
 
   AppModel other;
   SearchDebouncer withoutServices(&other, {}, 10ms);
-  other.setSearchResults({QUuid::createUuid()}, {});
-  other.setSearchText("abc");
-  EXPECT_TRUE(other.searchOrder().isEmpty());
+  other.search()->setResults({QUuid::createUuid()}, {});
+  other.search()->setText("abc");
+  EXPECT_TRUE(other.search()->order().isEmpty());
   EXPECT_FALSE(withoutServices.pending());
 }
 
@@ -124,7 +124,7 @@ TEST_F(SearchDebouncerTest, SpacesAreTextAndNoServicesClears) {
 // in the field, superseding the answer still awaited.
 TEST_F(SearchDebouncerTest, RefreshAsksAgainForTheCurrentText) {
   SearchDebouncer debouncer(&model, search.function(), 10ms);
-  model.setSearchText("abc");
+  model.search()->setText("abc");
   spin(40ms);
   ASSERT_EQ(search.asked, QStringList({"abc"}));
   debouncer.refresh();
@@ -134,9 +134,9 @@ TEST_F(SearchDebouncerTest, RefreshAsksAgainForTheCurrentText) {
   search.answer(1, {{hit, QStringLiteral("abc")}});
   search.answer(0, {});
   spin(20ms);
-  EXPECT_EQ(model.searchOrder(), QList<QUuid>({hit}));
+  EXPECT_EQ(model.search()->order(), QList<QUuid>({hit}));
 
-  model.setSearchText("");
+  model.search()->setText("");
   debouncer.refresh();
   spin(40ms);
   EXPECT_EQ(search.asked.size(), 2);
@@ -149,29 +149,29 @@ TEST_F(SearchDebouncerTest, RunningSearchIsNeverShownAsNoMatches) {
   ItemListModel list;
   list.wiring().setAppModel(&model);
   list.reload();
-  model.setSearchText("invoice");
-  EXPECT_TRUE(model.searchRunning());
-  EXPECT_EQ(list.emptyHeadline(), QStringLiteral("Searching\u2026"));
+  model.search()->setText("invoice");
+  EXPECT_TRUE(model.search()->running());
+  EXPECT_EQ(list.emptyText()->headline(), QStringLiteral("Searching\u2026"));
   spin(60ms);
   ASSERT_EQ(search.asked.size(), 1);
-  EXPECT_TRUE(model.searchRunning());
-  EXPECT_EQ(list.emptyHeadline(), QStringLiteral("Searching\u2026"));
+  EXPECT_TRUE(model.search()->running());
+  EXPECT_EQ(list.emptyText()->headline(), QStringLiteral("Searching\u2026"));
   search.answer(0, {});
   spin(20ms);
-  EXPECT_FALSE(model.searchRunning());
-  EXPECT_EQ(list.emptyHeadline(), QStringLiteral("Nothing matches."));
+  EXPECT_FALSE(model.search()->running());
+  EXPECT_EQ(list.emptyText()->headline(), QStringLiteral("Nothing matches."));
 
-  model.setSearchText("receipt");
+  model.search()->setText("receipt");
   spin(60ms);
   ASSERT_EQ(search.asked.size(), 2);
   search.promises[1]->finish(); // no result: the query failed
   spin(20ms);
-  EXPECT_FALSE(model.searchRunning());
+  EXPECT_FALSE(model.search()->running());
 
-  model.setSearchText("x");
-  EXPECT_TRUE(model.searchRunning());
-  model.setSearchText("");
-  EXPECT_FALSE(model.searchRunning());
+  model.search()->setText("x");
+  EXPECT_TRUE(model.search()->running());
+  model.search()->setText("");
+  EXPECT_FALSE(model.search()->running());
 }
 
 } // namespace

@@ -269,7 +269,7 @@ TEST_F(MenuPanelModelTest, RecentRowsCountArchivedItemsButTheInboxDoesNot) {
   panel.openItem(row(0).value("id").toString());
   EXPECT_EQ(dismissed.size(), 1);
   EXPECT_EQ(model.selection(), SidebarItem(SidebarItem::Kind::inbox));
-  EXPECT_EQ(model.selectedIDs(), QList<QUuid>{archived});
+  EXPECT_EQ(model.itemSelection()->selectedIDs(), QList<QUuid>{archived});
 }
 
 } // namespace

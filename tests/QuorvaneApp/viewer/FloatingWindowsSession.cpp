@@ -135,8 +135,8 @@ TEST_F(FloatingWindowsSession, ViewerShowsTheImageCropModeAndAMovie) {
     shoot(window, "viewer-image" + suffix);
     viewer->startCrop();
     shoot(window, "viewer-crop-hint" + suffix);
-    const QRectF shown = viewer->displayRect();
-    viewer->dragTo(shown.topLeft() + QPointF(80, 60), shown.center());
+    const QRectF shown = viewer->crop()->displayRect();
+    viewer->crop()->dragTo(shown.topLeft() + QPointF(80, 60), shown.center());
     shoot(window, "viewer-crop" + suffix);
   }
   viewer->cancelCrop();

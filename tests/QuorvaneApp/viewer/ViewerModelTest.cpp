@@ -27,7 +27,7 @@ protected:
   std::unique_ptr<ViewerModel> open(const QUuid &id, QSizeF area = {1000, 700}) {
     auto viewer = std::make_unique<ViewerModel>();
     viewer->wiring().setServices(hub.get());
-    viewer->setContainerSize(area);
+    viewer->crop()->setContainerSize(area);
     QSignalSpy loaded(viewer.get(), &ViewerModel::mediaLoaded);
     viewer->setItemID(id);
     EXPECT_TRUE(spinUntil([&] { return !loaded.isEmpty(); }));
@@ -37,7 +37,7 @@ protected:
   // Crops the selection and waits for the import's answer.
   bool crop(ViewerModel &viewer, QPointF from, QPointF to) {
     viewer.startCrop();
-    viewer.dragTo(from, to);
+    viewer.crop()->dragTo(from, to);
     QSignalSpy finished(&viewer, &ViewerModel::cropFinished);
     viewer.applyCrop();
     EXPECT_TRUE(spinUntil([&] { return !finished.isEmpty(); }));
@@ -57,17 +57,17 @@ TEST_F(ViewerModelTest, ACropBecomesANewItemThatTheWindowShows) {
   auto viewer = open(parent);
   ASSERT_TRUE(viewer->hasImage());
   EXPECT_EQ(viewer->title(), QStringLiteral("Notes: 1/2"));
-  EXPECT_EQ(viewer->displayRect(), QRectF(0, 100, 1000, 500));
+  EXPECT_EQ(viewer->crop()->displayRect(), QRectF(0, 100, 1000, 500));
 
   viewer->startCrop();
-  viewer->dragTo({100, 150}, {300, 250});
-  EXPECT_EQ(viewer->cropRectValue(), QRectF(100, 150, 200, 100));
+  viewer->crop()->dragTo({100, 150}, {300, 250});
+  EXPECT_EQ(viewer->crop()->rectValue(), QRectF(100, 150, 200, 100));
   EXPECT_TRUE(viewer->canApply());
   const int before = itemCount();
   ASSERT_TRUE(crop(*viewer, {100, 150}, {300, 250}));
   EXPECT_EQ(itemCount(), before + 1);
   EXPECT_FALSE(viewer->cropping());
-  EXPECT_FALSE(viewer->hasSelection());
+  EXPECT_FALSE(viewer->crop()->hasSelection());
   ASSERT_TRUE(viewer->shownID().has_value());
   EXPECT_NE(*viewer->shownID(), parent);
   EXPECT_EQ(viewer->itemID(), parent) << "the window still belongs to the item it opened for";
@@ -88,7 +88,7 @@ TEST_F(ViewerModelTest, ACropBecomesANewItemThatTheWindowShows) {
   EXPECT_FALSE(crop(*viewer, {100, 150}, {300, 250}));
   EXPECT_EQ(itemCount(), before + 1);
   EXPECT_TRUE(viewer->cropping());
-  EXPECT_EQ(viewer->cropRectValue(), QRectF(100, 150, 200, 100));
+  EXPECT_EQ(viewer->crop()->rectValue(), QRectF(100, 150, 200, 100));
   EXPECT_FALSE(viewer->saving());
   EXPECT_EQ(viewer->shownID(), parent);
 }
@@ -216,7 +216,7 @@ TEST_F(ViewerModelTest, AWindowBroughtBackForItsItemShowsThatItemNotTheCrop) {
     auto *window = new QWindow();
     auto *viewer = new ViewerModel(window);
     viewer->wiring().setServices(hub.get());
-    viewer->setContainerSize({1200, 800});
+    viewer->crop()->setContainerSize({1200, 800});
     viewer->setItemID(id);
     return window;
   });
@@ -228,13 +228,13 @@ TEST_F(ViewerModelTest, AWindowBroughtBackForItsItemShowsThatItemNotTheCrop) {
   ASSERT_NE(viewer->shownID(), parent);
   // Crop mode over the crop, then the original is opened again (a double click on its card).
   viewer->startCrop();
-  viewer->dragTo({10, 10}, {300, 200});
+  viewer->crop()->dragTo({10, 10}, {300, 200});
 
   EXPECT_EQ(viewers.open(parent), window);
   EXPECT_EQ(viewer->shownID(), parent);
   EXPECT_EQ(viewer->title(), QStringLiteral("Board"));
   EXPECT_FALSE(viewer->cropping());
-  EXPECT_FALSE(viewer->hasSelection());
+  EXPECT_FALSE(viewer->crop()->hasSelection());
   EXPECT_TRUE(spinUntil([&] { return viewer->image().size() == QSize(1200, 800); }));
 }
 

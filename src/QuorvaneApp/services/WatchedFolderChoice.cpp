@@ -1,0 +1,115 @@
+#include "QuorvaneApp/services/WatchedFolderChoice.h"
+
+#include "QuorvaneApp/services/FolderWatching.h"
+#include "QuorvaneApp/services/ImportPaths.h"
+#include "QuorvaneApp/services/ImportStatus.h"
+#include "QuorvaneApp/services/WhenFinished.h"
+
+#include "CaptureKit/FolderBookmarks.h"
+#include "PersistenceKit/SettingsRepository.h"
+#include "Platform/ScreenshotLocation.h"
+#include "QuorvaneCore/BrandConfig.h"
+#include "QuorvaneCore/Log.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace quorvane {
+
+using ImportPaths::lastComponent;
+
+WatchedFolderChoice::WatchedFolderChoice(Parts parts, QObject *parent)
+    : QObject(parent), parts_(std::move(parts)) {}
+
+WatchedFolderChoice::Request
+WatchedFolderChoice::chooseFolderRequest(const QString &initialDirectory) {
+  return {initialDirectory,
+          tr("Choose the folder where your screenshot tool saves your screenshots. %1 watches it "
+             "and imports new screenshots automatically.")
+              .arg(BrandConfig::productName),
+          tr("Watch This Folder"), tr("Choose Screenshot Folder")};
+}
+
+WatchedFolderChoice::Request
+WatchedFolderChoice::authorizeFolderRequest(const QString &initialDirectory) {
+  return {initialDirectory,
+          tr("Give %1 access to your screenshot folder so new screenshots import automatically.")
+              .arg(BrandConfig::productName),
+          tr("Grant Access"), tr("Screenshot Folder Access")};
+}
+
+void WatchedFolderChoice::chooseFolderInteractively() {
+  askForFolder(chooseFolderRequest(parts_.location->current()));
+}
+
+void WatchedFolderChoice::authorizeScreenshotFolder() {
+  askForFolder(authorizeFolderRequest(parts_.location->current()));
+}
+
+void WatchedFolderChoice::askForFolder(const Request &request) {
+  if (!parts_.choose)
+    return;
+  whenFinished(this, parts_.choose(request), [this](const std::optional<QString> &chosen) {
+    if (chosen && !chosen->isEmpty())
+      addWatchedFolder(*chosen);
+  });
+}
+
+void WatchedFolderChoice::addWatchedFolder(const QString &path) {
+  try {
+    const QByteArray bookmark = FolderBookmarks::makeBookmark(path);
+    const WatchedFolder folder = parts_.settings.addWatchedFolder(path, bookmark, false);
+    // Files already there are not imported, unless the folder was a screenshot folder: then
+    // what arrived since it was last watched is.
+    const QDateTime cutoff =
+        parts_.folders.screenshotFolderCutoff(path).value_or(QDateTime::currentDateTimeUtc());
+    parts_.settings.updateWatchedFolder(folder.id,
+                                        [&cutoff](WatchedFolder &f) { f.lastScanDate = cutoff; });
+  } catch (const std::exception &error) {
+    qCWarning(logCapture).noquote() << "Failed to add watched folder:" << error.what();
+    parts_.status.setLastEvent(tr("Couldn't watch that folder"));
+    return;
+  }
+  parts_.restart();
+  parts_.status.setLastEvent(tr("Watching %1").arg(lastComponent(path)));
+}
+
+QStringList WatchedFolderChoice::missingFolderPaths() const {
+  QStringList paths;
+  for (const WatchedFolder &folder : parts_.folders.missingFolders())
+    paths.append(folder.displayPath);
+  return paths;
+}
+
+void WatchedFolderChoice::chooseMissingFolderAgain(int index) {
+  const QList<WatchedFolder> missing = parts_.folders.missingFolders();
+  if (!parts_.choose || index < 0 || index >= missing.size())
+    return;
+  const WatchedFolder folder = missing.at(index);
+  // Start the search where it was; the nearest folder that still exists.
+  QDir start(QFileInfo(folder.displayPath).absolutePath());
+  while (!start.exists() && start.cdUp()) {
+  }
+  whenFinished(
+      this,
+      parts_.choose(chooseFolderRequest(start.exists() ? start.absolutePath() : QDir::homePath())),
+      [this, id = folder.id](const std::optional<QString> &chosen) {
+        if (!chosen || chosen->isEmpty())
+          return;
+        try {
+          const QByteArray bookmark = FolderBookmarks::makeBookmark(*chosen);
+          parts_.settings.updateWatchedFolder(id, [&](WatchedFolder &f) {
+            f.bookmarkData = bookmark;
+            f.displayPath = *chosen;
+          });
+        } catch (const std::exception &error) {
+          qCWarning(logCapture).noquote() << "Failed to watch the chosen folder:" << error.what();
+          parts_.status.setLastEvent(tr("Couldn't watch that folder"));
+          return;
+        }
+        parts_.restart();
+        parts_.status.setLastEvent(tr("Watching %1").arg(lastComponent(*chosen)));
+      });
+}
+
+} // namespace quorvane
