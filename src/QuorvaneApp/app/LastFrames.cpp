@@ -1,5 +1,7 @@
 #include "QuorvaneApp/app/LastFrames.h"
 
+#include "QuorvaneCore/Log.h"
+
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -25,8 +27,10 @@ bool LastFrames::settle(std::chrono::milliseconds wait) {
     if (!window->isVisible() || !window->handle())
       continue;
     waiting_.insert(window);
+    tracked_.insert(window);
     connect(window, &QObject::destroyed, this, [this, window] {
       waiting_.remove(window);
+      tracked_.remove(window);
       if (waiting_.isEmpty() && loop_)
         loop_->quit();
     });
@@ -40,6 +44,9 @@ bool LastFrames::settle(std::chrono::milliseconds wait) {
   loop.exec();
   loop_.clear();
   const bool answered = waiting_.isEmpty();
+  for (QWindow *window : std::as_const(waiting_))
+    qCInfo(logActions).noquote() << "The compositor did not answer the last frame of"
+                                 << window->objectName() << window->title() << window;
   waiting_.clear();
   return answered;
 }
@@ -54,8 +61,17 @@ bool LastFrames::eventFilter(QObject *watched, QEvent *event) {
   if (!window)
     return false;
   if (type == QEvent::Expose) {
-    // A window exposed again would draw at once; one that goes away is told so.
-    return window->isExposed();
+    if (!window->isExposed())
+      return false; // one that goes away is told so
+    if (!loop_)
+      return true; // the wait is over: a window exposed again would draw at once
+    // A window whose frame went unanswered too long is exposed again when the answer comes, and
+    // draws then, with its update request held back until that frame is answered in turn.
+    if (tracked_.contains(window) && !waiting_.contains(window)) {
+      waiting_.insert(window);
+      window->requestUpdate();
+    }
+    return false;
   }
   if (waiting_.remove(window) && waiting_.isEmpty() && loop_)
     loop_->quit();

@@ -29,7 +29,8 @@ public:
   ~LastFrames() override;
 
   // Stops every window drawing and waits until each shown window's last frame was acknowledged,
-  // or `wait` has passed. Returns whether every window was acknowledged.
+  // or `wait` has passed (the windows that were not are logged). Returns whether every window
+  // was acknowledged. A window exposed again meanwhile draws once more and is waited for again.
   bool settle(std::chrono::milliseconds wait = answerWait);
   bool settling() const { return engaged_; }
 
@@ -38,6 +39,7 @@ protected:
 
 private:
   bool engaged_ = false;
+  QSet<QWindow *> tracked_; // the windows shown when the wait began
   QSet<QWindow *> waiting_;
   QPointer<QEventLoop> loop_;
 };
