@@ -11,7 +11,7 @@
 #include "QuorvaneApp/shared/HoverPreviewController.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
-#include "QuorvaneApp/tray/MenuBarController.h"
+#include "QuorvaneApp/tray/TrayController.h"
 #include "QuorvaneApp/viewer/ViewerModel.h"
 
 #include "BenchScreenshot.h"
@@ -205,7 +205,7 @@ int main(int argc, char **argv) {
   }
 
   // Tray popover.
-  MenuBarController tray([] { return std::make_unique<Tray>(); });
+  TrayController tray([] { return std::make_unique<Tray>(); });
   tray.setContentFactory([&] { return create(engine, "tray/MenuPanel.qml"); });
   tray.installIfNeeded();
   std::vector<double> popover;

@@ -74,7 +74,7 @@ int main(int argc, char **argv) {
   const double hitUs = timer.nsecsElapsed() / 1e3 / 200;
 
   timer.restart();
-  auto hits = hub.search(QStringLiteral("harbour"));
+  auto hits = hub.searchUpkeep().search(QStringLiteral("harbour"));
   await(hits);
   const double searchMs = timer.nsecsElapsed() / 1e6;
 

@@ -208,7 +208,7 @@ Result burstWithText(const QStringList &files, const QString &root, int &workers
     // What the application does with each new item.
     const QList<ScreenshotItem> found = hub.items({id});
     if (!found.isEmpty())
-      hub.reindexSoon(found.first());
+      hub.searchUpkeep().reindexSoon(found.first());
     hub.ocr().kick(false);
   };
   QObject::connect(coordinator.get(), &ImportCoordinator::candidateHandled, &loop,

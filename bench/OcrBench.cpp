@@ -459,9 +459,9 @@ int main(int argc, char **argv) {
         const QString where = whereLost(line, prepared);
         ++losses[where];
         if (verbose)
-          std::printf("lost (%s) %s: \"%s\" read \"%s\" (%.0f px high)\n", qPrintable(where),
-                      qPrintable(shot.name), qPrintable(line.text), qPrintable(read),
-                      line.rect.height());
+          std::printf("lost (%s) %s: \"%s\" read \"%s\" (%.0f px high, at %.0f,%.0f)\n",
+                      qPrintable(where), qPrintable(shot.name), qPrintable(line.text),
+                      qPrintable(read), line.rect.height(), line.rect.x(), line.rect.y());
       }
     }
     if (verbose)

@@ -208,7 +208,8 @@ int runTyping(int argc, char **argv, int runs, int gapMs) {
                              if (model.searchIndexRebuilding())
                                return false;
                              // Answered on this thread: waited for with its events running.
-                             QFuture<QList<SearchHit>> hits = services->search(queries.first());
+                             QFuture<QList<SearchHit>> hits =
+                                 services->searchUpkeep().search(queries.first());
                              return spinUntil([&] { return hits.isFinished(); }, 60000) &&
                                     hits.resultCount() > 0 && !hits.result().isEmpty();
                            },

@@ -294,14 +294,31 @@ bool normalise(QImage &gray, PIX *ink, const Options &options) {
 
 // Removes solid blocks from the ink: the far side of a panel edge within one cell, filled
 // shapes and pictures. Strokes of text are thin, so even a bold glyph covers little of its box.
-void dropSolidBlocks(PIX *ink, int cell) {
+void dropSolidBlocks(PIX *ink, int cell, int point) {
   const int side = std::max(5, cell / 2);
   Pix large(pixSelectBySize(ink, side, side, 8, L_SELECT_IF_BOTH, L_SELECT_IF_GTE, nullptr));
   if (!large.pix)
     return;
   Pix solid(pixSelectByAreaFraction(large.pix, 0.85f, 8, L_SELECT_IF_GTE, nullptr));
-  if (solid.pix)
-    pixSubtract(ink, ink, solid.pix);
+  if (!solid.pix)
+    return;
+  if (point > 0) {
+    // Square blocks up to a point's size stay: the points of bold figures.
+    PIXA *parts = nullptr;
+    const Boxes boxes(pixConnComp(solid.pix, &parts, 8));
+    for (int i = 0; i < boxes.count(); ++i) {
+      const QRect box = boxes.at(i);
+      if (box.width() > point || box.height() > point || box.width() * 2 > box.height() * 3 ||
+          box.height() * 2 > box.width() * 3)
+        continue;
+      PIX *part = pixaGetPix(parts, i, L_CLONE);
+      pixRasterop(solid.pix, box.x(), box.y(), box.width(), box.height(), PIX_SRC ^ PIX_DST, part,
+                  0, 0);
+      pixDestroy(&part);
+    }
+    pixaDestroy(&parts);
+  }
+  pixSubtract(ink, ink, solid.pix);
 }
 
 int inkBelow(const Options &options) {

@@ -17,7 +17,9 @@ constexpr int kMostGain = 2;
 bool normalise(QImage &gray, PIX *ink, const Options &options);
 
 // Removes solid blocks from the ink: the far side of a panel edge within one cell, filled
-// shapes and pictures.
-void dropSolidBlocks(PIX *ink, int cell);
+// shapes and pictures. Square blocks of at most `point` pixels each way are kept: on the halved
+// copies the points of large bold figures are such blocks, and without them the figures on both
+// sides of a point set wide (a monospaced "$32.35") fall apart into two lines.
+void dropSolidBlocks(PIX *ink, int cell, int point = 0);
 
 } // namespace quorvane::ScreenTextImage

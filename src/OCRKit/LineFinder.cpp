@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace quorvane::ScreenTextImage {
 
@@ -82,6 +83,21 @@ int glyphCount(const std::vector<int> &indices, const Boxes &pieces, int size) {
                                         [&](int p) { return pieces.at(p).height() * 2 >= size; }));
 }
 
+namespace {
+
+// Whether one of `words` of about `size` continues `line` after `mark`, within `reach` of it.
+bool wordFollowsIn(const QList<QRect> &words, const QRect &mark, const QRect &line, int size,
+                   double reach) {
+  return std::any_of(words.begin(), words.end(), [&](const QRect &next) {
+    const int shared = std::min(next.bottom(), line.bottom()) - std::max(next.top(), line.top());
+    return next.left() > mark.right() && next.left() - mark.right() - 1 <= reach &&
+           next.width() >= size / 2 && next.height() * 5 >= size * 3 &&
+           shared * 2 >= std::min(next.height(), line.height());
+  });
+}
+
+} // namespace
+
 QList<QRect> wordsIntoLines(const QList<QRect> &words, const std::vector<int> &sizes,
                             double gapPerSize) {
   std::vector<int> order(static_cast<std::size_t>(words.size()));
@@ -91,6 +107,9 @@ QList<QRect> wordsIntoLines(const QList<QRect> &words, const std::vector<int> &s
   // Each word joins the line of the nearest word to its left that takes it.
   QList<QRect> lines;
   std::vector<int> lineSize;
+  const auto wordFollows = [&words](const QRect &mark, const QRect &line, int size, double reach) {
+    return wordFollowsIn(words, mark, line, size, reach);
+  };
   for (int w : order) {
     const QRect &word = words[w];
     // A word of one figure and its punctuation ("4:") has small pieces: its height speaks too.
@@ -103,9 +122,16 @@ QList<QRect> wordsIntoLines(const QList<QRect> &words, const std::vector<int> &s
       // Words may overlap a little: a comma below the baseline joins the figures after it only.
       const int gap = std::max(0, word.left() - line.right() - 1);
       const int shared = std::min(word.bottom(), line.bottom()) - std::max(word.top(), line.top());
+      // A point or comma standing alone between figures set wide ("$32.35" in a monospaced
+      // font) is no word of smaller text: a small mark low in a line of words (not the bars of
+      // a chart), with a word of the line's size just after it, belongs to it.
+      const bool mark = word.width() * 2 <= word.height() * 3 && word.height() * 3 <= other &&
+                        line.width() >= other && word.top() > line.center().y() &&
+                        word.bottom() <= line.bottom() + other / 3 &&
+                        wordFollows(word, line, other, gapPerSize * other);
       if (word.left() < line.left() || gap > gapPerSize * std::max(size, other) ||
           shared * 2 < std::min(word.height(), line.height()) ||
-          std::min(size, other) * 5 < std::max(size, other) * 3)
+          (std::min(size, other) * 5 < std::max(size, other) * 3 && !mark))
         continue;
       if (best < 0 || gap < bestGap) {
         best = static_cast<int>(l);
@@ -191,6 +217,24 @@ bool blotOfSmallerText(const Candidate &coarse, const std::vector<Candidate> &ca
   return false;
 }
 
+// Whether the finer copy's lines (their spans across the page) lost glyphs between them: they
+// leave a hole wider than `slack` in the coarser line, and hold fewer glyphs than it. A glyph
+// just too tall for the finer copy (the round "6" of a light "767" stands a pixel above its flat
+// "7"s) is dropped there, and the line falls apart around it.
+bool lostBetween(std::vector<std::pair<int, int>> spans, int slack, int coarsePieces,
+                 int finePieces) {
+  if (spans.size() < 2 || finePieces >= coarsePieces)
+    return false;
+  std::sort(spans.begin(), spans.end());
+  int reached = spans.front().second;
+  for (const auto &[left, right] : spans) {
+    if (left - reached - 1 > slack)
+      return true;
+    reached = std::max(reached, right);
+  }
+  return false;
+}
+
 } // namespace
 
 void chooseLines(std::vector<Candidate> &candidates, int levels) {
@@ -215,15 +259,21 @@ void chooseLines(std::vector<Candidate> &candidates, int levels) {
       // they stay and it goes. Where it reaches on past them, they are a part of it (a figure's
       // "$" or a heading's capitals stand taller than the finer copy takes) and go.
       QRect covered;
+      std::vector<std::pair<int, int>> spans;
+      int finePieces = 0;
       for (const Candidate &fine : candidates)
         if (fine.kept && fine.level < level && similarSize(fine, coarse) &&
-            overlapping(fine.area, coarse.area))
+            overlapping(fine.area, coarse.area)) {
           covered = covered.united(fine.area);
+          spans.emplace_back(fine.area.left(), fine.area.right());
+          finePieces += fine.pieces;
+        }
       if (covered.isNull())
         continue;
       const int slack = std::max(2 * coarse.factor, coarse.size / 4);
       if (covered.left() <= coarse.area.left() + slack &&
-          covered.right() >= coarse.area.right() - slack) {
+          covered.right() >= coarse.area.right() - slack &&
+          !lostBetween(spans, slack, coarse.pieces, finePieces)) {
         coarse.kept = false;
         continue;
       }

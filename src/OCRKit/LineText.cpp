@@ -302,13 +302,14 @@ QString joinWords(const QImage &gray, const QRect &line, const QList<Word> &word
   return text;
 }
 
-int lowMarks(const QImage &gray, const QRect &line, const Options &options) {
-  const QRect area = line.intersected(gray.rect());
-  if (area.isEmpty())
-    return 0;
+namespace {
+
+// The pieces of ink in a line's box, in the box's pixels.
+QList<QRect> inkPieces(const QImage &gray, const QRect &area, const Options &options) {
+  QList<QRect> result;
   Pix ink(pixCreate(area.width(), area.height(), 1));
   if (!ink.pix)
-    return 0;
+    return result;
   l_uint32 *data = pixGetData(ink.pix);
   const int wpl = pixGetWpl(ink.pix);
   const int threshold = inkBelow(options);
@@ -320,16 +321,71 @@ int lowMarks(const QImage &gray, const QRect &line, const Options &options) {
         SET_DATA_BIT(out, x);
   }
   const Boxes pieces(pixConnCompBB(ink.pix, 8));
+  for (int i = 0; i < pieces.count(); ++i)
+    result.append(pieces.at(i));
+  return result;
+}
+
+} // namespace
+
+int lowMarks(const QImage &gray, const QRect &line, const Options &options) {
+  const QRect area = line.intersected(gray.rect());
+  if (area.isEmpty())
+    return 0;
   const int height = area.height();
   int marks = 0;
-  for (int i = 0; i < pieces.count(); ++i) {
-    const QRect piece = pieces.at(i);
+  for (const QRect &piece : inkPieces(gray, area, options))
     marks += piece.height() * 3 <= height && piece.width() * 2 <= height &&
                      piece.center().y() * 20 >= height * 7
                  ? 1
                  : 0;
-  }
   return marks;
+}
+
+int tallPieces(const QImage &gray, const QRect &line, const Options &options) {
+  const QRect area = line.intersected(gray.rect());
+  if (area.isEmpty())
+    return 0;
+  int tall = 0;
+  for (const QRect &piece : inkPieces(gray, area, options))
+    tall += piece.height() * 2 >= area.height() ? 1 : 0;
+  return tall;
+}
+
+void blankRims(QImage &band, const QRect &line, const Options &options) {
+  const int threshold = inkBelow(options);
+  for (const QRect &strip :
+       {QRect(QPoint(0, 0), QPoint(line.left() - 2, band.height() - 1)),
+        QRect(QPoint(line.right() + 2, 0), QPoint(band.width() - 1, band.height() - 1))}) {
+    if (strip.width() <= 0)
+      continue;
+    Pix ink(pixCreate(strip.width(), strip.height(), 1));
+    if (!ink.pix)
+      return;
+    l_uint32 *data = pixGetData(ink.pix);
+    const int wpl = pixGetWpl(ink.pix);
+    bool any = false;
+    for (int y = 0; y < strip.height(); ++y) {
+      const uchar *row = band.constScanLine(y) + strip.left();
+      for (int x = 0; x < strip.width(); ++x)
+        if (row[x] < threshold) {
+          SET_DATA_BIT(data + static_cast<std::ptrdiff_t>(y) * wpl, x);
+          any = true;
+        }
+    }
+    if (!any)
+      continue;
+    const Boxes pieces(pixConnCompBB(ink.pix, 8));
+    for (int i = 0; i < pieces.count(); ++i) {
+      const QRect piece = pieces.at(i).translated(strip.topLeft());
+      const bool crosses = (piece.top() < line.top() && piece.bottom() >= line.top()) ||
+                           (piece.bottom() > line.bottom() && piece.top() <= line.bottom());
+      if (!crosses)
+        continue;
+      for (int y = piece.top(); y <= piece.bottom(); ++y)
+        std::fill_n(band.scanLine(y) + piece.left(), piece.width(), uchar(255));
+    }
+  }
 }
 
 bool separatorLost(const QString &text) {

@@ -36,10 +36,20 @@ QString monospacedText(const QImage &gray, const QRect &line, const QList<Word> 
 // half its height.
 int lowMarks(const QImage &gray, const QRect &line, const Options &options = {});
 
+// The pieces of ink at least half as tall as a line: its glyphs, but for touching ones.
+int tallPieces(const QImage &gray, const QRect &line, const Options &options = {});
+
 // Whether a reading looks as if the separators of a figure were lost: four or more figures in a
 // row that are not a year ("5128" for "5,128"), or three or more before a percent sign ("446%"
 // for "44.6%").
 bool separatorLost(const QString &text);
+
+// The margins at a line's ends (`line` in the band's pixels) hold no glyph of it (its box holds
+// all its ink), but may hold the rim of the card or panel it lies on, which the recogniser read
+// as a "1" or a bar before a figure. Ink there that crosses the line's top or bottom is such a
+// rim and turns into page; ink within the line's rows (a faint mark the line finder left out)
+// stays.
+void blankRims(QImage &band, const QRect &line, const Options &options = {});
 
 // The characters of a text that make such marks.
 int lowMarkCharacters(const QString &text);

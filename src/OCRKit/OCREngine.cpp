@@ -431,7 +431,8 @@ struct Reading {
 // Reads the band around `line` (the padded box) on the recogniser, its pixels enlarged `scale`
 // times each way.
 Reading readBand(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &line,
-                 const QRect &padded, bool raw, int scale) {
+                 const QRect &padded, bool raw, int scale,
+                 Qt::TransformationMode enlarging = Qt::SmoothTransformation) {
   // Where the band reaches past the image's edge (a heading cut by a capture's edge), it is
   // page: the recogniser read the last letters against the edge as marks of their own.
   QImage band(padded.size(), QImage::Format_Grayscale8);
@@ -440,8 +441,9 @@ Reading readBand(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
   for (int y = inside.top(); y <= inside.bottom(); ++y)
     std::copy_n(gray.constScanLine(y) + inside.left(), inside.width(),
                 band.scanLine(y - padded.top()) + (inside.left() - padded.left()));
+  ScreenTextImage::blankRims(band, line.translated(-padded.topLeft()));
   if (scale > 1)
-    band = band.scaled(band.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    band = band.scaled(band.size() * scale, Qt::IgnoreAspectRatio, enlarging);
   api.SetImage(band.constBits(), band.width(), band.height(), 1,
                static_cast<int>(band.bytesPerLine()));
   api.SetSourceResolution(96 * scale);
@@ -453,12 +455,32 @@ Reading readBand(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
   return {lineText(api, gray, line, Frame{padded.topLeft(), scale}), api.MeanTextConf()};
 }
 
-// A reading of a few characters: the recogniser has little of the line to go by.
-bool shortReading(const QString &text) {
-  qsizetype characters = 0;
+int characterCount(const QString &text) {
+  int characters = 0;
   for (const QChar c : text)
     characters += c.isSpace() ? 0 : 1;
+  return characters;
+}
+
+// A reading of a few characters: the recogniser has little of the line to go by.
+bool shortReading(const QString &text) {
+  const int characters = characterCount(text);
   return characters > 0 && characters <= 3;
+}
+
+// A reading that still looks as if a figure lost its separators after the readings above: smooth
+// enlarging runs a comma or point into the flag of a "1" beside it ("4,125" and "26.1%" read
+// "4125" and "261%" at any such size), where pixels repeated keep the gap between them. That
+// reading stands where it holds the separators.
+void keepSeparators(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &line,
+                    const QRect &padded, Reading &reading) {
+  if (!ScreenTextImage::separatorLost(reading.text))
+    return;
+  const Reading sharp = readBand(api, gray, line, padded, false, 2, Qt::FastTransformation);
+  if (!sharp.text.isEmpty() && !ScreenTextImage::separatorLost(sharp.text) &&
+      ScreenTextImage::lowMarkCharacters(sharp.text) >
+          ScreenTextImage::lowMarkCharacters(reading.text))
+    reading = sharp;
 }
 
 // The block of one line, or none when the line holds no text.
@@ -492,13 +514,23 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
     Reading larger = readBand(api, gray, line, padded, raw, 2);
     if (!larger.text.isEmpty())
       reading = larger;
-  } else if (!raw && reading.confidence < kDoubtfulConfidence && shortReading(reading.text) &&
-             !unsupported(reading.text, line, reading.confidence)) {
-    // A doubtful reading of a short small line ("11" read "nN", "0" read "oO"): with a glyph or
-    // two the recogniser has no context to go by, and twice the size gives it their shapes.
-    // The more confident reading stands.
+    keepSeparators(api, gray, line, padded, reading);
+  } else if (const int glyphs =
+                 !raw && shortReading(reading.text) ? ScreenTextImage::tallPieces(gray, line) : 0;
+             !raw && shortReading(reading.text) &&
+             ((reading.confidence < kDoubtfulConfidence &&
+               !unsupported(reading.text, line, reading.confidence)) ||
+              glyphs > characterCount(reading.text))) {
+    // A doubtful reading of a short small line ("11" read "nN", "0" read "oO"), or one with
+    // fewer characters than the line has separate glyphs (a code editor's line number "78" and
+    // a spreadsheet's "4,411" were lost so): with a glyph or two the recogniser has no context
+    // to go by, and twice the size gives it their shapes. The more confident reading stands.
     Reading larger = readBand(api, gray, line, padded, raw, 2);
-    if (!larger.text.isEmpty() && larger.confidence > reading.confidence)
+    // Or the one that gives more of the separate glyphs the first reading lost.
+    const int had = characterCount(reading.text);
+    const int has = characterCount(larger.text);
+    if (!larger.text.isEmpty() &&
+        (larger.confidence > reading.confidence || (glyphs > had && has > had && has <= glyphs)))
       reading = larger;
   } else if (raw && ScreenTextImage::separatorLost(reading.text)) {
     // A tall line read as one band of pixels lost a figure's point ("34.1%" read "341%"):
@@ -508,6 +540,7 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
         ScreenTextImage::lowMarkCharacters(found.text) >
             ScreenTextImage::lowMarkCharacters(reading.text))
       reading = found;
+    keepSeparators(api, gray, line, padded, reading);
   }
   const QString &text = reading.text;
   if (text.isEmpty() || unsupported(text, line, reading.confidence))

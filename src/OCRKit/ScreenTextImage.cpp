@@ -330,7 +330,10 @@ Prepared prepare(const QImage &image, const Options &options) {
     Options coarse = options;
     coarse.inkContrast = options.inkContrast * 3 / 5;
     normalise(level.gray, levelInk.pix, coarse);
-    dropSolidBlocks(levelInk.pix, options.cell);
+    // Points of bold text stand as solid squares of five pixels and more on the first halved
+    // copy (text of 40-80 pixels); on coarser copies what makes such squares is mostly the bars
+    // and blocks of charts and panels.
+    dropSolidBlocks(levelInk.pix, options.cell, factor == 2 ? kLargestGlyph / 4 : 0);
     if (!pictureBoxes.isEmpty())
       blankPictures(level.gray, levelInk.pix, picture, factor, cell, columns);
     layTextOverPictures(level.gray, levelInk.pix, overPictures, factor);

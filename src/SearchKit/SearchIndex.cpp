@@ -164,7 +164,7 @@ QFuture<void> SearchIndex::releaseMemory() {
   return onExecutor([this] {
     // Turning the mapping off unmaps the file; it is mapped again, untouched, on the next read.
     if (sqlite3 *db = file_.db()) {
-      const ReadsAroundMapping aroundMapping(db);
+      const MemoryReleasingRead releasing(db);
     }
   });
 }

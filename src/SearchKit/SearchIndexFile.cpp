@@ -69,12 +69,12 @@ bool isCorruption(int code) {
 
 } // namespace
 
-ReadsAroundMapping::ReadsAroundMapping(sqlite3 *db) : db_(db) {
+MemoryReleasingRead::MemoryReleasingRead(sqlite3 *db) : db_(db) {
   if (db_)
     sqlite3_exec(db_, mappingOffSql, nullptr, nullptr, nullptr);
 }
 
-ReadsAroundMapping::~ReadsAroundMapping() {
+MemoryReleasingRead::~MemoryReleasingRead() {
   if (!db_)
     return;
   // What the read left in the page cache is not what searches need next.
@@ -115,7 +115,7 @@ void SearchIndexFile::checkFile() {
     return;
   bool bad = false;
   {
-    const ReadsAroundMapping aroundMapping(db_);
+    const MemoryReleasingRead releasing(db_);
     SearchStatement stmt;
     int rc = SQLITE_ERROR;
     QString answer;

@@ -73,14 +73,16 @@ private:
   mutable bool damaged_ = false;
 };
 
-// For the scope of one whole-file or whole-table read (the file check, the start-up loads).
-// The pages it touches are scattered over the file, and the kernel maps their neighbours too.
-class ReadsAroundMapping {
+// For the scope of one whole-file or whole-table read (the file check, the start-up loads):
+// the file is read rather than mapped (its pages are scattered over the file, and the kernel
+// would map their neighbours too), and what the read left in the page cache is released at the
+// end, before mapping is turned back on.
+class MemoryReleasingRead {
 public:
-  explicit ReadsAroundMapping(sqlite3 *db);
-  ~ReadsAroundMapping();
-  ReadsAroundMapping(const ReadsAroundMapping &) = delete;
-  ReadsAroundMapping &operator=(const ReadsAroundMapping &) = delete;
+  explicit MemoryReleasingRead(sqlite3 *db);
+  ~MemoryReleasingRead();
+  MemoryReleasingRead(const MemoryReleasingRead &) = delete;
+  MemoryReleasingRead &operator=(const MemoryReleasingRead &) = delete;
 
 private:
   sqlite3 *db_;

@@ -48,7 +48,7 @@ void SearchIndexWriter::loadMisplaced() {
   // Reads only the id column of the content table; reading it through the fts table would
   // load every row's whole text.
   QHash<QString, QList<qint64>> misplaced;
-  const ReadsAroundMapping aroundMapping(db);
+  const MemoryReleasingRead releasing(db);
   SearchStatement stmt;
   if (!stmt.prepare(db, "SELECT id, c0 FROM fts_content")) {
     misplaced_.reset();
@@ -275,7 +275,7 @@ qint64 SearchIndexWriter::count() {
 
 QHash<QUuid, qint64> SearchIndexWriter::entryDates() {
   sqlite3 *db = file_.db();
-  const ReadsAroundMapping aroundMapping(db);
+  const MemoryReleasingRead releasing(db);
   SearchStatement stmt;
   if (!stmt.prepare(db, "SELECT screenshot_id, modified FROM entry_dates"))
     file_.fail();

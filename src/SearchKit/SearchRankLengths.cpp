@@ -152,7 +152,7 @@ bool SearchRankLengths::attach(sqlite3 *db) {
 // Each row's length in tokens, as FTS5's docsize records hold it, for the rank functions.
 void SearchRankLengths::load(sqlite3 *db) {
   stale_ = false;
-  const ReadsAroundMapping aroundMapping(db);
+  const MemoryReleasingRead releasing(db);
   for (auto [table, lengths] :
        {std::pair{"fts_docsize", &ftsLengths_}, std::pair{"labels_docsize", &labelLengths_}}) {
     lengths->clear();

@@ -9,6 +9,7 @@
 #include "TempHome.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -158,4 +159,41 @@ TEST_F(OCREngineLargeText, EveryFigureOfAnInvoiceIsRead) {
                                 << "\n"
                                 << output.rawText.toStdString();
   }
+}
+
+TEST_F(OCREngineLargeText, LightAndMonospacedFiguresAreReadWhole) {
+  // A light "767 ms" whose round "6" stands a pixel taller than its "7"s fell apart into "7" and
+  // "7 ms"; a light "91.7%" beside its card's rim was read "191.7%"; a receipt's bold monospaced
+  // total at 2x, its point a cell apart from the figures, was read "$32 35".
+  struct Case {
+    test::TextPage page;
+  };
+  const Case cases[] = {
+      {test::dashboardPage(false, 1.0, 1, QSize(1440, 900))},
+      {test::receiptPage(false, 2.0, 11, QSize(900, 900))},
+      {test::receiptPage(true, 2.0, 12, QSize(900, 900))},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.page.name.toStdString());
+    const OCROutput output = read(c.page);
+    const QStringList lost = missing(c.page, output.rawText);
+    EXPECT_TRUE(lost.isEmpty()) << "not read: " << lost.join(QStringLiteral(", ")).toStdString()
+                                << "\n"
+                                << output.rawText.toStdString();
+  }
+}
+
+TEST_F(OCREngineLargeText, ASeparatorBeforeAOneIsKept) {
+  // Inter's "1" has a flag that smooth enlarging runs into a comma or point before it: a
+  // spreadsheet's "8,125" and "26.1%" were read "8125" and "261%".
+  const test::TextPage page = test::spreadsheetPage(true, 1.0, 14, QSize(1440, 900));
+  const OCROutput output = read(page);
+  static const QRegularExpression beforeOne(QStringLiteral("[.,]1"));
+  QStringList figures;
+  for (const QString &figure : test::figuresOf(page))
+    if (figure.contains(beforeOne))
+      figures.append(figure);
+  ASSERT_GE(figures.size(), 2);
+  EXPECT_EQ(test::figuresFound(figures, output.rawText), figures.size())
+      << "not read: " << missing(page, output.rawText).join(QStringLiteral(", ")).toStdString();
 }

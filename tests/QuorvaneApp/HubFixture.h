@@ -82,6 +82,15 @@ protected:
   std::optional<AICataloguing::Options> aiOptions;
 
   QString root() const { return temp.path("library"); }
+  // A hub whose start-up task has not run yet (the fixture's hub is released first).
+  std::unique_ptr<AppServices> unstartedHub() {
+    hub.reset();
+    AppServices::Options options;
+    options.libraryRoot = root();
+    options.cachesRoot = temp.path("caches");
+    options.desktop = std::make_unique<RecordingDesktop>();
+    return std::make_unique<AppServices>(*store, std::move(options));
+  }
 
   // A real image file in the managed library and its item record.
   QUuid addItem(const std::optional<QString> &title, const QDateTime &captured = QDateTime(),
@@ -149,7 +158,7 @@ protected:
   void flushIndex() { await(hub->searchIndex().count()); }
   QList<QUuid> searchIDs(const QString &text) {
     flushIndex();
-    auto future = hub->search(text);
+    auto future = hub->searchUpkeep().search(text);
     await(future);
     QList<QUuid> ids;
     for (const SearchHit &hit : future.result())

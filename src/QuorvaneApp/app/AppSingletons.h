@@ -73,6 +73,45 @@ public:
   }
 };
 
+// The hub's services the views call, each the instance the hub owns (none before it exists).
+template <typename T> T *servicePart(T &(AppServices::*part)(), QJSEngine *engine) {
+  AppServices *services = AppObjects::current().services.data();
+  return appOwned(services ? &(services->*part)() : nullptr, engine);
+}
+
+struct BannerSingleton {
+  Q_GADGET
+  QML_FOREIGN(quorvane::Banner)
+  QML_NAMED_ELEMENT(Banner)
+  QML_SINGLETON
+public:
+  static Banner *create(QQmlEngine *, QJSEngine *engine) {
+    return servicePart(&AppServices::banner, engine);
+  }
+};
+
+struct ItemDragSingleton {
+  Q_GADGET
+  QML_FOREIGN(quorvane::ItemDrag)
+  QML_NAMED_ELEMENT(ItemDrag)
+  QML_SINGLETON
+public:
+  static ItemDrag *create(QQmlEngine *, QJSEngine *engine) {
+    return servicePart(&AppServices::drag, engine);
+  }
+};
+
+struct ItemActionsSingleton {
+  Q_GADGET
+  QML_FOREIGN(quorvane::ItemActions)
+  QML_NAMED_ELEMENT(ItemActions)
+  QML_SINGLETON
+public:
+  static ItemActions *create(QQmlEngine *, QJSEngine *engine) {
+    return servicePart(&AppServices::itemActions, engine);
+  }
+};
+
 struct LibraryStoreSingleton {
   Q_GADGET
   QML_FOREIGN(quorvane::PersistenceStack)

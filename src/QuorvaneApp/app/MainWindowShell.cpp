@@ -62,17 +62,20 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
   SearchDebouncer::SearchFunction searchFunction;
   if (QPointer<AppServices> services = app.services())
     searchFunction = [services](const QString &text) {
-      return services ? services->search(text) : QtFuture::makeReadyFuture(QList<SearchHit>());
+      return services ? services->searchUpkeep().search(text)
+                      : QtFuture::makeReadyFuture(QList<SearchHit>());
     };
   search_ = std::make_unique<SearchDebouncer>(&app.model(), searchFunction, searchDelay);
   if (QPointer<AppServices> services = app.services()) {
     // A rebuilt index answers what the rebuilding one could not.
     const auto followIndex = [this, services] {
-      app_.model().setSearchIndexRebuilding(services && services->searchIndexRebuilding());
+      app_.model().setSearchIndexRebuilding(services &&
+                                            services->searchUpkeep().searchIndexRebuilding());
       search_->refresh();
     };
-    connect(services, &AppServices::searchIndexRebuildingChanged, this, followIndex);
-    app.model().setSearchIndexRebuilding(services->searchIndexRebuilding());
+    connect(&services->searchUpkeep(), &SearchIndexUpkeep::searchIndexRebuildingChanged, this,
+            followIndex);
+    app.model().setSearchIndexRebuilding(services->searchUpkeep().searchIndexRebuilding());
   }
   // The tray's popover asks through the model, as it knows no window.
   connect(&app.model(), &AppModel::mainWindowRequested, this, &MainWindowShell::raiseMainWindow);
@@ -80,7 +83,7 @@ MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
   if (QPointer<AppServices> services = app.services()) {
     commands_->enhanceWithAI = [services](const QList<QUuid> &ids) {
       if (services)
-        services->enhanceWithAI(ids, true);
+        services->ai().enhanceWithAI(ids, true);
     };
     // Whether AI is set up can change in Settings; ask again whenever the selection changes.
     refreshAiConfigured();
@@ -324,7 +327,8 @@ QUrl MainWindowShell::previewFileUrl(const QString &id) const {
     const QList<ScreenshotItem> found = services->items({*uuid});
     if (found.isEmpty())
       return {};
-    if (const std::optional<QString> path = services->managedPath(found.first().managedRelPath))
+    if (const std::optional<QString> path =
+            services->itemActions().managedPath(found.first().managedRelPath))
       return QUrl::fromLocalFile(*path);
   } catch (const std::exception &) {
     // No file to preview: the preview shows the item as missing.

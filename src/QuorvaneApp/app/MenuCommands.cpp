@@ -207,24 +207,25 @@ void MenuCommands::trigger(const QString &id) {
   };
 
   if (id == QLatin1String("archive")) {
-    withSelection([this](const QList<QUuid> &ids) { services_->archive(ids); });
+    withSelection([this](const QList<QUuid> &ids) { services_->itemActions().archive(ids); });
   } else if (id == QLatin1String("toggleFavorite")) {
-    withSelection([this](const QList<QUuid> &ids) { services_->toggleFavorite(ids); });
+    withSelection(
+        [this](const QList<QUuid> &ids) { services_->itemActions().toggleFavorite(ids); });
   } else if (id == QLatin1String("quickLook")) {
     model_->setPreviewItemID(model_->primarySelectedID());
   } else if (id == QLatin1String("share")) {
     if (!services_ || model_->selectedIDs().isEmpty() || !services_->sharing())
       return;
     const QList<ScreenshotItem> items = services_->items(model_->selectedIDs());
-    services_->sharing()->presentPicker(services_->shareCandidates(items), model_->window(),
-                                        QRectF(), model_->shareEdge());
+    services_->sharing()->presentPicker(services_->itemActions().shareCandidates(items),
+                                        model_->window(), QRectF(), model_->shareEdge());
   } else if (id == QLatin1String("copyMarkdown")) {
     const std::optional<QUuid> primary = model_->primarySelectedID();
     if (!services_ || !primary)
       return;
     const QList<ScreenshotItem> items = services_->items({*primary});
     if (!items.isEmpty())
-      services_->copyMarkdown(items.first().id);
+      services_->markdown().copyMarkdown(items.first().id);
   } else if (id == QLatin1String("enhanceWithAI")) {
     if (!services_ || model_->selectedIDs().isEmpty() || !enhanceWithAI)
       return;

@@ -124,8 +124,8 @@ QuorvaneApplication::QuorvaneApplication(Options options, QObject *parent)
     migrateOnboarding(*stack);
     // On a hub failure the stack goes out of scope here and is not kept.
     std::unique_ptr<AppServices> services = options.makeServices(*stack);
-    if (!services->chooseSaveLocation)
-      services->chooseSaveLocation = options.chooseSaveLocation;
+    if (!services->markdown().chooseSaveLocation)
+      services->markdown().chooseSaveLocation = options.chooseSaveLocation;
     services->removeLegacySampleRecords();
     persistence_ = std::move(stack);
     services_ = std::move(services);
@@ -149,7 +149,7 @@ QuorvaneApplication::QuorvaneApplication(Options options, QObject *parent)
         importer_->onImported = [this](const QUuid &id) { handleImported(id); };
         importer_->onMessage = [hub](const QString &text) {
           if (hub)
-            hub->flash(text);
+            hub->banner().flash(text);
         };
       }
     } catch (const std::exception &error) {
@@ -278,8 +278,8 @@ void QuorvaneApplication::rebuildFromOriginalsIfNeeded() {
     const QString text = tr("Rebuilt the library from %n originals", nullptr, int(count));
     qCInfo(logPersistence).noquote() << text;
     if (hub) {
-      hub->flash(text);
-      hub->rebuildIndexIfNeeded();
+      hub->banner().flash(text);
+      hub->searchUpkeep().rebuildIndexIfNeeded();
       hub->ocr().kick(false);
     }
     return count;
@@ -303,7 +303,7 @@ void QuorvaneApplication::handleImported(const QUuid &id) {
   try {
     const QList<ScreenshotItem> found = services_->items({id});
     if (!found.isEmpty())
-      services_->reindexSoon(found.first());
+      services_->searchUpkeep().reindexSoon(found.first());
   } catch (const std::exception &) {
     // The item is skipped; the queue below still runs.
   }

@@ -5,7 +5,7 @@
 #include "QuorvaneApp/app/QuickRenderer.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
 #include "QuorvaneApp/app/SingleInstance.h"
-#include "QuorvaneApp/tray/MenuBarController.h"
+#include "QuorvaneApp/tray/TrayController.h"
 
 #include "Platform/DisplaySession.h"
 #include "Platform/TerminationSignals.h"
@@ -116,10 +116,10 @@ int main(int argc, char *argv[]) {
     return EXIT_FAILURE;
   // The tray icon, only for an opened store on a desktop with a tray, now or later (a tray that
   // starts after the application gets the icon then); it follows the preference.
-  std::unique_ptr<quorvane::MenuBarController> tray;
-  if (quorvane::MenuBarController::shouldInstall(quorvane.statusItemAllowed(),
-                                                 quorvane::systemTrayPossible())) {
-    tray = std::make_unique<quorvane::MenuBarController>(&quorvane::makeSystemTrayIcon);
+  std::unique_ptr<quorvane::TrayController> tray;
+  if (quorvane::TrayController::shouldInstall(quorvane.statusItemAllowed(),
+                                              quorvane::systemTrayPossible())) {
+    tray = std::make_unique<quorvane::TrayController>(&quorvane::makeSystemTrayIcon);
     tray->setContentFactory([&shell] { return shell.createMenuPanel(); });
     tray->follow(quorvane.preferences());
   }

@@ -122,7 +122,7 @@ bool ItemKeyboard::press(int key, int modifiers) {
   case Qt::Key_C:
     if (CommandKeys::matches(QStringLiteral("copyImage"), key, mods) && primary &&
         wiring_.services()) {
-      wiring_.services()->copyImage(*primary);
+      wiring_.services()->itemActions().copyImage(*primary);
       return true;
     }
     return false;
@@ -145,15 +145,15 @@ bool ItemKeyboard::press(int key, int modifiers) {
   if (!services || selected.isEmpty() || !primary)
     return false;
   if (key == Qt::Key_F) {
-    services->toggleFavorite(selected);
+    services->itemActions().toggleFavorite(selected);
     return true;
   }
   if (key == Qt::Key_A) {
     const QList<ScreenshotItem> found = services->items({*primary});
     if (!found.isEmpty() && found.first().inboxState() == InboxState::inbox)
-      services->archive(selected);
+      services->itemActions().archive(selected);
     else
-      services->moveToInbox(selected);
+      services->itemActions().moveToInbox(selected);
     return true;
   }
   return false;

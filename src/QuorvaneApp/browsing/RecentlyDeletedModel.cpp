@@ -55,7 +55,7 @@ void RecentlyDeletedModel::reload() {
 }
 
 int RecentlyDeletedModel::daysLeft(const ScreenshotItem &item) const {
-  return AppServices::daysRemaining(item, retentionDays_, clock_());
+  return ItemActions::daysRemaining(item, retentionDays_, clock_());
 }
 
 QString RecentlyDeletedModel::emptyMessage() const {
@@ -97,17 +97,17 @@ QHash<int, QByteArray> RecentlyDeletedModel::roleNames() const {
 
 void RecentlyDeletedModel::restore(const QString &id) {
   if (const auto parsed = parseUuid(id); parsed && wiring_.services())
-    wiring_.services()->restore({*parsed});
+    wiring_.services()->itemActions().restore({*parsed});
 }
 
 void RecentlyDeletedModel::deleteNow(const QString &id) {
   if (const auto parsed = parseUuid(id); parsed && wiring_.services())
-    wiring_.services()->permanentlyDelete({*parsed});
+    wiring_.services()->itemActions().permanentlyDelete({*parsed});
 }
 
 void RecentlyDeletedModel::emptyAll() {
   if (AppServices *services = wiring_.services())
-    services->emptyRecentlyDeleted();
+    services->itemActions().emptyRecentlyDeleted();
 }
 
 } // namespace quorvane

@@ -192,10 +192,11 @@ void StorageModel::moveToRecentlyDeleted(const QList<ScreenshotItem> &items) {
     ids << item.id;
   if (ids.isEmpty())
     return refresh();
-  services->moveToRecentlyDeleted(ids, [self = QPointer<StorageModel>(this)](const QList<QUuid> &) {
-    if (self)
-      self->refresh();
-  });
+  services->itemActions().moveToRecentlyDeleted(
+      ids, [self = QPointer<StorageModel>(this)](const QList<QUuid> &) {
+        if (self)
+          self->refresh();
+      });
 }
 
 void StorageModel::moveGroupDuplicates(int groupIndex) {
@@ -242,10 +243,11 @@ void StorageModel::confirmEmptyTrash() {
                           tr("Recently Deleted could not be emptied: %1").arg(error.message()));
     return;
   }
-  services->permanentlyDelete(ids, [self = QPointer<StorageModel>(this)](const QList<QUuid> &) {
-    if (self)
-      self->refresh();
-  });
+  services->itemActions().permanentlyDelete(
+      ids, [self = QPointer<StorageModel>(this)](const QList<QUuid> &) {
+        if (self)
+          self->refresh();
+      });
 }
 
 void StorageModel::cancelEmptyTrash() {

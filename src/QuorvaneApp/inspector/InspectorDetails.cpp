@@ -67,8 +67,8 @@ void InspectorDetails::rewire() {
       refresh();
       checkAIConfigured();
     });
-    wiring_.track(
-        connect(services, &AppServices::aiRunningChanged, this, &InspectorDetails::refresh));
+    wiring_.track(connect(&services->aiActivity(), &AIActivity::aiRunningChanged, this,
+                          &InspectorDetails::refresh));
     if (hookedServices_ != services) {
       hookedServices_ = services;
       installServiceHooks();
@@ -87,16 +87,16 @@ void InspectorDetails::installServiceHooks() {
   aiIsConfigured = [this] { return aiConfigured_; };
   aiBusy = [this] {
     AppServices *services = wiring_.services();
-    return services && services->aiRunning();
+    return services && services->aiActivity().aiRunning();
   };
   enhanceWithAI = [this](const QList<QUuid> &ids, bool interactive) {
     AppServices *services = wiring_.services();
-    return services ? services->enhanceWithAI(ids, interactive) : QtFuture::makeReadyFuture();
+    return services ? services->ai().enhanceWithAI(ids, interactive) : QtFuture::makeReadyFuture();
   };
   reprocessText = [this](const ScreenshotItem &item) {
     if (AppServices *services = wiring_.services()) {
       if (const std::optional<QString> failure = services->ocr().reprocess(item))
-        services->flash(*failure);
+        services->banner().flash(*failure);
     }
   };
 }
@@ -204,7 +204,7 @@ InspectorItem InspectorDetails::buildDetails(const ScreenshotItem &item) const {
   // the hub's for a failed item.
   QString aiError = aiErrors_.value(item.id);
   if (aiError.isEmpty() && item.aiStatus() == ProcessingStatus::failed && wiring_.services())
-    aiError = wiring_.services()->aiErrorFor(item.id).value_or(QString());
+    aiError = wiring_.services()->aiActivity().aiErrorFor(item.id).value_or(QString());
   d.aiError = aiError;
 
   // Recognised text.
@@ -227,7 +227,7 @@ InspectorItem InspectorDetails::buildDetails(const ScreenshotItem &item) const {
 
   // Markdown.
   const std::optional<QString> markdown =
-      wiring_.services() ? AppServices::effectiveMarkdown(item) : std::nullopt;
+      wiring_.services() ? MarkdownActions::effectiveMarkdown(item) : std::nullopt;
   const bool userEdited = item.userEditedMarkdown.has_value();
   d.markdown = markdown.value_or(QString());
   d.hasMarkdown = markdown.has_value();
@@ -241,7 +241,7 @@ InspectorItem InspectorDetails::buildDetails(const ScreenshotItem &item) const {
   d.storedMode = stored ? int(*stored) : -1;
   d.generateTitle = MarkdownSectionState::generateTitle(markdown.has_value());
   d.editorTitle = MarkdownSectionState::editorTitle(item.title);
-  d.exportName = AppServices::exportFilename(item);
+  d.exportName = MarkdownActions::exportFilename(item);
 
   // Organisation.
   QVariantList categories;
@@ -299,19 +299,19 @@ void InspectorDetails::toggleArchive(const QString &id) {
   if (!uuid || !wiring_.services())
     return;
   if (item_->inboxState() == InboxState::inbox)
-    wiring_.services()->archive({*uuid});
+    wiring_.services()->itemActions().archive({*uuid});
   else
-    wiring_.services()->moveToInbox({*uuid});
+    wiring_.services()->itemActions().moveToInbox({*uuid});
 }
 
 void InspectorDetails::toggleFavorite(const QString &id) {
   if (const std::optional<QUuid> uuid = shownItem(id); uuid && wiring_.services())
-    wiring_.services()->toggleFavorite({*uuid});
+    wiring_.services()->itemActions().toggleFavorite({*uuid});
 }
 
 void InspectorDetails::copyImage(const QString &id) {
   if (const std::optional<QUuid> uuid = shownItem(id); uuid && wiring_.services())
-    wiring_.services()->copyImage(*uuid);
+    wiring_.services()->itemActions().copyImage(*uuid);
 }
 
 void InspectorDetails::deleteItem(const QString &id) {
@@ -324,7 +324,7 @@ void InspectorDetails::deleteItem(const QString &id) {
 QVariantMap InspectorDetails::dragData(const QString &id) {
   if (!shownItem(id) || !wiring_.services())
     return {};
-  return wiring_.services()->dragData(id);
+  return wiring_.services()->drag().dragData(id);
 }
 
 void InspectorDetails::enhance(const QString &id) {
@@ -341,7 +341,7 @@ void InspectorDetails::enhance(const QString &id) {
       aiRuns_.remove(itemID);
     // The hub keeps one last error for the whole application; keep it for this item only
     // when this item's run failed.
-    std::optional<QString> error = services ? services->lastAIError() : std::nullopt;
+    std::optional<QString> error = services ? services->aiActivity().lastAIError() : std::nullopt;
     bool failed = false;
     if (services) {
       const QList<ScreenshotItem> found = services->items({itemID});
@@ -367,7 +367,7 @@ bool InspectorDetails::copyText(const QString &id) {
   }
   if (!ocr || ocr->displayText().isEmpty())
     return false;
-  wiring_.services()->copyText(*uuid);
+  wiring_.services()->markdown().copyText(*uuid);
   return true;
 }
 
@@ -383,38 +383,38 @@ void InspectorDetails::generateMarkdown(const QString &id, int mode) {
   const std::optional<QUuid> uuid = shownItem(id);
   if (!uuid || !wiring_.services() || mode < 0 || mode > int(MarkdownMode::aiReady))
     return;
-  wiring_.services()->generateMarkdown(*uuid, static_cast<MarkdownMode>(mode));
+  wiring_.services()->markdown().generateMarkdown(*uuid, static_cast<MarkdownMode>(mode));
 }
 
 bool InspectorDetails::copyMarkdown(const QString &id) {
   const std::optional<QUuid> uuid = shownItem(id);
   if (!uuid || !wiring_.services())
     return false;
-  wiring_.services()->copyMarkdown(*uuid);
+  wiring_.services()->markdown().copyMarkdown(*uuid);
   // Copying generates first when needed; something was copied when Markdown now exists.
   const QList<ScreenshotItem> found = wiring_.services()->items({*uuid});
-  return !found.isEmpty() && AppServices::effectiveMarkdown(found.first()).has_value();
+  return !found.isEmpty() && MarkdownActions::effectiveMarkdown(found.first()).has_value();
 }
 
 void InspectorDetails::exportMarkdown(const QString &id) {
   if (const std::optional<QUuid> uuid = shownItem(id); uuid && wiring_.services())
-    wiring_.services()->exportMarkdown(*uuid);
+    wiring_.services()->markdown().exportMarkdown(*uuid);
 }
 
 void InspectorDetails::saveUserMarkdown(const QString &id, const QString &text) {
   const std::optional<QUuid> uuid = shownItem(id);
   if (!uuid || !wiring_.services())
     return;
-  wiring_.services()->saveUserMarkdown(*uuid, text,
-                                       [self = QPointer<InspectorDetails>(this), id](bool saved) {
-                                         if (self && saved)
-                                           emit self->markdownSaved(id);
-                                       });
+  wiring_.services()->markdown().saveUserMarkdown(
+      *uuid, text, [self = QPointer<InspectorDetails>(this), id](bool saved) {
+        if (self && saved)
+          emit self->markdownSaved(id);
+      });
 }
 
 void InspectorDetails::revertUserMarkdown(const QString &id) {
   if (const std::optional<QUuid> uuid = shownItem(id); uuid && wiring_.services())
-    wiring_.services()->revertUserMarkdown(*uuid);
+    wiring_.services()->markdown().revertUserMarkdown(*uuid);
 }
 
 } // namespace quorvane

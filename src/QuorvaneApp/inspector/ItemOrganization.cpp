@@ -73,7 +73,7 @@ void ItemOrganization::change(const QUuid &id, const QString &sentence, std::fun
     } else {
       const QList<ScreenshotItem> found = hub->items({id});
       if (!found.isEmpty())
-        hub->reindexSoon(found.first());
+        hub->searchUpkeep().reindexSoon(found.first());
     }
     if (answered)
       answered(!failure);

@@ -74,7 +74,7 @@ void ProjectsModel::setErrorText(const QString &text) {
 }
 
 QString ProjectsModel::dragType() {
-  return AppServices::screenshotIDType;
+  return ItemDrag::screenshotIDType;
 }
 
 QString ProjectsModel::subtitle(std::int64_t count, bool archived) {
@@ -164,11 +164,11 @@ bool ProjectsModel::drop(const QStringList &payloads, const QString &projectName
   QList<const QMimeData *> list;
   for (const QString &payload : payloads) {
     auto data = std::make_unique<QMimeData>();
-    data->setData(AppServices::screenshotIDType, payload.toUtf8());
+    data->setData(ItemDrag::screenshotIDType, payload.toUtf8());
     list.append(data.get());
     owned.push_back(std::move(data));
   }
-  return services->handleProjectDrop(list, projectName);
+  return services->drag().handleProjectDrop(list, projectName);
 }
 
 } // namespace quorvane

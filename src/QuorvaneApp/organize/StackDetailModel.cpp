@@ -89,17 +89,17 @@ bool StackDetailModel::commitRename(const QString &typed) {
 
 void StackDetailModel::combine() {
   if (AppServices *services = wiring_.services(); services && id())
-    services->generateCombinedMarkdown(*id());
+    services->markdown().generateCombinedMarkdown(*id());
 }
 
 void StackDetailModel::copy() {
   if (AppServices *services = wiring_.services(); services && id())
-    services->copyCombinedMarkdown(*id());
+    services->markdown().copyCombinedMarkdown(*id());
 }
 
 void StackDetailModel::exportMarkdown() {
   if (AppServices *services = wiring_.services(); services && id())
-    services->exportCombinedMarkdown(*id());
+    services->markdown().exportCombinedMarkdown(*id());
 }
 
 void StackDetailModel::dissolve() {

@@ -160,7 +160,7 @@ QVariantMap PanelCardModel::buildDetails(const std::optional<ScreenshotItem> &it
       ocr.has_value(), ocr ? ocr->cleanText : std::nullopt, ocr ? ocr->rawText : QString());
   d[QStringLiteral("textSection")] =
       textSectionMap(PanelCardTexts::textSection(status, text, video), text);
-  const bool hasMarkdown = AppServices::effectiveMarkdown(*item).has_value();
+  const bool hasMarkdown = MarkdownActions::effectiveMarkdown(*item).has_value();
   d[QStringLiteral("markdownSection")] =
       markdownSectionMap(PanelCardTexts::markdownSection(status, hasMarkdown));
   return d;
@@ -177,7 +177,7 @@ void PanelCardModel::flash(bool &flag) {
 
 void PanelCardModel::toggleFavorite() {
   if (const std::optional<QUuid> uuid = id(); uuid && wiring_.services())
-    wiring_.services()->toggleFavorite({*uuid});
+    wiring_.services()->itemActions().toggleFavorite({*uuid});
 }
 
 void PanelCardModel::moveToRecentlyDeleted() {
@@ -190,7 +190,7 @@ void PanelCardModel::moveToRecentlyDeleted() {
   AppServices *services = wiring_.services();
   if (!services)
     return;
-  services->moveToRecentlyDeleted(
+  services->itemActions().moveToRecentlyDeleted(
       {*uuid}, [model = QPointer<AppModel>(model), wasExpanded](const QList<QUuid> &gone) {
         if (model && wasExpanded && !gone.isEmpty())
           model->clearSelection();
@@ -199,24 +199,24 @@ void PanelCardModel::moveToRecentlyDeleted() {
 
 void PanelCardModel::copyText() {
   if (const std::optional<QUuid> uuid = id(); uuid && wiring_.services())
-    wiring_.services()->copyText(*uuid);
+    wiring_.services()->markdown().copyText(*uuid);
   flash(copiedText_);
 }
 
 void PanelCardModel::copyMarkdown() {
   if (const std::optional<QUuid> uuid = id(); uuid && wiring_.services())
-    wiring_.services()->copyMarkdown(*uuid);
+    wiring_.services()->markdown().copyMarkdown(*uuid);
   flash(copiedMarkdown_);
 }
 
 void PanelCardModel::exportMarkdown() {
   if (const std::optional<QUuid> uuid = id(); uuid && wiring_.services())
-    wiring_.services()->exportMarkdown(*uuid);
+    wiring_.services()->markdown().exportMarkdown(*uuid);
 }
 
 void PanelCardModel::generateMarkdown() {
   if (const std::optional<QUuid> uuid = id(); uuid && wiring_.services())
-    wiring_.services()->generateMarkdown(*uuid, MarkdownMode::clean);
+    wiring_.services()->markdown().generateMarkdown(*uuid, MarkdownMode::clean);
 }
 
 } // namespace quorvane

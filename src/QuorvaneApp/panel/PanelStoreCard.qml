@@ -163,8 +163,8 @@ Item {
             if (active) {
                 if (HoverPreviewController)
                     HoverPreviewController.hideNow() // qmllint disable type
-                if (AppServices)
-                    AppServices.startDrag(root.itemId)
+                if (ItemDrag)
+                    ItemDrag.startDrag(root.itemId)
             }
         }
     }

@@ -30,7 +30,7 @@ QString StopPillModel::elapsedText(const std::optional<QDateTime> &startedAt,
                                    const QDateTime &now) {
   if (!startedAt || !startedAt->isValid())
     return QStringLiteral("0:00");
-  return AppServices::formatDuration(double(startedAt->msecsTo(now)) / 1000.0);
+  return ItemActions::formatDuration(double(startedAt->msecsTo(now)) / 1000.0);
 }
 
 bool StopPillModel::blink(const QDateTime &now) {

@@ -1,6 +1,6 @@
 #include "QuorvaneApp/services/ActionFailure.h"
 
-#include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/services/Banner.h"
 
 #include "QuorvaneCore/Error.h"
 #include "QuorvaneCore/Log.h"
@@ -13,22 +13,14 @@ QString reason(const std::exception &error) {
   return QString::fromUtf8(error.what());
 }
 
-void report(AppServices *services, const QString &sentence) {
+void report(Banner *banner, const QString &sentence) {
   qCWarning(logActions).noquote() << sentence;
-  if (services)
-    services->flash(sentence);
+  if (banner)
+    banner->flash(sentence);
 }
 
 void log(const char *what, const std::exception &error) {
   qCWarning(logActions).noquote() << QString::fromUtf8(what) << reason(error);
-}
-
-std::function<void(const std::optional<QString> &)> told(AppServices *services,
-                                                         const QString &sentence) {
-  return [services, sentence](const std::optional<QString> &failure) {
-    if (failure)
-      report(services, sentence.arg(*failure));
-  };
 }
 
 } // namespace quorvane::ActionFailure

@@ -13,10 +13,6 @@
 #include "QuorvaneCore/Log.h"
 #include "SearchKit/SearchIndexError.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <QDir>
 #include <QFile>
 #include <QPromise>
@@ -65,20 +61,10 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
                                     : std::make_unique<SystemDesktopShare>()),
       stableWait_(options.stableWait ? std::move(options.stableWait) : capturedFileWait()) {
   Q_ASSERT(QThread::currentThread() == thread());
+  banner_ = std::make_unique<Banner>();
   userWrites_ = std::make_unique<UserWrites>(stack_);
-  transientMessageClear_.setSingleShot(true);
-  transientMessageClear_.setTimerType(Qt::PreciseTimer);
-  transientMessageClear_.setInterval(flashDuration);
-  connect(&transientMessageClear_, &QTimer::timeout, this,
-          [this] { setTransientMessage(std::nullopt); });
-  idleRelease_.setSingleShot(true);
-  idleRelease_.setInterval(idleReleaseDelay);
-  connect(&idleRelease_, &QTimer::timeout, this, &AppServices::releaseIdleMemory);
   recording_ = std::make_unique<RecordingController>(std::move(options.recording));
-  dragCopies_.setMaxThreadCount(1);
   readers_.setMaxThreadCount(1);
-  // Copies made for drags of an earlier run are of no use now.
-  dragCopies_.start([folder = dragsFolder()] { QDir(folder).removeRecursively(); });
 
   library_ = std::make_unique<LibraryStore>(options.libraryRoot ? *options.libraryRoot
                                                                 : LibraryStore::defaultRoot());
@@ -95,11 +81,18 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
   } catch (const StoreError &error) {
     qCWarning(logActions).noquote() << "Adding the built-in categories failed:" << error.message();
   }
-  openSearchIndex(library_->rootURL + QLatin1Char('/') + searchIndexFileName);
-  watchSearchIndex();
+  searchUpkeep_ = std::make_unique<SearchIndexUpkeep>(
+      *this, stack_, *screenshots_, *organization_, readers_, leaving_,
+      library_->rootURL + QLatin1Char('/') + searchIndexFileName);
   ocr_ = std::make_unique<OCRProcessor>(*library_, stack_, std::move(options.recognizer));
   stacks_ = std::make_unique<StackRepository>(stack_);
   stackDetector_ = std::make_unique<StackDetector>(stack_);
+  itemActions_ =
+      std::make_unique<ItemActions>(*this, *banner_, *searchUpkeep_, *userWrites_, *desktopShare_);
+  markdown_ = std::make_unique<MarkdownActions>(*this, *banner_, *searchUpkeep_, *userWrites_);
+  drag_ = std::make_unique<ItemDrag>(*this, *banner_, *searchUpkeep_, *organization_, cachesRoot_);
+  memoryRelease_ =
+      std::make_unique<IdleMemoryRelease>(*ocr_, *thumbnails_, stack_, searchUpkeep_->index());
   ocr_->onProcessed = [self = QPointer<AppServices>(this)](const ScreenshotItem &item) {
     return self ? self->handleProcessed(item.id) : QtFuture::makeReadyFuture();
   };
@@ -111,34 +104,20 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
     // A drained backlog freed its decoded pictures and recogniser buffers in several threads'
     // arenas; the allocator keeps such memory until told.
     if (self) {
-      self->releaseFreedHeap();
-      self->idleRelease_.start();
+      IdleMemoryRelease::releaseFreedHeap();
+      self->memoryRelease_->workEnded();
     }
   };
   ai_ = options.ai ? std::make_unique<AICataloguing>(stack_, std::move(*options.ai))
                    : std::make_unique<AICataloguing>(stack_);
-  ai_->onRunningChanged = [this](bool running) { setAiRunning(running); };
-  ai_->onLastErrorChanged = [this](const std::optional<QString> &text) {
-    if (lastAIError_ != text) {
-      lastAIError_ = text;
-      emit lastAIErrorChanged();
-      // Runs start on their own after text recognition; their failures are told here.
-      if (text)
-        flash(*text);
-    }
-  };
-  ai_->onItemFailed = [this](const QUuid &id, const QString &message) {
-    aiItemErrors_.insert(id, message);
-  };
-  ai_->onApplied = [this](const QUuid &id) {
-    aiItemErrors_.remove(id);
+  aiActivity_ = std::make_unique<AIActivity>(*ai_, *banner_, [this](const QUuid &id) {
     const QList<ScreenshotItem> found = items({id});
     if (!found.isEmpty())
-      reindexSoon(found.first());
-  };
+      searchUpkeep_->reindexSoon(found.first());
+  });
   sharing_->onMessage = [self = QPointer<AppServices>(this)](const QString &text) {
     if (self)
-      self->flash(text);
+      self->banner_->flash(text);
   };
   // Before the first kick: text readings the last stop cut short go back to the queue.
   ocr_->recoverInterrupted();
@@ -161,13 +140,6 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
   });
 }
 
-// The stack detection reads every live item; the allocator keeps what it freed unless told.
-void AppServices::releaseFreedHeap() {
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
-}
-
 void AppServices::runStartupTask() {
   if (startupRan_)
     return;
@@ -176,11 +148,11 @@ void AppServices::runStartupTask() {
   // The first frame is drawn: a start-up read of the Inbox that no view took is not wanted.
   SectionQuery::dropPrefetch();
   // Ahead of the comparison below, which sees a damaged file it replaced as rebuilding.
-  searchIndex_->checkAtOpening();
+  searchIndex().checkAtOpening();
   std::shared_ptr<QPromise<void>> promise = startupPromise_;
   promise->start();
   emit startupStarted();
-  thenWhileAlive(this, rebuildIndexIfNeeded(), [this] {
+  thenWhileAlive(this, searchUpkeep_->rebuildIndexIfNeeded(), [this] {
     startupDetectionPending_ = false;
     return detectStacks();
   }).then([promise] { promise->finish(); });
@@ -189,7 +161,7 @@ void AppServices::runStartupTask() {
 QFuture<void> AppServices::detectStacks() {
   if (stack_.isInMemory()) {
     stackDetector_->run();
-    releaseFreedHeap();
+    IdleMemoryRelease::releaseFreedHeap();
     return QtFuture::makeReadyFuture();
   }
   using Chains = QList<QList<QUuid>>;
@@ -206,7 +178,7 @@ QFuture<void> AppServices::detectStacks() {
     stackDetector_->store(chains);
     // The store's open-time check left its page cache full of pages the views do not read.
     sqlite3_db_release_memory(stack_.database().handle());
-    releaseFreedHeap();
+    IdleMemoryRelease::releaseFreedHeap();
     return QtFuture::makeReadyFuture();
   });
 }
@@ -230,101 +202,18 @@ AppServices::~AppServices() {
   readers_.waitForDone();
   // Imports of derived images still under way end while the hub can still take their answer.
   qDeleteAll(findChildren<ImportPipeline *>(Qt::FindDirectChildrenOnly));
-  // The processor goes first, so no drain calls back into a half-destroyed hub.
+  // The processor goes first, so no drain calls back into a half-destroyed hub; what frees its
+  // memory before it.
+  memoryRelease_.reset();
   ocr_->onProcessed = nullptr;
   ocr_->onDrainComplete = nullptr;
   ocr_.reset();
-}
-
-// The index is a cache of the library: a file that cannot be opened is removed and made
-// afresh, and the start-up task fills it again. Its check of the whole file waits for that
-// task too, so that it does not compete with the window's first frame.
-void AppServices::openSearchIndex(const QString &path) {
-  constexpr auto check = SearchIndex::OpeningCheck::WhenAsked;
-  try {
-    searchIndex_ = std::make_unique<SearchIndex>(path, check);
-    return;
-  } catch (const SearchIndexError &error) {
-    qCWarning(logActions, "Search index unusable, recreating it: %s",
-              qUtf8Printable(error.message()));
-  }
-  for (const QString &suffix :
-       {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
-    QFile::remove(path + suffix);
-  searchIndex_ = std::make_unique<SearchIndex>(path, check);
-}
-
-void AppServices::watchSearchIndex() {
-  // Both signals come from the index's thread.
-  connect(searchIndex_.get(), &SearchIndex::rebuildingChanged, this,
-          &AppServices::searchIndexRebuildingChanged, Qt::QueuedConnection);
-  // A file found damaged before the start-up task is refilled by that task.
-  connect(
-      searchIndex_.get(), &SearchIndex::damaged, this,
-      [this] {
-        if (startupRan_)
-          rebuildIndexFromStore();
-      },
-      Qt::QueuedConnection);
-}
-
-void AppServices::flash(const QString &text) {
-  setTransientMessage(text);
-  transientMessageClear_.start(); // restarting drops the older message's clearing
-}
-
-void AppServices::setTransientMessage(const std::optional<QString> &text) {
-  if (transientMessage_ == text)
-    return;
-  transientMessage_ = text;
-  emit transientMessageChanged();
-}
-
-void AppServices::setTransientMessageText(const QString &text) {
-  setTransientMessage(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
-}
-
-void AppServices::setFlashDuration(std::chrono::milliseconds duration) {
-  transientMessageClear_.setInterval(duration);
-}
-
-void AppServices::setIdleReleaseDelay(std::chrono::milliseconds delay) {
-  idleRelease_.setInterval(delay);
-}
-
-void AppServices::releaseIdleMemory() {
-  // A drain that started meanwhile starts the wait again when it ends.
-  const std::optional<QFuture<void>> workersEnded = ocr_->releaseIdle();
-  if (!workersEnded)
-    return;
-  thumbnails_->releaseUnshown();
-  if (!stack_.isInMemory())
-    sqlite3_db_release_memory(stack_.database().handle());
-  // The text readers' threads end on a thread of their own and the index lets go on its own;
-  // the heap is given back once both are through, off this thread too (it walks every arena).
-  whenFinished(this, *workersEnded, [this] {
-    whenFinished(this, searchIndex_->releaseMemory(),
-                 [] { QThreadPool::globalInstance()->start(&AppServices::releaseFreedHeap); });
-  });
-}
-
-void AppServices::setAiRunning(bool running) {
-  if (aiRunning_ == running)
-    return;
-  aiRunning_ = running;
-  emit aiRunningChanged();
-}
-
-void AppServices::setLastAIError(const std::optional<QString> &text) {
-  ai_->setLastAIError(text); // reported back through onLastErrorChanged
-  if (lastAIError_ != text) {
-    lastAIError_ = text;
-    emit lastAIErrorChanged();
-  }
-}
-
-void AppServices::setLastAIErrorText(const QString &text) {
-  setLastAIError(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+  // The cataloguing outlives what follows its state: a run it cancels as it goes says so to
+  // nobody.
+  ai_->onRunningChanged = nullptr;
+  ai_->onLastErrorChanged = nullptr;
+  ai_->onItemFailed = nullptr;
+  ai_->onApplied = nullptr;
 }
 
 QFuture<StorageReport> AppServices::analyzeStorage() const {
@@ -367,7 +256,7 @@ AppServices::importDerivedImage(const QString &path, const std::optional<QUuid> 
           return std::nullopt;
         const QList<ScreenshotItem> imported = items({outcome.id});
         if (!imported.isEmpty())
-          reindexSoon(imported.first());
+          searchUpkeep_->reindexSoon(imported.first());
         ocr_->kick(false);
         return outcome.id;
       });
@@ -382,21 +271,22 @@ void AppServices::removeLegacySampleRecords() {
     qCWarning(logActions).noquote() << "Looking for old sample items failed:" << error.message();
   }
   if (!legacy.isEmpty())
-    permanentlyDelete(legacy);
+    itemActions_->permanentlyDelete(legacy);
 }
 
 QFuture<void> AppServices::handleProcessed(const QUuid &id) {
-  autoGenerateMarkdownIfEnabled(id);
+  markdown_->autoGenerateMarkdownIfEnabled(id);
   const QList<ScreenshotItem> current = items({id});
   if (current.isEmpty())
     return QtFuture::makeReadyFuture();
   // Not a plain continuation: the index write ends as done (onFailed drops a cancellation)
   // even when this hub is going away.
-  return thenWhileAlive(this, reindex(current.first()), [this, id]() -> QFuture<void> {
-    if (!aiSettings().processAutomatically)
-      return QtFuture::makeReadyFuture();
-    return enhanceWithAI({id}, false);
-  });
+  return thenWhileAlive(this, searchUpkeep_->reindex(current.first()),
+                        [this, id]() -> QFuture<void> {
+                          if (!ai_->aiSettings().processAutomatically)
+                            return QtFuture::makeReadyFuture();
+                          return ai_->enhanceWithAI({id}, false);
+                        });
 }
 
 } // namespace quorvane

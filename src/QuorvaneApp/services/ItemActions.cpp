@@ -1,6 +1,11 @@
-// Inbox, favourite and deletion state, permanent deletion and per-item facts (members of
-// AppServices).
+// Inbox, favourite and deletion state, permanent deletion and per-item facts.
+#include "QuorvaneApp/services/ItemActions.h"
+
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/services/Banner.h"
+#include "QuorvaneApp/services/SearchIndexUpkeep.h"
+#include "QuorvaneApp/services/ThumbnailLoader.h"
+#include "QuorvaneApp/services/UserWrites.h"
 
 #include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/FileNames.h"
@@ -31,49 +36,66 @@ namespace {
 // Runs the step for every id through the user's writes (later when the store is busy); the
 // items that fail are left as they are and the first failure's reason is told once for the
 // whole action. The sentence has a %1 for the reason. `then` gets the ids that were changed.
-void eachReporting(AppServices *services, const QList<QUuid> &ids, const QString &sentence,
-                   std::function<void(const QUuid &)> step,
+void eachReporting(ItemActions *actions, UserWrites &writes, const QList<QUuid> &ids,
+                   const QString &sentence, std::function<void(const QUuid &)> step,
                    std::function<void(const QList<QUuid> &)> then = {}) {
-  // The answers come from the services' own writes, which never outlive them.
-  services->userWrites().runEach(
-      ids, std::move(step),
-      [services, sentence, then = std::move(then)](const QList<QUuid> &changed,
-                                                   const std::optional<QString> &failure) {
-        if (failure)
-          ActionFailure::report(services, sentence.arg(*failure));
-        if (then)
-          then(changed);
-      });
+  // The answers come from the hub's own writes, which never outlive the actions.
+  writes.runEach(ids, std::move(step),
+                 [actions, sentence, then = std::move(then)](
+                     const QList<QUuid> &changed, const std::optional<QString> &failure) {
+                   if (failure)
+                     ActionFailure::report(actions, sentence.arg(*failure));
+                   if (then)
+                     then(changed);
+                 });
 }
 
 } // namespace
 
-std::optional<QString> AppServices::managedPath(const QString &relPath) const {
+ItemActions::ItemActions(AppServices &hub, Banner &banner, SearchIndexUpkeep &index,
+                         UserWrites &writes, DesktopShare &desktop, QObject *parent)
+    : QObject(parent), hub_(hub), banner_(&banner), index_(&index), writes_(&writes),
+      desktopShare_(&desktop), library_(&hub.library()), screenshots_(&hub.screenshots()),
+      thumbnails_(&hub.thumbnails()) {}
+
+QList<ScreenshotItem> ItemActions::items(const QList<QUuid> &ids) const {
+  return hub_.items(ids);
+}
+
+void ItemActions::removeFromIndex(const QList<QUuid> &ids) {
+  index_->removeFromIndex(ids);
+}
+
+void ItemActions::reindexSoon(const ScreenshotItem &item) {
+  index_->reindexSoon(item);
+}
+
+std::optional<QString> ItemActions::managedPath(const QString &relPath) const {
   return FileNames::resolveInside(library_->rootURL, relPath);
 }
 
-void AppServices::archive(const QList<QUuid> &ids) {
-  eachReporting(this, ids, tr("The screenshot could not be archived: %1"),
+void ItemActions::archive(const QList<QUuid> &ids) {
+  eachReporting(this, *writes_, ids, tr("The screenshot could not be archived: %1"),
                 [this](const QUuid &id) { screenshots_->archive(id); });
 }
 
-void AppServices::moveToInbox(const QList<QUuid> &ids) {
-  eachReporting(this, ids, tr("The screenshot could not be moved to the Inbox: %1"),
+void ItemActions::moveToInbox(const QList<QUuid> &ids) {
+  eachReporting(this, *writes_, ids, tr("The screenshot could not be moved to the Inbox: %1"),
                 [this](const QUuid &id) { screenshots_->moveToInbox(id); });
 }
 
-void AppServices::toggleFavorite(const QList<QUuid> &ids) {
+void ItemActions::toggleFavorite(const QList<QUuid> &ids) {
   const QList<ScreenshotItem> current = items(ids);
   const bool favorite = std::any_of(current.begin(), current.end(),
                                     [](const ScreenshotItem &item) { return !item.isFavorite; });
-  eachReporting(this, ids, tr("The favorite could not be changed: %1"),
+  eachReporting(this, *writes_, ids, tr("The favorite could not be changed: %1"),
                 [this, favorite](const QUuid &id) { screenshots_->setFavorite(id, favorite); });
 }
 
-void AppServices::moveToRecentlyDeleted(const QList<QUuid> &ids,
+void ItemActions::moveToRecentlyDeleted(const QList<QUuid> &ids,
                                         std::function<void(const QList<QUuid> &)> done) {
   eachReporting(
-      this, ids, tr("The screenshot could not be deleted: %1"),
+      this, *writes_, ids, tr("The screenshot could not be deleted: %1"),
       [this](const QUuid &id) { screenshots_->softDelete(id); },
       [this, ids, done](const QList<QUuid> &deleted) {
         if (!ids.isEmpty())
@@ -83,20 +105,21 @@ void AppServices::moveToRecentlyDeleted(const QList<QUuid> &ids,
       });
 }
 
-void AppServices::restore(const QList<QUuid> &ids) {
-  eachReporting(this, ids, tr("The screenshot could not be restored: %1"), [this](const QUuid &id) {
-    screenshots_->restore(id);
-    const QList<ScreenshotItem> current = items({id});
-    if (!current.isEmpty())
-      reindexSoon(current.first());
-  });
+void ItemActions::restore(const QList<QUuid> &ids) {
+  eachReporting(this, *writes_, ids, tr("The screenshot could not be restored: %1"),
+                [this](const QUuid &id) {
+                  screenshots_->restore(id);
+                  const QList<ScreenshotItem> current = items({id});
+                  if (!current.isEmpty())
+                    reindexSoon(current.first());
+                });
 }
 
-void AppServices::removeItemFiles(const ScreenshotItem &item) const {
+void ItemActions::removeItemFiles(const ScreenshotItem &item) const {
   library_->deleteFiles(item.managedRelPath, item.thumbnailRelPath);
 }
 
-void AppServices::permanentlyDelete(const QList<QUuid> &ids,
+void ItemActions::permanentlyDelete(const QList<QUuid> &ids,
                                     std::function<void(const QList<QUuid> &)> done) {
   if (ids.isEmpty()) {
     if (done)
@@ -111,7 +134,7 @@ void AppServices::permanentlyDelete(const QList<QUuid> &ids,
     found.insert(item.id, item);
   }
   eachReporting(
-      this, present, tr("The screenshot could not be deleted for good: %1"),
+      this, *writes_, present, tr("The screenshot could not be deleted for good: %1"),
       [this, found](const QUuid &id) {
         const ScreenshotItem &item = found[id];
         // A record that stays keeps its files.
@@ -122,7 +145,7 @@ void AppServices::permanentlyDelete(const QList<QUuid> &ids,
       std::move(done));
 }
 
-void AppServices::emptyRecentlyDeleted() {
+void ItemActions::emptyRecentlyDeleted() {
   QList<QUuid> ids;
   try {
     for (const ScreenshotItem &item : screenshots_->fetchRecentlyDeleted())
@@ -135,7 +158,7 @@ void AppServices::emptyRecentlyDeleted() {
   permanentlyDelete(ids);
 }
 
-int AppServices::daysRemaining(const ScreenshotItem &item, int retentionDays,
+int ItemActions::daysRemaining(const ScreenshotItem &item, int retentionDays,
                                const QDateTime &now) {
   if (!item.deletedDate)
     return retentionDays;
@@ -153,7 +176,7 @@ int AppServices::daysRemaining(const ScreenshotItem &item, int retentionDays,
   return days < 0 ? 0 : int(days);
 }
 
-void AppServices::copyImage(const QUuid &id) {
+void ItemActions::copyImage(const QUuid &id) {
   const QList<ScreenshotItem> found = items({id});
   if (found.isEmpty() || MediaTypes::isVideo(found.first().fileType))
     return;
@@ -170,17 +193,16 @@ void AppServices::copyImage(const QUuid &id) {
   QGuiApplication::clipboard()->setImage(image);
 }
 
-void AppServices::revealInFinder(const QUuid &id) {
+void ItemActions::showInFileManager(const QUuid &id) {
   const QList<ScreenshotItem> found = items({id});
   if (found.isEmpty())
     return;
   const std::optional<QString> path = managedPath(found.first().managedRelPath);
   if (!path || !desktopShare_->showInFileManager({QUrl::fromLocalFile(*path)}))
-    flash(QCoreApplication::translate("quorvane::AppServices",
-                                      "No file manager could show the screenshot."));
+    banner_->flash(tr("No file manager could show the screenshot."));
 }
 
-QFuture<std::optional<double>> AppServices::videoDuration(const QUuid &id) {
+QFuture<std::optional<double>> ItemActions::videoDuration(const QUuid &id) {
   const QList<ScreenshotItem> found = items({id});
   if (found.isEmpty() || !MediaTypes::isVideo(found.first().fileType))
     return QtFuture::makeReadyFuture(std::optional<double>());
@@ -199,25 +221,25 @@ QFuture<std::optional<double>> AppServices::videoDuration(const QUuid &id) {
       });
 }
 
-QString AppServices::formatDuration(double seconds) {
+QString ItemActions::formatDuration(double seconds) {
   const long long s = std::llround(seconds);
   return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-std::optional<QSizeF> AppServices::hoverVideoSize(const ScreenshotItem &item) {
+std::optional<QSizeF> ItemActions::hoverVideoSize(const ScreenshotItem &item) {
   if (!MediaTypes::isVideo(item.fileType) || item.width <= 0 || item.height <= 0)
     return std::nullopt;
   return QSizeF(double(item.width), double(item.height));
 }
 
-QString AppServices::shareFilename(const ScreenshotItem &item) {
+QString ItemActions::shareFilename(const ScreenshotItem &item) {
   if (!item.originalFilename.isEmpty() && !QFileInfo(item.originalFilename).suffix().isEmpty())
     return item.originalFilename;
   return FileNames::fromTitle(item.title, QStringLiteral("Screenshot"), item.fileType);
 }
 
 QList<ShareResolver::Candidate>
-AppServices::shareCandidates(const QList<ScreenshotItem> &list) const {
+ItemActions::shareCandidates(const QList<ScreenshotItem> &list) const {
   QList<ShareResolver::Candidate> candidates;
   candidates.reserve(list.size());
   for (const ScreenshotItem &item : list) {

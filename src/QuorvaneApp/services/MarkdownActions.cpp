@@ -1,6 +1,12 @@
-// Markdown of items, their recognised text, manual stacks and a stack's combined Markdown
-// (members of AppServices).
+// Markdown of items, their recognised text, manual stacks and a stack's combined Markdown.
+#include "QuorvaneApp/services/MarkdownActions.h"
+
+#include "PersistenceKit/PersistenceStack.h"
+#include "PersistenceKit/ScreenshotRepository.h"
+#include "PersistenceKit/StackRepository.h"
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/services/SearchIndexUpkeep.h"
+#include "QuorvaneApp/services/UserWrites.h"
 
 #include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/FileNames.h"
@@ -46,36 +52,53 @@ std::optional<QString> writeAtomically(const QString &path, const QString &text)
 
 } // namespace
 
-std::optional<QString> AppServices::effectiveMarkdown(const ScreenshotItem &item) {
+MarkdownActions::MarkdownActions(AppServices &hub, Banner &banner, SearchIndexUpkeep &index,
+                                 UserWrites &writes, QObject *parent)
+    : QObject(parent), hub_(hub), banner_(&banner), index_(&index), writes_(&writes),
+      stack_(hub.stack()), screenshots_(&hub.screenshots()), stacks_(&hub.stacks()) {}
+
+QList<ScreenshotItem> MarkdownActions::items(const QList<QUuid> &ids) const {
+  return hub_.items(ids);
+}
+
+void MarkdownActions::reindexSoon(const ScreenshotItem &item) {
+  index_->reindexSoon(item);
+}
+
+std::optional<QString> MarkdownActions::categoryName(const std::optional<QUuid> &categoryID) const {
+  return index_->categoryName(categoryID);
+}
+
+std::optional<QString> MarkdownActions::effectiveMarkdown(const ScreenshotItem &item) {
   return StackMarkdown::memberText(item);
 }
 
-QString AppServices::exportFilename(const ScreenshotItem &item) {
+QString MarkdownActions::exportFilename(const ScreenshotItem &item) {
   return FileNames::fromTitle(item.title, QStringLiteral("Screenshot"), QStringLiteral("md"));
 }
 
-QString AppServices::stackExportFilename(const ScreenshotStack &stack) {
+QString MarkdownActions::stackExportFilename(const ScreenshotStack &stack) {
   return FileNames::fromTitle(stack.title, QStringLiteral("Stack"), QStringLiteral("md"),
                               /*keepColon=*/true);
 }
 
-QString AppServices::manualStackTitle(const QDateTime &earliestCapture) {
+QString MarkdownActions::manualStackTitle(const QDateTime &earliestCapture) {
   // Abbreviated date and short time in the user's locale ("Jan 5, 2026 at 3:04 PM").
   return tr("Stack \u00B7 %1")
       .arg(dateTimeText(earliestCapture, QLocale(), MonthStyle::abbreviated));
 }
 
-void AppServices::autoGenerateMarkdownIfEnabled(const QUuid &id) {
+void MarkdownActions::autoGenerateMarkdownIfEnabled(const QUuid &id) {
   const SettingsData settings = SettingsRepository(stack_).load();
   if (settings.markdown.automatic)
     generateMarkdown(id, settings.markdown.defaultMode, false);
 }
 
-bool AppServices::generateMarkdown(const QUuid &id, MarkdownMode mode) {
+bool MarkdownActions::generateMarkdown(const QUuid &id, MarkdownMode mode) {
   return generateMarkdown(id, mode, true);
 }
 
-bool AppServices::generateMarkdown(const QUuid &id, MarkdownMode mode, bool userAsked) {
+bool MarkdownActions::generateMarkdown(const QUuid &id, MarkdownMode mode, bool userAsked) {
   const auto fail = [this, userAsked](const StoreError &error) {
     if (userAsked)
       ActionFailure::report(this, tr("The Markdown could not be made: %1").arg(error.message()));
@@ -125,7 +148,7 @@ bool AppServices::generateMarkdown(const QUuid &id, MarkdownMode mode, bool user
   return true;
 }
 
-void AppServices::copyMarkdown(const QUuid &id) {
+void MarkdownActions::copyMarkdown(const QUuid &id) {
   QList<ScreenshotItem> found = items({id});
   if (found.isEmpty())
     return;
@@ -139,7 +162,7 @@ void AppServices::copyMarkdown(const QUuid &id) {
     putText(*text);
 }
 
-void AppServices::copyText(const QUuid &id) {
+void MarkdownActions::copyText(const QUuid &id) {
   std::optional<OCRResult> ocr;
   try {
     ocr = screenshots_->ocrResult(id);
@@ -152,10 +175,10 @@ void AppServices::copyText(const QUuid &id) {
   putText(ocr->displayText());
 }
 
-void AppServices::saveUserMarkdown(const QUuid &id, const QString &text,
-                                   std::function<void(bool saved)> done) {
+void MarkdownActions::saveUserMarkdown(const QUuid &id, const QString &text,
+                                       std::function<void(bool saved)> done) {
   auto stored = std::make_shared<std::optional<ScreenshotItem>>();
-  userWrites_->run(
+  writes_->run(
       [this, id, text, stored] {
         *stored = stack_.transaction([&] {
           auto item = screenshots_->update(
@@ -180,9 +203,9 @@ void AppServices::saveUserMarkdown(const QUuid &id, const QString &text,
       });
 }
 
-void AppServices::revertUserMarkdown(const QUuid &id) {
+void MarkdownActions::revertUserMarkdown(const QUuid &id) {
   auto stored = std::make_shared<std::optional<ScreenshotItem>>();
-  userWrites_->run(
+  writes_->run(
       [this, id, stored] {
         *stored = screenshots_->update(
             id, [](ScreenshotItem &record) { record.userEditedMarkdown = std::nullopt; });
@@ -195,8 +218,8 @@ void AppServices::revertUserMarkdown(const QUuid &id) {
       });
 }
 
-QFuture<bool> AppServices::exportText(const QString &suggestedName,
-                                      std::function<std::optional<QString>()> text) {
+QFuture<bool> MarkdownActions::exportText(const QString &suggestedName,
+                                          std::function<std::optional<QString>()> text) {
   if (!chooseSaveLocation)
     return QtFuture::makeReadyFuture(false);
   // The dialog may stay open for long: the text is read again once it has been answered.
@@ -218,7 +241,7 @@ QFuture<bool> AppServices::exportText(const QString &suggestedName,
       .onFailed([] { return false; });
 }
 
-QFuture<bool> AppServices::exportMarkdown(const QUuid &id) {
+QFuture<bool> MarkdownActions::exportMarkdown(const QUuid &id) {
   const QList<ScreenshotItem> found = items({id});
   if (found.isEmpty() || !effectiveMarkdown(found.first()))
     return QtFuture::makeReadyFuture(false);
@@ -228,7 +251,7 @@ QFuture<bool> AppServices::exportMarkdown(const QUuid &id) {
   });
 }
 
-std::optional<ScreenshotStack> AppServices::createManualStack(const QList<QUuid> &ids) {
+std::optional<ScreenshotStack> MarkdownActions::createManualStack(const QList<QUuid> &ids) {
   QList<ScreenshotItem> members = items(ids);
   if (members.size() < 2)
     return std::nullopt;
@@ -248,7 +271,7 @@ std::optional<ScreenshotStack> AppServices::createManualStack(const QList<QUuid>
   }
 }
 
-std::optional<QString> AppServices::generateCombinedMarkdown(const QUuid &stackID) {
+std::optional<QString> MarkdownActions::generateCombinedMarkdown(const QUuid &stackID) {
   std::optional<ScreenshotStack> stack;
   try {
     stack = stacks_->find(stackID);
@@ -282,7 +305,7 @@ std::optional<QString> AppServices::generateCombinedMarkdown(const QUuid &stackI
   return combined;
 }
 
-std::optional<QString> AppServices::combinedText(const QUuid &stackID) {
+std::optional<QString> MarkdownActions::combinedText(const QUuid &stackID) {
   std::optional<ScreenshotStack> stack;
   try {
     stack = stacks_->find(stackID);
@@ -297,12 +320,12 @@ std::optional<QString> AppServices::combinedText(const QUuid &stackID) {
   return generateCombinedMarkdown(stackID);
 }
 
-void AppServices::copyCombinedMarkdown(const QUuid &stackID) {
+void MarkdownActions::copyCombinedMarkdown(const QUuid &stackID) {
   if (const std::optional<QString> text = combinedText(stackID))
     putText(*text);
 }
 
-QFuture<bool> AppServices::exportCombinedMarkdown(const QUuid &stackID) {
+QFuture<bool> MarkdownActions::exportCombinedMarkdown(const QUuid &stackID) {
   std::optional<ScreenshotStack> stack;
   try {
     stack = stacks_->find(stackID);

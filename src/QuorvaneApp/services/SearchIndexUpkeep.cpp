@@ -1,5 +1,10 @@
-// Keeping the full-text index in step with the library (members of AppServices).
+// Keeping the full-text index in step with the library.
+#include "QuorvaneApp/services/SearchIndexUpkeep.h"
 #include "QuorvaneApp/services/ActionFailure.h"
+
+#include "PersistenceKit/OrganizationRepository.h"
+#include "PersistenceKit/PersistenceStack.h"
+#include "PersistenceKit/ScreenshotRepository.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/WhenFinished.h"
 
@@ -8,6 +13,7 @@
 #include "QuorvaneCore/Uuid.h"
 #include "SearchKit/SearchIndexError.h"
 
+#include <QFile>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -42,7 +48,54 @@ QList<SearchHit> hitsOrNone(const QFuture<QList<SearchHit>> &found) {
 
 } // namespace
 
-QHash<QUuid, QString> AppServices::categoryNames() const {
+SearchIndexUpkeep::SearchIndexUpkeep(AppServices &hub, PersistenceStack &stack,
+                                     ScreenshotRepository &screenshots,
+                                     OrganizationRepository &organization, QThreadPool &readers,
+                                     std::shared_ptr<std::atomic_bool> leaving, const QString &path,
+                                     QObject *parent)
+    : QObject(parent), hub_(hub), stack_(stack), screenshots_(&screenshots),
+      organization_(&organization), readers_(readers), leaving_(std::move(leaving)) {
+  openSearchIndex(path);
+  watchSearchIndex();
+}
+
+QList<ScreenshotItem> SearchIndexUpkeep::items(const QList<QUuid> &ids) const {
+  return hub_.items(ids);
+}
+
+// The index is a cache of the library: a file that cannot be opened is removed and made
+// afresh, and the start-up task fills it again. Its check of the whole file waits for that
+// task too, so that it does not compete with the window's first frame.
+void SearchIndexUpkeep::openSearchIndex(const QString &path) {
+  constexpr auto check = SearchIndex::OpeningCheck::WhenAsked;
+  try {
+    searchIndex_ = std::make_unique<SearchIndex>(path, check);
+    return;
+  } catch (const SearchIndexError &error) {
+    qCWarning(logActions, "Search index unusable, recreating it: %s",
+              qUtf8Printable(error.message()));
+  }
+  for (const QString &suffix :
+       {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+    QFile::remove(path + suffix);
+  searchIndex_ = std::make_unique<SearchIndex>(path, check);
+}
+
+void SearchIndexUpkeep::watchSearchIndex() {
+  // Both signals come from the index's thread.
+  connect(searchIndex_.get(), &SearchIndex::rebuildingChanged, this,
+          &SearchIndexUpkeep::searchIndexRebuildingChanged, Qt::QueuedConnection);
+  // A file found damaged before the start-up task is refilled by that task.
+  connect(
+      searchIndex_.get(), &SearchIndex::damaged, this,
+      [this] {
+        if (startupRan_)
+          rebuildIndexFromStore();
+      },
+      Qt::QueuedConnection);
+}
+
+QHash<QUuid, QString> SearchIndexUpkeep::categoryNames() const {
   QHash<QUuid, QString> names;
   try {
     for (const Category &category : organization_->fetchCategories(true))
@@ -53,7 +106,8 @@ QHash<QUuid, QString> AppServices::categoryNames() const {
   return names;
 }
 
-std::optional<QString> AppServices::categoryName(const std::optional<QUuid> &categoryID) const {
+std::optional<QString>
+SearchIndexUpkeep::categoryName(const std::optional<QUuid> &categoryID) const {
   if (!categoryID)
     return std::nullopt;
   const QHash<QUuid, QString> names = categoryNames();
@@ -63,12 +117,12 @@ std::optional<QString> AppServices::categoryName(const std::optional<QUuid> &cat
   return found.value();
 }
 
-SearchEntry AppServices::searchEntry(const ScreenshotItem &item) const {
+SearchEntry SearchIndexUpkeep::searchEntry(const ScreenshotItem &item) const {
   return searchEntry(item, item.categoryID ? categoryNames() : QHash<QUuid, QString>());
 }
 
-SearchEntry AppServices::searchEntry(const ScreenshotItem &item,
-                                     const QHash<QUuid, QString> &categories) const {
+SearchEntry SearchIndexUpkeep::searchEntry(const ScreenshotItem &item,
+                                           const QHash<QUuid, QString> &categories) const {
   SearchEntry entry;
   entry.id = item.id;
   entry.title = item.title.value_or(QString());
@@ -117,26 +171,27 @@ SearchEntry AppServices::searchEntry(const ScreenshotItem &item,
   return entry;
 }
 
-QFuture<void> AppServices::reindex(const ScreenshotItem &item) {
+QFuture<void> SearchIndexUpkeep::reindex(const ScreenshotItem &item) {
   return handedOver(this, searchIndex_->upsert(searchEntry(item)))
       .onFailed(
           [id = item.id](const SearchIndexError &error) { logIndexFailure("update", id, error); })
       .onFailed([] {});
 }
 
-void AppServices::reindexSoon(const ScreenshotItem &item) {
+void SearchIndexUpkeep::reindexSoon(const ScreenshotItem &item) {
   // The index runs its work in call order on its own thread; nobody waits for this one.
   reindex(item);
 }
 
-void AppServices::removeFromIndex(const QList<QUuid> &ids) {
+void SearchIndexUpkeep::removeFromIndex(const QList<QUuid> &ids) {
   for (const QUuid &id : ids)
     handedOver(this, searchIndex_->remove(id))
         .onFailed([id](const SearchIndexError &error) { logIndexFailure("removal", id, error); })
         .onFailed([] {});
 }
 
-QFuture<void> AppServices::rebuildIndexIfNeeded() {
+QFuture<void> SearchIndexUpkeep::rebuildIndexIfNeeded() {
+  startupRan_ = true;
   return thenWhileAlive(this, handedOver(this, searchIndex_->count()).then(countOrNone),
                         [this](qint64 count) -> QFuture<void> {
                           // A file replaced after damage is rebuilt even when the library is
@@ -151,7 +206,7 @@ QFuture<void> AppServices::rebuildIndexIfNeeded() {
 // entry missing, or older than its item, is made again, and one of an item that is gone or
 // in Recently Deleted is removed. Both lists name every item: they are read and compared on
 // the readers' thread, and only what lags is written from here.
-QFuture<void> AppServices::catchUpIndex() {
+QFuture<void> SearchIndexUpkeep::catchUpIndex() {
   using Dates = QHash<QUuid, QDateTime>;
   std::optional<Dates> aliveHere; // an in-memory store has no file for a second connection
   if (stack_.isInMemory()) {
@@ -226,7 +281,7 @@ QFuture<void> AppServices::catchUpIndex() {
       });
 }
 
-QFuture<void> AppServices::rebuildIndexFromStore() {
+QFuture<void> SearchIndexUpkeep::rebuildIndexFromStore() {
   QList<ScreenshotItem> alive;
   try {
     alive = screenshots_->fetchAlive();
@@ -248,7 +303,7 @@ QFuture<void> AppServices::rebuildIndexFromStore() {
       .onFailed([] {});
 }
 
-QFuture<QList<SearchHit>> AppServices::search(const QString &text) {
+QFuture<QList<SearchHit>> SearchIndexUpkeep::search(const QString &text) {
   return handedOver(this, searchIndex_->search(text, searchLimit)).then(hitsOrNone);
 }
 

@@ -121,7 +121,7 @@ bool AISettingsModel::save(const std::function<void(SettingsData::AI &)> &change
           self->ai_ = services->ai().aiSettings();
           emit self->valuesChanged();
         }
-        services->flash(tr("The AI settings could not be saved: %1").arg(*failure));
+        services->banner().flash(tr("The AI settings could not be saved: %1").arg(*failure));
       });
   return *stored;
 }

@@ -66,7 +66,7 @@ void BulkActions::selectAll() {
 
 void BulkActions::archiveSelection(AppModel &model, AppServices *services) {
   if (services)
-    services->archive(model.selectedIDs());
+    services->itemActions().archive(model.selectedIDs());
   model.clearSelection();
 }
 
@@ -75,7 +75,7 @@ void BulkActions::deleteSelection(AppModel &model, AppServices *services) {
 }
 
 bool BulkActions::stackSelection(AppModel &model, AppServices *services) {
-  if (!services || !services->createManualStack(model.selectedIDs()))
+  if (!services || !services->markdown().createManualStack(model.selectedIDs()))
     return false;
   model.clearSelection();
   return true;

@@ -168,7 +168,7 @@ void filed(AppServices &services, const QList<QUuid> &targets, const QString &se
                                 [hub = &services, sentence](const QList<QUuid> &changed,
                                                             const std::optional<QString> &failure) {
                                   for (const ScreenshotItem &item : hub->items(changed))
-                                    hub->reindexSoon(item);
+                                    hub->searchUpkeep().reindexSoon(item);
                                   if (failure)
                                     ActionFailure::report(hub, sentence.arg(*failure));
                                 });
@@ -190,11 +190,11 @@ void ContextMenuModel::trigger(const QString &itemId, const QString &key, const 
     if (found.isEmpty())
       return;
     if (found.first().inboxStateRaw == QStringLiteral("archived"))
-      services.moveToInbox(targetIDs);
+      services.itemActions().moveToInbox(targetIDs);
     else
-      services.archive(targetIDs);
+      services.itemActions().archive(targetIDs);
   } else if (key == QStringLiteral("favorite") || key == QStringLiteral("removeFavorite")) {
-    services.toggleFavorite(targetIDs);
+    services.itemActions().toggleFavorite(targetIDs);
   } else if (key == QStringLiteral("addToProject")) {
     const auto projectID = parseUuid(argument);
     if (!projectID)
@@ -222,18 +222,18 @@ void ContextMenuModel::trigger(const QString &itemId, const QString &key, const 
             hub->organization().assign(categoryID, target);
           });
   } else if (key == QStringLiteral("copyImage")) {
-    services.copyImage(*id);
+    services.itemActions().copyImage(*id);
   } else if (key == QStringLiteral("copyText")) {
-    services.copyText(*id);
+    services.markdown().copyText(*id);
   } else if (key == QStringLiteral("copyMarkdown")) {
-    services.copyMarkdown(*id);
+    services.markdown().copyMarkdown(*id);
   } else if (key == QStringLiteral("enhanceWithAI")) {
     if (enhanceWithAI)
       enhanceWithAI(targetIDs);
     else
-      services.enhanceWithAI(targetIDs, true);
+      services.ai().enhanceWithAI(targetIDs, true);
   } else if (key == QStringLiteral("showInFileManager")) {
-    services.revealInFinder(*id);
+    services.itemActions().showInFileManager(*id);
   } else if (key == QStringLiteral("share")) {
     bool isTarget = false;
     const int target = argument.toInt(&isTarget);
@@ -268,7 +268,7 @@ void ContextMenuModel::moveToTrash(const QString &itemId) {
   if (!services)
     return;
   // Selection mode stays; the item leaves the selection once it went.
-  services->moveToRecentlyDeleted(
+  services->itemActions().moveToRecentlyDeleted(
       {*id}, [model = QPointer<AppModel>(wiring_.appModel()), id = *id](const QList<QUuid> &gone) {
         if (!model || !gone.contains(id) || !model->isSelected(id))
           return;

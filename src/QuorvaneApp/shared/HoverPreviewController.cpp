@@ -248,8 +248,8 @@ QString HoverPreviewController::itemPath(const QString &id, std::optional<QStrin
     if (found.isEmpty())
       return {};
     *title = found.first().title;
-    *videoSize = AppServices::hoverVideoSize(found.first());
-    return services->managedPath(found.first().managedRelPath).value_or(QString());
+    *videoSize = ItemActions::hoverVideoSize(found.first());
+    return services->itemActions().managedPath(found.first().managedRelPath).value_or(QString());
   } catch (const std::exception &) {
     return {};
   }

@@ -35,8 +35,8 @@ void ShareButtonState::share(const QRectF &frame) {
   if (!model || !services || !services->sharing() || count() == 0)
     return;
   const QList<ScreenshotItem> items = services->items(model->selectedIDs());
-  services->sharing()->presentPicker(services->shareCandidates(items), model->window(), frame,
-                                     model->shareEdge());
+  services->sharing()->presentPicker(services->itemActions().shareCandidates(items),
+                                     model->window(), frame, model->shareEdge());
 }
 
 } // namespace quorvane

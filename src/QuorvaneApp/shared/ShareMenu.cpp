@@ -14,9 +14,10 @@ QVariantMap ShareMenu::entry(AppServices &services, const QList<QUuid> &targets)
   QVariantMap entry{{QStringLiteral("key"), QStringLiteral("share")},
                     {QStringLiteral("label"), kTitle()}};
   ScreenshotShareService *sharing = services.sharing();
-  const auto menu = sharing
-                        ? sharing->menuServices(services.shareCandidates(services.items(targets)))
-                        : ScreenshotShareService::MenuServices{};
+  const auto menu =
+      sharing
+          ? sharing->menuServices(services.itemActions().shareCandidates(services.items(targets)))
+          : ScreenshotShareService::MenuServices{};
   if (menu.services.isEmpty()) {
     entry.insert(QStringLiteral("enabled"), false);
     return entry;
@@ -38,7 +39,7 @@ void ShareMenu::perform(AppServices &services, const QList<QUuid> &targets, int 
     return;
   const auto chosen = static_cast<ScreenshotShareService::Target>(target);
   // Checked again at the click: files may have gone since the menu was built.
-  const auto candidates = services.shareCandidates(services.items(targets));
+  const auto candidates = services.itemActions().shareCandidates(services.items(targets));
   const auto menu = sharing->menuServices(candidates);
   if (menu.candidates.isEmpty()) {
     // Nothing left to share: the service finds that out and says so.

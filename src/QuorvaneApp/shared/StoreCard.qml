@@ -180,8 +180,8 @@ Item {
         onActiveChanged: {
             if (active) {
                 HoverPreviewController.hideNow()
-                if (AppServices)
-                    AppServices.startDrag(root.itemId)
+                if (ItemDrag)
+                    ItemDrag.startDrag(root.itemId)
             }
         }
     }

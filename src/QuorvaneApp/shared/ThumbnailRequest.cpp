@@ -83,11 +83,11 @@ void ThumbnailRequest::startDuration() {
   AppServices *services = wiring_.services();
   if (!wantsDuration_ || !services || !id)
     return;
-  services->videoDuration(*id).then(
+  services->itemActions().videoDuration(*id).then(
       [self = QPointer<ThumbnailRequest>(this), generation](const std::optional<double> &seconds) {
         if (!self || generation != self->durationGeneration_)
           return;
-        const QString text = seconds ? AppServices::formatDuration(*seconds) : tr("Video");
+        const QString text = seconds ? ItemActions::formatDuration(*seconds) : tr("Video");
         if (self->durationText_ != text) {
           self->durationText_ = text;
           emit self->durationTextChanged();

@@ -8,7 +8,7 @@ Item {
     id: root
     objectName: "transientMessageBanner"
 
-    readonly property string message: AppServices ? AppServices.transientMessage : ""
+    readonly property string message: Banner ? Banner.transientMessage : ""
     // The widest the capsule may grow; longer messages wrap onto more lines.
     property real maximumWidth: 480
 

@@ -15,7 +15,7 @@ void moveToRecentlyDeleted(AppServices *services, AppModel *model, const QList<Q
       model->clearSelection();
     return;
   }
-  services->moveToRecentlyDeleted(
+  services->itemActions().moveToRecentlyDeleted(
       ids, [services, model = QPointer<AppModel>(model)](const QList<QUuid> &deleted) {
         if (!model)
           return;

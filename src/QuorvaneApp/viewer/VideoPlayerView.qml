@@ -30,7 +30,7 @@ Item {
 
     // The same rounding as the cards' duration badge.
     function timeText(ms) {
-        return AppServices ? AppServices.formatDuration(Math.max(0, ms) / 1000) : "";
+        return ItemActions ? ItemActions.formatDuration(Math.max(0, ms) / 1000) : "";
     }
 
     // Qt Quick's software renderer draws nothing of a VideoOutput: the frames go to a picture.

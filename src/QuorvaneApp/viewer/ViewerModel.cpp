@@ -137,7 +137,7 @@ void ViewerModel::loadMedia() {
     emit changed();
     return;
   }
-  const std::optional<QString> path = services->managedPath(item->managedRelPath);
+  const std::optional<QString> path = services->itemActions().managedPath(item->managedRelPath);
   if (isVideo_) {
     image_ = QImage();
     imageOf_.reset();

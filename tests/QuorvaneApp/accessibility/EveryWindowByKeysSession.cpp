@@ -12,7 +12,7 @@
 #include "QuorvaneApp/shared/CommandKeys.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/WindowLayout.h"
-#include "QuorvaneApp/tray/MenuBarController.h"
+#include "QuorvaneApp/tray/TrayController.h"
 #include "QuorvaneApp/tray/TrayIcon.h"
 
 #include "EventLoop.h"
@@ -301,7 +301,7 @@ TEST_F(EveryWindowByKeysSession, DockedPanelCardsAreTabStopsWithTheirMenuAndThei
 TEST_F(EveryWindowByKeysSession, TheTrayPopoverTakesTheFocusAndItsRowsTheKeys) {
   ASSERT_NO_FATAL_FAILURE(open());
   ASSERT_NO_FATAL_FAILURE(activate(window));
-  MenuBarController tray(&makeSystemTrayIcon);
+  TrayController tray(&makeSystemTrayIcon);
   tray.setContentFactory([this] { return shell->createMenuPanel(); });
   tray.installIfNeeded();
   QProcess trayer;

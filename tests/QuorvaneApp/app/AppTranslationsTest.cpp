@@ -1,4 +1,8 @@
 #include "QuorvaneApp/app/AppTranslations.h"
+
+#include "HubFixture.h"
+#include "ImportCoordinatorFixture.h"
+
 #include "LibraryKit/FileHasher.h"
 #include "LibraryKit/FileOperations.h"
 #include "LibraryKit/FileSystemError.h"
@@ -166,6 +170,62 @@ TEST(AppTranslations, FailuresOfFilesSearchAndRecognition) {
             QStringLiteral("Das Bild konnte für die Texterkennung nicht gelesen werden."));
   EXPECT_EQ(thrown([] { OCREngine::tesseractLanguages({QStringLiteral("xx-YY")}); }),
             QStringLiteral("Die Erkennungssprache „xx-YY“ wird nicht unterstützt."));
+}
+
+// The status row and an import's failure in German, through the real import road: nothing of
+// them is left in English but the file's name.
+class GermanImportStatus : public test::ImportCoordinatorFixture {
+protected:
+  void SetUp() override {
+    ImportCoordinatorFixture::SetUp();
+    ASSERT_TRUE(translations.load(QLocale(QStringLiteral("de_DE")), quorvane::folders));
+  }
+  AppTranslations translations;
+};
+
+TEST_F(GermanImportStatus, StatusRowAndImportFailures) {
+  ImportCoordinator &c = start();
+  test::writePng(visible() + "/erstes.png", 1);
+  ASSERT_TRUE(waitHandled(1));
+  EXPECT_EQ(c.lastEventDescription(), QStringLiteral("erstes.png importiert"));
+
+  test::writePng(visible() + "/zweites.png", 1);
+  ASSERT_TRUE(waitHandled(2));
+  EXPECT_EQ(c.lastEventDescription(), QStringLiteral("Doppelt, übersprungen: zweites.png"));
+
+  stability = [](const QString &) { return ImportPipeline::Stability::timedOut; };
+  test::writePng(visible() + "/langsam.png", 3);
+  ASSERT_TRUE(waitHandled(3));
+  EXPECT_EQ(handled[2].second.reason.sentence(),
+            QStringLiteral("Die Datei wurde nie fertig geschrieben."));
+  EXPECT_EQ(c.lastEventDescription(),
+            QStringLiteral("Importproblem: Die Datei wurde nie fertig geschrieben."));
+}
+
+// A banner in German: the failed action's sentence with the store's reason, both translated.
+class GermanBanner : public test::HubTest {
+protected:
+  void SetUp() override {
+    HubTest::SetUp();
+    ASSERT_TRUE(translations.load(QLocale(QStringLiteral("de_DE")), quorvane::folders));
+  }
+  AppTranslations translations;
+};
+
+TEST_F(GermanBanner, AFailedActionSaysWhatFailedAndWhy) {
+  const QUuid gone = QUuid::createUuid();
+  const QString archived = QStringLiteral("Das Bildschirmfoto konnte nicht archiviert werden: Der "
+                                          "Eintrag existiert nicht mehr: %1")
+                               .arg(uuidString(gone));
+  hub->itemActions().archive({gone});
+  EXPECT_EQ(hub->banner().transientMessageText(), archived);
+  hub->itemActions().showInFileManager(gone);
+  EXPECT_EQ(hub->banner().transientMessageText(), archived)
+      << "an unknown item is not shown and nothing is said";
+  desktop->fileManagerAnswers = false;
+  hub->itemActions().showInFileManager(addItem(QStringLiteral("x")));
+  EXPECT_EQ(hub->banner().transientMessageText(),
+            QStringLiteral("Kein Dateimanager konnte das Bildschirmfoto zeigen."));
 }
 
 } // namespace

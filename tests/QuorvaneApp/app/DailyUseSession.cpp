@@ -10,7 +10,7 @@
 #include "QuorvaneApp/shared/HoverPreviewController.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/WindowLayout.h"
-#include "QuorvaneApp/tray/MenuBarController.h"
+#include "QuorvaneApp/tray/TrayController.h"
 
 #include "EventLoop.h"
 #include "FrameWait.h"
@@ -258,7 +258,7 @@ TEST_F(DailyUseSession, ACardDraggedThroughTheRailLandsInAProject) {
         moves({from}, "0.4") + QStringList{"mousedown", "1", "sleep", "0.2"} +
             moves({from + QPoint(8, 4), from + QPoint(24, 10), from + QPoint(60, 20)}, "0.1"),
         {}},
-       {[&] { return services->dragging(); },
+       {[&] { return services->drag().dragging(); },
         moves({(from + onRail) / 2, onRail, onRail + QPoint(2, 2)}, "0.25"),
         QStringLiteral("the drag to start")},
        {[&] { return app->model().selectionKind() == int(SidebarItem::Kind::allProjects); },
@@ -348,9 +348,8 @@ TEST_F(DailyUseSession, ThePreviewAndAPanelKeptInFrontStayAboveTheScrim) {
   EXPECT_TRUE(scrimBeforePreview()) << mapOrder.events.join(", ").toStdString();
   // Shown again after a hide: the scrim again first.
   preview.hideNow();
-  ASSERT_TRUE(spinUntil([&] {
-    return !shell->previewWindow()->isExposed() && !shell->scrimWindow()->isExposed();
-  }));
+  ASSERT_TRUE(spinUntil(
+      [&] { return !shell->previewWindow()->isExposed() && !shell->scrimWindow()->isExposed(); }));
   mapOrder.events.clear();
   preview.schedule(request);
   ASSERT_TRUE(spinUntil([&] {
@@ -379,7 +378,7 @@ TEST_F(DailyUseSession, ThePreviewAndAPanelKeptInFrontStayAboveTheScrim) {
 
 TEST_F(DailyUseSession, ALateTrayGetsTheIconAndThePopoverTakesEscAndOutsideClicks) {
   start();
-  MenuBarController tray(&makeSystemTrayIcon);
+  TrayController tray(&makeSystemTrayIcon);
   tray.setContentFactory([this] { return shell->createMenuPanel(); });
   tray.installIfNeeded();
   ASSERT_TRUE(tray.installed()) << "no icon waits for a tray that starts later";

@@ -160,7 +160,8 @@ TEST_F(StartupTest, NormalStartWiresImportsAndRecordings) {
   // The coordinator's messages reach the window's message banner.
   ASSERT_TRUE(app.importer()->onMessage);
   app.importer()->onMessage(ImportCoordinator::inRecentlyDeletedMessage());
-  EXPECT_EQ(app.services()->transientMessage(), ImportCoordinator::inRecentlyDeletedMessage());
+  EXPECT_EQ(app.services()->banner().transientMessage(),
+            ImportCoordinator::inRecentlyDeletedMessage());
 }
 
 // Export… asks the desktop's save dialog where to write the Markdown, and writes it there.
@@ -185,7 +186,7 @@ TEST_F(StartupTest, MarkdownExportGoesThroughTheSaveDialog) {
     item.markdownText = QStringLiteral("# Receipt\n\nTotal due 16.50\n");
   });
 
-  QFuture<bool> exported = app.services()->exportMarkdown(id);
+  QFuture<bool> exported = app.services()->markdown().exportMarkdown(id);
   ASSERT_TRUE(test::spinUntil([&] { return exported.isFinished(); }));
   EXPECT_TRUE(exported.result());
   EXPECT_EQ(suggested, QStringList({QStringLiteral("Receipt.md")}));

@@ -89,7 +89,7 @@ TEST_F(StoreRecoveryTest, MissingOrEmptyStoreIsRebuiltFromTheOriginals) {
     ASSERT_NE(app.services(), nullptr);
     ASSERT_TRUE(spinFuture(app.libraryRebuilt()));
     EXPECT_EQ(app.libraryRebuilt().result(), 3);
-    EXPECT_EQ(app.services()->transientMessageText(),
+    EXPECT_EQ(app.services()->banner().transientMessageText(),
               QStringLiteral("Rebuilt the library from 3 originals"));
 
     const QList<ScreenshotItem> alive = app.services()->screenshots().fetchAlive();
@@ -114,7 +114,7 @@ TEST_F(StoreRecoveryTest, MissingOrEmptyStoreIsRebuiltFromTheOriginals) {
 
     // The index answers with the new items only, not with the ones the old store held.
     ASSERT_TRUE(spinUntil([&] {
-      const auto hits = app.services()->search(QStringLiteral("Screenshot"));
+      const auto hits = app.services()->searchUpkeep().search(QStringLiteral("Screenshot"));
       spinFuture(hits);
       QList<QUuid> found;
       for (const SearchHit &hit : hits.result())
@@ -163,7 +163,7 @@ TEST_F(StoreRecoveryTest, InterruptedRebuildIsFinishedAtTheNextStart) {
     ASSERT_TRUE(spinFuture(app.libraryRebuilt()));
     // The user hears of every original rebuilt, the first start's ones included.
     EXPECT_EQ(app.libraryRebuilt().result(), 3);
-    EXPECT_EQ(app.services()->transientMessageText(),
+    EXPECT_EQ(app.services()->banner().transientMessageText(),
               QStringLiteral("Rebuilt the library from 3 originals"));
     const QList<ScreenshotItem> alive = app.services()->screenshots().fetchAlive();
     ASSERT_EQ(alive.size(), 3);
@@ -232,7 +232,7 @@ TEST_F(StoreRecoveryTest, NewLibraryWithoutOriginalsStartsEmptyWithoutARebuild) 
   ASSERT_NE(app.services(), nullptr);
   ASSERT_TRUE(app.libraryRebuilt().isFinished());
   EXPECT_EQ(app.libraryRebuilt().result(), 0);
-  EXPECT_TRUE(app.services()->transientMessageText().isEmpty());
+  EXPECT_TRUE(app.services()->banner().transientMessageText().isEmpty());
   await(app.services()->startupFinished());
 }
 

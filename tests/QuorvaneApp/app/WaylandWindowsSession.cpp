@@ -91,8 +91,8 @@ TEST_F(WaylandWindowsSession, DockingSaysTheCompositorPlacesThePanel) {
   app->model().apply(WindowLayout::panelLeft, true);
   ASSERT_TRUE(spinUntil([&] { return window->width() == 320; }, 10000));
   const QString said = QStringLiteral("This desktop places windows itself");
-  ASSERT_TRUE(
-      spinUntil([&] { return app->services()->transientMessageText().startsWith(said); }, 10000));
+  ASSERT_TRUE(spinUntil(
+      [&] { return app->services()->banner().transientMessageText().startsWith(said); }, 10000));
   // Past the check of the size: still docked.
   spinFor(1500);
   EXPECT_EQ(app->model().layout(), WindowLayout::panelLeft);

@@ -259,7 +259,7 @@ TEST_F(BrowsingViewsTest, EmptyStatesAndRecentlyDeleted) {
            headline() == "Deleted, not gone.";
   })) << headline().toStdString();
   EXPECT_TRUE(named("emptyButton").isEmpty());
-  hub->moveToRecentlyDeleted({ids[0], ids[3]});
+  hub->itemActions().moveToRecentlyDeleted({ids[0], ids[3]});
   EXPECT_TRUE(test::spinUntil(
       [&] { return named("emptyButton").size() == 1 && named("daysLeft").size() == 2; }));
   shoot("recently-deleted");
@@ -729,7 +729,7 @@ TEST_F(BrowsingViewsTest, PlayerTimesRoundAsTheCardsDo) {
     QVariant text;
     ASSERT_TRUE(QMetaObject::invokeMethod(player.get(), "timeText", Q_RETURN_ARG(QVariant, text),
                                           Q_ARG(QVariant, seconds * 1000)));
-    EXPECT_EQ(text.toString(), AppServices::formatDuration(seconds)) << seconds;
+    EXPECT_EQ(text.toString(), ItemActions::formatDuration(seconds)) << seconds;
   }
   QVariant twelve;
   QMetaObject::invokeMethod(player.get(), "timeText", Q_RETURN_ARG(QVariant, twelve),

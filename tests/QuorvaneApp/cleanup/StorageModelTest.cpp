@@ -170,14 +170,14 @@ TEST_F(StorageModelTest, DeletePermanentlyDeletesOnlyWhatTheQuestionCounted) {
   const QUuid counted = add(1280, 800, 500'000, std::nullopt, 1);
   const QUuid later = add(1280, 800, 500'000, std::nullopt, 2);
   const QUuid restored = add(1280, 800, 500'000, std::nullopt, 3);
-  hub->moveToRecentlyDeleted({counted, restored});
+  hub->itemActions().moveToRecentlyDeleted({counted, restored});
   auto model = makeModel();
 
   model->beginEmptyTrash();
   EXPECT_EQ(model->confirmTitle(), "Permanently delete 2 screenshots?");
   // Meanwhile, elsewhere: one more item goes to Recently Deleted, one comes back.
-  hub->moveToRecentlyDeleted({later});
-  hub->restore({restored});
+  hub->itemActions().moveToRecentlyDeleted({later});
+  hub->itemActions().restore({restored});
 
   QSignalSpy refreshed(model.get(), &StorageModel::reportChanged);
   model->confirmEmptyTrash();
@@ -191,7 +191,7 @@ TEST_F(StorageModelTest, DeletePermanentlyDeletesOnlyWhatTheQuestionCounted) {
 
 TEST_F(StorageModelTest, CancelDeletesNothingAndKeepsTheReport) {
   const QUuid trashed = add(1280, 800, 500'000, std::nullopt, 1);
-  hub->moveToRecentlyDeleted({trashed});
+  hub->itemActions().moveToRecentlyDeleted({trashed});
   auto model = makeModel();
   QSignalSpy refreshed(model.get(), &StorageModel::reportChanged);
   model->beginEmptyTrash();

@@ -224,7 +224,7 @@ TEST_F(ThreeScreensViews, StorageStates) {
   addShot("Sliver", QColor("#A5523B"), 150, 2000, std::nullopt, 6);
   addShot("Dot", QColor("#6A4FA0"), 60, 40, std::nullopt, 7);
   const QUuid gone = addShot("Old chart", QColor("#B08A2E"), 1280, 800, std::nullopt, 8);
-  hub->moveToRecentlyDeleted({gone});
+  hub->itemActions().moveToRecentlyDeleted({gone});
   // Two just arrived, their texts still being read.
   for (const char *title : {"Release notes", "Release notes (page 2)"}) {
     const QUuid arriving = addShot(title, QColor("#3B6EA5"), 1280, 800, 0x0F0F, 0);
@@ -263,7 +263,7 @@ TEST_F(ThreeScreensViews, StorageTilesAndQuestionFitTheirFrames) {
   for (int copy = 0; copy < 8; ++copy)
     addShot(QStringLiteral("Invoice draft %1").arg(copy), QColor("#3B6EA5"), 1280, 800, 0x0F0F,
             copy + 1);
-  hub->moveToRecentlyDeleted(
+  hub->itemActions().moveToRecentlyDeleted(
       {addShot("Old chart", QColor("#B08A2E"), 1280, 800, std::nullopt, 20)});
   for (const auto &theme : themes) {
     ui::Theme::instance()->setMode(theme.mode);

@@ -74,7 +74,7 @@ protected:
     coordinator->onImported = [this](const QUuid &id) {
       const QList<ScreenshotItem> found = services->items({id});
       if (!found.isEmpty())
-        services->reindexSoon(found.first());
+        services->searchUpkeep().reindexSoon(found.first());
       services->ocr().kick(false);
     };
     ASSERT_TRUE(test::spinFuture(services->startupFinished()));
@@ -195,7 +195,7 @@ TEST_F(EndToEnd, ScreenshotsReachLibraryTextIndexMarkdownAndVisibleFolder) {
   }
 
   // The search the views use finds the same item.
-  const QFuture<QList<SearchHit>> hits = services->search(shots[1].word);
+  const QFuture<QList<SearchHit>> hits = services->searchUpkeep().search(shots[1].word);
   ASSERT_TRUE(test::spinFuture(hits));
   ASSERT_EQ(hits.result().size(), 1);
   EXPECT_EQ(

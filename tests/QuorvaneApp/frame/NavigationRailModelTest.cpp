@@ -114,8 +114,8 @@ TEST_F(NavigationRailBadgesTest, BadgesFollowTheStoreLive) {
   ASSERT_TRUE(test::spinUntil([&] { return rail.inboxCount() == 3; }));
   EXPECT_EQ(badges(rail), (QMap<QString, int>{{"Inbox", 3}}));
 
-  hub->archive({a});
-  hub->moveToRecentlyDeleted({b});
+  hub->itemActions().archive({a});
+  hub->itemActions().moveToRecentlyDeleted({b});
   ASSERT_TRUE(test::spinUntil([&] { return rail.inboxCount() == 1; }));
 
   hub->stacks().createStack(QStringLiteral("Session"), {a, c}, QStringLiteral("suggested"));

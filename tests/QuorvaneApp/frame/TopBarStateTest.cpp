@@ -118,7 +118,7 @@ TEST_F(TopBarStoreTest, NewPillCountsLiveInboxItemsInEverySection) {
   ASSERT_TRUE(test::spinUntil([&] { return bar.newItemsText() == "3 IN INBOX"; }));
   model.setSelection(SidebarItem::project("Garden"));
   EXPECT_EQ(bar.newItemsText(), "3 IN INBOX");
-  hub->moveToRecentlyDeleted({c});
+  hub->itemActions().moveToRecentlyDeleted({c});
   ASSERT_TRUE(test::spinUntil([&] { return bar.newItemsText() == "2 IN INBOX"; }));
 }
 

@@ -298,7 +298,7 @@ TEST_F(InspectorDetailsTest, AIStateAndErrorBelongToTheItem) {
 
   // The run fails: the error is kept for A only.
   hub->screenshots().update(a, [](ScreenshotItem &i) { i.setAiStatus(ProcessingStatus::failed); });
-  hub->setLastAIError(QStringLiteral("The provider refused the request."));
+  hub->aiActivity().setLastAIError(QStringLiteral("The provider refused the request."));
   busy = false;
   run.finish();
   settle();
@@ -370,9 +370,9 @@ TEST_F(InspectorDetailsTest, AutomaticAIFailureIsShown) {
   text.processedDate = QDateTime::currentDateTimeUtc();
   hub->screenshots().saveOCRResult(a, text);
 
-  test::await(hub->enhanceWithAI({a}, false));
+  test::await(hub->ai().enhanceWithAI({a}, false));
   const QString message = QStringLiteral("The AI provider had a problem (HTTP 500). Try again.");
-  EXPECT_EQ(hub->transientMessage(), message);
+  EXPECT_EQ(hub->banner().transientMessage(), message);
   show(a);
   EXPECT_TRUE(test::spinUntil([&] { return details().aiConfigured; }));
   EXPECT_EQ(details().aiError, message);
@@ -449,12 +449,12 @@ TEST_F(InspectorDetailsTest, AReprocessTheStoreRefusesIsTold) {
   const QUuid a = addItem(QStringLiteral("Receipt"));
   show(a);
   ASSERT_EQ(id(), uuidString(a));
-  hub->setTransientMessage(std::nullopt);
+  hub->banner().setTransientMessage(std::nullopt);
   {
     test::ReadOnlyStore readOnly(*store);
     inspector.reprocess(id());
   }
-  const QString message = hub->transientMessageText();
+  const QString message = hub->banner().transientMessageText();
   EXPECT_TRUE(message.startsWith("The text could not be queued for reading again: "))
       << message.toStdString();
   EXPECT_TRUE(message.contains("readonly")) << message.toStdString();
@@ -477,7 +477,7 @@ TEST_F(InspectorDetailsTest, AnEditedMarkdownTheStoreRefusesIsToldAndNotReported
     });
     show(a);
     ASSERT_EQ(id(), uuidString(a));
-    hub->setTransientMessage(std::nullopt);
+    hub->banner().setTransientMessage(std::nullopt);
     std::optional<test::ReadOnlyStore> readOnly;
     if (c.readOnlyStore)
       readOnly.emplace(*store);
@@ -486,7 +486,7 @@ TEST_F(InspectorDetailsTest, AnEditedMarkdownTheStoreRefusesIsToldAndNotReported
     const bool saved = saveMarkdown(id(), QStringLiteral("# Mine"));
     readOnly.reset();
     EXPECT_FALSE(saved) << "the editor would close and drop the text";
-    const QString message = hub->transientMessageText();
+    const QString message = hub->banner().transientMessageText();
     EXPECT_TRUE(message.startsWith("The edited Markdown could not be saved: "))
         << message.toStdString();
     EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
@@ -497,9 +497,9 @@ TEST_F(InspectorDetailsTest, AnEditedMarkdownTheStoreRefusesIsToldAndNotReported
   // Taken: the editor may close and nothing is said.
   const QUuid b = addItem(QStringLiteral("Invoice"));
   show(b);
-  hub->setTransientMessage(std::nullopt);
+  hub->banner().setTransientMessage(std::nullopt);
   EXPECT_TRUE(saveMarkdown(id(), QStringLiteral("# Mine")));
-  EXPECT_FALSE(hub->transientMessage().has_value());
+  EXPECT_FALSE(hub->banner().transientMessage().has_value());
   EXPECT_EQ(hub->items({b}).first().userEditedMarkdown, QStringLiteral("# Mine"));
   // Meant for an item no longer shown: not stored, so not saved.
   EXPECT_FALSE(saveMarkdown(uuidString(QUuid::createUuid()), QStringLiteral("x")));
@@ -515,7 +515,7 @@ TEST_F(InspectorDetailsTest, AnEditedMarkdownTheStoreRefusesIsToldAndNotReported
     EXPECT_EQ(saves, 0);
   }
   ASSERT_TRUE(test::spinUntil([&] { return saves == 1; }, 15000));
-  EXPECT_FALSE(hub->transientMessage().has_value());
+  EXPECT_FALSE(hub->banner().transientMessage().has_value());
   EXPECT_EQ(hub->items({b}).first().userEditedMarkdown, QStringLiteral("# Later"));
 }
 

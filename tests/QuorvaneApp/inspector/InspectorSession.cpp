@@ -132,7 +132,7 @@ TEST_F(InspectorSession, InspectorShowsTheImportedScreenshot) {
         return !found.isEmpty() && found.first().ocrStatus() == ProcessingStatus::done;
       },
       120000));
-  hub.generateMarkdown(id, MarkdownMode::clean);
+  hub.markdown().generateMarkdown(id, MarkdownMode::clean);
   hub.organization().tag(id, QStringLiteral("receipts"));
   hub.organization().tag(id, QStringLiteral("coffee"));
   const Project taxes = hub.organization().createProject(QStringLiteral("Taxes 2026"));
@@ -304,8 +304,9 @@ TEST_F(InspectorSession, UnsentNoteAndTagStayWithTheirItem) {
     pressReturn(tagField());
     ASSERT_TRUE(test::spinUntil([&] { return !hub.userWrites().waiting(); }));
   }
-  EXPECT_TRUE(hub.transientMessageText().startsWith(QStringLiteral("The tag could not be added")))
-      << hub.transientMessageText().toStdString();
+  EXPECT_TRUE(
+      hub.banner().transientMessageText().startsWith(QStringLiteral("The tag could not be added")))
+      << hub.banner().transientMessageText().toStdString();
   EXPECT_EQ(tagField()->property("text").toString(), QStringLiteral("urgent"));
   show(ids[1]);
   EXPECT_EQ(tagField()->property("text").toString(), QString());

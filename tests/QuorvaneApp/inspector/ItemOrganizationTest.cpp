@@ -87,7 +87,7 @@ TEST_P(ItemOrganizationTest, AFailedChangeIsToldKeepsTheTextAndStoresNothing) {
   model.setSelectedIDs({a}, a);
   ASSERT_TRUE(inspector.hasItem());
   const Filing before = filing(a);
-  hub->setTransientMessage(std::nullopt);
+  hub->banner().setTransientMessage(std::nullopt);
 
   bool emptied = false;
   if (c.fault == Fault::readOnlyStore) {
@@ -100,7 +100,7 @@ TEST_P(ItemOrganizationTest, AFailedChangeIsToldKeepsTheTextAndStoresNothing) {
   }
 
   EXPECT_FALSE(emptied) << "the field keeps what was typed";
-  const QString message = hub->transientMessageText();
+  const QString message = hub->banner().transientMessageText();
   EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.sentence))) << message.toStdString();
   const char *reason = c.fault == Fault::readOnlyStore ? "readonly" : "no longer exists";
   EXPECT_TRUE(message.contains(QString::fromUtf8(reason))) << message.toStdString();
@@ -173,10 +173,10 @@ TEST_F(ItemOrganizationStoredTest, EmptiesTheFieldAndSaysNothing) {
   organization.setNoteDrafts(&noteDrafts);
   const QUuid a = addItem(QStringLiteral("Receipt"));
   model.setSelectedIDs({a}, a);
-  hub->setTransientMessage(std::nullopt);
+  hub->banner().setTransientMessage(std::nullopt);
   EXPECT_TRUE(test::typeTag(organization, inspector.itemId(), QStringLiteral(" urgent ")));
   EXPECT_TRUE(test::typeNote(organization, inspector.itemId(), QStringLiteral("call back")));
-  EXPECT_FALSE(hub->transientMessage().has_value());
+  EXPECT_FALSE(hub->banner().transientMessage().has_value());
   EXPECT_EQ(hub->organization().tags(a).size(), 1);
   EXPECT_EQ(hub->organization().notes(a).size(), 1);
 }
@@ -206,7 +206,7 @@ TEST_F(ItemOrganizationBusyTest, TypedTextWaitsWithItsItemUntilTheStoreTakesIt) 
   const QUuid b = addItem(QStringLiteral("Invoice"));
   model.setSelectedIDs({a}, a);
   const QString typedFor = inspector.itemId();
-  hub->setTransientMessage(std::nullopt);
+  hub->banner().setTransientMessage(std::nullopt);
   QStringList settledIDs;
   QObject::connect(&tagDrafts, &TextDrafts::settled,
                    [&](const QString &id) { settledIDs.append(id); });
@@ -221,7 +221,7 @@ TEST_F(ItemOrganizationBusyTest, TypedTextWaitsWithItsItemUntilTheStoreTakesIt) 
     EXPECT_EQ(tagDrafts.draft(typedFor), QStringLiteral("urgent"));
   }
   ASSERT_TRUE(settled());
-  EXPECT_FALSE(hub->transientMessage().has_value());
+  EXPECT_FALSE(hub->banner().transientMessage().has_value());
   EXPECT_EQ(filing(a).tags, QStringList({"urgent"}));
   EXPECT_EQ(filing(a).notes, QStringList({"call back"}));
   EXPECT_EQ(filing(b), Filing());
@@ -236,14 +236,14 @@ TEST_F(ItemOrganizationBusyTest, ATagRefusedAsBusyIsToldAndStaysWhenAnotherItemI
   const QUuid b = addItem(QStringLiteral("Invoice"));
   model.setSelectedIDs({a}, a);
   const QString typedFor = inspector.itemId();
-  hub->setTransientMessage(std::nullopt);
+  hub->banner().setTransientMessage(std::nullopt);
   {
     test::BusyStore busy(*store);
     EXPECT_FALSE(test::typeTag(organization, typedFor, QStringLiteral("urgent")));
     model.setSelectedIDs({b}, b);
     ASSERT_TRUE(settled());
   }
-  const QString message = hub->transientMessageText();
+  const QString message = hub->banner().transientMessageText();
   EXPECT_TRUE(message.startsWith(QStringLiteral("The tag could not be added")))
       << message.toStdString();
   EXPECT_TRUE(message.contains(QStringLiteral("locked"))) << message.toStdString();

@@ -114,7 +114,7 @@ TEST_F(MarkdownEditorViewsTest, ARefusedSaveKeepsTheSheetAndTheText) {
   QTest::keyClick(window.get(), Qt::Key_Tab);
   ASSERT_EQ(focusName(), "saveMarkdown");
 
-  hub->setTransientMessage(std::nullopt);
+  hub->banner().setTransientMessage(std::nullopt);
   {
     test::ReadOnlyStore readOnly(*store);
     QTest::keyClick(window.get(), Qt::Key_Space);
@@ -124,7 +124,7 @@ TEST_F(MarkdownEditorViewsTest, ARefusedSaveKeepsTheSheetAndTheText) {
   EXPECT_TRUE(sheetOpen());
   ASSERT_EQ(editor, shown(QStringLiteral("markdownEditor")));
   EXPECT_EQ(editor->property("text").toString(), typed);
-  const QString message = hub->transientMessageText();
+  const QString message = hub->banner().transientMessageText();
   EXPECT_TRUE(message.startsWith("The edited Markdown could not be saved: ") &&
               message.contains("readonly"))
       << message.toStdString();

@@ -172,9 +172,9 @@ TEST_F(OrganizeViewsTest, EmptyScreens) {
   EXPECT_TRUE(drawn());
   EXPECT_TRUE(field->isVisible()) << "the sheet stays open";
   EXPECT_EQ(field->property("text").toString(), "  Garden ");
-  EXPECT_TRUE(
-      hub->transientMessageText().startsWith("Couldn't create the project \u201CGarden\u201D"))
-      << hub->transientMessageText().toStdString();
+  EXPECT_TRUE(hub->banner().transientMessageText().startsWith(
+      "Couldn't create the project \u201CGarden\u201D"))
+      << hub->banner().transientMessageText().toStdString();
   EXPECT_FALSE(hub->organization().findProject("Garden").has_value());
   store->database().exec(QStringLiteral("DROP TRIGGER temp.refuse"));
   QTest::keyClick(window.get(), Qt::Key_Return);

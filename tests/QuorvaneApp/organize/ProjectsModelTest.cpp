@@ -85,7 +85,7 @@ TEST_F(ProjectsModelTest, AFailedCreateShowsTheErrorAndSelectsNothing) {
   EXPECT_EQ(app.selection()->kind(), SidebarItem::Kind::allProjects);
   EXPECT_EQ(projects.errorText(), "Couldn't create the project \u201CLaunch\u201D.");
   // The banner gives the store's reason, and no statement.
-  EXPECT_EQ(hub->transientMessageText(),
+  EXPECT_EQ(hub->banner().transientMessageText(),
             "Couldn't create the project \u201CLaunch\u201D: The library store refused a change: "
             "refused");
   store->database().exec(QStringLiteral("DROP TRIGGER temp.refuse"));

@@ -129,7 +129,7 @@ TEST_F(StacksModelTest, CombineCopyExportAndDissolve) {
   EXPECT_TRUE(detail.combined());
   QString suggested;
   const QString target = temp.path("out.md");
-  hub->chooseSaveLocation = [&](const QString &name) {
+  hub->markdown().chooseSaveLocation = [&](const QString &name) {
     suggested = name;
     return QtFuture::makeReadyFuture(std::optional<QString>(target));
   };
@@ -177,12 +177,12 @@ TEST_F(StacksModelTest, ActionsTheStoreRefusesAreTold) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.sentence);
-    hub->setTransientMessageText({});
+    hub->banner().setTransientMessageText({});
     {
       test::ReadOnlyStore readOnly(*store);
       c.act();
     }
-    const QString message = hub->transientMessageText();
+    const QString message = hub->banner().transientMessageText();
     EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.sentence))) << message.toStdString();
     EXPECT_TRUE(message.contains("readonly")) << message.toStdString();
   }

@@ -56,7 +56,7 @@ TEST_F(PanelBulkActionsTest, StackOfTwoOpensTheStacksInTheFullWindow) {
 TEST_F(PanelBulkActionsTest, ActionsTakeTheSelectionAndEndIt) {
   const QUuid a = addItem(QStringLiteral("alpha")), b = addItem(QStringLiteral("beta")),
               c = addItem(QStringLiteral("gamma"));
-  hub->archive({c});
+  hub->itemActions().archive({c});
   AppModel app;
   PanelListModel panel;
   wire(panel, app);

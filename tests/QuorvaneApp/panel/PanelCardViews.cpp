@@ -554,7 +554,7 @@ TEST_F(PanelCardViewsTest, CopyFlashesAndGenerateMarkdownFillsTheSection) {
   EXPECT_EQ(repo().find(id)->markdownModeRaw, QStringLiteral("clean"));
   EXPECT_EQ(text(id, "markdownStatus"), "Ready — copy the Markdown or export it as a .md file.");
   click(centre(part(card(id), "copyMarkdown")));
-  const QString markdown = *AppServices::effectiveMarkdown(*repo().find(id));
+  const QString markdown = *MarkdownActions::effectiveMarkdown(*repo().find(id));
   EXPECT_TRUE(
       test::spinUntil([&] { return QGuiApplication::clipboard()->text() == markdown; }, 5000))
       << QGuiApplication::clipboard()->text().toStdString();
@@ -562,7 +562,7 @@ TEST_F(PanelCardViewsTest, CopyFlashesAndGenerateMarkdownFillsTheSection) {
 
   // Export… asks where, then writes the Markdown there.
   const QString target = temp.path("Notes.md");
-  hub()->chooseSaveLocation = [&](const QString &) {
+  hub()->markdown().chooseSaveLocation = [&](const QString &) {
     return QtFuture::makeReadyFuture(std::optional<QString>(target));
   };
   click(centre(part(card(id), "exportMarkdown")));

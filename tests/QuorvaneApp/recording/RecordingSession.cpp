@@ -195,7 +195,8 @@ TEST_F(RecordingSession, RecordButtonToStopFilesAMovieIntoTheLibrary) {
   ASSERT_EQ(items.size(), 1);
   EXPECT_EQ(items[0].originalFilename, movies[0]);
   EXPECT_FALSE(items[0].originalFilename.startsWith(QLatin1Char('.')));
-  const QFuture<std::optional<double>> duration = app->services()->videoDuration(items[0].id);
+  const QFuture<std::optional<double>> duration =
+      app->services()->itemActions().videoDuration(items[0].id);
   ASSERT_TRUE(spinFuture(duration));
   ASSERT_TRUE(duration.result().has_value());
   EXPECT_GT(*duration.result(), 1.0);

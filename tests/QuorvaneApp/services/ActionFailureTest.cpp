@@ -18,10 +18,10 @@ class ActionFailureTest : public test::HubTest {
 protected:
   // The message the banner shows after the action ran on a read-only store.
   QString failOnReadOnlyStore(const std::function<void()> &action) {
-    hub->setTransientMessage(std::nullopt);
+    hub->banner().setTransientMessage(std::nullopt);
     test::ReadOnlyStore readOnly(*store);
     action();
-    return hub->transientMessageText();
+    return hub->banner().transientMessageText();
   }
   static void expectTold(const QString &message, const char *sentence) {
     EXPECT_TRUE(message.startsWith(QString::fromUtf8(sentence))) << message.toStdString();
@@ -65,31 +65,35 @@ TEST_P(ItemActionFailureTest, IsToldAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Actions, ItemActionFailureTest,
     ::testing::Values(
-        ItemActionCase{"Archive",
-                       {},
-                       [](AppServices &h, const QList<QUuid> &ids) { h.archive(ids); },
-                       "The screenshot could not be archived"},
-        ItemActionCase{"ToInbox",
-                       [](AppServices &h, const QUuid &id) { h.screenshots().archive(id); },
-                       [](AppServices &h, const QList<QUuid> &ids) { h.moveToInbox(ids); },
-                       "The screenshot could not be moved to the Inbox"},
-        ItemActionCase{"Favorite",
-                       {},
-                       [](AppServices &h, const QList<QUuid> &ids) { h.toggleFavorite(ids); },
-                       "The favorite could not be changed"},
         ItemActionCase{
-            "Delete",
+            "Archive",
             {},
-            [](AppServices &h, const QList<QUuid> &ids) { h.moveToRecentlyDeleted(ids); },
-            "The screenshot could not be deleted"},
-        ItemActionCase{"Restore",
-                       [](AppServices &h, const QUuid &id) { h.screenshots().softDelete(id); },
-                       [](AppServices &h, const QList<QUuid> &ids) { h.restore(ids); },
-                       "The screenshot could not be restored"},
-        ItemActionCase{"DeleteForGood",
-                       [](AppServices &h, const QUuid &id) { h.screenshots().softDelete(id); },
-                       [](AppServices &h, const QList<QUuid> &ids) { h.permanentlyDelete(ids); },
-                       "The screenshot could not be deleted for good"}),
+            [](AppServices &h, const QList<QUuid> &ids) { h.itemActions().archive(ids); },
+            "The screenshot could not be archived"},
+        ItemActionCase{
+            "ToInbox", [](AppServices &h, const QUuid &id) { h.screenshots().archive(id); },
+            [](AppServices &h, const QList<QUuid> &ids) { h.itemActions().moveToInbox(ids); },
+            "The screenshot could not be moved to the Inbox"},
+        ItemActionCase{
+            "Favorite",
+            {},
+            [](AppServices &h, const QList<QUuid> &ids) { h.itemActions().toggleFavorite(ids); },
+            "The favorite could not be changed"},
+        ItemActionCase{"Delete",
+                       {},
+                       [](AppServices &h, const QList<QUuid> &ids) {
+                         h.itemActions().moveToRecentlyDeleted(ids);
+                       },
+                       "The screenshot could not be deleted"},
+        ItemActionCase{
+            "Restore", [](AppServices &h, const QUuid &id) { h.screenshots().softDelete(id); },
+            [](AppServices &h, const QList<QUuid> &ids) { h.itemActions().restore(ids); },
+            "The screenshot could not be restored"},
+        ItemActionCase{
+            "DeleteForGood",
+            [](AppServices &h, const QUuid &id) { h.screenshots().softDelete(id); },
+            [](AppServices &h, const QList<QUuid> &ids) { h.itemActions().permanentlyDelete(ids); },
+            "The screenshot could not be deleted for good"}),
     [](const ::testing::TestParamInfo<ItemActionCase> &info) {
       return std::string(info.param.name);
     });
@@ -99,7 +103,8 @@ TEST_F(ActionFailureTest, MarkdownThatCannotBeStoredIsToldWhenAskedForAndOnlyLog
   setOCR(id, {QStringLiteral("First line of text")});
 
   bool made = true;
-  expectTold(failOnReadOnlyStore([&] { made = hub->generateMarkdown(id, MarkdownMode::exact); }),
+  expectTold(failOnReadOnlyStore(
+                 [&] { made = hub->markdown().generateMarkdown(id, MarkdownMode::exact); }),
              "The Markdown could not be made");
   EXPECT_FALSE(made);
   EXPECT_FALSE(item(id).markdownText.has_value());
@@ -109,11 +114,13 @@ TEST_F(ActionFailureTest, MarkdownThatCannotBeStoredIsToldWhenAskedForAndOnlyLog
   SettingsData data = settings.load();
   data.markdown.automatic = true;
   settings.save(data);
-  EXPECT_EQ(failOnReadOnlyStore([&] { hub->autoGenerateMarkdownIfEnabled(id); }), QString());
+  EXPECT_EQ(failOnReadOnlyStore([&] { hub->markdown().autoGenerateMarkdownIfEnabled(id); }),
+            QString());
   EXPECT_FALSE(item(id).markdownText.has_value());
 
-  expectTold(failOnReadOnlyStore([&] { hub->saveUserMarkdown(id, QStringLiteral("# Mine")); }),
-             "The edited Markdown could not be saved");
+  expectTold(
+      failOnReadOnlyStore([&] { hub->markdown().saveUserMarkdown(id, QStringLiteral("# Mine")); }),
+      "The edited Markdown could not be saved");
   EXPECT_FALSE(item(id).userEditedMarkdown.has_value());
 }
 
@@ -121,23 +128,23 @@ TEST_F(ActionFailureTest, AnExportThatCannotBeWrittenIsTold) {
   const QUuid id = addItem(QStringLiteral("Notes"));
   hub->screenshots().update(id, [](ScreenshotItem &i) { i.markdownText = QStringLiteral("# Hi"); });
   const QString path = temp.path("missing-folder/Notes.md");
-  hub->chooseSaveLocation = [path](const QString &) {
+  hub->markdown().chooseSaveLocation = [path](const QString &) {
     return QtFuture::makeReadyFuture(std::optional<QString>(path));
   };
-  hub->setTransientMessage(std::nullopt);
-  auto written = hub->exportMarkdown(id);
+  hub->banner().setTransientMessage(std::nullopt);
+  auto written = hub->markdown().exportMarkdown(id);
   await(written);
   EXPECT_FALSE(written.result());
-  EXPECT_TRUE(hub->transientMessageText().startsWith(
+  EXPECT_TRUE(hub->banner().transientMessageText().startsWith(
       QStringLiteral("The Markdown file could not be saved: ")))
-      << hub->transientMessageText().toStdString();
+      << hub->banner().transientMessageText().toStdString();
   EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 // A settings save the store refused announces no change and gives its reason.
 TEST_F(ActionFailureTest, AFailedAISettingsSaveChangesNothing) {
   QSignalSpy changed(&hub->ai(), &AICataloguing::configurationChanged);
-  const bool wasEnabled = hub->aiSettings().enabled;
+  const bool wasEnabled = hub->ai().aiSettings().enabled;
   std::optional<QString> failure;
   {
     test::ReadOnlyStore readOnly(*store);
@@ -146,12 +153,12 @@ TEST_F(ActionFailureTest, AFailedAISettingsSaveChangesNothing) {
   ASSERT_TRUE(failure.has_value());
   EXPECT_TRUE(failure->contains(QStringLiteral("readonly"))) << failure->toStdString();
   EXPECT_EQ(changed.count(), 0);
-  EXPECT_EQ(hub->aiSettings().enabled, wasEnabled);
+  EXPECT_EQ(hub->ai().aiSettings().enabled, wasEnabled);
 
   EXPECT_EQ(hub->ai().saveSettings([&](SettingsData &s) { s.ai.enabled = !wasEnabled; }),
             std::nullopt);
   EXPECT_EQ(changed.count(), 1);
-  EXPECT_EQ(hub->aiSettings().enabled, !wasEnabled);
+  EXPECT_EQ(hub->ai().aiSettings().enabled, !wasEnabled);
 }
 
 } // namespace

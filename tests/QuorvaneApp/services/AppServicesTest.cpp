@@ -24,149 +24,8 @@ namespace {
 
 class AppServicesTest : public test::HubTest {
 protected:
-  // A hub whose start-up task has not run yet (the fixture's hub is released first).
-  std::unique_ptr<AppServices> unstartedHub() {
-    hub.reset();
-    AppServices::Options options;
-    options.libraryRoot = root();
-    options.cachesRoot = temp.path("caches");
-    options.desktop = std::make_unique<test::RecordingDesktop>();
-    return std::make_unique<AppServices>(*store, std::move(options));
-  }
   qsizetype suggestedStacks() { return hub->stacks().fetchAll(false).size(); }
 };
-
-TEST_F(AppServicesTest, StartupRebuildsAnEmptyIndexAndCatchesUpAKeptOne) {
-  const QUuid alpha = addItem(QStringLiteral("alpha note"));
-  const QUuid beta = addItem(QStringLiteral("beta note"));
-  const QUuid gone = addItem(QStringLiteral("gamma note"));
-  hub->screenshots().softDelete(gone);
-  EXPECT_EQ(indexCount(), 0);
-
-  hub.reset();
-  makeHub();
-  EXPECT_EQ(indexCount(), 2);
-  EXPECT_EQ(searchIDs(QStringLiteral("gamma")), QList<QUuid>());
-
-  // A kept index makes again what writes lost in a crash would leave behind: an item without
-  // an entry, an item changed after its entry was made, an entry of an item deleted since.
-  const QUuid delta = addItem(QStringLiteral("delta note"));
-  hub->screenshots().update(alpha, [](ScreenshotItem &item) {
-    item.title = QStringLiteral("renamed");
-    item.modifiedDate = QDateTime::currentDateTimeUtc().addSecs(1);
-  });
-  hub->screenshots().softDelete(beta);
-  hub.reset();
-  makeHub();
-  EXPECT_EQ(searchIDs(QStringLiteral("delta")), QList<QUuid>{delta});
-  EXPECT_EQ(searchIDs(QStringLiteral("renamed")), QList<QUuid>{alpha});
-  EXPECT_TRUE(searchIDs(QStringLiteral("beta")).isEmpty());
-  EXPECT_EQ(indexCount(), 2);
-
-  // Nothing to catch up: the next start writes nothing.
-  const QHash<QUuid, qint64> dates = hub->searchIndex().entryDates().result();
-  hub.reset();
-  makeHub();
-  EXPECT_EQ(hub->searchIndex().entryDates().result(), dates);
-}
-
-TEST_F(AppServicesTest, AnUnreadableIndexFileIsRecreatedAndRefilled) {
-  const QUuid id = addItem(QStringLiteral("kept searchable"));
-  hub.reset();
-  QFile file(root() + "/" + AppServices::searchIndexFileName);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write(QByteArray(4096, 'x'));
-  file.close();
-
-  makeHub();
-  EXPECT_EQ(searchIDs(QStringLiteral("searchable")), QList<QUuid>{id});
-}
-
-// A damaged index, found at start or by a search while the app runs, is replaced and rebuilt
-// from the library; meanwhile search finds nothing and says that the index is being rebuilt.
-// The check of the whole file at start waits for the start-up task (after the window's first
-// frame); what reads only undamaged tables works before it.
-TEST_F(AppServicesTest, ADamagedIndexIsRebuiltFromTheLibrary) {
-  const QUuid id = addItem(QStringLiteral("kept searchable"));
-  await(hub->reindex(item(id)));
-  const QString path = root() + "/" + AppServices::searchIndexFileName;
-
-  hub.reset();
-  test::damageRootPages(path, test::searchIndexRoots);
-  {
-    auto held = unstartedHub();
-    held->holdStartup(std::chrono::hours(1));
-    EXPECT_EQ(held->searchIndex().entryDates().result().size(), 1);
-    EXPECT_FALSE(QFile::exists(SearchIndex::setAsidePath(path)));
-    EXPECT_FALSE(held->searchIndexRebuilding());
-    held->releaseStartup();
-    await(held->startupFinished());
-    ASSERT_TRUE(test::spinUntil([&] { return !held->searchIndexRebuilding(); }, 10000));
-    EXPECT_TRUE(QFile::exists(SearchIndex::setAsidePath(path)));
-    hub = std::move(held);
-    EXPECT_EQ(searchIDs(QStringLiteral("searchable")), QList<QUuid>{id});
-  }
-
-  hub.reset();
-  QFile::remove(SearchIndex::setAsidePath(path));
-  test::damageRootPages(path, test::searchIndexRoots);
-  auto starting = unstartedHub();
-  QSignalSpy rebuildingChanged(starting.get(), &AppServices::searchIndexRebuildingChanged);
-  starting->searchIndex().checkAtOpening();          // as the start-up task does first
-  starting->searchIndex().count().waitForFinished(); // after the check
-  EXPECT_TRUE(starting->searchIndexRebuilding());
-  auto meanwhile = starting->search(QStringLiteral("searchable"));
-  EXPECT_TRUE(meanwhile.isFinished());
-  EXPECT_TRUE(meanwhile.result().isEmpty());
-  await(starting->startupFinished());
-  ASSERT_TRUE(test::spinUntil([&] { return rebuildingChanged.size() >= 2; }, 10000));
-  EXPECT_FALSE(starting->searchIndexRebuilding());
-  EXPECT_TRUE(QFile::exists(SearchIndex::setAsidePath(path)));
-  hub = std::move(starting);
-  EXPECT_EQ(searchIDs(QStringLiteral("searchable")), QList<QUuid>{id});
-
-  // Damage under the running app is met by the next statement.
-  const QUuid later = addItem(QStringLiteral("arrived searchable"));
-  await(hub->reindex(item(later)));
-  test::damageRootPages(path, test::searchIndexRoots, true);
-  EXPECT_TRUE(searchIDs(QStringLiteral("searchable")).isEmpty());
-  ASSERT_TRUE(test::spinUntil([&] { return !hub->searchIndexRebuilding(); }, 10000));
-  QList<QUuid> found = searchIDs(QStringLiteral("searchable"));
-  std::sort(found.begin(), found.end());
-  QList<QUuid> both{id, later};
-  std::sort(both.begin(), both.end());
-  EXPECT_EQ(found, both);
-}
-
-// An index written by another version is emptied at opening and rebuilt once by the start-up
-// task; meanwhile search says it is being rebuilt.
-TEST_F(AppServicesTest, AnIndexOfAnotherVersionIsRebuiltOnceAtStart) {
-  const QUuid id = addItem(QStringLiteral("kept searchable"));
-  await(hub->reindex(item(id)));
-  hub.reset();
-  {
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(qPrintable(root() + "/" + AppServices::searchIndexFileName), &db),
-              SQLITE_OK);
-    sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-  }
-  auto starting = unstartedHub();
-  EXPECT_TRUE(starting->searchIndexRebuilding());
-  EXPECT_TRUE(starting->search(QStringLiteral("searchable")).result().isEmpty());
-  await(starting->startupFinished());
-  ASSERT_TRUE(test::spinUntil([&] { return !starting->searchIndexRebuilding(); }, 10000));
-  hub = std::move(starting);
-  EXPECT_EQ(searchIDs(QStringLiteral("searchable")), QList<QUuid>{id});
-
-  hub.reset();
-  auto again = unstartedHub();
-  again->searchIndex().count().waitForFinished();
-  EXPECT_FALSE(again->searchIndexRebuilding());
-  hub = std::move(again);
-  await(hub->startupFinished());
-  EXPECT_EQ(searchIDs(QStringLiteral("searchable")), QList<QUuid>{id});
-}
 
 TEST_F(AppServicesTest, FailuresOfTheLibraryRootAndOfTheIndexStopConstruction) {
   hub.reset();
@@ -243,13 +102,13 @@ TEST_F(AppServicesTest, AIRunsCutOffByAQuitGoBackToTheirFormerStateAtStart) {
     hub->screenshots().update(id,
                               [](ScreenshotItem &i) { i.setOcrStatus(ProcessingStatus::done); });
   }
-  test::await(hub->enhanceWithAI({catalogued}, false));
+  test::await(hub->ai().enhanceWithAI({catalogued}, false));
   ASSERT_EQ(item(catalogued).aiStatus(), ProcessingStatus::done);
   // An item cut off in an earlier session, never catalogued.
   hub->screenshots().update(earlier,
                             [](ScreenshotItem &i) { i.setAiStatus(ProcessingStatus::running); });
 
-  hub->enhanceWithAI({catalogued}, false);
+  hub->ai().enhanceWithAI({catalogued}, false);
   ASSERT_TRUE(test::spinUntil([&] { return server.requests().size() == 2; }));
   EXPECT_EQ(item(catalogued).aiStatus(), ProcessingStatus::running);
   hub.reset(); // quit during the call
@@ -268,61 +127,14 @@ TEST_F(AppServicesTest, HubWorksOnAStoreInMemory) {
   store = std::make_unique<PersistenceStack>(true);
   makeHub();
   const QUuid id = addItem(QStringLiteral("memory item"));
-  hub->reindexSoon(item(id));
+  hub->searchUpkeep().reindexSoon(item(id));
   EXPECT_EQ(searchIDs(QStringLiteral("memory")), QList<QUuid>{id});
-}
-
-TEST_F(AppServicesTest, NewerFlashGetsItsOwnFullDuration) {
-  EXPECT_EQ(AppServices::flashDuration, std::chrono::milliseconds(3500));
-  const qint64 duration = 1000;
-  hub->setFlashDuration(std::chrono::milliseconds(duration));
-  QSignalSpy changes(hub.get(), &AppServices::transientMessageChanged);
-
-  hub->flash(QStringLiteral("first"));
-  QElapsedTimer sinceFirst;
-  sinceFirst.start();
-  EXPECT_EQ(hub->transientMessage(), QStringLiteral("first"));
-  QTest::qWait(250); // a quarter of the first message's time: the second comes while it shows
-  hub->flash(QStringLiteral("second"));
-  QElapsedTimer sinceSecond;
-  sinceSecond.start();
-  EXPECT_EQ(hub->transientMessageText(), QStringLiteral("second"));
-
-  // Past the first message's deadline the second one still shows (when the machine let the
-  // second come well before the first's end).
-  test::spinUntil([&] { return sinceFirst.elapsed() > duration + 50; }, 5000);
-  if (sinceSecond.elapsed() < duration * 9 / 10) {
-    EXPECT_EQ(hub->transientMessage(), QStringLiteral("second"));
-  }
-  EXPECT_TRUE(test::spinUntil([&] { return !hub->transientMessage().has_value(); }));
-  EXPECT_GE(sinceSecond.elapsed(), duration * 9 / 10);
-  EXPECT_EQ(changes.count(), 3);
-
-  // The same text twice: it stays until a full duration after the second call.
-  hub->flash(QStringLiteral("again"));
-  QTest::qWait(250); // a quarter of its time: the second call comes while it shows
-  hub->flash(QStringLiteral("again"));
-  sinceSecond.restart();
-  EXPECT_TRUE(test::spinUntil([&] { return !hub->transientMessage().has_value(); }));
-  EXPECT_GE(sinceSecond.elapsed(), duration * 9 / 10);
-
-  // Setting the message directly starts no clearing.
-  hub->setTransientMessage(QStringLiteral("sticky"));
-  QTest::qWait(duration + 200); // longer than a flash's time: a clearing would come within this
-  EXPECT_EQ(hub->transientMessage(), QStringLiteral("sticky"));
 }
 
 TEST_F(AppServicesTest, ShareMessagesBecomeTransientMessages) {
   hub->sharing()->onMessage(QStringLiteral("This screenshot could not be found."));
-  EXPECT_EQ(hub->transientMessageText(), QStringLiteral("This screenshot could not be found."));
-}
-
-TEST_F(AppServicesTest, AIStateIsObservable) {
-  QSignalSpy errors(hub.get(), &AppServices::lastAIErrorChanged);
-  EXPECT_FALSE(hub->aiRunning());
-  hub->setProperty("lastAIError", QStringLiteral("The API key was rejected."));
-  EXPECT_EQ(hub->lastAIError(), QStringLiteral("The API key was rejected."));
-  EXPECT_EQ(errors.count(), 1);
+  EXPECT_EQ(hub->banner().transientMessageText(),
+            QStringLiteral("This screenshot could not be found."));
 }
 
 TEST_F(AppServicesTest, ItemsKeepTheOrderAndSkipWhatIsMissing) {
@@ -401,7 +213,7 @@ TEST_F(AppServicesTest, StartupReadsTheWholeLibraryOffTheMainConnection) {
   // No text to recognise at the next start: the recogniser would read its items from here.
   store->database().exec(QStringLiteral("DELETE FROM ProcessingJob"));
   for (const QUuid &id : std::as_const(ids))
-    await(hub->reindex(item(id)));
+    await(hub->searchUpkeep().reindex(item(id)));
   ASSERT_EQ(suggestedStacks(), 0);
 
   qint64 rows = 0;
@@ -427,8 +239,8 @@ TEST_F(AppServicesTest, LegacySampleRecordsGoWithTheirFilesAndIndexEntries) {
   const QUuid kept = addItem(QStringLiteral("legacy kept"), {}, "png", "real-sample-003");
   hub->screenshots().softDelete(deleted);
   const ScreenshotItem aliveItem = item(alive);
-  hub->reindexSoon(aliveItem);
-  hub->reindexSoon(item(kept));
+  hub->searchUpkeep().reindexSoon(aliveItem);
+  hub->searchUpkeep().reindexSoon(item(kept));
   await(hub->thumbnails().thumbnail(alive, aliveItem.thumbnailRelPath));
   ASSERT_TRUE(hub->thumbnails().cached(alive).has_value());
 

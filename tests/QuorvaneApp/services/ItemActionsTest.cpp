@@ -29,21 +29,21 @@ protected:
 TEST_F(ItemActionsTest, InboxAndFavouriteStateFollowTheList) {
   const QUuid a = addItem(QStringLiteral("a"));
   const QUuid b = addItem(QStringLiteral("b"));
-  hub->archive({a, b});
+  hub->itemActions().archive({a, b});
   EXPECT_EQ(item(a).inboxState(), InboxState::archived);
   EXPECT_TRUE(item(b).archiveDate.has_value());
-  hub->moveToInbox({a});
+  hub->itemActions().moveToInbox({a});
   EXPECT_EQ(item(a).inboxState(), InboxState::inbox);
   EXPECT_FALSE(item(a).archiveDate.has_value());
 
   hub->screenshots().setFavorite(a, true);
-  hub->toggleFavorite({a, b}); // mixed: all become favourites
+  hub->itemActions().toggleFavorite({a, b}); // mixed: all become favourites
   EXPECT_TRUE(item(a).isFavorite);
   EXPECT_TRUE(item(b).isFavorite);
-  hub->toggleFavorite({a, b}); // all favourites: all cleared
+  hub->itemActions().toggleFavorite({a, b}); // all favourites: all cleared
   EXPECT_FALSE(item(a).isFavorite);
   EXPECT_FALSE(item(b).isFavorite);
-  hub->toggleFavorite({});
+  hub->itemActions().toggleFavorite({});
   EXPECT_FALSE(item(a).isFavorite);
 }
 
@@ -52,16 +52,16 @@ TEST_F(ItemActionsTest, RecentlyDeletedLeavesTheIndexAndRestoreReturnsIt) {
   const QUuid b = addItem(QStringLiteral("trash two"));
   const QUuid c = addItem(QStringLiteral("trash three"));
   for (const QUuid &id : {a, b, c})
-    hub->reindexSoon(item(id));
+    hub->searchUpkeep().reindexSoon(item(id));
   ASSERT_EQ(searchIDs(QStringLiteral("trash")).size(), 3);
 
   failUpdatesOf(b); // one failed save does not keep its entry in the index
-  hub->moveToRecentlyDeleted({a, b, c});
+  hub->itemActions().moveToRecentlyDeleted({a, b, c});
   EXPECT_TRUE(item(a).deletedDate.has_value());
   EXPECT_FALSE(item(b).deletedDate.has_value());
   EXPECT_TRUE(searchIDs(QStringLiteral("trash")).isEmpty());
 
-  hub->restore({a, c});
+  hub->itemActions().restore({a, c});
   EXPECT_FALSE(item(a).deletedDate.has_value());
   const QList<QUuid> found = searchIDs(QStringLiteral("trash"));
   EXPECT_EQ(QSet<QUuid>(found.begin(), found.end()), (QSet<QUuid>{a, c}));
@@ -72,10 +72,10 @@ TEST_F(ItemActionsTest, PermanentDeleteRemovesRecordThenFilesAndCachedImage) {
   const QUuid plain = addItem(QStringLiteral("gone plain"));
   const ScreenshotItem thumbItem = item(withThumb);
   const ScreenshotItem plainItem = item(plain);
-  hub->reindexSoon(thumbItem);
+  hub->searchUpkeep().reindexSoon(thumbItem);
   await(hub->thumbnails().thumbnail(withThumb, thumbItem.thumbnailRelPath));
 
-  hub->permanentlyDelete({withThumb, plain});
+  hub->itemActions().permanentlyDelete({withThumb, plain});
   EXPECT_FALSE(hub->screenshots().find(withThumb).has_value());
   EXPECT_FALSE(hub->screenshots().find(plain).has_value());
   EXPECT_FALSE(QFile::exists(root() + "/" + thumbItem.managedRelPath));
@@ -89,7 +89,7 @@ TEST_F(ItemActionsTest, PermanentDeleteKeepsFilesWhenTheRecordStays) {
   const QUuid stuck = addItem(QStringLiteral("stuck"));
   const QUuid other = addItem(QStringLiteral("other"));
   failDeletionOf(stuck);
-  hub->permanentlyDelete({stuck, other});
+  hub->itemActions().permanentlyDelete({stuck, other});
   EXPECT_TRUE(hub->screenshots().find(stuck).has_value());
   EXPECT_TRUE(QFile::exists(root() + "/" + item(stuck).managedRelPath));
   EXPECT_FALSE(hub->screenshots().find(other).has_value());
@@ -106,22 +106,24 @@ TEST_F(ItemActionsTest, PermanentDeleteRefusesPathsOutsideTheLibrary) {
     i.managedRelPath = QStringLiteral("../precious.txt");
     i.thumbnailRelPath = QStringLiteral("/etc/hostname");
   });
-  hub->permanentlyDelete({id});
+  hub->itemActions().permanentlyDelete({id});
   EXPECT_FALSE(hub->screenshots().find(id).has_value());
   EXPECT_TRUE(QFile::exists(outside));
-  EXPECT_FALSE(hub->managedPath(QStringLiteral("../precious.txt")).has_value());
-  EXPECT_FALSE(hub->managedPath(QStringLiteral("Originals/../../precious.txt")).has_value());
-  EXPECT_FALSE(hub->managedPath(QString()).has_value());
-  EXPECT_TRUE(hub->managedPath(QStringLiteral("Originals/2026/12/x.png")).has_value());
+  EXPECT_FALSE(hub->itemActions().managedPath(QStringLiteral("../precious.txt")).has_value());
+  EXPECT_FALSE(
+      hub->itemActions().managedPath(QStringLiteral("Originals/../../precious.txt")).has_value());
+  EXPECT_FALSE(hub->itemActions().managedPath(QString()).has_value());
+  EXPECT_TRUE(
+      hub->itemActions().managedPath(QStringLiteral("Originals/2026/12/x.png")).has_value());
 }
 
 TEST_F(ItemActionsTest, EmptyRecentlyDeletedDeletesOnlyDeletedItems) {
   const QUuid alive = addItem(QStringLiteral("alive"));
-  hub->emptyRecentlyDeleted();
+  hub->itemActions().emptyRecentlyDeleted();
   EXPECT_TRUE(hub->screenshots().find(alive).has_value());
   const QUuid deleted = addItem(QStringLiteral("deleted"));
-  hub->moveToRecentlyDeleted({deleted});
-  hub->emptyRecentlyDeleted();
+  hub->itemActions().moveToRecentlyDeleted({deleted});
+  hub->itemActions().emptyRecentlyDeleted();
   EXPECT_FALSE(hub->screenshots().find(deleted).has_value());
   EXPECT_TRUE(hub->screenshots().find(alive).has_value());
 }
@@ -129,21 +131,21 @@ TEST_F(ItemActionsTest, EmptyRecentlyDeletedDeletesOnlyDeletedItems) {
 TEST_F(ItemActionsTest, DaysRemainingCountsWholeDaysLeft) {
   const QDateTime now = QDateTime::currentDateTime();
   ScreenshotItem item;
-  EXPECT_EQ(AppServices::daysRemaining(item, 30, now), 30);
+  EXPECT_EQ(ItemActions::daysRemaining(item, 30, now), 30);
   item.deletedDate = now.addSecs(-5).toUTC();
-  EXPECT_EQ(AppServices::daysRemaining(item, 30, now), 29);
-  EXPECT_EQ(AppServices::daysRemaining(item, 0, now), 0);
+  EXPECT_EQ(ItemActions::daysRemaining(item, 30, now), 29);
+  EXPECT_EQ(ItemActions::daysRemaining(item, 0, now), 0);
   item.deletedDate = now.addDays(-10).toUTC();
-  EXPECT_EQ(AppServices::daysRemaining(item, 30, now.addSecs(1)), 19);
+  EXPECT_EQ(ItemActions::daysRemaining(item, 30, now.addSecs(1)), 19);
   item.deletedDate = now.addDays(-40).toUTC();
-  EXPECT_EQ(AppServices::daysRemaining(item, 30, now), 0);
+  EXPECT_EQ(ItemActions::daysRemaining(item, 30, now), 0);
 }
 
 TEST_F(ItemActionsTest, FormatDurationHasNoHourField) {
   const std::pair<double, const char *> cases[] = {
       {0, "0:00"}, {59.5, "1:00"}, {61, "1:01"}, {3725, "62:05"}, {0.49, "0:00"}};
   for (const auto &[seconds, text] : cases)
-    EXPECT_EQ(AppServices::formatDuration(seconds), QString::fromLatin1(text)) << seconds;
+    EXPECT_EQ(ItemActions::formatDuration(seconds), QString::fromLatin1(text)) << seconds;
 }
 
 TEST_F(ItemActionsTest, VideoFactsOnlyForVideos) {
@@ -151,20 +153,20 @@ TEST_F(ItemActionsTest, VideoFactsOnlyForVideos) {
   video.fileType = QStringLiteral("mov");
   video.width = 1920;
   video.height = 1080;
-  EXPECT_EQ(AppServices::hoverVideoSize(video), QSizeF(1920, 1080));
+  EXPECT_EQ(ItemActions::hoverVideoSize(video), QSizeF(1920, 1080));
   video.width = 0;
-  EXPECT_FALSE(AppServices::hoverVideoSize(video).has_value());
+  EXPECT_FALSE(ItemActions::hoverVideoSize(video).has_value());
   ScreenshotItem image;
   image.fileType = QStringLiteral("png");
   image.width = 10;
   image.height = 10;
-  EXPECT_FALSE(AppServices::hoverVideoSize(image).has_value());
+  EXPECT_FALSE(ItemActions::hoverVideoSize(image).has_value());
 
-  auto none = hub->videoDuration(addItem(QStringLiteral("still")));
+  auto none = hub->itemActions().videoDuration(addItem(QStringLiteral("still")));
   await(none);
   EXPECT_FALSE(none.result().has_value());
   // A file that is no readable movie gives no duration and caches nothing.
-  auto broken = hub->videoDuration(addItem(QStringLiteral("clip"), {}, "mov"));
+  auto broken = hub->itemActions().videoDuration(addItem(QStringLiteral("clip"), {}, "mov"));
   await(broken);
   EXPECT_FALSE(broken.result().has_value());
 }
@@ -174,19 +176,19 @@ TEST_F(ItemActionsTest, ShareNamesAndCandidates) {
   i.originalFilename = QStringLiteral("Capture 1.png");
   i.title = QStringLiteral("Ignored / title");
   i.fileType = QStringLiteral("png");
-  EXPECT_EQ(AppServices::shareFilename(i), QStringLiteral("Capture 1.png"));
+  EXPECT_EQ(ItemActions::shareFilename(i), QStringLiteral("Capture 1.png"));
   i.originalFilename = QStringLiteral("noextension");
   i.title = std::nullopt;
-  EXPECT_EQ(AppServices::shareFilename(i), QStringLiteral("Screenshot.png"));
+  EXPECT_EQ(ItemActions::shareFilename(i), QStringLiteral("Screenshot.png"));
   i.title = QStringLiteral("a/b:c");
-  EXPECT_EQ(AppServices::shareFilename(i), QStringLiteral("a-b-c.png"));
+  EXPECT_EQ(ItemActions::shareFilename(i), QStringLiteral("a-b-c.png"));
   i.title = QStringLiteral("   ");
-  EXPECT_EQ(AppServices::shareFilename(i), QStringLiteral("Screenshot.png"));
+  EXPECT_EQ(ItemActions::shareFilename(i), QStringLiteral("Screenshot.png"));
 
   const QUuid id = addItem(QStringLiteral("shared"));
   hub->screenshots().update(
       id, [](ScreenshotItem &s) { s.originalSourcePath = QStringLiteral("/x/y.png"); });
-  const auto candidates = hub->shareCandidates(hub->items({id}));
+  const auto candidates = hub->itemActions().shareCandidates(hub->items({id}));
   ASSERT_EQ(candidates.size(), 1);
   EXPECT_EQ(candidates[0].managedURL.toLocalFile(), root() + "/" + item(id).managedRelPath);
   EXPECT_EQ(candidates[0].originalPath, QStringLiteral("/x/y.png"));
@@ -196,20 +198,21 @@ TEST_F(ItemActionsTest, ShareNamesAndCandidates) {
 TEST_F(ItemActionsTest, CopyImageAndReveal) {
   const QUuid id = addItem(QStringLiteral("copied"));
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-  hub->copyImage(addItem(QStringLiteral("movie"), {}, "mov"));
+  hub->itemActions().copyImage(addItem(QStringLiteral("movie"), {}, "mov"));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
-  hub->copyImage(id);
+  hub->itemActions().copyImage(id);
   EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(40, 30));
 
-  hub->revealInFinder(id);
+  hub->itemActions().showInFileManager(id);
   ASSERT_EQ(desktop->shown.size(), 1);
   EXPECT_EQ(desktop->shown[0].toLocalFile(), root() + "/" + item(id).managedRelPath);
-  EXPECT_FALSE(hub->transientMessage().has_value());
+  EXPECT_FALSE(hub->banner().transientMessage().has_value());
 
   // Where no file manager answers, the user is told so.
   desktop->fileManagerAnswers = false;
-  hub->revealInFinder(id);
-  EXPECT_EQ(hub->transientMessage(), QStringLiteral("No file manager could show the screenshot."));
+  hub->itemActions().showInFileManager(id);
+  EXPECT_EQ(hub->banner().transientMessage(),
+            QStringLiteral("No file manager could show the screenshot."));
 }
 
 } // namespace

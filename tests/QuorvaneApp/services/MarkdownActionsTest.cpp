@@ -23,7 +23,7 @@ protected:
   }
   // The save dialog answers with this path (none = cancelled) and remembers its suggestion.
   void answerSaveDialog(std::optional<QString> path) {
-    hub->chooseSaveLocation = [this, path](const QString &suggested) {
+    hub->markdown().chooseSaveLocation = [this, path](const QString &suggested) {
       suggestions.append(suggested);
       return QtFuture::makeReadyFuture(path);
     };
@@ -38,7 +38,7 @@ protected:
 TEST_F(MarkdownActionsTest, GenerateStoresMarkdownOrSkipsWithoutText) {
   const QUuid id = addItem(QStringLiteral("Notes"));
   setOCR(id, {QStringLiteral("First line of text"), QStringLiteral("Second line here")});
-  EXPECT_TRUE(hub->generateMarkdown(id, MarkdownMode::exact));
+  EXPECT_TRUE(hub->markdown().generateMarkdown(id, MarkdownMode::exact));
   ScreenshotItem stored = item(id);
   EXPECT_EQ(stored.markdownText, QStringLiteral("First line of text\nSecond line here"));
   EXPECT_EQ(stored.markdownModeRaw, QStringLiteral("exact"));
@@ -47,10 +47,10 @@ TEST_F(MarkdownActionsTest, GenerateStoresMarkdownOrSkipsWithoutText) {
 
   const QUuid video = addItem(QStringLiteral("clip"), {}, "mov");
   setClipboard(QStringLiteral("untouched"));
-  EXPECT_FALSE(hub->generateMarkdown(video, MarkdownMode::clean));
+  EXPECT_FALSE(hub->markdown().generateMarkdown(video, MarkdownMode::clean));
   EXPECT_EQ(item(video).markdownStatus(), ProcessingStatus::skipped);
   EXPECT_FALSE(item(video).markdownText.has_value());
-  hub->copyMarkdown(video);
+  hub->markdown().copyMarkdown(video);
   EXPECT_EQ(clipboard(), QStringLiteral("untouched"));
 }
 
@@ -58,7 +58,7 @@ TEST_F(MarkdownActionsTest, CopyGeneratesInTheDefaultModeWhenNothingExists) {
   setDefaultMode(MarkdownMode::aiReady);
   const QUuid id = addItem(QStringLiteral("Receipt"));
   setOCR(id, {QStringLiteral("Total due today")});
-  hub->copyMarkdown(id);
+  hub->markdown().copyMarkdown(id);
   EXPECT_EQ(item(id).markdownModeRaw, QStringLiteral("aiReady"));
   EXPECT_EQ(clipboard(), *item(id).markdownText);
 }
@@ -66,63 +66,64 @@ TEST_F(MarkdownActionsTest, CopyGeneratesInTheDefaultModeWhenNothingExists) {
 TEST_F(MarkdownActionsTest, SaveAndRevertUserMarkdown) {
   const QUuid id = addItem(QStringLiteral("Edited"));
   setOCR(id, {QStringLiteral("Generated words")});
-  hub->generateMarkdown(id, MarkdownMode::exact);
+  hub->markdown().generateMarkdown(id, MarkdownMode::exact);
 
-  hub->saveUserMarkdown(id, QStringLiteral("handwritten words"));
-  hub->saveUserMarkdown(id, QStringLiteral("handwritten words"));
-  EXPECT_EQ(AppServices::effectiveMarkdown(item(id)), QStringLiteral("handwritten words"));
+  hub->markdown().saveUserMarkdown(id, QStringLiteral("handwritten words"));
+  hub->markdown().saveUserMarkdown(id, QStringLiteral("handwritten words"));
+  EXPECT_EQ(MarkdownActions::effectiveMarkdown(item(id)), QStringLiteral("handwritten words"));
   const QList<TextRevision> revisions = hub->screenshots().revisions(id);
   ASSERT_EQ(revisions.size(), 2);
   EXPECT_EQ(revisions[0].kind, QStringLiteral("markdownEdit"));
   EXPECT_EQ(revisions[1].content, QStringLiteral("handwritten words"));
   EXPECT_EQ(searchIDs(QStringLiteral("handwritten")), QList<QUuid>{id});
-  EXPECT_EQ(hub->searchEntry(item(id)).markdown, QStringLiteral("handwritten words"));
+  EXPECT_EQ(hub->searchUpkeep().searchEntry(item(id)).markdown,
+            QStringLiteral("handwritten words"));
 
   // Generating again keeps the user's text in front.
-  hub->generateMarkdown(id, MarkdownMode::clean);
-  EXPECT_EQ(AppServices::effectiveMarkdown(item(id)), QStringLiteral("handwritten words"));
+  hub->markdown().generateMarkdown(id, MarkdownMode::clean);
+  EXPECT_EQ(MarkdownActions::effectiveMarkdown(item(id)), QStringLiteral("handwritten words"));
 
   // An empty edit is still the effective text.
-  hub->saveUserMarkdown(id, QString());
+  hub->markdown().saveUserMarkdown(id, QString());
   setClipboard(QStringLiteral("before"));
-  hub->copyMarkdown(id);
+  hub->markdown().copyMarkdown(id);
   EXPECT_EQ(clipboard(), QString());
 
-  hub->revertUserMarkdown(id);
+  hub->markdown().revertUserMarkdown(id);
   EXPECT_FALSE(item(id).userEditedMarkdown.has_value());
-  EXPECT_EQ(AppServices::effectiveMarkdown(item(id)), item(id).markdownText);
+  EXPECT_EQ(MarkdownActions::effectiveMarkdown(item(id)), item(id).markdownText);
   EXPECT_EQ(hub->screenshots().revisions(id).size(), 3);
-  EXPECT_EQ(hub->searchEntry(item(id)).markdown, item(id).markdownText.value());
+  EXPECT_EQ(hub->searchUpkeep().searchEntry(item(id)).markdown, item(id).markdownText.value());
 }
 
 TEST_F(MarkdownActionsTest, CopyTextPrefersCleanText) {
   const QUuid id = addItem(QStringLiteral("Text"));
   setOCR(id, {QStringLiteral("raw words")}, QStringLiteral("clean words"));
-  hub->copyText(id);
+  hub->markdown().copyText(id);
   EXPECT_EQ(clipboard(), QStringLiteral("clean words"));
 
   const QUuid emptyClean = addItem(QStringLiteral("Empty"));
   setOCR(emptyClean, {QStringLiteral("raw only")}, QString(""));
   setClipboard(QStringLiteral("kept"));
-  hub->copyText(emptyClean);
-  hub->copyText(addItem(QStringLiteral("no text")));
+  hub->markdown().copyText(emptyClean);
+  hub->markdown().copyText(addItem(QStringLiteral("no text")));
   EXPECT_EQ(clipboard(), QStringLiteral("kept"));
 }
 
 TEST_F(MarkdownActionsTest, ExportWritesTheTextReadAfterTheDialog) {
   const QUuid id = addItem(QStringLiteral("Plan: 10/12"));
-  hub->saveUserMarkdown(id, QStringLiteral("old text"));
+  hub->markdown().saveUserMarkdown(id, QStringLiteral("old text"));
   const QString target = temp.path("out/plan.md");
   QDir().mkpath(temp.path("out"));
 
   // The dialog is answered later; an edit made meanwhile is what gets written.
   QPromise<std::optional<QString>> answer;
-  hub->chooseSaveLocation = [&](const QString &suggested) {
+  hub->markdown().chooseSaveLocation = [&](const QString &suggested) {
     suggestions.append(suggested);
     return answer.future();
   };
-  auto written = hub->exportMarkdown(id);
-  hub->saveUserMarkdown(id, QStringLiteral("new text"));
+  auto written = hub->markdown().exportMarkdown(id);
+  hub->markdown().saveUserMarkdown(id, QStringLiteral("new text"));
   answer.start();
   answer.addResult(std::optional<QString>(target));
   answer.finish();
@@ -134,12 +135,12 @@ TEST_F(MarkdownActionsTest, ExportWritesTheTextReadAfterTheDialog) {
   // Cancelled: nothing written. No Markdown at all: no dialog.
   answerSaveDialog(std::nullopt);
   QFile::remove(target);
-  auto cancelled = hub->exportMarkdown(id);
+  auto cancelled = hub->markdown().exportMarkdown(id);
   await(cancelled);
   EXPECT_FALSE(cancelled.result());
   EXPECT_FALSE(QFile::exists(target));
   suggestions.clear();
-  auto nothing = hub->exportMarkdown(addItem(QStringLiteral("bare")));
+  auto nothing = hub->markdown().exportMarkdown(addItem(QStringLiteral("bare")));
   await(nothing);
   EXPECT_FALSE(nothing.result());
   EXPECT_TRUE(suggestions.isEmpty());
@@ -151,12 +152,12 @@ TEST_F(MarkdownActionsTest, ManualStackOrdersByCaptureAndNeedsTwoItems) {
   const QUuid early = addItem(QStringLiteral("early"), base);
   const QUuid middle = addItem(QStringLiteral("middle"), base.addSecs(2 * 60));
 
-  EXPECT_FALSE(hub->createManualStack({late}).has_value());
-  const auto stack = hub->createManualStack({late, early, middle});
+  EXPECT_FALSE(hub->markdown().createManualStack({late}).has_value());
+  const auto stack = hub->markdown().createManualStack({late, early, middle});
   ASSERT_TRUE(stack.has_value());
   EXPECT_EQ(stack->sourceType, QStringLiteral("manual"));
   EXPECT_EQ(stack->state, QStringLiteral("accepted"));
-  EXPECT_EQ(stack->title, AppServices::manualStackTitle(base));
+  EXPECT_EQ(stack->title, MarkdownActions::manualStackTitle(base));
   EXPECT_TRUE(stack->title.startsWith(QStringLiteral("Stack \u00B7 ")));
   QList<QUuid> order;
   for (const ScreenshotItem &member : hub->stacks().orderedMembers(stack->id))
@@ -172,11 +173,11 @@ TEST_F(MarkdownActionsTest, CombinedMarkdownJoinsMembersAndIsStored) {
   const QUuid third = addItem(QStringLiteral("three"), base.addSecs(120));
   setOCR(first, {QStringLiteral("Alpha paragraph line"), QStringLiteral("Shared seam line text")});
   setOCR(second, {QStringLiteral("Shared seam line text"), QStringLiteral("Beta paragraph line")});
-  hub->saveUserMarkdown(third, QStringLiteral("User written part"));
-  const auto stack = hub->createManualStack({first, second, third});
+  hub->markdown().saveUserMarkdown(third, QStringLiteral("User written part"));
+  const auto stack = hub->markdown().createManualStack({first, second, third});
   ASSERT_TRUE(stack.has_value());
 
-  const auto combined = hub->generateCombinedMarkdown(stack->id);
+  const auto combined = hub->markdown().generateCombinedMarkdown(stack->id);
   ASSERT_TRUE(combined.has_value());
   const QString firstPart = item(first).markdownText.value();
   const QString secondPart = item(second).markdownText.value();
@@ -192,22 +193,22 @@ TEST_F(MarkdownActionsTest, CombinedMarkdownJoinsMembersAndIsStored) {
 
   // Copying uses the stored text.
   hub->stacks().setCombinedMarkdown(stack->id, QStringLiteral("stored text"));
-  hub->copyCombinedMarkdown(stack->id);
+  hub->markdown().copyCombinedMarkdown(stack->id);
   EXPECT_EQ(clipboard(), QStringLiteral("stored text"));
 }
 
 TEST_F(MarkdownActionsTest, StackWithoutTextGivesNothingToCopyOrExport) {
   const QUuid a = addItem(QStringLiteral("a"));
   const QUuid b = addItem(QStringLiteral("b"));
-  const auto stack = hub->createManualStack({a, b});
+  const auto stack = hub->markdown().createManualStack({a, b});
   ASSERT_TRUE(stack.has_value());
-  EXPECT_FALSE(hub->generateCombinedMarkdown(stack->id).has_value());
+  EXPECT_FALSE(hub->markdown().generateCombinedMarkdown(stack->id).has_value());
   EXPECT_FALSE(hub->stacks().find(stack->id)->combinedMarkdown.has_value());
   setClipboard(QStringLiteral("kept"));
-  hub->copyCombinedMarkdown(stack->id);
+  hub->markdown().copyCombinedMarkdown(stack->id);
   EXPECT_EQ(clipboard(), QStringLiteral("kept"));
   answerSaveDialog(temp.path("never.md"));
-  auto exported = hub->exportCombinedMarkdown(stack->id);
+  auto exported = hub->markdown().exportCombinedMarkdown(stack->id);
   await(exported);
   EXPECT_FALSE(exported.result());
   EXPECT_TRUE(suggestions.isEmpty());
@@ -216,13 +217,13 @@ TEST_F(MarkdownActionsTest, StackWithoutTextGivesNothingToCopyOrExport) {
 TEST_F(MarkdownActionsTest, StackExportKeepsColonsItemExportDoesNot) {
   const QUuid a = addItem(QStringLiteral("a"));
   const QUuid b = addItem(QStringLiteral("b"));
-  hub->saveUserMarkdown(a, QStringLiteral("part a"));
-  const auto stack = hub->createManualStack({a, b});
+  hub->markdown().saveUserMarkdown(a, QStringLiteral("part a"));
+  const auto stack = hub->markdown().createManualStack({a, b});
   ASSERT_TRUE(stack.has_value());
   hub->stacks().rename(stack->id, QStringLiteral("Meeting 10:15/notes"));
   const QString target = temp.path("stack.md");
   answerSaveDialog(target);
-  auto exported = hub->exportCombinedMarkdown(stack->id);
+  auto exported = hub->markdown().exportCombinedMarkdown(stack->id);
   await(exported);
   EXPECT_TRUE(exported.result());
   EXPECT_EQ(suggestions, QStringList{QStringLiteral("Meeting 10:15-notes.md")});
@@ -230,7 +231,7 @@ TEST_F(MarkdownActionsTest, StackExportKeepsColonsItemExportDoesNot) {
 
   ScreenshotItem sameTitle;
   sameTitle.title = QStringLiteral("Meeting 10:15/notes");
-  EXPECT_EQ(AppServices::exportFilename(sameTitle), QStringLiteral("Meeting 10-15-notes.md"));
+  EXPECT_EQ(MarkdownActions::exportFilename(sameTitle), QStringLiteral("Meeting 10-15-notes.md"));
 }
 
 } // namespace

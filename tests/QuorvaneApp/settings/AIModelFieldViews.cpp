@@ -60,7 +60,7 @@ TEST_F(AIModelFieldViewsTest, ARefusedModelStaysTyped) {
   QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
   for (const char c : std::string_view("claude-typed"))
     QTest::keyClick(window.get(), c);
-  hub->setTransientMessage(std::nullopt);
+  hub->banner().setTransientMessage(std::nullopt);
   {
     test::ReadOnlyStore readOnly(*store);
     QTest::keyClick(window.get(), Qt::Key_Return);
@@ -68,8 +68,9 @@ TEST_F(AIModelFieldViewsTest, ARefusedModelStaysTyped) {
   ASSERT_TRUE(drawn());
   EXPECT_EQ(field->property("text").toString(), "claude-typed");
   EXPECT_EQ(ai->property("model").toString(), "claude-stored");
-  EXPECT_TRUE(hub->transientMessageText().startsWith("The AI settings could not be saved: "))
-      << hub->transientMessageText().toStdString();
+  EXPECT_TRUE(
+      hub->banner().transientMessageText().startsWith("The AI settings could not be saved: "))
+      << hub->banner().transientMessageText().toStdString();
 
   // Another control redraws every value; the typed model stays.
   QMetaObject::invokeMethod(ai, "setProcessAutomatically", Q_ARG(bool, true));

@@ -206,9 +206,9 @@ TEST_F(AISettingsModelTest, ARefusedSaveIsToldAndTheControlShowsWhatIsStored) {
   EXPECT_EQ(model->monthlyLimit(), before.ai.monthlyLimit);
   EXPECT_EQ(document(), before);
   EXPECT_EQ(changed.count(), 0);
-  EXPECT_TRUE(hub->transientMessageText().startsWith(
+  EXPECT_TRUE(hub->banner().transientMessageText().startsWith(
       QStringLiteral("The AI settings could not be saved: ")))
-      << hub->transientMessageText().toStdString();
+      << hub->banner().transientMessageText().toStdString();
 }
 
 // The model field keeps a model the store refused, for another try, while the stored value
@@ -226,7 +226,8 @@ TEST_F(AISettingsModelTest, ARefusedModelStaysInTheField) {
   EXPECT_EQ(model->modelDraft(), "claude-typed");
   EXPECT_EQ(model->model(), "claude-stored");
   EXPECT_EQ(document().ai.model, "claude-stored");
-  EXPECT_TRUE(hub->transientMessageText().startsWith("The AI settings could not be saved: "));
+  EXPECT_TRUE(
+      hub->banner().transientMessageText().startsWith("The AI settings could not be saved: "));
 
   // Another control's change redraws the values; the typed model is not overwritten.
   model->setProcessAutomatically(true);

@@ -105,14 +105,14 @@ TEST_F(ShareModelsTest, ShareMenuOverMissingFilesIsADisabledEntryAndSaysNothing)
   EXPECT_EQ(disabled.value("label").toString(), "Share");
   EXPECT_FALSE(disabled.value("enabled", true).toBool());
   EXPECT_TRUE(childNames(disabled).isEmpty());
-  EXPECT_TRUE(hub->transientMessageText().isEmpty());
+  EXPECT_TRUE(hub->banner().transientMessageText().isEmpty());
 
   const QUuid c = addItem("C");
   EXPECT_EQ(childNames(ShareMenu::entry(*hub, {c})),
             (QStringList{"Copy", "Email\u2026", "Open With\u2026", "Show in File Manager",
                          "Save Copies To\u2026"}));
   EXPECT_TRUE(ShareMenu::entry(*hub, {a, c}).value("enabled", true).toBool());
-  EXPECT_TRUE(hub->transientMessageText().isEmpty());
+  EXPECT_TRUE(hub->banner().transientMessageText().isEmpty());
 }
 
 TEST_F(ShareModelsTest, ContextMenuCarriesTheShareSubmenuForItsTargets) {
@@ -142,7 +142,7 @@ TEST_F(ShareModelsTest, ContextMenuCarriesTheShareSubmenuForItsTargets) {
   const QVariantMap disabled = shareEntry(lost);
   EXPECT_EQ(disabled.value("label").toString(), "Share");
   EXPECT_FALSE(disabled.value("enabled", true).toBool());
-  EXPECT_TRUE(hub->transientMessageText().isEmpty());
+  EXPECT_TRUE(hub->banner().transientMessageText().isEmpty());
 }
 
 TEST_F(ShareModelsTest, ShareMenuTargetsShareStagedCopies) {
@@ -152,7 +152,7 @@ TEST_F(ShareModelsTest, ShareMenuTargetsShareStagedCopies) {
   ASSERT_TRUE(spinUntil([&] { return !desktop->shown.isEmpty(); }, 10000));
   ASSERT_EQ(desktop->shown.size(), 1);
   EXPECT_FALSE(desktop->shown.first().toLocalFile().startsWith(root()));
-  EXPECT_EQ(hub->transientMessageText(), ScreenshotShareService::kPartlyMissing());
+  EXPECT_EQ(hub->banner().transientMessageText(), ScreenshotShareService::kPartlyMissing());
 
   // Save Copies To… asks for the folder; a cancelled question copies nothing.
   const QString folder = temp.path("Chosen");
@@ -214,7 +214,7 @@ TEST_F(ShareModelsTest, ShareCommandOpensThePickerNearTheTopOfTheFullWindow) {
   picker.dismiss();
   EXPECT_FALSE(picker.isOpen());
   EXPECT_FALSE(hub->sharing()->currentPicker());
-  EXPECT_TRUE(hub->transientMessageText().isEmpty());
+  EXPECT_TRUE(hub->banner().transientMessageText().isEmpty());
 }
 
 TEST_F(ShareModelsTest, SaveCopiesFromThePickerAsksForAFolder) {
@@ -227,8 +227,8 @@ TEST_F(ShareModelsTest, SaveCopiesFromThePickerAsksForAFolder) {
     return question->future();
   };
   const QUuid a = addItem("A");
-  ASSERT_TRUE(hub->sharing()->presentPicker(hub->shareCandidates(hub->items({a})), &window,
-                                            QRectF(), Qt::BottomEdge));
+  ASSERT_TRUE(hub->sharing()->presentPicker(hub->itemActions().shareCandidates(hub->items({a})),
+                                            &window, QRectF(), Qt::BottomEdge));
   picker.choose(int(Target::saveCopies));
   ASSERT_TRUE(question);
   EXPECT_FALSE(picker.isOpen()); // hidden while the dialog asks
@@ -241,13 +241,13 @@ TEST_F(ShareModelsTest, SaveCopiesFromThePickerAsksForAFolder) {
   EXPECT_FALSE(hub->sharing()->currentPicker());
 
   // Cancelling the folder dialog dismisses the picker without a word.
-  ASSERT_TRUE(hub->sharing()->presentPicker(hub->shareCandidates(hub->items({a})), &window,
-                                            QRectF(), Qt::BottomEdge));
+  ASSERT_TRUE(hub->sharing()->presentPicker(hub->itemActions().shareCandidates(hub->items({a})),
+                                            &window, QRectF(), Qt::BottomEdge));
   picker.choose(int(Target::saveCopies));
   question->addResult(std::optional<QString>());
   question->finish();
   EXPECT_TRUE(spinUntil([&] { return !hub->sharing()->currentPicker(); }, 5000));
-  EXPECT_TRUE(hub->transientMessageText().isEmpty());
+  EXPECT_TRUE(hub->banner().transientMessageText().isEmpty());
 }
 
 } // namespace

@@ -215,22 +215,22 @@ TEST_F(ShareViewsTest, PickerOpensAtItsAnchorAndEscapeDismissesIt) {
   QTest::keyClick(window.get(), Qt::Key_Escape);
   EXPECT_TRUE(test::spinUntil([&] { return !hub->sharing()->currentPicker(); }, 5000));
   EXPECT_FALSE(pickerOpen());
-  EXPECT_TRUE(hub->transientMessageText().isEmpty());
+  EXPECT_TRUE(hub->banner().transientMessageText().isEmpty());
 
   // A click outside dismisses it as well.
   click(button);
   ASSERT_TRUE(test::spinUntil([&] { return pickerOpen(); }, 5000));
   QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(20, 20));
   EXPECT_TRUE(test::spinUntil([&] { return !hub->sharing()->currentPicker(); }, 5000));
-  EXPECT_TRUE(hub->transientMessageText().isEmpty());
+  EXPECT_TRUE(hub->banner().transientMessageText().isEmpty());
 }
 
 TEST_F(ShareViewsTest, ChosenCopyHandsOverStagedFilesOnly) {
   const QUuid a = addItem("Alpha");
   app.setSelectedIDs({a}, a);
   // The share command's picker: no control, so it hangs from the top of the window.
-  ASSERT_TRUE(hub->sharing()->presentPicker(hub->shareCandidates(hub->items({a})), window.get(),
-                                            QRectF(), app.shareEdge()));
+  ASSERT_TRUE(hub->sharing()->presentPicker(hub->itemActions().shareCandidates(hub->items({a})),
+                                            window.get(), QRectF(), app.shareEdge()));
   ASSERT_TRUE(test::spinUntil([&] { return pickerOpen(); }, 5000));
   ASSERT_TRUE(test::frameDrawn(*window)) << "the picker laid out";
   const auto pickerRect = [&] {
@@ -285,14 +285,15 @@ TEST_F(ShareViewsTest, ButtonsAreDisabledWithoutASelection) {
 
 TEST_F(ShareViewsTest, BannerWrapsALongMessage) {
   EXPECT_TRUE(named("transientMessageBanner").isEmpty());
-  hub->flash(QStringLiteral("Short note"));
+  hub->banner().flash(QStringLiteral("Short note"));
   ASSERT_TRUE(test::spinUntil([&] { return !named("transientMessageText").isEmpty(); }));
   QQuickItem *text = named("transientMessageText").value(0);
   EXPECT_TRUE(test::spinUntil([&] { return text->property("lineCount").toInt() == 1; }))
       << text->property("lineCount").toInt();
-  hub->flash(QStringLiteral("Some selected screenshots couldn't be found and were left out. "
-                            "The others were shared; the missing ones may have been moved or "
-                            "deleted outside the library."));
+  hub->banner().flash(
+      QStringLiteral("Some selected screenshots couldn't be found and were left out. "
+                     "The others were shared; the missing ones may have been moved or "
+                     "deleted outside the library."));
   ASSERT_TRUE(test::spinUntil([&] {
     return !named("transientMessageBanner").isEmpty() && text->property("lineCount").toInt() > 1;
   }));
@@ -310,21 +311,22 @@ TEST_F(ShareViewsTest, BannerWrapsALongMessage) {
 TEST_F(ShareViewsTest, ASecondMessageStaysItsFullTime) {
   using namespace std::chrono_literals;
   const auto duration = 600ms;
-  hub->setFlashDuration(duration);
+  hub->banner().setFlashDuration(duration);
   QElapsedTimer first;
   first.start();
-  hub->flash(QStringLiteral("First"));
+  hub->banner().flash(QStringLiteral("First"));
   test::spinFor(300); // half the first message's time: the second comes while it shows
   QElapsedTimer second;
   second.start();
-  hub->flash(QStringLiteral("Second"));
+  hub->banner().flash(QStringLiteral("Second"));
   // Past the first message's end: the second is still shown while its own time runs.
   test::spinUntil([&] { return first.elapsed() > duration.count() + 100; }, 5000);
   if (second.elapsed() < duration.count() - 50) {
-    EXPECT_EQ(hub->transientMessageText(), "Second");
+    EXPECT_EQ(hub->banner().transientMessageText(), "Second");
     EXPECT_EQ(named("transientMessageBanner").size(), 1);
   }
-  EXPECT_TRUE(test::spinUntil([&] { return hub->transientMessageText().isEmpty(); }, 5000));
+  EXPECT_TRUE(
+      test::spinUntil([&] { return hub->banner().transientMessageText().isEmpty(); }, 5000));
   EXPECT_GE(second.elapsed(), duration.count() - 20);
   EXPECT_TRUE(test::spinUntil([&] { return named("transientMessageBanner").isEmpty(); }));
 }

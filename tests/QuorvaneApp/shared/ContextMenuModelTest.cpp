@@ -148,11 +148,11 @@ TEST_F(ServicesBrowsingTest, EnhanceWithAIShowsAndRunsOnceAIIsSetUp) {
   repo->saveOCRResult(a, text);
   EXPECT_TRUE(test::spinUntil(
       [&] { return keys(aiMenu.entries(uuidString(a))).contains("enhanceWithAI"); }));
-  QSignalSpy running(hub.get(), &AppServices::aiRunningChanged);
+  QSignalSpy running(&hub->aiActivity(), &AIActivity::aiRunningChanged);
   aiMenu.trigger(uuidString(a), "enhanceWithAI");
   EXPECT_TRUE(test::spinUntil([&] { return repo->find(a)->aiStatus() == ProcessingStatus::done; }))
       << toString(repo->find(a)->aiStatus()).toStdString() << " "
-      << hub->lastAIError().value_or(QString()).toStdString();
+      << hub->aiActivity().lastAIError().value_or(QString()).toStdString();
   EXPECT_GE(running.count(), 2); // the run started and ended
 }
 
@@ -210,12 +210,12 @@ TEST_F(ServicesBrowsingTest, RefusedFilingIsTold) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.key);
-    hub->setTransientMessage(std::nullopt);
+    hub->banner().setTransientMessage(std::nullopt);
     {
       test::ReadOnlyStore readOnly(*store);
       menu.trigger(uuidString(a), QString::fromUtf8(c.key), c.argument);
     }
-    const QString message = hub->transientMessageText();
+    const QString message = hub->banner().transientMessageText();
     EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.sentence))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("readonly"))) << message.toStdString();
   }

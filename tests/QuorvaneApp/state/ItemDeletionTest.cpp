@@ -35,7 +35,7 @@ protected:
     b = addItem(QStringLiteral("Invoice"));
     model.setSelectionMode(true);
     model.setSelectedIDs({a, b}, a);
-    hub->setTransientMessage(std::nullopt);
+    hub->banner().setTransientMessage(std::nullopt);
   }
   bool settled() {
     return test::spinUntil([this] { return !hub->userWrites().waiting(); }, 15000);
@@ -62,7 +62,7 @@ TEST_P(ItemDeletionTest, AFailedDeleteKeepsTheSelection) {
   EXPECT_EQ(model.primarySelectedID(), a);
   EXPECT_FALSE(deleted(a));
   EXPECT_FALSE(deleted(b));
-  const QString message = hub->transientMessageText();
+  const QString message = hub->banner().transientMessageText();
   EXPECT_TRUE(message.startsWith(QStringLiteral("The screenshot could not be deleted")))
       << message.toStdString();
 }
@@ -76,7 +76,7 @@ TEST_P(ItemDeletionTest, ADeleteThatWaitedDeselectsOnceTheItemsWent) {
     EXPECT_EQ(model.selectedIDs(), before);
   }
   ASSERT_TRUE(settled());
-  EXPECT_FALSE(hub->transientMessage().has_value());
+  EXPECT_FALSE(hub->banner().transientMessage().has_value());
   EXPECT_TRUE(deleted(a));
   EXPECT_FALSE(model.selectedIDs().contains(a));
   EXPECT_FALSE(model.primarySelectedID() == a);

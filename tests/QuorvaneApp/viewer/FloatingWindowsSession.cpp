@@ -8,7 +8,7 @@
 #include "QuorvaneApp/shared/HoverPreviewController.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
-#include "QuorvaneApp/tray/MenuBarController.h"
+#include "QuorvaneApp/tray/TrayController.h"
 #include "QuorvaneApp/viewer/ViewerModel.h"
 
 #include "FrameWait.h"
@@ -200,7 +200,7 @@ struct ScreenTray : TrayIcon {
 TEST_F(FloatingWindowsSession, ThePopoverClosesOnEscAndOnAClickElsewhere) {
   addPicture(QStringLiteral("Meeting notes"));
   addPicture(QStringLiteral("Release checklist"));
-  MenuBarController tray([] { return std::make_unique<ScreenTray>(); });
+  TrayController tray([] { return std::make_unique<ScreenTray>(); });
   tray.setContentFactory([this] { return create("tray/MenuPanel.qml"); });
   tray.installIfNeeded();
 

@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <!-- A few German texts, enough to show that a translation reaches QML, C++, plural forms, the
-     libraries' messages and the command line. -->
+     libraries' messages, the command line, the status row, banners and import failures. -->
 <context>
     <name>ProvenanceBadge</name>
     <message>
@@ -47,6 +47,10 @@
         <source>The library store could not be opened</source>
         <translation>Die Mediathek konnte nicht geöffnet werden</translation>
     </message>
+    <message>
+        <source>The record no longer exists</source>
+        <translation>Der Eintrag existiert nicht mehr</translation>
+    </message>
 </context>
 <context>
     <name>SystemCategories</name>
@@ -89,6 +93,39 @@
     <message>
         <source>The recognition language &quot;%1&quot; is not supported.</source>
         <translation>Die Erkennungssprache „%1“ wird nicht unterstützt.</translation>
+    </message>
+</context>
+<context>
+    <name>quorvane::ImportCoordinator</name>
+    <message>
+        <source>Imported %1</source>
+        <translation>%1 importiert</translation>
+    </message>
+    <message>
+        <source>Skipped duplicate %1</source>
+        <translation>Doppelt, übersprungen: %1</translation>
+    </message>
+    <message>
+        <source>Import problem: %1</source>
+        <translation>Importproblem: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ImportReason</name>
+    <message>
+        <source>The file never finished being written.</source>
+        <translation>Die Datei wurde nie fertig geschrieben.</translation>
+    </message>
+</context>
+<context>
+    <name>quorvane::ItemActions</name>
+    <message>
+        <source>The screenshot could not be archived: %1</source>
+        <translation>Das Bildschirmfoto konnte nicht archiviert werden: %1</translation>
+    </message>
+    <message>
+        <source>No file manager could show the screenshot.</source>
+        <translation>Kein Dateimanager konnte das Bildschirmfoto zeigen.</translation>
     </message>
 </context>
 </TS>

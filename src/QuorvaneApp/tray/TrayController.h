@@ -22,7 +22,7 @@ class AppPreferences;
 // the tray tells where that is, else centred on the screen. The popover grabs the keyboard
 // and the pointer while open, as a menu does, so Esc and an outside click reach it even when
 // the window manager never gives it the focus. Main thread only.
-class MenuBarController : public QObject {
+class TrayController : public QObject {
   Q_OBJECT
 
 public:
@@ -32,8 +32,8 @@ public:
   // A click on the icon right after the popover closed by losing focus is the same click.
   static constexpr std::chrono::milliseconds reopenGuard{250};
 
-  explicit MenuBarController(TrayFactory tray, QObject *parent = nullptr);
-  ~MenuBarController() override;
+  explicit TrayController(TrayFactory tray, QObject *parent = nullptr);
+  ~TrayController() override;
 
   // Whether the application installs a tray icon at all.
   static bool shouldInstall(bool storeOpened, bool trayAvailable) {

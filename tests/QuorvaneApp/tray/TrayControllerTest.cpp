@@ -1,4 +1,4 @@
-#include "QuorvaneApp/tray/MenuBarController.h"
+#include "QuorvaneApp/tray/TrayController.h"
 #include "QuorvaneApp/shared/ItemListModel.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppPreferences.h"
@@ -29,16 +29,15 @@ struct FakeTray : TrayIcon {
 
 class MenuBarTest : public ::testing::Test {
 protected:
-  std::unique_ptr<MenuBarController> controller(bool trayExists = true) {
-    auto made =
-        std::make_unique<MenuBarController>([this, trayExists]() -> std::unique_ptr<TrayIcon> {
-          if (!trayExists)
-            return nullptr;
-          ++created;
-          auto tray = std::make_unique<FakeTray>(alive, trayGeometry);
-          last = tray.get();
-          return tray;
-        });
+  std::unique_ptr<TrayController> controller(bool trayExists = true) {
+    auto made = std::make_unique<TrayController>([this, trayExists]() -> std::unique_ptr<TrayIcon> {
+      if (!trayExists)
+        return nullptr;
+      ++created;
+      auto tray = std::make_unique<FakeTray>(alive, trayGeometry);
+      last = tray.get();
+      return tray;
+    });
     made->setContentFactory([this] {
       auto *window = new QWindow;
       window->setFlags(Qt::Popup | Qt::FramelessWindowHint); // as the popover's own
@@ -85,9 +84,9 @@ TEST_F(MenuBarTest, OneIconThatFollowsThePreference) {
 }
 
 TEST_F(MenuBarTest, NoStoreOrNoTrayMeansNoIcon) {
-  EXPECT_TRUE(MenuBarController::shouldInstall(true, true));
-  EXPECT_FALSE(MenuBarController::shouldInstall(false, true)) << "the store failed to open";
-  EXPECT_FALSE(MenuBarController::shouldInstall(true, false)) << "no tray on this desktop";
+  EXPECT_TRUE(TrayController::shouldInstall(true, true));
+  EXPECT_FALSE(TrayController::shouldInstall(false, true)) << "the store failed to open";
+  EXPECT_FALSE(TrayController::shouldInstall(true, false)) << "no tray on this desktop";
   auto tray = controller(false);
   tray->installIfNeeded();
   EXPECT_FALSE(tray->installed());
@@ -238,7 +237,7 @@ TEST_F(MenuPanelModelTest, RecentRowsCountArchivedItemsButTheInboxDoesNot) {
   addItem(std::nullopt, now.addSecs(-300));
   const QUuid archived = addItem(QStringLiteral("archived"), now.addSecs(-10));
   addItem(QStringLiteral("middle"), now.addSecs(-100));
-  hub->archive({archived});
+  hub->itemActions().archive({archived});
 
   MenuPanelModel panel;
   panel.wiring().setServices(hub.get());

@@ -1,4 +1,4 @@
-#include "QuorvaneApp/tray/MenuBarController.h"
+#include "QuorvaneApp/tray/TrayController.h"
 
 #include "QuorvaneApp/state/AppPreferences.h"
 #include "QuorvaneApp/tray/PopoverPlacement.h"
@@ -13,15 +13,15 @@
 
 namespace quorvane {
 
-MenuBarController::MenuBarController(TrayFactory tray, QObject *parent)
+TrayController::TrayController(TrayFactory tray, QObject *parent)
     : QObject(parent), makeTray_(std::move(tray)) {}
 
-MenuBarController::~MenuBarController() {
+TrayController::~TrayController() {
   closePopover();
   tray_.reset();
 }
 
-void MenuBarController::follow(AppPreferences &preferences) {
+void TrayController::follow(AppPreferences &preferences) {
   const auto apply = [this, &preferences] {
     if (preferences.showMenuBarIcon())
       installIfNeeded();
@@ -32,7 +32,7 @@ void MenuBarController::follow(AppPreferences &preferences) {
   apply();
 }
 
-void MenuBarController::installIfNeeded() {
+void TrayController::installIfNeeded() {
   if (tray_ || !makeTray_)
     return;
   tray_ = makeTray_();
@@ -40,12 +40,12 @@ void MenuBarController::installIfNeeded() {
     tray_->onActivated = [this] { toggle(); };
 }
 
-void MenuBarController::removeItem() {
+void TrayController::removeItem() {
   closePopover();
   tray_.reset();
 }
 
-void MenuBarController::closePopover() {
+void TrayController::closePopover() {
   if (!popover_)
     return;
   QWindow *window = popover_;
@@ -60,14 +60,14 @@ void MenuBarController::closePopover() {
   window->deleteLater();
 }
 
-void MenuBarController::handleFocusLoss() {
+void TrayController::handleFocusLoss() {
   if (!popover_)
     return;
   closedByFocus_.start();
   closePopover();
 }
 
-void MenuBarController::toggle() {
+void TrayController::toggle() {
   if (!tray_)
     return;
   if (popoverShown()) {
@@ -118,7 +118,7 @@ void MenuBarController::toggle() {
   emit popoverOpened(window);
 }
 
-void MenuBarController::grabInput() {
+void TrayController::grabInput() {
   if (!popover_ || grabbed_ || !popover_->isExposed())
     return;
   const bool keyboard = popover_->setKeyboardGrabEnabled(true);
@@ -131,16 +131,16 @@ void MenuBarController::grabInput() {
     popover_->setKeyboardGrabEnabled(false);
   // Another client (the tray's own click) may hold a grab for a moment: try again shortly.
   if (++grabTries_ < 20)
-    QTimer::singleShot(50, this, &MenuBarController::grabInput);
+    QTimer::singleShot(50, this, &TrayController::grabInput);
 }
 
-bool MenuBarController::eventFilter(QObject *watched, QEvent *event) {
+bool TrayController::eventFilter(QObject *watched, QEvent *event) {
   if (!popover_)
     return false;
   switch (event->type()) {
   case QEvent::Expose:
     if (watched == popover_)
-      QTimer::singleShot(0, this, &MenuBarController::grabInput);
+      QTimer::singleShot(0, this, &TrayController::grabInput);
     break;
   case QEvent::KeyPress:
     // Grabbed keys go to the application's focus window when it has one, else to the popover.

@@ -1,5 +1,9 @@
-// What a drag of an item carries and what a project card accepts (members of AppServices).
+// What a drag of an item carries and what a project card accepts (ItemDrag).
+#include "QuorvaneApp/services/ItemDrag.h"
+
+#include "PersistenceKit/OrganizationRepository.h"
 #include "QuorvaneApp/services/AppServices.h"
+#include "QuorvaneApp/services/SearchIndexUpkeep.h"
 
 #include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/FileNames.h"
@@ -18,15 +22,40 @@
 
 namespace quorvane {
 
-QString AppServices::dragsFolder() const {
+ItemDrag::ItemDrag(AppServices &hub, Banner &banner, SearchIndexUpkeep &index,
+                   OrganizationRepository &organization, QString cachesRoot, QObject *parent)
+    : QObject(parent), hub_(hub), banner_(&banner), index_(&index), organization_(&organization),
+      cachesRoot_(std::move(cachesRoot)) {
+  dragCopies_.setMaxThreadCount(1);
+  // Copies made for drags of an earlier run are of no use now.
+  dragCopies_.start([folder = dragsFolder()] { QDir(folder).removeRecursively(); });
+}
+
+ItemDrag::~ItemDrag() {
+  dragCopies_.waitForDone();
+}
+
+QList<ScreenshotItem> ItemDrag::items(const QList<QUuid> &ids) const {
+  return hub_.items(ids);
+}
+
+std::optional<QString> ItemDrag::managedPath(const QString &relPath) const {
+  return hub_.itemActions().managedPath(relPath);
+}
+
+void ItemDrag::reindexSoon(const ScreenshotItem &item) {
+  index_->reindexSoon(item);
+}
+
+QString ItemDrag::dragsFolder() const {
   return cachesRoot_ + QLatin1Char('/') + dragsFolderName;
 }
 
-QString AppServices::dragFilename(const ScreenshotItem &item) {
+QString ItemDrag::dragFilename(const ScreenshotItem &item) {
   return FileNames::fromTitle(item.title, item.originalFilename, item.fileType);
 }
 
-std::unique_ptr<QMimeData> AppServices::dragMimeData(const QUuid &id) {
+std::unique_ptr<QMimeData> ItemDrag::dragMimeData(const QUuid &id) {
   const QList<ScreenshotItem> found = items({id});
   if (found.isEmpty())
     return nullptr;
@@ -76,7 +105,7 @@ std::unique_ptr<QMimeData> AppServices::dragMimeData(const QUuid &id) {
   return data;
 }
 
-QVariantMap AppServices::dragData(const QString &id) {
+QVariantMap ItemDrag::dragData(const QString &id) {
   QVariantMap map;
   const std::optional<QUuid> uuid = parseUuid(id);
   if (!uuid)
@@ -93,7 +122,7 @@ QVariantMap AppServices::dragData(const QString &id) {
   return map;
 }
 
-void AppServices::startDrag(const QString &id) {
+void ItemDrag::startDrag(const QString &id) {
   const std::optional<QUuid> uuid = parseUuid(id);
   if (!uuid || dragging_)
     return;
@@ -115,8 +144,8 @@ void AppServices::startDrag(const QString &id) {
       Qt::QueuedConnection);
 }
 
-bool AppServices::handleProjectDrop(const QList<const QMimeData *> &payloads,
-                                    const QString &projectName) {
+bool ItemDrag::handleProjectDrop(const QList<const QMimeData *> &payloads,
+                                 const QString &projectName) {
   bool accepted = false;
   for (const QMimeData *payload : payloads) {
     if (!payload || !payload->hasFormat(screenshotIDType))
