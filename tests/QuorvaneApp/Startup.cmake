@@ -43,3 +43,17 @@ if(TARGET quorvane)
     TIMEOUT 240
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endif()
+
+# Quit by TERM with the popover just opened and the windows still drawing, on native Wayland:
+# the compositor's answers to their last frames are handled on the client's own thread, held
+# back here (a preloaded library) so that a window torn down meanwhile would meet it; the app
+# must still end with status 0.
+if(TARGET quorvane AND TARGET WaylandLateDestroy)
+  add_test(NAME QuorvaneAppWaylandQuitSession
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/support/session --wayland --
+                   bash ${CMAKE_CURRENT_SOURCE_DIR}/startup/wayland-start.sh
+                   $<TARGET_FILE:quorvane> ${CMAKE_CURRENT_BINARY_DIR}/startup/wayland-quit.log wayland)
+  set_tests_properties(QuorvaneAppWaylandQuitSession PROPERTIES
+    TIMEOUT 240
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0;QUORVANE_APP_PRELOAD=$<TARGET_FILE:WaylandLateDestroy>")
+endif()

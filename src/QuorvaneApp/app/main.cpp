@@ -1,5 +1,6 @@
 #include "QuorvaneApp/app/AppTranslations.h"
 #include "QuorvaneApp/app/CommandLine.h"
+#include "QuorvaneApp/app/LastFrames.h"
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/app/QuickRenderer.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
@@ -104,6 +105,9 @@ int main(int argc, char *argv[]) {
   // Where OpenGL is only a CPU rasteriser (no GPU), Qt Quick's software renderer draws and
   // updates the windows in a fraction of the time.
   quorvane::QuickRenderer::chooseBeforeFirstWindow();
+  // Outlives every window: after the loop no window draws, and none is torn down while the
+  // compositor's answer to its last frame is still on its way.
+  quorvane::LastFrames lastFrames;
   QQmlApplicationEngine engine;
   quorvane::MainWindowShell shell(quorvane, engine);
   QObject::connect(&instance, &quorvane::SingleInstance::activationRequested, &shell,
@@ -119,5 +123,7 @@ int main(int argc, char *argv[]) {
     tray->setContentFactory([&shell] { return shell.createMenuPanel(); });
     tray->follow(quorvane.preferences());
   }
-  return app.exec();
+  const int status = app.exec();
+  lastFrames.settle();
+  return status;
 }

@@ -1,5 +1,6 @@
 // The app's floating windows as a native Wayland client, on a headless Wayland desktop without
 // XWayland (tests/support/session --wayland): the compositor places every window there.
+#include "QuorvaneApp/app/LastFrames.h"
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
@@ -19,6 +20,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,59 @@ TEST_F(WaylandWindowsSession, DockingSaysTheCompositorPlacesThePanel) {
   spinFor(1500);
   EXPECT_EQ(app->model().docking()->layout(), WindowLayout::panelLeft);
   EXPECT_EQ(window->width(), 320);
+}
+
+// Counts the update requests that reach a window (installed after LastFrames engaged, so it is
+// asked first and lets them through to it).
+class UpdateRequests : public QObject {
+public:
+  explicit UpdateRequests(QWindow *window) : window_(window) { qApp->installEventFilter(this); }
+  ~UpdateRequests() override { qApp->removeEventFilter(this); }
+  int count = 0;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched == window_ && event->type() == QEvent::UpdateRequest)
+      ++count;
+    return false;
+  }
+
+private:
+  QWindow *window_;
+};
+
+// At quit, the main window and the preview beside it, both drawing, have their last frames
+// answered by the compositor; after that no window draws again, so none can be torn down while
+// an answer is on its way.
+TEST_F(WaylandWindowsSession, AtQuitTheWindowsDrawNoMoreOnceTheirLastFramesAreAnswered) {
+  start();
+  HoverPreviewController &preview = *HoverPreviewController::of(&app->model());
+  preview.setTiming({std::chrono::milliseconds(10), std::chrono::milliseconds(10)});
+  HoverPreviewController::Request request;
+  request.path = temp.path("library/Originals/shot.png");
+  request.title = QStringLiteral("Shot");
+  request.window = window;
+  preview.schedule(request);
+  ASSERT_TRUE(
+      spinUntil([&] { return shell->previewWindow() && shell->previewWindow()->isExposed(); }));
+  QQuickWindow *previewWindow = shell->previewWindow();
+  window->update();
+  previewWindow->update();
+
+  LastFrames lastFrames;
+  // Bounded far above a frame, so that only a compositor that never answers runs it out.
+  EXPECT_TRUE(lastFrames.settle(std::chrono::seconds(30)));
+  EXPECT_TRUE(lastFrames.settling());
+
+  for (QQuickWindow *shown : {window, previewWindow}) {
+    QSignalSpy swapped(shown, &QQuickWindow::frameSwapped);
+    UpdateRequests requests(shown);
+    shown->update();
+    ASSERT_TRUE(spinUntil([&] { return requests.count > 0; }));
+    // Drawn, it would have been in answer to that request, in the same turn of the loop.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(swapped.count(), 0) << shown->objectName().toStdString();
+  }
 }
 
 } // namespace

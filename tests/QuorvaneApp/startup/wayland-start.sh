@@ -26,7 +26,9 @@ fi
 
 # The client's side of the protocol: the compositor's configure of the toplevel and the buffers
 # the app commits to its surface.
-WAYLAND_DEBUG=client QT_LOGGING_RULES="com.quorvane.app.*.info=true" "$app" >"$log" 2>&1 &
+# QUORVANE_APP_PRELOAD goes to the app alone (the quit test's fault injection), not to the tray.
+LD_PRELOAD="${QUORVANE_APP_PRELOAD:-}" WAYLAND_DEBUG=client \
+  QT_LOGGING_RULES="com.quorvane.app.*.info=true" "$app" >"$log" 2>&1 &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 
