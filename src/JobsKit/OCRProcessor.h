@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JobsKit/DerivedTitle.h"
 #include "LibraryKit/LibraryStore.h"
 #include "OCRKit/OCREngine.h"
 #include "PersistenceKit/JobRepository.h"
@@ -93,7 +94,9 @@ public:
   static int defaultWorkers();
   int workers() const { return workers_; }
   // The first text line of more than 3 characters, cut to 64, or none.
-  static std::optional<QString> derivedTitle(const QString &rawText);
+  static std::optional<QString> derivedTitle(const QString &rawText) {
+    return DerivedTitle::of(rawText);
+  }
 
 signals:
   void isDrainingChanged();

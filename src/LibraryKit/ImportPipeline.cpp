@@ -23,7 +23,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
-#include <sys/stat.h>
 #include <utility>
 
 namespace quorvane {
@@ -46,14 +45,9 @@ QString describe(const std::exception_ptr &failure) {
   }
 }
 
+// Inside a handler: the exception being handled.
 QString describeCurrent() {
-  try {
-    throw;
-  } catch (const std::exception &error) {
-    return describe(error);
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
+  return describe(std::current_exception());
 }
 
 // Result of a background step: its value, or the description of what went wrong.
@@ -81,15 +75,6 @@ QString samePathForm(const QString &path) {
   return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// What tells a file that was written to again: its identity, size and modification time.
-struct FileState {
-  quint64 device = 0;
-  quint64 inode = 0;
-  qint64 size = 0;
-  qint64 modifiedNs = 0;
-  bool operator==(const FileState &) const = default;
-};
-
 // Why a file the wait gave up on is not imported: unreadable, empty, cut short, or still being
 // written.
 ImportReason whyNotFinished(const QString &path) {
@@ -101,14 +86,6 @@ ImportReason whyNotFinished(const QString &path) {
   if (FileCompleteness::check(path) == FileCompleteness::Verdict::cutShort)
     return {ImportReason::Kind::cutShort};
   return {ImportReason::Kind::neverFinished};
-}
-
-std::optional<FileState> stateOf(const QString &path) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-    return std::nullopt;
-  return FileState{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-                   qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
 } // namespace
@@ -297,7 +274,7 @@ void ImportPipeline::afterWait(const RunPtr &run, Stability stability) {
 
 void ImportPipeline::afterInspect(const RunPtr &run) {
   const QString path = run->path;
-  run->hashed = stateOf(path);
+  run->hashed = FileState::of(path);
   QFuture<Attempt<QString>> hashing = QtConcurrent::run(&pool_, [path] {
     BackgroundPriority::lowerThisThread();
     Attempt<QString> attempt;
@@ -425,7 +402,7 @@ void ImportPipeline::createReadyInOrder() {
 // after closing it once): the copy is not the file any more. A file moved away or replaced
 // whole is not this one: the copy stands for what it was.
 bool ImportPipeline::changedSinceHashed(const RunPtr &run) const {
-  const std::optional<FileState> now = stateOf(run->path);
+  const std::optional<FileState> now = FileState::of(run->path);
   return run->hashed && now && now->device == run->hashed->device &&
          now->inode == run->hashed->inode && now != run->hashed;
 }

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -55,18 +54,10 @@ LateWrites::~LateWrites() {
   qDeleteAll(entries_);
 }
 
-std::optional<LateWrites::FileState> LateWrites::stateOf(const QString &path) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-    return std::nullopt;
-  return FileState{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-                   qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
-}
-
 void LateWrites::remember(const QUuid &id, const QString &received, const QString &now) {
   if (window_.count() <= 0)
     return;
-  const std::optional<FileState> state = stateOf(now);
+  const std::optional<FileState> state = FileState::of(now);
   if (!state)
     return;
   Entry *entry = entries_.value(id);
@@ -94,7 +85,7 @@ std::optional<LateWrites::Filed> LateWrites::filedFrom(const QString &path) cons
 LateWrites::Join LateWrites::joinTail(const Filed &filed, const QString &tail) {
   Entry *entry = entries_.value(filed.id);
   // The filed file as the item was made from it: anything else is not this writer's first part.
-  if (!entry || stateOf(filed.now) != entry->state)
+  if (!entry || FileState::of(filed.now) != entry->state)
     return Join::separate;
   const QFileInfo tailInfo(tail);
   if (!tailInfo.isFile() || tailInfo.size() + entry->state.size > joinLimit)
@@ -124,7 +115,7 @@ LateWrites::Join LateWrites::joinTail(const Filed &filed, const QString &tail) {
     qCWarning(logImport).noquote() << "The rest of a file joined back stays beside it:" << tail;
   // The joined file is another file at the same place: watched again, as it is now.
   unwatch(filed.now, nullptr);
-  if (const std::optional<FileState> state = stateOf(filed.now))
+  if (const std::optional<FileState> state = FileState::of(filed.now))
     entry->state = *state;
   watch(filed.now);
   qCInfo(logImport).noquote() << "Joined the rest of" << tailInfo.fileName() << "back onto"
@@ -139,7 +130,7 @@ void LateWrites::fileChanged(const QString &path) {
       continue;
     // A file replaced at the path drops out of the watch: the one there now is watched.
     watch(entry->now);
-    const std::optional<FileState> state = stateOf(entry->now);
+    const std::optional<FileState> state = FileState::of(entry->now);
     // Gone, or another file (a new capture, found as such): not the item's writer going on.
     if (!state || state->device != entry->state.device || state->inode != entry->state.inode ||
         *state == entry->state)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LibraryKit/FileState.h"
+
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QObject>
@@ -62,14 +64,6 @@ signals:
 
 private:
   struct Entry;
-  struct FileState {
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = -1;
-    qint64 modifiedNs = 0;
-    bool operator==(const FileState &) const = default;
-  };
-  static std::optional<FileState> stateOf(const QString &path);
 
   void fileChanged(const QString &path);
   void expire();
