@@ -1,5 +1,7 @@
 #include "JobsKit/DerivedTitle.h"
 
+#include <QList>
+#include <QStringList>
 #include <QTextBoundaryFinder>
 
 namespace quorvane {
