@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-
 #include <algorithm>
 
 namespace quorvane {
