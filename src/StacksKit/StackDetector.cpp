@@ -7,11 +7,16 @@
 #include <QCoreApplication>
 
 #include <exception>
+#include <memory>
 
 namespace quorvane {
 
 StackDetector::StackDetector(PersistenceStack &stack)
-    : stack_(stack), screenshots_(stack), stacks_(stack) {}
+    : stack_(stack), screenshots_(stack), stacks_(stack), writes_(stack) {
+  WriteQueue::Timing timing;
+  timing.giveUpAfter = WriteQueue::never; // nobody waits on a suggestion
+  writes_.setTiming(timing);
+}
 
 QString StackDetector::title(const std::optional<QString> &firstSourceApp, qsizetype count) {
   // A stored title, written in the language of the day it was made.
@@ -61,37 +66,55 @@ void StackDetector::run() noexcept {
   store(chains);
 }
 
-void StackDetector::store(const QList<QList<QUuid>> &chains) noexcept {
-  if (chains.isEmpty())
-    return;
+QList<ScreenshotItem> StackDetector::members(const QList<QUuid> &chain) const {
   const QSet<QUuid> declined = stacks_.declinedItems();
-  for (const QList<QUuid> &chain : chains) {
-    QList<ScreenshotItem> members;
-    try {
-      for (const QUuid &id : chain) {
-        std::optional<ScreenshotItem> item = screenshots_.find(id);
-        if (item && !item->deletedDate && !item->stackID && !declined.contains(id))
-          members.append(std::move(*item));
-      }
-    } catch (...) {
-      continue;
-    }
-    if (members.size() < 2)
-      continue;
+  QList<ScreenshotItem> members;
+  for (const QUuid &id : chain) {
+    std::optional<ScreenshotItem> item = screenshots_.find(id);
+    if (item && !item->deletedDate && !item->stackID && !declined.contains(id))
+      members.append(std::move(*item));
+  }
+  return members;
+}
 
-    const QString stackTitle = title(members.first().sourceAppName, members.size());
-    QList<QUuid> ids;
-    for (const ScreenshotItem &member : std::as_const(members))
-      ids.append(member.id);
+void StackDetector::store(const QList<QList<QUuid>> &chains) noexcept {
+  for (const QList<QUuid> &chain : chains) {
+    auto title = std::make_shared<QString>();
     try {
-      stacks_.createStack(stackTitle, ids, StackRepository::suggestedSource);
-      qCInfo(logStacks, "Suggested stack: %s", qUtf8Printable(stackTitle));
-    } catch (const std::exception &error) {
-      const auto *own = dynamic_cast<const Error *>(&error);
-      qCCritical(logStacks, "Couldn't create suggested stack %s: %s", qUtf8Printable(stackTitle),
-                 own ? qUtf8Printable(own->message()) : error.what());
+      writes_.run(
+          [this, chain, title] {
+            // Under the write's lock: a member stacked, deleted or declined since the chain was
+            // read (or while it waited) stays out.
+            stack_.transaction([&] {
+              const QList<ScreenshotItem> found = members(chain);
+              if (found.size() < 2)
+                return;
+              *title = StackDetector::title(found.first().sourceAppName, found.size());
+              QList<QUuid> ids;
+              for (const ScreenshotItem &member : found)
+                ids.append(member.id);
+              stacks_.createStack(*title, ids, StackRepository::suggestedSource);
+            });
+          },
+          [title](std::exception_ptr failure) {
+            if (!failure) {
+              if (!title->isEmpty())
+                qCInfo(logStacks, "Suggested stack: %s", qUtf8Printable(*title));
+              return;
+            }
+            try {
+              std::rethrow_exception(failure);
+            } catch (const std::exception &error) {
+              const auto *own = dynamic_cast<const Error *>(&error);
+              qCCritical(logStacks, "Couldn't create suggested stack %s: %s",
+                         qUtf8Printable(*title),
+                         own ? qUtf8Printable(own->message()) : error.what());
+            } catch (...) {
+              qCCritical(logStacks, "Couldn't create suggested stack %s", qUtf8Printable(*title));
+            }
+          });
     } catch (...) {
-      qCCritical(logStacks, "Couldn't create suggested stack %s", qUtf8Printable(stackTitle));
+      // Out of memory for the queue: this chain is found again by the next run.
     }
   }
 }

@@ -3,6 +3,7 @@
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/ScreenshotRepository.h"
 #include "PersistenceKit/StackRepository.h"
+#include "PersistenceKit/WriteQueue.h"
 
 #include <QList>
 #include <QString>
@@ -35,16 +36,26 @@ public:
 
   // Stores each chain as a suggested stack. Chains may have been read a while ago: a member
   // that has since gone, joined a stack or been declined is left out, and a chain left with
-  // fewer than two members is dropped. Main thread; never fails.
+  // fewer than two members is dropped. Main thread; never fails. A store another program holds
+  // keeps the chains waiting (from the event loop, for as long as it takes, in order), each
+  // looked at again as it is stored; those still waiting when the detector goes are dropped:
+  // the next run finds them again.
   void store(const QList<QList<QUuid>> &chains) noexcept;
+  // Whether chains wait for the store.
+  bool waiting() const { return writes_.waiting(); }
+  WriteQueue &writes() { return writes_; } // tests shorten its timing
 
   // "<first item's application, else Related> session · <count> screenshots".
   static QString title(const std::optional<QString> &firstSourceApp, qsizetype count);
 
 private:
+  // The chain's members that may still be stacked, in order.
+  QList<ScreenshotItem> members(const QList<QUuid> &chain) const;
+
   PersistenceStack &stack_;
   ScreenshotRepository screenshots_;
   StackRepository stacks_;
+  WriteQueue writes_;
 };
 
 } // namespace quorvane

@@ -3,7 +3,13 @@
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/Sqlite.h"
 
+#include "EventLoop.h"
+
 #include <QTimer>
+
+#include <functional>
+
+#include <gtest/gtest.h>
 
 namespace quorvane::test {
 
@@ -44,5 +50,21 @@ public:
 private:
   QTimer timer_;
 };
+
+// An action taken while another connection holds the store's write lock returns without
+// storing anything and leaves the event loop turning (a 5 ms timer keeps firing: a write that
+// waited on the lock would have stopped it); what it asked for lands once the lock goes.
+inline void expectWaitsForTheStore(const PersistenceStack &stack, const std::function<void()> &act,
+                                   const std::function<bool()> &landed) {
+  {
+    BusyStore busy(stack);
+    LoopTicks loop;
+    act();
+    spinFor(300);
+    EXPECT_GE(loop.ticks, 3) << "the event loop stood still";
+    EXPECT_FALSE(landed()) << "stored while another program held the store";
+  }
+  EXPECT_TRUE(spinUntil(landed, 10000)) << "not stored once the store was let go";
+}
 
 } // namespace quorvane::test

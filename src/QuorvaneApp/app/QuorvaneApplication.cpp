@@ -268,11 +268,24 @@ void QuorvaneApplication::rebuildFromOriginalsIfNeeded() {
   // The rebuild ends on this thread, or ends cancelled when this object goes first.
   rebuilt_ = LibraryRebuild::run(library, *persistence_, this).then([hub, stack](int count) {
     if (stack) {
-      try {
-        ImportStateRepository(*stack).setRebuildPending(false);
-      } catch (const std::exception &error) {
-        qCWarning(logPersistence).noquote()
-            << "The finished rebuild could not be recorded:" << errorText(error);
+      const auto record = [stack] {
+        if (stack)
+          ImportStateRepository(*stack).setRebuildPending(false);
+      };
+      if (hub) {
+        // The window goes on drawing while another program holds the store.
+        hub->userWrites().run(record, [](const std::optional<QString> &failure) {
+          if (failure)
+            qCWarning(logPersistence).noquote()
+                << "The finished rebuild could not be recorded:" << *failure;
+        });
+      } else {
+        try {
+          record();
+        } catch (const std::exception &error) {
+          qCWarning(logPersistence).noquote()
+              << "The finished rebuild could not be recorded:" << errorText(error);
+        }
       }
     }
     const QString text = tr("Rebuilt the library from %n originals", nullptr, int(count));

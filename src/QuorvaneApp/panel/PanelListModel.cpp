@@ -201,11 +201,11 @@ void PanelListModel::deleteSelected() {
 
 bool PanelListModel::stack() {
   AppModel *model = wiring_.appModel();
-  if (!model || !stackEnabled() || !BulkActions::stackSelection(*model, wiring_.services()))
-    return false;
-  model->docking()->apply(WindowLayout::full, true);
-  model->setSelection(SidebarItem(SidebarItem::Kind::stacks));
-  return true;
+  return model && stackEnabled() &&
+         BulkActions::stackSelection(*model, wiring_.services(), [](AppModel &stacked) {
+           stacked.docking()->apply(WindowLayout::full, true);
+           stacked.setSelection(SidebarItem(SidebarItem::Kind::stacks));
+         });
 }
 
 QVariant PanelListModel::data(const QModelIndex &index, int role) const {

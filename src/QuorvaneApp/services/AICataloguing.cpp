@@ -69,7 +69,10 @@ AICataloguing::AICataloguing(PersistenceStack &stack, QObject *parent)
     : AICataloguing(stack, Options(), parent) {}
 
 AICataloguing::AICataloguing(PersistenceStack &stack, Options options, QObject *parent)
-    : QObject(parent), stack_(stack), options_(std::move(options)) {
+    : QObject(parent), stack_(stack), options_(std::move(options)), writes_(stack) {
+  WriteQueue::Timing timing;
+  timing.giveUpAfter = WriteQueue::never; // a paid answer is not dropped for a busy store
+  writes_.setTiming(timing);
   if (!options_.confirmer) // nobody to ask: nothing is sent
     options_.confirmer = [](int, const QString &) {
       return QtFuture::makeReadyFuture(Confirmation{});
@@ -91,6 +94,41 @@ AICataloguing::~AICataloguing() {
   // back to its former state at the next start. Blocked signals mark the object as going away.
   blockSignals(true);
   session_.reset();
+  writes_.finishPending([](const std::exception &error) {
+    ActionFailure::log("An AI result kept for a busy store was not stored:", error);
+  });
+}
+
+void AICataloguing::write(WriteQueue::Write change, const char *failedLog,
+                          std::function<void()> stored) {
+  writes_.run(std::move(change),
+              [failedLog, stored = std::move(stored)](std::exception_ptr failure) {
+                if (!failure) {
+                  if (stored)
+                    stored();
+                  return;
+                }
+                try {
+                  std::rethrow_exception(failure);
+                } catch (const std::exception &error) {
+                  ActionFailure::log(failedLog, error);
+                } catch (...) {
+                  qCWarning(logActions) << failedLog;
+                }
+              });
+}
+
+void AICataloguing::setAiStatus(const QUuid &id, ProcessingStatus status, const char *failedLog) {
+  write(
+      [this, id, status] {
+        ScreenshotRepository(stack_).update(id,
+                                            [status](ScreenshotItem &i) { i.setAiStatus(status); });
+      },
+      failedLog);
+}
+
+void AICataloguing::keepSettings(const std::function<void(SettingsData &)> &change) {
+  write([this, change] { storeSettings(change); }, "Saving the AI settings failed:");
 }
 
 QDateTime AICataloguing::now() const {
@@ -175,10 +213,13 @@ AICataloguing::saveSettings(const std::function<void(SettingsData &)> &change) {
 }
 
 void AICataloguing::storeSettings(const std::function<void(SettingsData &)> &change) {
-  SettingsRepository settings(stack_);
-  SettingsData document = settings.load();
-  change(document);
-  settings.save(document);
+  // Read under the write's lock: the document changed is the one stored now.
+  stack_.transaction([&] {
+    SettingsRepository settings(stack_);
+    SettingsData document = settings.load();
+    change(document);
+    settings.save(document);
+  });
   emit configurationChanged();
 }
 
@@ -284,7 +325,7 @@ void AICataloguing::continueRun(const std::shared_ptr<Run> &run) {
           if (!answer.send)
             return finishRun(run, false);
           if (answer.dontAskAgain)
-            saveSettings([](SettingsData &s) { s.ai.confirmBeforeCloudProcessing = false; });
+            keepSettings([](SettingsData &s) { s.ai.confirmBeforeCloudProcessing = false; });
           start();
         });
     return;
@@ -300,14 +341,14 @@ void AICataloguing::sendNext(const std::shared_ptr<Run> &run) {
   std::optional<ScreenshotItem> item;
   std::optional<OCRResult> ocr;
   try {
-    item =
-        screenshots.update(id, [](ScreenshotItem &i) { i.setAiStatus(ProcessingStatus::running); });
+    item = screenshots.find(id);
     ocr = screenshots.ocrResult(id);
   } catch (const std::exception &error) {
     ActionFailure::log("Reading an item for AI cataloguing failed:", error);
   }
   if (!item) // gone meanwhile, or unreadable
     return sendNext(run);
+  setAiStatus(id, ProcessingStatus::running, "Marking an item for AI cataloguing failed:");
 
   CatalogInput input;
   input.ocrText = ocr ? (ocr->cleanText ? *ocr->cleanText : ocr->rawText) : QString();
@@ -336,12 +377,7 @@ void AICataloguing::sendNext(const std::shared_ptr<Run> &run) {
       const FailureEffect effect = failure
                                        ? describeFailure(failure)
                                        : FailureEffect{tr("The AI request was cancelled."), true};
-      try {
-        ScreenshotRepository(stack_).update(
-            id, [](ScreenshotItem &i) { i.setAiStatus(ProcessingStatus::failed); });
-      } catch (const std::exception &error) {
-        ActionFailure::log("Marking a failed AI request failed:", error);
-      }
+      setAiStatus(id, ProcessingStatus::failed, "Marking a failed AI request failed:");
       qCWarning(logActions).noquote() << "AI cataloguing failed:" << effect.message;
       setLastAIError(effect.message);
       if (onItemFailed)
@@ -359,7 +395,7 @@ void AICataloguing::finishRun(const std::shared_ptr<Run> &run, bool saveUsage) {
     // run's calls are added to what is stored now.
     const QString key = run->monthKey;
     const std::int64_t usage = run->usage;
-    saveSettings([key, usage](SettingsData &s) {
+    keepSettings([key, usage](SettingsData &s) {
       if (s.ai.usageMonth != key) {
         s.ai.usageMonth = key;
         s.ai.usedThisMonth = 0;
@@ -405,29 +441,38 @@ std::int64_t AICataloguing::resetInterrupted() {
 void AICataloguing::apply(const CatalogResult &answer, const QUuid &itemID,
                           const QString &providerID) {
   const CatalogResult result = bounded(answer);
+  auto applied = std::make_shared<bool>(false);
+  // One write: the item shows its result and "done" together, after the writes asked before.
+  write([this, result, itemID, providerID,
+         applied] { stack_.transaction([&] { *applied = store(result, itemID, providerID); }); },
+        "Storing an AI result failed:",
+        [this, itemID, applied] {
+          if (*applied && onApplied)
+            onApplied(itemID);
+        });
+}
+
+bool AICataloguing::store(const CatalogResult &result, const QUuid &itemID,
+                          const QString &providerID) {
   ScreenshotRepository screenshots(stack_);
   OrganizationRepository organization(stack_);
   const QString userProvenance = toString(Provenance::user);
   const QString cloudProvenance = toString(Provenance::cloud);
-  std::optional<ScreenshotItem> item;
-  try {
-    item = screenshots.update(itemID, [&](ScreenshotItem &i) {
-      if (i.titleProvenanceRaw != userProvenance && !result.title.isEmpty()) {
-        i.title = result.title;
-        i.titleProvenanceRaw = cloudProvenance;
-      }
-      if (i.summaryProvenanceRaw != userProvenance && !result.summary.isEmpty()) {
-        i.summary = result.summary;
-        i.summaryProvenanceRaw = cloudProvenance;
-      }
-    });
-  } catch (const std::exception &error) {
-    ActionFailure::log("Storing an AI result failed:", error);
-    item = std::nullopt;
-  }
+  const std::optional<ScreenshotItem> item = screenshots.update(itemID, [&](ScreenshotItem &i) {
+    if (i.titleProvenanceRaw != userProvenance && !result.title.isEmpty()) {
+      i.title = result.title;
+      i.titleProvenanceRaw = cloudProvenance;
+    }
+    if (i.summaryProvenanceRaw != userProvenance && !result.summary.isEmpty()) {
+      i.summary = result.summary;
+      i.summaryProvenanceRaw = cloudProvenance;
+    }
+  });
   if (!item)
-    return;
+    return false;
 
+  // Inside the write's transaction each step below is a savepoint of its own: one that fails
+  // leaves the others.
   if (!item->categoryID) {
     try {
       // Only an existing category is assigned; none is created.
@@ -459,8 +504,7 @@ void AICataloguing::apply(const CatalogResult &answer, const QUuid &itemID,
   } catch (const std::exception &error) {
     ActionFailure::log("Recording the AI job failed:", error);
   }
-  if (onApplied)
-    onApplied(itemID);
+  return true;
 }
 
 } // namespace quorvane

@@ -3,6 +3,7 @@
 #include "AIKit/AIProvider.h"
 #include "AIKit/CatalogResult.h"
 #include "PersistenceKit/PersistenceStack.h"
+#include "PersistenceKit/WriteQueue.h"
 #include "QuorvaneCore/SettingsData.h"
 
 #include <QDate>
@@ -107,6 +108,10 @@ public:
 
   // Files one result on the item (used by runs; public for the hub's tests).
   void apply(const CatalogResult &result, const QUuid &itemID, const QString &providerID);
+  // A run's writes (an item's state, its result, the month's count) wait for a store another
+  // program holds without holding up the window, as long as that takes, in order; a run goes on
+  // meanwhile. Failures are logged. Public for the tests: whether any waits, and its timing.
+  WriteQueue &writes() { return writes_; }
 
   // ---- texts and keys ----
   static QString monthKey(const QDate &date); // Gregorian "yyyy-MM"
@@ -126,9 +131,17 @@ private:
   void sendNext(const std::shared_ptr<Run> &run);
   void finishRun(const std::shared_ptr<Run> &run, bool saveUsage);
   bool eligible(const QUuid &id, const SettingsData::AI &ai) const;
+  // Writes through writes_; a failure is logged with `failedLog`, `stored` follows a success.
+  void write(WriteQueue::Write change, const char *failedLog, std::function<void()> stored = {});
+  void setAiStatus(const QUuid &id, ProcessingStatus status, const char *failedLog);
+  // The result's changes, inside the caller's transaction; false when the item is gone.
+  bool store(const CatalogResult &result, const QUuid &itemID, const QString &providerID);
+  // Load, change, save, in one transaction; announces configurationChanged.
+  void keepSettings(const std::function<void(SettingsData &)> &change);
 
   PersistenceStack &stack_;
   Options options_;
+  WriteQueue writes_;
   std::unique_ptr<QNetworkAccessManager> session_;
   bool busy_ = false;    // a run holds the slot, from its first step to its last
   bool running_ = false; // observable: from just before the confirmation to the end

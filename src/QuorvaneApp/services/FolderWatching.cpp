@@ -2,6 +2,7 @@
 #include "QuorvaneApp/services/ImportPaths.h"
 #include "QuorvaneApp/services/ImportQueue.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
+#include "QuorvaneApp/services/UserWrites.h"
 
 #include "CaptureKit/FolderWatcher.h"
 #include "CaptureKit/ScreenshotHeuristics.h"
@@ -49,11 +50,11 @@ QString FolderWatching::Source::key() const {
   return folderID ? folderID->toString(QUuid::WithoutBraces) : QStringLiteral("screenshots");
 }
 
-FolderWatching::FolderWatching(SettingsRepository &settings,
+FolderWatching::FolderWatching(SettingsRepository &settings, UserWrites &writes,
                                std::shared_ptr<ScreenshotLocationSource> location,
                                QString visibleRoot, std::chrono::milliseconds rescanInterval,
                                QObject *parent)
-    : QObject(parent), settings_(settings), location_(std::move(location)),
+    : QObject(parent), settings_(settings), writes_(writes), location_(std::move(location)),
       visibleRoot_(std::move(visibleRoot)), rescanInterval_(rescanInterval) {
   rescanTimer_.setInterval(rescanInterval_);
 }
@@ -87,14 +88,18 @@ void FolderWatching::start() {
       resolved = FolderBookmarks::resolve(folder.bookmarkData);
       if (resolved.isStale) {
         const QByteArray renewed = FolderBookmarks::makeBookmark(resolved.url);
-        try {
-          settings_.updateWatchedFolder(folder.id,
-                                        [&](WatchedFolder &f) { f.bookmarkData = renewed; });
-        } catch (const std::exception &error) {
-          // The folder is still watched; the renewal is tried again at the next start.
-          qCWarning(logCapture).noquote()
-              << "Renewing the bookmark of" << folder.displayPath << "failed:" << error.what();
-        }
+        SettingsRepository *settings = &settings_;
+        writes_.run(
+            [settings, id = folder.id, renewed] {
+              settings->updateWatchedFolder(id,
+                                            [&](WatchedFolder &f) { f.bookmarkData = renewed; });
+            },
+            [path = folder.displayPath](const std::optional<QString> &failure) {
+              // The folder is still watched; the renewal is tried again at the next start.
+              if (failure)
+                qCWarning(logCapture).noquote()
+                    << "Renewing the bookmark of" << path << "failed:" << *failure;
+            });
       }
     } catch (const std::exception &error) {
       qCWarning(logCapture).noquote() << QStringLiteral("Bookmark resolution failed for %1: %2")

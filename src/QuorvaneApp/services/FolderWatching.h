@@ -20,6 +20,8 @@
 
 namespace quorvane {
 
+class UserWrites;
+
 // The watchers: one per active watched folder, one per other folder an installed screenshot
 // tool saves into (the current one first), and one for the screenshot folder the user left
 // during this session, since a tool still running with its old setting may save there. Each
@@ -33,9 +35,10 @@ class FolderWatching : public QObject {
   Q_OBJECT
 
 public:
-  FolderWatching(SettingsRepository &settings, std::shared_ptr<ScreenshotLocationSource> location,
-                 QString visibleRoot, std::chrono::milliseconds rescanInterval,
-                 QObject *parent = nullptr);
+  // A renewed bookmark is stored through `writes`, so a busy store holds up nothing.
+  FolderWatching(SettingsRepository &settings, UserWrites &writes,
+                 std::shared_ptr<ScreenshotLocationSource> location, QString visibleRoot,
+                 std::chrono::milliseconds rescanInterval, QObject *parent = nullptr);
   ~FolderWatching() override;
 
   // Starts a watcher for every folder (watching nothing already watched) and the rescan timer.
@@ -102,6 +105,7 @@ private:
   void setScreenshotDirectoryPath(const std::optional<QString> &path);
 
   SettingsRepository &settings_;
+  UserWrites &writes_;
   std::shared_ptr<ScreenshotLocationSource> location_;
   QString visibleRoot_;
   std::chrono::milliseconds rescanInterval_;

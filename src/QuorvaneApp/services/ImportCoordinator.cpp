@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -116,6 +117,7 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
   if (options.stabilityTiming)
     pipeline_->setStabilityTiming(*options.stabilityTiming);
   settingsRepo_ = std::make_unique<SettingsRepository>(stack_);
+  writes_ = std::make_unique<UserWrites>(stack_);
   queue_ = std::make_unique<ImportQueue>(
       stack_, *settingsRepo_, *pipeline_,
       ImportQueue::Options{options.frontmostApp
@@ -136,8 +138,8 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
       onImported(id);
   });
 
-  folders_ = std::make_unique<FolderWatching>(*settingsRepo_, location_, visibleFolder_.rootURL,
-                                              options.rescanInterval);
+  folders_ = std::make_unique<FolderWatching>(*settingsRepo_, *writes_, location_,
+                                              visibleFolder_.rootURL, options.rescanInterval);
   connect(folders_.get(), &FolderWatching::fileFound, queue_.get(), &ImportQueue::offer);
   connect(folders_.get(), &FolderWatching::listed, queue_.get(), &ImportQueue::folderListed);
   connect(folders_.get(), &FolderWatching::rescanned, queue_.get(), [this] {
@@ -164,7 +166,7 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
           [this] { status_->setLastEvent(tr("Imported existing screenshots")); });
 
   folderChoice_ = std::make_unique<WatchedFolderChoice>(
-      WatchedFolderChoice::Parts{*settingsRepo_, *folders_, *status_, location_,
+      WatchedFolderChoice::Parts{stack_, *settingsRepo_, *writes_, *folders_, *status_, location_,
                                  std::move(options.chooseFolder), [this] { restartWatching(); }});
   filedOriginals_ = std::make_unique<FiledOriginalsCheck>(
       stack_, *pipeline_, visibleFolder_.rootURL,
@@ -267,19 +269,31 @@ void ImportCoordinator::setPaused(bool paused) {
   queue_->setHeld(isPaused_ || !blockedReason_.isEmpty());
   if (changed)
     emit isPausedChanged();
-  SettingsData settings = settingsRepo_->load();
-  settings.capture.monitoringPaused = paused;
-  try {
-    settingsRepo_->save(settings);
-  } catch (const std::exception &error) {
-    // The switch still applies until the next launch; the user who flipped it is told so.
-    qCWarning(logCapture).noquote() << "Couldn't save the pause switch:" << error.what();
-    if (onMessage)
-      onMessage(paused ? tr("Watching is paused until %1 quits: the setting could not be saved.")
-                             .arg(productName())
-                       : tr("Watching is on until %1 quits: the setting could not be saved.")
-                             .arg(productName()));
-  }
+  // Switches flipped while the store is busy are saved in the order flipped; each saving
+  // reads the settings when it is made, so what was saved meanwhile (AI settings) stays.
+  QPointer<ImportCoordinator> self(this);
+  writes_->run(
+      [stack = &stack_, paused] {
+        // Read under the write's lock: the document saved is the one stored now.
+        stack->transaction([&] {
+          SettingsRepository settings(*stack);
+          SettingsData document = settings.load();
+          document.capture.monitoringPaused = paused;
+          settings.save(document);
+        });
+      },
+      [self, paused](const std::optional<QString> &failure) {
+        if (!failure || !self)
+          return;
+        // The switch still applies until the next launch; the user who flipped it is told so.
+        qCWarning(logCapture).noquote() << "Couldn't save the pause switch:" << *failure;
+        if (self->onMessage)
+          self->onMessage(
+              paused ? tr("Watching is paused until %1 quits: the setting could not be saved.")
+                           .arg(productName())
+                     : tr("Watching is on until %1 quits: the setting could not be saved.")
+                           .arg(productName()));
+      });
   if (paused) {
     stopWatching();
     updateStatus();

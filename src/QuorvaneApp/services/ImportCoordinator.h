@@ -8,6 +8,7 @@
 #include "QuorvaneApp/services/ImportStatus.h"
 #include "QuorvaneApp/services/MonitoringStatus.h"
 #include "QuorvaneApp/services/ScreenshotRedirect.h"
+#include "QuorvaneApp/services/UserWrites.h"
 #include "QuorvaneApp/services/WatchedFolderChoice.h"
 
 #include "CaptureKit/FolderBookmarks.h"
@@ -145,7 +146,8 @@ public:
   // Set at start when the store or the library folder cannot be written: nothing is watched or
   // imported then, whatever the switch says. Empty otherwise.
   QString pausedReason() const { return blockedReason_; }
-  // Stores the switch and stops or restarts watching, also when the value is unchanged.
+  // Stores the switch and stops or restarts watching, also when the value is unchanged. The
+  // switch applies at once; a store another program holds keeps only its saving waiting.
   void setPaused(bool paused);
 
   // Called with the new item's id after each import.
@@ -175,8 +177,10 @@ public:
   // already hold, oldest first; finishes when the last one was handled.
   QFuture<void> importExistingScreenshots(int limit);
 
-  // For tests: the pipeline and the watchers.
+  // For tests: the pipeline, the watchers and the writes the user asked for (the pause switch,
+  // the folders chosen).
   ImportPipeline &pipeline() { return *pipeline_; }
+  UserWrites &userWrites() { return *writes_; }
   const FolderWatching &folders() const { return *folders_; }
 
 signals:
@@ -204,6 +208,8 @@ private:
   // first; the pipeline before the queue, which awaits its imports and sees the unfinished ones
   // cancelled as the pipeline goes.
   std::unique_ptr<SettingsRepository> settingsRepo_;
+  // Goes before the parts that ask for writes, after what its last attempts use.
+  std::unique_ptr<UserWrites> writes_;
   std::unique_ptr<ImportQueue> queue_;
   std::unique_ptr<ImportPipeline> pipeline_;
   std::unique_ptr<ExistingScreenshotImport> existing_;

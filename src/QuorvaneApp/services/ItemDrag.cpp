@@ -177,17 +177,21 @@ bool ItemDrag::handleProjectDrop(const QList<const QMimeData *> &payloads,
           }
           if (!project)
             return;
-          try {
-            organization_->add(itemID, project->id);
-          } catch (const StoreError &error) {
-            ActionFailure::report(
-                this,
-                tr("The screenshot could not be added to the project: %1").arg(error.message()));
-            return;
-          }
-          const QList<ScreenshotItem> current = items({itemID});
-          if (!current.isEmpty())
-            reindexSoon(current.first());
+          hub_.userWrites().run(
+              [organization = organization_, itemID, projectID = project->id] {
+                organization->add(itemID, projectID);
+              },
+              [this, itemID](const std::optional<QString> &failure) {
+                if (failure) {
+                  ActionFailure::report(
+                      this,
+                      tr("The screenshot could not be added to the project: %1").arg(*failure));
+                  return;
+                }
+                const QList<ScreenshotItem> current = items({itemID});
+                if (!current.isEmpty())
+                  reindexSoon(current.first());
+              });
         },
         Qt::QueuedConnection);
   }

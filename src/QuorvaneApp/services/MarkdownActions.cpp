@@ -262,10 +262,10 @@ QFuture<bool> MarkdownActions::exportMarkdown(const QUuid &id) {
   });
 }
 
-std::optional<ScreenshotStack> MarkdownActions::createManualStack(const QList<QUuid> &ids) {
+bool MarkdownActions::createManualStack(const QList<QUuid> &ids, StackDone done) {
   QList<ScreenshotItem> members = items(ids);
   if (members.size() < 2)
-    return std::nullopt;
+    return false;
   std::stable_sort(members.begin(), members.end(),
                    [](const ScreenshotItem &a, const ScreenshotItem &b) {
                      return a.captureDate < b.captureDate;
@@ -273,13 +273,18 @@ std::optional<ScreenshotStack> MarkdownActions::createManualStack(const QList<QU
   QList<QUuid> ordered;
   for (const ScreenshotItem &item : std::as_const(members))
     ordered.append(item.id);
-  try {
-    return stacks_->createStack(manualStackTitle(members.first().captureDate), ordered,
-                                StackRepository::manualSource);
-  } catch (const StoreError &error) {
-    ActionFailure::report(this, tr("The stack could not be made: %1").arg(error.message()));
-    return std::nullopt;
-  }
+  auto made = std::make_shared<std::optional<ScreenshotStack>>();
+  writes_->run(
+      [this, made, ordered, title = manualStackTitle(members.first().captureDate)] {
+        *made = stacks_->createStack(title, ordered, StackRepository::manualSource);
+      },
+      [this, made, done = std::move(done)](const std::optional<QString> &failure) {
+        if (failure)
+          ActionFailure::report(this, tr("The stack could not be made: %1").arg(*failure));
+        if (done)
+          done(failure ? std::nullopt : *made);
+      });
+  return true;
 }
 
 std::optional<QString> MarkdownActions::generateCombinedMarkdown(const QUuid &stackID) {

@@ -54,7 +54,11 @@ public:
                         std::function<void(bool saved)> done = {});
   void revertUserMarkdown(const QUuid &id);
   QFuture<bool> exportMarkdown(const QUuid &id); // true when a file was written
-  std::optional<ScreenshotStack> createManualStack(const QList<QUuid> &ids);
+  // False, and nothing asked, for fewer than two items. Else the stack is made (on a busy store
+  // later) and `done` gets it, or none when the store refused it (its reason goes to the
+  // banner).
+  using StackDone = std::function<void(const std::optional<ScreenshotStack> &)>;
+  bool createManualStack(const QList<QUuid> &ids, StackDone done = {});
   std::optional<QString> generateCombinedMarkdown(const QUuid &stackID);
   void copyCombinedMarkdown(const QUuid &stackID);
   QFuture<bool> exportCombinedMarkdown(const QUuid &stackID);

@@ -3,6 +3,7 @@
 #include "QuorvaneApp/services/FolderWatching.h"
 #include "QuorvaneApp/services/ImportPaths.h"
 #include "QuorvaneApp/services/ImportStatus.h"
+#include "QuorvaneApp/services/UserWrites.h"
 #include "QuorvaneApp/services/WhenFinished.h"
 
 #include "CaptureKit/FolderBookmarks.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace quorvane {
 
@@ -56,22 +58,46 @@ void WatchedFolderChoice::askForFolder(const Request &request) {
 }
 
 void WatchedFolderChoice::addWatchedFolder(const QString &path) {
+  QByteArray bookmark;
   try {
-    const QByteArray bookmark = FolderBookmarks::makeBookmark(path);
-    const WatchedFolder folder = parts_.settings.addWatchedFolder(path, bookmark, false);
-    // Files already there are not imported, unless the folder was a screenshot folder: then
-    // what arrived since it was last watched is.
-    const QDateTime cutoff =
-        parts_.folders.screenshotFolderCutoff(path).value_or(QDateTime::currentDateTimeUtc());
-    parts_.settings.updateWatchedFolder(folder.id,
-                                        [&cutoff](WatchedFolder &f) { f.lastScanDate = cutoff; });
+    bookmark = FolderBookmarks::makeBookmark(path);
   } catch (const std::exception &error) {
     qCWarning(logCapture).noquote() << "Failed to add watched folder:" << error.what();
     parts_.status.setLastEvent(tr("Couldn't watch that folder"));
     return;
   }
-  parts_.restart();
-  parts_.status.setLastEvent(tr("Watching %1").arg(lastComponent(path)));
+  // Files already there are not imported, unless the folder was a screenshot folder: then
+  // what arrived since it was last watched is. Taken now: what comes while the store is busy
+  // is newer, and imported.
+  const QDateTime cutoff =
+      parts_.folders.screenshotFolderCutoff(path).value_or(QDateTime::currentDateTimeUtc());
+  store(
+      [stack = &parts_.stack, settings = &parts_.settings, path, bookmark, cutoff] {
+        stack->transaction([&] {
+          const WatchedFolder folder = settings->addWatchedFolder(path, bookmark, false);
+          settings->updateWatchedFolder(folder.id,
+                                        [&cutoff](WatchedFolder &f) { f.lastScanDate = cutoff; });
+        });
+      },
+      path, "Failed to add watched folder:");
+}
+
+void WatchedFolderChoice::store(std::function<void()> write, const QString &path,
+                                const char *failedLog) {
+  // The answer may come after this object went (the coordinator's writes finish unanswered).
+  QPointer<WatchedFolderChoice> self(this);
+  parts_.writes.run(std::move(write),
+                    [self, path, failedLog](const std::optional<QString> &failure) {
+                      if (!self)
+                        return;
+                      if (failure) {
+                        qCWarning(logCapture).noquote() << failedLog << *failure;
+                        self->parts_.status.setLastEvent(tr("Couldn't watch that folder"));
+                        return;
+                      }
+                      self->parts_.restart();
+                      self->parts_.status.setLastEvent(tr("Watching %1").arg(lastComponent(path)));
+                    });
 }
 
 QStringList WatchedFolderChoice::missingFolderPaths() const {
@@ -96,19 +122,22 @@ void WatchedFolderChoice::chooseMissingFolderAgain(int index) {
       [this, id = folder.id](const std::optional<QString> &chosen) {
         if (!chosen || chosen->isEmpty())
           return;
+        QByteArray bookmark;
         try {
-          const QByteArray bookmark = FolderBookmarks::makeBookmark(*chosen);
-          parts_.settings.updateWatchedFolder(id, [&](WatchedFolder &f) {
-            f.bookmarkData = bookmark;
-            f.displayPath = *chosen;
-          });
+          bookmark = FolderBookmarks::makeBookmark(*chosen);
         } catch (const std::exception &error) {
           qCWarning(logCapture).noquote() << "Failed to watch the chosen folder:" << error.what();
           parts_.status.setLastEvent(tr("Couldn't watch that folder"));
           return;
         }
-        parts_.restart();
-        parts_.status.setLastEvent(tr("Watching %1").arg(lastComponent(*chosen)));
+        store(
+            [settings = &parts_.settings, id, bookmark, path = *chosen] {
+              settings->updateWatchedFolder(id, [&](WatchedFolder &f) {
+                f.bookmarkData = bookmark;
+                f.displayPath = path;
+              });
+            },
+            *chosen, "Failed to watch the chosen folder:");
       });
 }
 

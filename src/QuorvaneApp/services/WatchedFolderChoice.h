@@ -13,11 +13,15 @@ namespace quorvane {
 
 class FolderWatching;
 class ImportStatus;
+class PersistenceStack;
 class ScreenshotLocationSource;
 class SettingsRepository;
+class UserWrites;
 
 // Adding folders to watch: the folder questions (the screenshot folder to watch, access to it,
 // where a missing folder went) and storing the folder chosen, after which watching restarts.
+// The folder is stored through the user's writes: a busy store holds up the restart, not the
+// window.
 class WatchedFolderChoice : public QObject {
   Q_OBJECT
 
@@ -32,7 +36,9 @@ public:
   using Chooser = std::function<QFuture<std::optional<QString>>(const Request &)>;
 
   struct Parts {
+    PersistenceStack &stack;
     SettingsRepository &settings;
+    UserWrites &writes;
     FolderWatching &folders;
     ImportStatus &status;
     std::shared_ptr<ScreenshotLocationSource> location;
@@ -57,6 +63,9 @@ public:
 
 private:
   void askForFolder(const Request &request);
+  // Stores the change, then restarts watching and names the folder; a failure is logged with
+  // `failedLog` and told in the event line.
+  void store(std::function<void()> write, const QString &path, const char *failedLog);
 
   Parts parts_;
 };

@@ -6,6 +6,8 @@
 #include "QuorvaneApp/shared/ItemListModel.h"
 #include "QuorvaneApp/state/ItemDeletion.h"
 
+#include <QPointer>
+
 namespace quorvane {
 
 BulkActions::State BulkActions::stateFor(qsizetype selected) {
@@ -75,11 +77,20 @@ void BulkActions::deleteSelection(AppModel &model, AppServices *services) {
   ItemDeletion::moveToRecentlyDeleted(services, &model, model.itemSelection()->selectedIDs());
 }
 
-bool BulkActions::stackSelection(AppModel &model, AppServices *services) {
-  if (!services || !services->markdown().createManualStack(model.itemSelection()->selectedIDs()))
+bool BulkActions::stackSelection(AppModel &model, AppServices *services,
+                                 std::function<void(AppModel &)> made) {
+  if (!services)
     return false;
-  model.itemSelection()->clearSelection();
-  return true;
+  const QList<QUuid> asked = model.itemSelection()->selectedIDs();
+  return services->markdown().createManualStack(
+      asked, [model = QPointer<AppModel>(&model), asked,
+              made = std::move(made)](const std::optional<ScreenshotStack> &stack) {
+        if (!stack || !model || model->itemSelection()->selectedIDs() != asked)
+          return;
+        model->itemSelection()->clearSelection();
+        if (made)
+          made(*model);
+      });
 }
 
 void BulkActions::pressSelectDone(AppModel &model) {
@@ -98,10 +109,9 @@ void BulkActions::archive() {
 
 bool BulkActions::stack() {
   AppModel *model = wiring_.appModel();
-  if (!model || !stackSelection(*model, wiring_.services()))
-    return false;
-  model->setSelection(SidebarItem(SidebarItem::Kind::stacks));
-  return true;
+  return model && stackSelection(*model, wiring_.services(), [](AppModel &stacked) {
+           stacked.setSelection(SidebarItem(SidebarItem::Kind::stacks));
+         });
 }
 
 void BulkActions::deleteSelected() {

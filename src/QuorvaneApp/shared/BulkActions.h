@@ -7,12 +7,12 @@
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
 
 namespace quorvane {
@@ -52,7 +52,11 @@ public:
   // Archive and delete end the selection also without services; a stack only when one is made.
   static void archiveSelection(AppModel &model, AppServices *services);
   static void deleteSelection(AppModel &model, AppServices *services);
-  static bool stackSelection(AppModel &model, AppServices *services);
+  // True when a stack was asked for. Once it is made (on a busy store later) the selection ends
+  // and `made` follows, unless the user changed the selection meanwhile; a refused stack leaves
+  // the selection as it was.
+  static bool stackSelection(AppModel &model, AppServices *services,
+                             std::function<void(AppModel &)> made = {});
   // The Select / Done button of both: Select enters selection mode with an empty
   // multi-selection (the primary item stays); Done clears the selection and leaves selection
   // mode.

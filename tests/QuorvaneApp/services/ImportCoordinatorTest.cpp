@@ -1,6 +1,7 @@
 // What the coordinator itself keeps: the monitoring status, the pause switch, the user's messages,
 // the folder choices and the purge at start.
 
+#include "BusyStore.h"
 #include "ImportCoordinatorFixture.h"
 
 #include "QuorvaneApp/shared/WatchStatusModel.h"
@@ -449,4 +450,91 @@ TEST_F(ImportCoordinatorTest, TheLookAtFiledOriginalsReadsNothingOnTheMainThread
   sqlite3_trace_v2(store->database().handle(), 0, nullptr, nullptr);
   EXPECT_TRUE(statements.filter("originalSourcePath, fileSize, contentHash").isEmpty())
       << statements.join("\n").toStdString();
+}
+
+// The pause switch and the folders the user chooses, asked while another program holds the
+// store: the switch applies at once and the window goes on; each is stored once the store is
+// let go, switches in the order flipped. A store busy to the end says so for each.
+TEST_F(ImportCoordinatorTest, SwitchesAndFoldersWaitForABusyStore) {
+  const QString chosen = temp.home() + "/Chosen Shots";
+  const QString moved = temp.home() + "/Moved Shots";
+  QDir().mkpath(chosen);
+  const auto withChooser = [&] {
+    auto o = options();
+    o.chooseFolder = [moved](const ImportCoordinator::FolderRequest &) {
+      return QtFuture::makeReadyFuture(std::optional<QString>(moved));
+    };
+    return o;
+  };
+  start(withChooser());
+  QStringList told;
+  coordinator->onMessage = [&](const QString &text) { told << text; };
+  const auto waitsNot = [&] { return !coordinator->userWrites().waiting(); };
+
+  struct Case {
+    const char *name;
+    std::function<std::pair<std::function<void()>, std::function<bool()>>()> make;
+  };
+  const std::vector<Case> cases = {
+      {"the switch flipped three times",
+       [&]() -> std::pair<std::function<void()>, std::function<bool()>> {
+         return {[&] {
+                   coordinator->setPaused(true);
+                   coordinator->setPaused(false);
+                   coordinator->setPaused(true);
+                   EXPECT_TRUE(coordinator->isPaused());
+                   EXPECT_FALSE(coordinator->isWatching());
+                 },
+                 [&] { return waitsNot() && settings().capture.monitoringPaused; }};
+       }},
+      {"watching resumed",
+       [&]() -> std::pair<std::function<void()>, std::function<bool()>> {
+         return {[&] {
+                   coordinator->setPaused(false);
+                   EXPECT_TRUE(coordinator->isWatching());
+                 },
+                 [&] { return waitsNot() && !settings().capture.monitoringPaused; }};
+       }},
+      {"a folder chosen",
+       [&]() -> std::pair<std::function<void()>, std::function<bool()>> {
+         return {[&] { coordinator->folderChoice().addWatchedFolder(chosen); },
+                 [&] { return coordinator->watchedPaths().contains(chosen); }};
+       }},
+      {"a missing folder chosen where it went",
+       [&]() -> std::pair<std::function<void()>, std::function<bool()>> {
+         // Renamed while the app was closed.
+         coordinator.reset();
+         EXPECT_TRUE(QDir().rename(chosen, moved));
+         start(withChooser());
+         coordinator->onMessage = [&](const QString &text) { told << text; };
+         EXPECT_EQ(coordinator->folderChoice().missingFolderPaths(), QStringList{chosen});
+         return {[&] { coordinator->folderChoice().chooseMissingFolderAgain(0); },
+                 [&] { return coordinator->watchedPaths().contains(moved); }};
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [act, landed] = c.make();
+    test::expectWaitsForTheStore(*store, act, landed);
+  }
+  EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+  EXPECT_EQ(folders().size(), 2); // the visible folder and the one chosen, now where it went
+
+  UserWrites::Timing timing;
+  timing.giveUpAfter = std::chrono::milliseconds(200);
+  coordinator->userWrites().setTiming(timing);
+  const QString another = temp.home() + "/Another";
+  QDir().mkpath(another);
+  {
+    test::BusyStore busy(*store);
+    coordinator->setPaused(true);
+    coordinator->folderChoice().addWatchedFolder(another);
+    ASSERT_TRUE(test::spinUntil(waitsNot, 10000));
+  }
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].startsWith("Watching is paused until")) << told[0].toStdString();
+  EXPECT_EQ(coordinator->status().lastEventText(), "Couldn't watch that folder");
+  EXPECT_TRUE(coordinator->isPaused());
+  EXPECT_FALSE(settings().capture.monitoringPaused);
+  EXPECT_FALSE(coordinator->watchedPaths().contains(another));
 }

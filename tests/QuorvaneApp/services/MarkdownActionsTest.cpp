@@ -33,6 +33,12 @@ protected:
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
   }
+  // A manual stack of the items, made at once on a free store.
+  std::optional<ScreenshotStack> stackOf(const QList<QUuid> &ids) {
+    std::optional<ScreenshotStack> made;
+    hub->markdown().createManualStack(ids, [&made](const auto &stack) { made = stack; });
+    return made;
+  }
   QStringList suggestions;
 };
 
@@ -182,8 +188,8 @@ TEST_F(MarkdownActionsTest, ManualStackOrdersByCaptureAndNeedsTwoItems) {
   const QUuid early = addItem(QStringLiteral("early"), base);
   const QUuid middle = addItem(QStringLiteral("middle"), base.addSecs(2 * 60));
 
-  EXPECT_FALSE(hub->markdown().createManualStack({late}).has_value());
-  const auto stack = hub->markdown().createManualStack({late, early, middle});
+  EXPECT_FALSE(hub->markdown().createManualStack({late}, [](const auto &) { ADD_FAILURE(); }));
+  const auto stack = stackOf({late, early, middle});
   ASSERT_TRUE(stack.has_value());
   EXPECT_EQ(stack->sourceType, QStringLiteral("manual"));
   EXPECT_EQ(stack->state, QStringLiteral("accepted"));
@@ -204,7 +210,7 @@ TEST_F(MarkdownActionsTest, CombinedMarkdownJoinsMembersAndIsStored) {
   setOCR(first, {QStringLiteral("Alpha paragraph line"), QStringLiteral("Shared seam line text")});
   setOCR(second, {QStringLiteral("Shared seam line text"), QStringLiteral("Beta paragraph line")});
   hub->markdown().saveUserMarkdown(third, QStringLiteral("User written part"));
-  const auto stack = hub->markdown().createManualStack({first, second, third});
+  const auto stack = stackOf({first, second, third});
   ASSERT_TRUE(stack.has_value());
 
   const auto combined = hub->markdown().generateCombinedMarkdown(stack->id);
@@ -230,7 +236,7 @@ TEST_F(MarkdownActionsTest, CombinedMarkdownJoinsMembersAndIsStored) {
 TEST_F(MarkdownActionsTest, StackWithoutTextGivesNothingToCopyOrExport) {
   const QUuid a = addItem(QStringLiteral("a"));
   const QUuid b = addItem(QStringLiteral("b"));
-  const auto stack = hub->markdown().createManualStack({a, b});
+  const auto stack = stackOf({a, b});
   ASSERT_TRUE(stack.has_value());
   EXPECT_FALSE(hub->markdown().generateCombinedMarkdown(stack->id).has_value());
   EXPECT_FALSE(hub->stacks().find(stack->id)->combinedMarkdown.has_value());
@@ -248,7 +254,7 @@ TEST_F(MarkdownActionsTest, StackExportKeepsColonsItemExportDoesNot) {
   const QUuid a = addItem(QStringLiteral("a"));
   const QUuid b = addItem(QStringLiteral("b"));
   hub->markdown().saveUserMarkdown(a, QStringLiteral("part a"));
-  const auto stack = hub->markdown().createManualStack({a, b});
+  const auto stack = stackOf({a, b});
   ASSERT_TRUE(stack.has_value());
   hub->stacks().rename(stack->id, QStringLiteral("Meeting 10:15/notes"));
   const QString target = temp.path("stack.md");
