@@ -75,13 +75,14 @@ QString samePathForm(const QString &path) {
   return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// Why a file the wait gave up on is not imported: unreadable, empty, cut short, or still being
-// written.
+// Why a file the wait gave up on is not imported: gone, unreadable, empty, cut short, unfinished.
 ImportReason whyNotFinished(const QString &path) {
   QFile probe(path);
-  if (probe.exists() && !probe.open(QIODevice::ReadOnly))
+  if (!probe.exists())
+    return {ImportReason::Kind::vanished};
+  if (!probe.open(QIODevice::ReadOnly))
     return {ImportReason::Kind::readFailed, probe.errorString()};
-  if (probe.exists() && probe.size() == 0)
+  if (probe.size() == 0)
     return {ImportReason::Kind::empty};
   if (FileCompleteness::check(path) == FileCompleteness::Verdict::cutShort)
     return {ImportReason::Kind::cutShort};
@@ -247,9 +248,12 @@ void ImportPipeline::afterWait(const RunPtr &run, Stability stability) {
     return finish(run, Outcome::skipped({ImportReason::Kind::vanished}));
   case Stability::timedOut:
     // Told from the file's contents: looked at off the main thread.
-    return await(
-        run, QtConcurrent::run(&pool_, whyNotFinished, run->path),
-        [this, run](QFuture<ImportReason> done) { finish(run, Outcome::failed(done.result())); });
+    return await(run, QtConcurrent::run(&pool_, whyNotFinished, run->path),
+                 [this, run](QFuture<ImportReason> done) {
+                   const ImportReason why = done.result();
+                   finish(run, why.kind == ImportReason::Kind::vanished ? Outcome::skipped(why)
+                                                                        : Outcome::failed(why));
+                 });
   case Stability::stable:
     break;
   }

@@ -100,7 +100,7 @@ TEST_F(OCRProcessorStoreTest, TextsReadWhileTheStoreIsBusyWaitForItWithoutHoldin
     gate.openWide();
     ASSERT_TRUE(waitFor([&] { return calls == 2 && gate.running == 0; }));
     test::spinFor(400);
-    EXPECT_GE(loop.ticks, 3);
+    EXPECT_TRUE(loop.turned());
     EXPECT_EQ(storedResults(), 0);
     EXPECT_TRUE(processor->isDraining());
     EXPECT_EQ(drains, 0);

@@ -298,6 +298,10 @@ TEST_F(ImportPipelineTest, FilesThatAreNotForTheLibraryAreSkippedOrFailedWithThe
   QTimer::singleShot(150, [&] { QFile::remove(leaving); });
   EXPECT_EQ(run(leaving), Outcome::skipped({ImportReason::Kind::vanished}));
   pipeline->setStabilityTiming({20ms, 0.0, 400ms});
+  // Gone before the wait first looked (a machine under load looks late): gone all the same,
+  // never "still being written".
+  EXPECT_EQ(run(inbox + "/gone before the look.png"),
+            Outcome::skipped({ImportReason::Kind::vanished}));
 
   // Never non-empty within the deadline: named for what it is.
   const QString empty = inbox + "/empty.png";
@@ -371,7 +375,7 @@ TEST_F(ImportPipelineTest, ABusyStoreDelaysItemsInOrderWithoutHoldingTheWindow) 
     ASSERT_TRUE(test::spinUntil([&] { return managedFiles().size() == 6; }));
     test::spinFor(400);
     // A loop that waited on the store's lock for each item would not have turned.
-    EXPECT_GE(loop.ticks, 3);
+    EXPECT_TRUE(loop.turned());
     for (const auto &outcome : outcomes)
       EXPECT_FALSE(outcome.isFinished());
     EXPECT_TRUE(ScreenshotRepository(*stack).fetchAlive().isEmpty());

@@ -5,8 +5,10 @@
 
 #include "EventLoop.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -44,11 +46,22 @@ public:
     timer_.setInterval(5);
     QObject::connect(&timer_, &QTimer::timeout, [this] { ++ticks; });
     timer_.start();
+    made_.start();
   }
   int ticks = 0;
 
+  // Whether the timer fired `times` times since it was made, before a write waiting on the
+  // store's lock would have given up (the store's own wait): a loop such a write holds turns
+  // only after that. The turns are waited for rather than counted over a fixed time, which a
+  // machine under load may give the test too little of.
+  bool turned(int times = 3) {
+    const qint64 left = PersistenceStack::busyWait.count() - made_.elapsed();
+    return spinUntil([&] { return ticks >= times; }, int(std::max<qint64>(left, 0)));
+  }
+
 private:
   QTimer timer_;
+  QElapsedTimer made_;
 };
 
 // An action taken while another connection holds the store's write lock returns without
@@ -61,7 +74,7 @@ inline void expectWaitsForTheStore(const PersistenceStack &stack, const std::fun
     LoopTicks loop;
     act();
     spinFor(300);
-    EXPECT_GE(loop.ticks, 3) << "the event loop stood still";
+    EXPECT_TRUE(loop.turned()) << "the event loop stood still";
     EXPECT_FALSE(landed()) << "stored while another program held the store";
   }
   EXPECT_TRUE(spinUntil(landed, 10000)) << "not stored once the store was let go";

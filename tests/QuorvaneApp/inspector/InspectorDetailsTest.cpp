@@ -469,7 +469,7 @@ TEST_F(InspectorDetailsTest, AReprocessTheStoreRefusesIsToldAndABusyOneWaits) {
     test::LoopTicks loop;
     inspector.reprocess(id());
     test::spinFor(300);
-    EXPECT_GE(loop.ticks, 3);
+    EXPECT_TRUE(loop.turned());
     EXPECT_TRUE(hub->userWrites().waiting());
   }
   ASSERT_TRUE(

@@ -116,7 +116,7 @@ TEST_F(ProjectsModelTest, ACreateWaitsForABusyStoreWithoutHoldingTheWindow) {
   EXPECT_FALSE(projects.create("Launch")) << "not opened before the store takes it";
   EXPECT_TRUE(projects.creating()) << "still asked: a create that waited the store out failed";
   test::spinFor(400);
-  EXPECT_GE(loop.ticks, 3);
+  EXPECT_TRUE(loop.turned());
   EXPECT_EQ(created.count(), 0);
   EXPECT_EQ(app.selection()->kind(), SidebarItem::Kind::allProjects);
 

@@ -64,7 +64,7 @@ TEST_F(ImportQueueTest, FilesFoundWhileTheStoreIsBusyAreImportedOnceItIsLetGo) {
     test::spinFor(20);
     test::writePng(visible() + "/busy two.png", 42);
     test::spinFor(800);
-    EXPECT_GE(loop.ticks, 10);
+    EXPECT_TRUE(loop.turned(10));
     EXPECT_TRUE(handled.isEmpty());
     EXPECT_TRUE(alive().isEmpty());
   }

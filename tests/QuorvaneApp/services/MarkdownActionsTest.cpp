@@ -87,7 +87,7 @@ TEST_F(MarkdownActionsTest, GeneratingWaitsForABusyStoreWithoutHoldingTheWindow)
     EXPECT_EQ(clipboard(), QStringLiteral("Second ferry notice"));
     EXPECT_TRUE(hub->userWrites().waiting());
     test::spinFor(400);
-    EXPECT_GE(loop.ticks, 3);
+    EXPECT_TRUE(loop.turned());
     EXPECT_FALSE(item(id).markdownText.has_value());
     EXPECT_FALSE(hub->banner().transientMessage().has_value());
   }

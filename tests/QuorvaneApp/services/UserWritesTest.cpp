@@ -57,7 +57,7 @@ TEST_F(UserWritesTest, ABusyStoreHoldsTheWriteAndNotTheWindow) {
   EXPECT_TRUE(hub->userWrites().waiting());
   test::spinFor(400);
   // A loop blocked on the store's lock for its whole wait would not have turned at all.
-  EXPECT_GE(loop.ticks, 3);
+  EXPECT_TRUE(loop.turned());
   EXPECT_EQ(answers.size(), 1);
   EXPECT_EQ(tags(id), QStringList({"free"}));
 
