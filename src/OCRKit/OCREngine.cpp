@@ -432,7 +432,7 @@ struct Reading {
 // times each way.
 Reading readBand(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &line,
                  const QRect &padded, bool raw, int scale,
-                 Qt::TransformationMode enlarging = Qt::SmoothTransformation) {
+                 Qt::TransformationMode enlarging = Qt::SmoothTransformation, int spread = 0) {
   // Where the band reaches past the image's edge (a heading cut by a capture's edge), it is
   // page: the recogniser read the last letters against the edge as marks of their own.
   QImage band(padded.size(), QImage::Format_Grayscale8);
@@ -442,6 +442,8 @@ Reading readBand(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
     std::copy_n(gray.constScanLine(y) + inside.left(), inside.width(),
                 band.scanLine(y - padded.top()) + (inside.left() - padded.left()));
   ScreenTextImage::blankRims(band, line.translated(-padded.topLeft()));
+  if (spread > 0)
+    band = ScreenTextImage::spreadMarks(band, line.translated(-padded.topLeft()), spread);
   if (scale > 1)
     band = band.scaled(band.size() * scale, Qt::IgnoreAspectRatio, enlarging);
   api.SetImage(band.constBits(), band.width(), band.height(), 1,
@@ -483,6 +485,26 @@ void keepSeparators(tesseract::TessBaseAPI &api, const QImage &gray, const QRect
     reading = sharp;
 }
 
+// Where the ink still shows more points, commas or minus signs than the reading holds, or the
+// reading looks as if a figure lost its separators: a mark set tight against the glyph beside it
+// (a point before the flag of a "1") was read into that glyph at every size and filter tried.
+// Read with the marks spread a little apart, the reading that adds only such marks stands.
+void spreadSeparators(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &line,
+                      const QRect &padded, bool raw, int scale, Reading &reading) {
+  if (reading.text.isEmpty() || !ScreenTextImage::marksMissing(gray, line, reading.text))
+    return;
+  const int gap = std::max(2, line.height() / 8);
+  const Reading spread =
+      readBand(api, gray, line, padded, raw, scale, Qt::SmoothTransformation, gap);
+  if (ScreenTextImage::onlyMarksAdded(reading.text, spread.text))
+    reading = spread;
+}
+
+// How much a short small line is enlarged to be read again: to 24 pixels high at least.
+int shortLineScale(const QRect &line) {
+  return std::max(2, (24 + line.height() - 1) / std::max(1, line.height()));
+}
+
 // The block of one line, or none when the line holds no text.
 std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray,
                                  const QRect &line) {
@@ -508,13 +530,12 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
   // shows more such marks than the reading holds, or the reading looks as if a figure lost its
   // separators, the band is read again at twice its size. (Reading every small line so costs
   // about a fifth more.)
-  if (!raw &&
-      (ScreenTextImage::separatorLost(reading.text) ||
-       ScreenTextImage::lowMarks(gray, line) > ScreenTextImage::lowMarkCharacters(reading.text))) {
+  if (!raw && ScreenTextImage::marksMissing(gray, line, reading.text)) {
     Reading larger = readBand(api, gray, line, padded, raw, 2);
     if (!larger.text.isEmpty())
       reading = larger;
     keepSeparators(api, gray, line, padded, reading);
+    spreadSeparators(api, gray, line, padded, raw, 2, reading);
   } else if (const int glyphs =
                  !raw && shortReading(reading.text) ? ScreenTextImage::tallPieces(gray, line) : 0;
              !raw && shortReading(reading.text) &&
@@ -525,13 +546,23 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
     // fewer characters than the line has separate glyphs (a code editor's line number "78" and
     // a spreadsheet's "4,411" were lost so): with a glyph or two the recogniser has no context
     // to go by, and twice the size gives it their shapes. The more confident reading stands.
-    Reading larger = readBand(api, gray, line, padded, raw, 2);
     // Or the one that gives more of the separate glyphs the first reading lost.
-    const int had = characterCount(reading.text);
-    const int has = characterCount(larger.text);
-    if (!larger.text.isEmpty() &&
-        (larger.confidence > reading.confidence || (glyphs > had && has > had && has <= glyphs)))
+    const auto better = [&](const Reading &larger) {
+      const int had = characterCount(reading.text);
+      const int has = characterCount(larger.text);
+      return !larger.text.isEmpty() && (larger.confidence > reading.confidence ||
+                                        (glyphs > had && has > had && has <= glyphs));
+    };
+    if (Reading larger = readBand(api, gray, line, padded, raw, 2); better(larger))
       reading = larger;
+    // The smallest lines still doubtful or short of their glyphs are read larger again: the
+    // "11" of a 9-pixel row number stayed "1" at twice its size.
+    if (const int scale = shortLineScale(line);
+        scale > 2 &&
+        (reading.confidence < kDoubtfulConfidence || glyphs > characterCount(reading.text))) {
+      if (Reading larger = readBand(api, gray, line, padded, raw, scale); better(larger))
+        reading = larger;
+    }
   } else if (raw && ScreenTextImage::separatorLost(reading.text)) {
     // A tall line read as one band of pixels lost a figure's point ("34.1%" read "341%"):
     // Tesseract's own line box holds the glyphs closer, and read it.
@@ -542,6 +573,8 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
       reading = found;
     keepSeparators(api, gray, line, padded, reading);
   }
+  if (raw)
+    spreadSeparators(api, gray, line, padded, raw, 1, reading);
   const QString &text = reading.text;
   if (text.isEmpty() || unsupported(text, line, reading.confidence))
     return std::nullopt;

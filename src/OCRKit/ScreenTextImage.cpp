@@ -247,8 +247,9 @@ QList<Found> largerLines(PIX *ink, std::vector<QRect> &finer, int factor,
         box = box.united(pieces.at(p));
     const QRect inSource =
         QRect(box.topLeft() * factor, box.size() * factor).intersected(QRect(QPoint(), source));
-    if (size < kLeastCoarseGlyph || size > kLargestGlyph || box.height() > size * 4 ||
-        box.width() < 2 || mostlyPicture(inSource, extents, cell, columns))
+    if (size < kLeastCoarseGlyph || size > kLargestGlyph || size * factor > kLargestScreenGlyph ||
+        box.height() > size * 4 || box.width() < 2 ||
+        mostlyPicture(inSource, extents, cell, columns))
       continue;
     lines.append({box, size, glyphCount(own, pieces, size), strokeWidth(ink, box)});
   }
