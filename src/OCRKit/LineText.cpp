@@ -392,6 +392,32 @@ QImage spreadMarks(const QImage &band, const QRect &line, int gap, const Options
   return spread;
 }
 
+namespace {
+
+const QRegularExpression &misreadFigure() {
+  static const QRegularExpression figure(
+      QStringLiteral("(?<!\\S)[A-Z\u00A7](?=\\d[\\d.,]*\\d[%kKMB]?(?!\\S))"));
+  return figure;
+}
+
+} // namespace
+
+bool figureStartMisread(const QString &text) {
+  return misreadFigure().match(text).hasMatch();
+}
+
+bool onlyFiguresFor(const QString &text, const QString &larger) {
+  if (larger.size() != text.size() || larger == text)
+    return false;
+  std::vector<bool> misread(static_cast<std::size_t>(text.size()), false);
+  for (auto it = misreadFigure().globalMatch(text); it.hasNext();)
+    misread[static_cast<std::size_t>(it.next().capturedStart())] = true;
+  for (qsizetype i = 0; i < text.size(); ++i)
+    if (larger[i] != text[i] && !(misread[static_cast<std::size_t>(i)] && larger[i].isDigit()))
+      return false;
+  return true;
+}
+
 bool marksMissing(const QImage &gray, const QRect &line, const QString &text,
                   const Options &options) {
   return separatorLost(text) || lowMarks(gray, line, options) > lowMarkCharacters(text);

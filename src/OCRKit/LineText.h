@@ -64,6 +64,14 @@ bool marksMissing(const QImage &gray, const QRect &line, const QString &text,
 // read into it ("47.1%" read "471%") at any size, and stands apart so.
 QImage spreadMarks(const QImage &band, const QRect &line, int gap, const Options &options = {});
 
+// Whether a reading holds a figure whose first glyph was read as a capital or a sign ("46.7%"
+// read "A6.7%", "52.8k" read "§2.8k"): a small figure alone in its cell gives the recogniser no
+// words to go by.
+bool figureStartMisread(const QString &text);
+
+// Whether `larger` is `text` with only such first glyphs read as figures.
+bool onlyFiguresFor(const QString &text, const QString &larger);
+
 // Whether `more` is `text` with only such marks (and spaces) added: a reading that found a
 // separator the other lost, and changed nothing else.
 bool onlyMarksAdded(const QString &text, const QString &more);

@@ -502,7 +502,7 @@ void spreadSeparators(tesseract::TessBaseAPI &api, const QImage &gray, const QRe
 
 // How much a short small line is enlarged to be read again: to 24 pixels high at least.
 int shortLineScale(const QRect &line) {
-  return std::max(2, (24 + line.height() - 1) / std::max(1, line.height()));
+  return std::max(2, (23 + line.height()) / std::max(1, line.height()));
 }
 
 // The block of one line, or none when the line holds no text.
@@ -545,8 +545,8 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
     // A doubtful reading of a short small line ("11" read "nN", "0" read "oO"), or one with
     // fewer characters than the line has separate glyphs (a code editor's line number "78" and
     // a spreadsheet's "4,411" were lost so): with a glyph or two the recogniser has no context
-    // to go by, and twice the size gives it their shapes. The more confident reading stands.
-    // Or the one that gives more of the separate glyphs the first reading lost.
+    // to go by, and twice the size gives it their shapes. The more confident reading stands, or
+    // the one that gives more of the separate glyphs the first reading lost.
     const auto better = [&](const Reading &larger) {
       const int had = characterCount(reading.text);
       const int has = characterCount(larger.text);
@@ -563,6 +563,11 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
       if (Reading larger = readBand(api, gray, line, padded, raw, scale); better(larger))
         reading = larger;
     }
+  } else if (!raw && ScreenTextImage::figureStartMisread(reading.text)) {
+    // Twice the size shows the figure's shape; that reading stands where it only gives figures.
+    if (Reading larger = readBand(api, gray, line, padded, raw, 2);
+        ScreenTextImage::onlyFiguresFor(reading.text, larger.text))
+      reading = larger;
   } else if (raw && ScreenTextImage::separatorLost(reading.text)) {
     // A tall line read as one band of pixels lost a figure's point ("34.1%" read "341%"):
     // Tesseract's own line box holds the glyphs closer, and read it.
