@@ -101,11 +101,13 @@ tesseract::TessBaseAPI &engineFor(const QByteArray &languages) {
 }
 
 // Quotes the recogniser sometimes reads at a word's end or start from nothing but the letter
-// beside it (small grey text, on dark screens most): their box lies within the letter's columns,
-// where a real quote stands beside its letter with columns of its own.
-bool ghostMark(const QString &character) {
+// beside it (small grey text, on dark screens most), and points and colons at a line's end
+// ("9:38 PM" read "9:38 PM."): their box lies within the letter's columns, where a real mark
+// stands beside its letter with columns of its own.
+bool ghostMark(const QString &character, bool lineEnd) {
   static const QString marks = QStringLiteral("'`\"\u2018\u2019\u201C\u201D");
-  return character.size() == 1 && marks.contains(character.front());
+  return character.size() == 1 && (marks.contains(character.front()) ||
+                                   (lineEnd && QStringLiteral(".:").contains(character.front())));
 }
 
 bool ghostOf(const QRect &mark, const QRect &letter) {
@@ -161,7 +163,7 @@ QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
   std::vector<bool> dropped(symbols.size(), false);
   for (std::size_t i = 0; i < symbols.size(); ++i) {
     const Character &c = symbols[i];
-    if (!ghostMark(c.text))
+    if (!ghostMark(c.text, i + 1 == symbols.size()))
       continue;
     const bool first = i + 1 < symbols.size() && symbols[i + 1].word == c.word &&
                        (i == 0 || symbols[i - 1].word != c.word);
@@ -485,17 +487,15 @@ void keepSeparators(tesseract::TessBaseAPI &api, const QImage &gray, const QRect
     reading = sharp;
 }
 
-// Where the ink still shows more points, commas or minus signs than the reading holds, or the
-// reading looks as if a figure lost its separators: a mark set tight against the glyph beside it
-// (a point before the flag of a "1") was read into that glyph at every size and filter tried.
-// Read with the marks spread a little apart, the reading that adds only such marks stands.
+// Where the ink still shows more separators than the reading holds: a mark set tight against
+// the glyph beside it (a point before the flag of a "1") was read into it at every size and
+// filter tried. Read with the marks spread apart, the reading that adds only such marks stands.
 void spreadSeparators(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &line,
                       const QRect &padded, bool raw, int scale, Reading &reading) {
   if (reading.text.isEmpty() || !ScreenTextImage::marksMissing(gray, line, reading.text))
     return;
-  const int gap = std::max(2, line.height() / 8);
-  const Reading spread =
-      readBand(api, gray, line, padded, raw, scale, Qt::SmoothTransformation, gap);
+  const Reading spread = readBand(api, gray, line, padded, raw, scale, Qt::SmoothTransformation,
+                                  std::max(2, line.height() / 8));
   if (ScreenTextImage::onlyMarksAdded(reading.text, spread.text))
     reading = spread;
 }
