@@ -423,6 +423,12 @@ bool marksMissing(const QImage &gray, const QRect &line, const QString &text,
   return separatorLost(text) || lowMarks(gray, line, options) > lowMarkCharacters(text);
 }
 
+bool figureMarksMissing(const QImage &gray, const QRect &line, const QString &text,
+                        const Options &options) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }) &&
+         marksMissing(gray, line, text, options);
+}
+
 bool onlyMarksAdded(const QString &text, const QString &more) {
   static const QString marks = QStringLiteral(".,:;-\u2013\u2014=!?_");
   const auto bare = [](const QString &s) {

@@ -59,6 +59,10 @@ int lowMarkCharacters(const QString &text);
 bool marksMissing(const QImage &gray, const QRect &line, const QString &text,
                   const Options &options = {});
 
+// The same, for a reading that holds figures: the marks a figure's reading may have lost.
+bool figureMarksMissing(const QImage &gray, const QRect &line, const QString &text,
+                        const Options &options = {});
+
 // The band (`line` in its pixels) with `gap` columns of page put on both sides of each small
 // mark low in the line (as lowMarks finds them): a point set tight before the flag of a "1" is
 // read into it ("47.1%" read "471%") at any size, and stands apart so.

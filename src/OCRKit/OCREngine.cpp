@@ -487,12 +487,12 @@ void keepSeparators(tesseract::TessBaseAPI &api, const QImage &gray, const QRect
     reading = sharp;
 }
 
-// Where the ink still shows more separators than the reading holds: a mark set tight against
-// the glyph beside it (a point before the flag of a "1") was read into it at every size and
-// filter tried. Read with the marks spread apart, the reading that adds only such marks stands.
+// Where the ink still shows more separators than a figure's reading holds: a mark set tight
+// against the glyph beside it (a point before the flag of a "1") was read into it at every size
+// and filter tried. Read with the marks spread apart, the reading adding only such marks stands.
 void spreadSeparators(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &line,
                       const QRect &padded, bool raw, int scale, Reading &reading) {
-  if (reading.text.isEmpty() || !ScreenTextImage::marksMissing(gray, line, reading.text))
+  if (!ScreenTextImage::figureMarksMissing(gray, line, reading.text))
     return;
   const Reading spread = readBand(api, gray, line, padded, raw, scale, Qt::SmoothTransformation,
                                   std::max(2, line.height() / 8));
