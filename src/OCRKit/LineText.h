@@ -70,10 +70,10 @@ QImage spreadMarks(const QImage &band, const QRect &line, int gap, const Options
 
 // Whether a reading holds a figure whose first glyph was read as a capital or a sign ("46.7%"
 // read "A6.7%", "52.8k" read "§2.8k"): a small figure alone in its cell gives the recogniser no
-// words to go by.
+// words to go by, and such a line is read again at twice its size.
 bool figureStartMisread(const QString &text);
 
-// Whether `larger` is `text` with only such first glyphs read as figures.
+// Whether `larger` is `text` with only such first glyphs read as figures: that reading stands.
 bool onlyFiguresFor(const QString &text, const QString &larger);
 
 // Whether `more` is `text` with only such marks (and spaces) added: a reading that found a

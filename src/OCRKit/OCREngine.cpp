@@ -535,7 +535,8 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
     if (!larger.text.isEmpty())
       reading = larger;
     keepSeparators(api, gray, line, padded, reading);
-    spreadSeparators(api, gray, line, padded, raw, 2, reading);
+    if (ScreenTextImage::separatorLost(reading.text)) // not wide lines of words: a third reading
+      spreadSeparators(api, gray, line, padded, raw, 2, reading);
   } else if (const int glyphs =
                  !raw && shortReading(reading.text) ? ScreenTextImage::tallPieces(gray, line) : 0;
              !raw && shortReading(reading.text) &&
@@ -564,7 +565,6 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
         reading = larger;
     }
   } else if (!raw && ScreenTextImage::figureStartMisread(reading.text)) {
-    // Twice the size shows the figure's shape; that reading stands where it only gives figures.
     if (Reading larger = readBand(api, gray, line, padded, raw, 2);
         ScreenTextImage::onlyFiguresFor(reading.text, larger.text))
       reading = larger;
