@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QPromise>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -449,4 +450,19 @@ TEST_F(ImportCoordinatorTest, TheLookAtFiledOriginalsReadsNothingOnTheMainThread
   sqlite3_trace_v2(store->database().handle(), 0, nullptr, nullptr);
   EXPECT_TRUE(statements.filter("originalSourcePath, fileSize, contentHash").isEmpty())
       << statements.join("\n").toStdString();
+}
+
+// The start's look at filed originals reads every filed item and its file: it waits for the
+// start-up work it is given (the app's, behind the first frame) rather than share its cores.
+TEST_F(ImportCoordinatorTest, TheStartsLookAtFiledOriginalsWaitsForTheStartUpWork) {
+  QPromise<void> startupWork;
+  startupWork.start();
+  ImportCoordinator::Options o = options();
+  o.filedOriginalsAfter = startupWork.future();
+  ImportCoordinator &c = start(std::move(o));
+  QSignalSpy checked(&c.filedOriginals(), &FiledOriginalsCheck::checked);
+  test::spinFor(300);
+  EXPECT_EQ(checked.count(), 0);
+  startupWork.finish();
+  ASSERT_TRUE(test::spinUntil([&] { return checked.count() == 1; }));
 }
