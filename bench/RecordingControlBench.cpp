@@ -2,7 +2,7 @@
 // and the first frame in the movie, and from Stop to the movie under its final name, through
 // the recording controller and its windows. Beside them the ffmpeg command's own start (to
 // its first frame) and stop (to its exit). Runs itself inside a private 1920x1080 Xvfb with a
-// PulseAudio server, pinned to two cores.
+// PulseAudio server, pinned to two cores (--cores LIST).
 #include "BusyWindow.h"
 #include "QuorvaneApp/recording/RecordingWindows.h"
 #include "QuorvaneApp/services/RecordingController.h"
@@ -143,7 +143,12 @@ int runInside(int argc, char **argv) {
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsSet(kInsideVar))
     return runInside(argc, argv);
-  // Start again inside a private X server and sound server, on two cores.
+  // Start again inside a private X server and sound server, on two cores (--cores LIST, 0,1 when
+  // not given).
+  QString cores = QStringLiteral("0,1");
+  for (int i = 1; i + 1 < argc; ++i)
+    if (qstrcmp(argv[i], "--cores") == 0)
+      cores = QString::fromLocal8Bit(argv[i + 1]);
   const QString source = QStringLiteral(QUORVANE_SOURCE_DIR);
   QProcess session;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -153,8 +158,7 @@ int main(int argc, char **argv) {
   session.setProcessChannelMode(QProcess::ForwardedChannels);
   session.start(source + QStringLiteral("/tests/support/session"),
                 {QStringLiteral("--wm"), QStringLiteral("--pulse"), QStringLiteral("--"),
-                 QStringLiteral("taskset"), QStringLiteral("-c"), QStringLiteral("0,1"),
-                 QStringLiteral("sh"),
+                 QStringLiteral("taskset"), QStringLiteral("-c"), cores, QStringLiteral("sh"),
                  source + QStringLiteral("/tests/CaptureKit/recorder/pulse-env"),
                  QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()});
   if (!session.waitForFinished(600000))

@@ -205,7 +205,7 @@ int runTyping(int argc, char **argv, int runs, int gapMs) {
   settled = settled && spinUntil([&] { return services->startupFinished().isFinished(); }, 300000);
   settled = settled && spinUntil(
                            [&] {
-                             if (model.searchIndexRebuilding())
+                             if (services->searchUpkeep().searchIndexRebuilding())
                                return false;
                              // Answered on this thread: waited for with its events running.
                              QFuture<QList<SearchHit>> hits =

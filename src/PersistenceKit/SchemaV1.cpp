@@ -261,6 +261,14 @@ const QList<Index> &laterIndexes() {
        QStringLiteral(
            "CREATE INDEX ScreenshotItem_liveCategory ON ScreenshotItem"
            "(categoryID, captureDate) WHERE deletedDate IS NULL AND categoryID IS NOT NULL")},
+      // The Inbox's cards, read whole at every start and by the counts beside them: an item's
+      // row holds its Markdown (a few KB once its text is read), so reading those columns from
+      // the rows walked most of the file; from this index they take a tenth of the pages.
+      {QStringLiteral("ScreenshotItem_inboxCards"),
+       QStringLiteral("CREATE INDEX ScreenshotItem_inboxCards ON ScreenshotItem"
+                      "(deletedDate, inboxStateRaw, captureDate, id, categoryID, title,"
+                      " originalFilename, sourceAppName, isFavorite, ocrStatusRaw, fileType,"
+                      " stackID, thumbnailRelPath, managedRelPath)")},
   };
   return indexes;
 }

@@ -109,8 +109,10 @@ QuorvaneApplication::QuorvaneApplication(Options options, QObject *parent)
   if (!options.chooseSaveLocation && SystemDialogs::available())
     options.chooseSaveLocation = &SystemDialogs::chooseSaveLocation;
   if (!options.makeCoordinator)
-    options.makeCoordinator = [](PersistenceStack &stack) {
+    options.makeCoordinator = [this](PersistenceStack &stack) {
       ImportCoordinator::Options coordinatorOptions;
+      if (services_)
+        coordinatorOptions.filedOriginalsAfter = services_->startupFinished();
       // The desktop's own dialogs answer the redirect offer and the folder questions.
       if (SystemDialogs::available()) {
         coordinatorOptions.askRedirect = &SystemDialogs::askRedirect;

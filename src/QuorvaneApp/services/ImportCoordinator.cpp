@@ -212,7 +212,12 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
   purgeExpired(stack_, libraryRoot_, settings);
   ensureQuorvaneFolderSetup(visibleFolder_, *settingsRepo_, *redirect_);
   startWatchingConfiguredFolders();
-  filedOriginals_->check();
+  // Not beside the window's first frames and the start-up work: on the cores they use, the look
+  // at a large library's files and rows put the first cards off by seconds.
+  if (options.filedOriginalsAfter.isValid() && !options.filedOriginalsAfter.isFinished())
+    whenFinished(this, options.filedOriginalsAfter, [this] { filedOriginals_->check(); });
+  else
+    filedOriginals_->check();
 
   if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
     activationObserver_ = connect(app, &QGuiApplication::applicationStateChanged, this,

@@ -111,6 +111,9 @@ public:
     std::function<QFuture<bool>(const RedirectOffer &)> askRedirect;
     // Answers the folder choice of chooseFolderInteractively/authorizeScreenshotFolder.
     std::function<QFuture<std::optional<QString>>(const FolderRequest &)> chooseFolder;
+    // The start's look for filed originals that grew waits for this future when it is given
+    // (the app's start-up work): it reads every filed item and its file.
+    QFuture<void> filedOriginalsAfter;
   };
 
   // Purges expired items, sets up the visible folder, starts watching and follows activation.

@@ -115,6 +115,13 @@ struct CachedKeys {
 constexpr qsizetype kCachedLists = 3;
 
 QString keysSql(Section section) {
+  // The Inbox's keys (and those of the unorganised items in it) come from the index that holds
+  // them (ScreenshotItem_inboxCards), sorted here: ordered by the capture date as it stands,
+  // SQLite would walk the index of live capture dates and read every row, Markdown and all.
+  // The same order either way.
+  if (section == Section::inbox || section == Section::unorganized)
+    return kKeyColumns + whereClause(section) +
+           QStringLiteral(" ORDER BY +captureDate DESC, rowid DESC");
   return kKeyColumns + whereClause(section) + QStringLiteral(" ORDER BY ") + kNewestFirst;
 }
 

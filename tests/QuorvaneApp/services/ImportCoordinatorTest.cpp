@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QPromise>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -537,4 +538,19 @@ TEST_F(ImportCoordinatorTest, SwitchesAndFoldersWaitForABusyStore) {
   EXPECT_TRUE(coordinator->isPaused());
   EXPECT_FALSE(settings().capture.monitoringPaused);
   EXPECT_FALSE(coordinator->watchedPaths().contains(another));
+}
+
+// The start's look at filed originals reads every filed item and its file: it waits for the
+// start-up work it is given (the app's, behind the first frame) rather than share its cores.
+TEST_F(ImportCoordinatorTest, TheStartsLookAtFiledOriginalsWaitsForTheStartUpWork) {
+  QPromise<void> startupWork;
+  startupWork.start();
+  ImportCoordinator::Options o = options();
+  o.filedOriginalsAfter = startupWork.future();
+  ImportCoordinator &c = start(std::move(o));
+  QSignalSpy checked(&c.filedOriginals(), &FiledOriginalsCheck::checked);
+  test::spinFor(300);
+  EXPECT_EQ(checked.count(), 0);
+  startupWork.finish();
+  ASSERT_TRUE(test::spinUntil([&] { return checked.count() == 1; }));
 }

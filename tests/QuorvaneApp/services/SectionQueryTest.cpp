@@ -307,6 +307,54 @@ TEST_F(SectionQueryTest, CategoryAndSourceListsAreReadThroughTheirIndexesInOrder
   sqlite3_trace_v2(store->database().handle(), 0, nullptr, nullptr);
 }
 
+// The Inbox's cards are read whole at every start: from the index that holds their columns,
+// never from the items' rows, which hold their Markdown; in the order the records give, ties of
+// the same moment too.
+TEST_F(SectionQueryTest, TheInboxKeysAreReadFromTheirIndexInTheRecordsOrder) {
+  const QDateTime base = at("2026-03-02T12:00:00Z");
+  const QString markdown = QString(4000, QLatin1Char('m'));
+  for (int i = 0; i < 30; ++i)
+    add(QStringLiteral("item %1").arg(i), base.addSecs(i / 3), [&](ScreenshotItem &item) {
+      item.markdownText = markdown;
+      item.isFavorite = i % 5 == 0;
+      if (i % 7 == 0)
+        item.inboxStateRaw = "archived";
+    });
+  add("gone", base.addSecs(20), [](ScreenshotItem &i) { i.deletedDate = i.captureDate; });
+  QStringList listed;
+  const auto trace = [](unsigned, void *out, void *statement, void *) {
+    const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+    if (sql.contains(QLatin1String("FROM ScreenshotItem WHERE")) && sql.contains("ORDER BY"))
+      static_cast<QStringList *>(out)->append(sql);
+    return 0;
+  };
+  for (const SectionQuery::Section section :
+       {SectionQuery::Section::inbox, SectionQuery::Section::unorganized}) {
+    SCOPED_TRACE(int(section));
+    listed.clear();
+    sqlite3_trace_v2(store->database().handle(), SQLITE_TRACE_STMT, trace, &listed);
+    const QList<SectionQuery::ItemKey> keys = SectionQuery::fetchKeys(*store, section);
+    sqlite3_trace_v2(store->database().handle(), 0, nullptr, nullptr);
+    QList<QUuid> ids;
+    for (const SectionQuery::ItemKey &key : keys)
+      ids << key.id;
+    QList<QUuid> expected;
+    for (const ScreenshotItem &record : SectionQuery::fetch(*store, section))
+      expected << record.id;
+    EXPECT_EQ(ids, expected);
+    ASSERT_EQ(listed.size(), 1) << listed.join("\n").toStdString();
+    SqliteStatement plan =
+        store->database().prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + listed.first());
+    QStringList steps;
+    while (plan.step())
+      steps << plan.text(3);
+    const QString text = steps.join(" | ");
+    EXPECT_TRUE(text.contains(
+        QLatin1String("SEARCH ScreenshotItem USING COVERING INDEX ScreenshotItem_inboxCards")))
+        << text.toStdString();
+  }
+}
+
 // A list follows the rows changed since it read them by reading those items again: what it then
 // holds is what a whole read gives. Changes it cannot follow that way say so, and the list is
 // read whole.
@@ -387,7 +435,7 @@ TEST_F(SectionQueryTest, AModelFollowsNewItemsWithoutReadingTheWholeListAgain) {
   const auto trace = [](unsigned, void *out, void *statement, void *) {
     const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
     if (sql.contains(QLatin1String("FROM ScreenshotItem WHERE")) &&
-        sql.contains(QLatin1String("ORDER BY captureDate DESC")) &&
+        sql.contains(QLatin1String("captureDate DESC, rowid DESC")) &&
         !sql.contains(QLatin1String("rowid IN")))
       static_cast<QStringList *>(out)->append(sql);
     return 0;
