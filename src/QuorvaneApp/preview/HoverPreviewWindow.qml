@@ -25,7 +25,22 @@ Window {
            | Qt.FramelessWindowHint | Qt.WindowTransparentForInput | Qt.WindowDoesNotAcceptFocus
     transientParent: popup && HoverPreviewController ? HoverPreviewController.anchorWindow : null
     color: translucent ? "transparent" : "black"
-    visible: HoverPreviewController !== null && HoverPreviewController.previewMapped
+    // Shown at once; hidden through QuietHides (as a Wayland client, once its last frame was
+    // answered), and shown again meanwhile calls that hide off.
+    readonly property bool mapped: HoverPreviewController !== null && HoverPreviewController.previewMapped
+    property bool hiding: false
+    visible: mapped || hiding
+    onMappedChanged: {
+        if (mapped) {
+            if (hiding)
+                QuietHides.show(window)
+            hiding = false
+        } else {
+            hiding = true
+            QuietHides.hide(window)
+        }
+    }
+    onVisibleChanged: if (!visible) hiding = false
     // Room around the picture for its drop shadow, which only a compositor can show.
     readonly property real shadowMargin: translucent ? Math.ceil(shadow.margin) : 0
     x: (HoverPreviewController ? HoverPreviewController.frame.x : 0) - shadowMargin

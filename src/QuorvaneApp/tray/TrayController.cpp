@@ -1,5 +1,6 @@
 #include "QuorvaneApp/tray/TrayController.h"
 
+#include "QuorvaneApp/app/QuietHides.h"
 #include "QuorvaneApp/state/AppPreferences.h"
 #include "QuorvaneApp/tray/PopoverPlacement.h"
 
@@ -56,8 +57,7 @@ void TrayController::closePopover() {
     window->setMouseGrabEnabled(false);
   }
   grabbed_ = false;
-  window->hide();
-  window->deleteLater();
+  QuietHides::instance().hide(window, QuietHides::After::Delete);
 }
 
 void TrayController::handleFocusLoss() {

@@ -1,0 +1,66 @@
+#include "QuorvaneApp/app/FrameHold.h"
+
+#include <QEvent>
+
+namespace quorvane {
+
+FrameHold::FrameHold(QWindow *window, QObject *parent) : QObject(parent), window_(window) {
+  if (!window || !window->handle()) {
+    answered_ = true;
+    return;
+  }
+  connect(window, &QObject::destroyed, this, &FrameHold::answer);
+  window->installEventFilter(this);
+  ask();
+}
+
+FrameHold::~FrameHold() {
+  if (window_)
+    window_->removeEventFilter(this);
+}
+
+void FrameHold::ask() {
+  answered_ = false;
+  drewMeanwhile_ = false;
+  // The Wayland client hands a window its update request only once no frame of it is waiting
+  // for the compositor; the request is taken here, so the window draws nothing for it.
+  window_->requestUpdate();
+}
+
+void FrameHold::answer() {
+  if (answered_)
+    return;
+  answered_ = true;
+  emit frameAnswered();
+}
+
+bool FrameHold::eventFilter(QObject *watched, QEvent *event) {
+  if (watched != window_)
+    return false;
+  if (event->type() == QEvent::UpdateRequest) {
+    if (answered_)
+      return true;
+    // A frame drawn on an expose after the request may have come before the answer that
+    // delivered it: that frame is waited for too.
+    if (drewMeanwhile_)
+      ask();
+    else
+      answer();
+    return true;
+  }
+  if (event->type() != QEvent::Expose || !window_->isExposed())
+    return false; // one that goes away is told so
+  if (!answered_) {
+    // A window whose frame went unanswered too long is exposed again when the answer comes, and
+    // gets no update request then: it draws, and the answer to that frame brings the request.
+    drewMeanwhile_ = true;
+    return false;
+  }
+  if (!waitAgain_)
+    return true;
+  ask();
+  drewMeanwhile_ = true;
+  return false;
+}
+
+} // namespace quorvane
