@@ -49,22 +49,19 @@ void QuietHides::hide(QWindow *window, After after) {
   begin(window, false, after);
 }
 
-void QuietHides::show(QWindow *window) {
-  if (!window)
-    return;
-  if (auto found = pending_.find(window); found != pending_.end()) {
+void QuietHides::callOff(QWindow *window) {
+  if (auto found = pending_.find(window); window && found != pending_.end()) {
     pending_.erase(found);
     // What it was kept from drawing meanwhile.
     window->requestUpdate();
   }
-  window->show();
 }
 
-void QuietHides::setShown(QWindow *window, bool shown) {
-  if (shown)
-    show(window);
-  else
-    hide(window);
+void QuietHides::show(QWindow *window) {
+  if (!window)
+    return;
+  callOff(window);
+  window->show();
 }
 
 void QuietHides::begin(QWindow *window, bool close, After after) {

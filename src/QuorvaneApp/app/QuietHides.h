@@ -36,9 +36,10 @@ public:
   // Hides the window (and deletes it later with After::Delete) as described above.
   void hide(QWindow *window, After after);
   Q_INVOKABLE void hide(QWindow *window) { hide(window, After::Keep); }
+  // Calls off a hide of the window that still waits: it stays shown and draws again.
+  Q_INVOKABLE void callOff(QWindow *window);
   // Shows the window, calling off a hide of it that still waits.
-  Q_INVOKABLE void show(QWindow *window);
-  Q_INVOKABLE void setShown(QWindow *window, bool shown);
+  void show(QWindow *window);
   bool pending(const QWindow *window) const { return pending_.count(window) > 0; }
   int pendingCount() const { return int(pending_.size()); }
   // How long a hide waits for a compositor that does not answer.

@@ -26,21 +26,20 @@ Window {
     transientParent: popup && HoverPreviewController ? HoverPreviewController.anchorWindow : null
     color: translucent ? "transparent" : "black"
     // Shown at once; hidden through QuietHides (as a Wayland client, once its last frame was
-    // answered), and shown again meanwhile calls that hide off.
+    // answered), and shown again meanwhile calls that hide off. Not a binding of `visible`: that
+    // would hide the window at once, before the handler could ask for a quiet hide.
     readonly property bool mapped: HoverPreviewController !== null && HoverPreviewController.previewMapped
-    property bool hiding: false
-    visible: mapped || hiding
+    visible: false
     onMappedChanged: {
         if (mapped) {
-            if (hiding)
-                QuietHides.show(window)
-            hiding = false
+            QuietHides.callOff(window)
+            window.visible = true
         } else {
-            hiding = true
             QuietHides.hide(window)
         }
     }
-    onVisibleChanged: if (!visible) hiding = false
+    // The first showing once the window applied its own settings (deferred as well).
+    Component.onCompleted: Qt.callLater(() => { if (window.mapped) window.visible = true }) // qmllint disable type
     // Room around the picture for its drop shadow, which only a compositor can show.
     readonly property real shadowMargin: translucent ? Math.ceil(shadow.margin) : 0
     x: (HoverPreviewController ? HoverPreviewController.frame.x : 0) - shadowMargin
