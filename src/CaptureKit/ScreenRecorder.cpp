@@ -72,6 +72,16 @@ QRect cropToOutput(QRect grab, const QSize &output) {
   return grab;
 }
 
+// System audio comes from the sound server's monitor of the output the user hears; without one
+// the recording does not start, rather than start silent.
+QString systemAudioSource() {
+  QString error;
+  const std::optional<QString> monitor = AudioSource::systemAudioMonitor(&error);
+  if (!monitor)
+    throw RecorderError(RecorderError::Kind::audioUnavailable, error);
+  return *monitor;
+}
+
 // CPU time of one frame per million pixels, grab and colour conversion included, measured at
 // 1920x1080 with a picture that changes every frame (bench_recorder --full-hd --matrix); slowest
 // preset (smallest file) first.
@@ -329,12 +339,8 @@ QFuture<void> ScreenRecorder::start(const Target &target, bool captureSystemAudi
         encodingOverride_.value_or(videoEncodingFor(settings.outputSize, availableCores()));
 
     if (captureSystemAudio) {
-      QString error;
-      const std::optional<QString> monitor = AudioSource::systemAudioMonitor(&error);
-      if (!monitor)
-        throw RecorderError(Kind::audioUnavailable, error);
+      settings.audioSource = systemAudioSource();
       settings.audio = true;
-      settings.audioSource = *monitor;
     }
   } catch (const RecorderError &error) {
     return failed<void>(error);
@@ -417,12 +423,8 @@ QFuture<void> ScreenRecorder::startWithPortal(const Target &target, bool capture
     }
     settings.encoding = encodingOverride_.value_or(videoEncodingFor(pixels, availableCores()));
     if (captureSystemAudio) {
-      QString error;
-      const std::optional<QString> monitor = AudioSource::systemAudioMonitor(&error);
-      if (!monitor)
-        throw RecorderError(Kind::audioUnavailable, error);
+      settings.audioSource = systemAudioSource();
       settings.audio = true;
-      settings.audioSource = *monitor;
     }
   } catch (const RecorderError &error) {
     return failed<void>(error);
