@@ -107,9 +107,10 @@ void QuietHides::finish(const QWindow *key, const FrameHold *hold) {
                                  << window->objectName() << window->title() << window.data()
                                  << "before it was hidden";
   if (entry.close) {
-    closing_.insert(window);
+    const QWindow *closing = window; // the handlers of the close may delete it
+    closing_.insert(closing);
     window->close();
-    closing_.remove(window);
+    closing_.remove(closing);
   } else {
     window->hide();
   }
