@@ -10,6 +10,7 @@ FrameHold::FrameHold(QWindow *window, QObject *parent) : QObject(parent), window
     return;
   }
   connect(window, &QObject::destroyed, this, &FrameHold::answer);
+  unexposed_ = !window->isExposed();
   window->installEventFilter(this);
   ask();
 }
@@ -48,11 +49,22 @@ bool FrameHold::eventFilter(QObject *watched, QEvent *event) {
       answer();
     return true;
   }
-  if (event->type() != QEvent::Expose || !window_->isExposed())
-    return false; // one that goes away is told so
+  if (event->type() != QEvent::Expose)
+    return false;
+  if (!window_->isExposed()) {
+    unexposed_ = true; // one that goes away is told so
+    return false;
+  }
   if (!answered_) {
-    // A window whose frame went unanswered too long is exposed again when the answer comes, and
-    // gets no update request then: it draws, and the answer to that frame brings the request.
+    // The client takes a window whose frame went unanswered too long for one not shown, and
+    // shows it again once the answer was handled (a window never shown had no frame to answer):
+    // that is the answer, and the update request would not come for it.
+    if (unexposed_) {
+      unexposed_ = false;
+      answer();
+      return true;
+    }
+    // Another expose draws, and the answer to that frame brings the request.
     drewMeanwhile_ = true;
     return false;
   }

@@ -41,6 +41,7 @@ private:
   bool answered_ = false;
   bool waitAgain_ = false;
   bool drewMeanwhile_ = false;
+  bool unexposed_ = false;
 };
 
 } // namespace quorvane
