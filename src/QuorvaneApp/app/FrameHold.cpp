@@ -1,6 +1,8 @@
 #include "QuorvaneApp/app/FrameHold.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QExposeEvent>
 
 namespace quorvane {
 
@@ -16,8 +18,14 @@ FrameHold::FrameHold(QWindow *window, QObject *parent) : QObject(parent), window
 }
 
 FrameHold::~FrameHold() {
-  if (window_)
-    window_->removeEventFilter(this);
+  if (!window_)
+    return;
+  window_->removeEventFilter(this);
+  // Still shown (its hide called off): Qt Quick learns of the expose it was kept from.
+  if (exposeTaken_ && window_->isVisible() && window_->isExposed()) {
+    QExposeEvent expose(QRegion(QRect(QPoint(), window_->size())));
+    QCoreApplication::sendEvent(window_, &expose);
+  }
 }
 
 void FrameHold::ask() {
@@ -59,8 +67,9 @@ bool FrameHold::eventFilter(QObject *watched, QEvent *event) {
     // The client takes a window whose frame went unanswered too long for one not shown, and
     // shows it again once the answer was handled (a window never shown had no frame to answer):
     // that is the answer, and the update request would not come for it.
-    if (unexposed_) {
+    if (unexposed_ && !waitAgain_) {
       unexposed_ = false;
+      exposeTaken_ = true;
       answer();
       return true;
     }

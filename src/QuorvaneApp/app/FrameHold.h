@@ -23,7 +23,8 @@ public:
   QWindow *window() const { return window_; }
   bool answered() const { return answered_; }
   // An answered window exposed again (the answer to a frame that was overdue makes it so) draws
-  // once more and is waited for anew; otherwise the hold keeps it from drawing at all.
+  // once more and is waited for anew; otherwise the hold keeps it from drawing at all, and that
+  // expose counts as the answer.
   void setWaitAgainOnExpose(bool again) { waitAgain_ = again; }
 
 signals:
@@ -42,6 +43,7 @@ private:
   bool waitAgain_ = false;
   bool drewMeanwhile_ = false;
   bool unexposed_ = false;
+  bool exposeTaken_ = false;
 };
 
 } // namespace quorvane

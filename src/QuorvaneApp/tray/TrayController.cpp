@@ -114,7 +114,11 @@ void TrayController::toggle() {
   qApp->installEventFilter(this);
   window->show();
   window->raise();
-  window->requestActivate();
+  // Qt 6.4's Wayland client asks the focus window for its surface here, and a focus window just
+  // closed (a row of the last popover) has none left: it would crash. The grab takes the keys.
+  const QWindow *focus = QGuiApplication::focusWindow();
+  if (!focus || focus->handle())
+    window->requestActivate();
   emit popoverOpened(window);
 }
 
