@@ -563,7 +563,7 @@ void ImportPipeline::afterRedoFiles(const RunPtr &run, std::optional<qint64> per
                   item.setOcrStatus(ProcessingStatus::pending);
               });
           if (!updated)
-            throw StoreError(StoreError::Kind::notFound, QStringLiteral("its item is gone"));
+            throw StoreError(StoreError::Kind::notFound, uuidString(*run->redoOf));
           if (!run->isMovie)
             jobs_.enqueue(*run->redoOf, JobType::ocr, ocrAttempts);
         });

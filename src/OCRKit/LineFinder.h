@@ -20,6 +20,11 @@ constexpr int kLargestGlyph = 40;
 // pixels: text at the top of one copy's range stands at the bottom of the next one's, so no size
 // falls between two copies.
 constexpr int kLeastCoarseGlyph = kLargestGlyph * 2 / 5;
+// The tallest glyphs a screen shows text in, in its pixels: text of 160 pixels at twice the
+// pixels, whose figures and capitals stand about three quarters of its size. What the coarsest
+// copy finds taller than this is the bars and blocks of charts and panels, and a line of it took
+// the small labels above the bars for pieces of its glyphs.
+constexpr int kLargestScreenGlyph = 240;
 
 // The boxes of the lines that joining the ink's pieces across horizontal gaps of up to `reach`
 // pixels gives: exactly the boxes of the pieces each line joins, also at the image's edges.

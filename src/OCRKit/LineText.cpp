@@ -184,10 +184,13 @@ QString monospacedText(const QImage &gray, const QRect &line, const QList<Word> 
   // And a space the recogniser read is an empty cell: in proportional text with figures of one
   // width ("Feb 20, 2026") the spaces are narrower than a cell.
   for (std::size_t i = 1; i < cells.size(); ++i) {
-    // (Only before a figure: beside points, parentheses and underscores, which stand in wide
-    // cells, the recogniser reads spaces that are not there.)
+    // (Only before a figure, or between two letters: beside points, parentheses and
+    // underscores, which stand in wide cells, the recogniser reads spaces that are not there.
+    // Eight letters of bold proportional text, "Team team", kept to a pitch but for the space.)
+    const QChar after = placed[static_cast<qsizetype>(i)]->text.front();
+    const QChar before = placed[static_cast<qsizetype>(i - 1)]->text.front();
     if (placed[static_cast<qsizetype>(i)]->startsWord && cells[i] - cells[i - 1] < 2 &&
-        placed[static_cast<qsizetype>(i)]->text.front().isDigit())
+        (after.isDigit() || (after.isLetter() && before.isLetter())))
       return QString();
     for (int cell = cells[i - 1] + 1; cell < cells[i]; ++cell)
       if (inkOf(cell) == 2)
@@ -328,18 +331,114 @@ QList<QRect> inkPieces(const QImage &gray, const QRect &area, const Options &opt
 
 } // namespace
 
+namespace {
+
+bool lowMark(const QRect &piece, int height) {
+  return piece.height() * 3 <= height && piece.width() * 2 <= height &&
+         piece.center().y() * 20 >= height * 7;
+}
+
+} // namespace
+
 int lowMarks(const QImage &gray, const QRect &line, const Options &options) {
   const QRect area = line.intersected(gray.rect());
   if (area.isEmpty())
     return 0;
-  const int height = area.height();
   int marks = 0;
   for (const QRect &piece : inkPieces(gray, area, options))
-    marks += piece.height() * 3 <= height && piece.width() * 2 <= height &&
-                     piece.center().y() * 20 >= height * 7
-                 ? 1
-                 : 0;
+    marks += lowMark(piece, area.height()) ? 1 : 0;
   return marks;
+}
+
+QImage spreadMarks(const QImage &band, const QRect &line, int gap, const Options &options) {
+  const QRect area = line.intersected(band.rect());
+  if (area.isEmpty() || gap <= 0)
+    return band;
+  // The columns each mark covers, in the band's pixels, left to right.
+  std::vector<std::pair<int, int>> marks;
+  for (const QRect &piece : inkPieces(band, area, options))
+    if (lowMark(piece, area.height()))
+      marks.emplace_back(area.left() + piece.left(), area.left() + piece.right());
+  if (marks.empty())
+    return band;
+  std::sort(marks.begin(), marks.end());
+  // Marks that share columns (a colon's lower dot and a comma) spread as one.
+  std::vector<std::pair<int, int>> merged;
+  for (const auto &mark : marks) {
+    if (!merged.empty() && mark.first <= merged.back().second)
+      merged.back().second = std::max(merged.back().second, mark.second);
+    else
+      merged.push_back(mark);
+  }
+  marks = merged;
+  QImage spread(band.width() + 2 * gap * static_cast<int>(marks.size()), band.height(),
+                QImage::Format_Grayscale8);
+  spread.fill(255);
+  for (int y = 0; y < band.height(); ++y) {
+    const uchar *in = band.constScanLine(y);
+    uchar *out = spread.scanLine(y);
+    int to = 0;
+    std::size_t next = 0;
+    for (int x = 0; x < band.width(); ++x) {
+      if (next < marks.size() && x == marks[next].first)
+        to += gap;
+      out[to++] = in[x];
+      if (next < marks.size() && x == marks[next].second) {
+        to += gap;
+        ++next;
+      }
+    }
+  }
+  return spread;
+}
+
+namespace {
+
+const QRegularExpression &misreadFigure() {
+  static const QRegularExpression figure(
+      QStringLiteral("(?<!\\S)[A-Z\u00A7](?=\\d[\\d.,]*\\d[%kKMB]?(?!\\S))"));
+  return figure;
+}
+
+} // namespace
+
+bool figureStartMisread(const QString &text) {
+  return misreadFigure().match(text).hasMatch();
+}
+
+bool onlyFiguresFor(const QString &text, const QString &larger) {
+  if (larger.size() != text.size() || larger == text)
+    return false;
+  std::vector<bool> misread(static_cast<std::size_t>(text.size()), false);
+  for (auto it = misreadFigure().globalMatch(text); it.hasNext();)
+    misread[static_cast<std::size_t>(it.next().capturedStart())] = true;
+  for (qsizetype i = 0; i < text.size(); ++i)
+    if (larger[i] != text[i] && !(misread[static_cast<std::size_t>(i)] && larger[i].isDigit()))
+      return false;
+  return true;
+}
+
+bool marksMissing(const QImage &gray, const QRect &line, const QString &text,
+                  const Options &options) {
+  return separatorLost(text) || lowMarks(gray, line, options) > lowMarkCharacters(text);
+}
+
+bool figureMarksMissing(const QImage &gray, const QRect &line, const QString &text,
+                        const Options &options) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }) &&
+         marksMissing(gray, line, text, options);
+}
+
+bool onlyMarksAdded(const QString &text, const QString &more) {
+  static const QString marks = QStringLiteral(".,:;-\u2013\u2014=!?_");
+  const auto bare = [](const QString &s) {
+    QString kept;
+    for (const QChar c : s)
+      if (!c.isSpace() && !marks.contains(c))
+        kept += c;
+    return kept;
+  };
+  return lowMarkCharacters(more) > lowMarkCharacters(text) && bare(more) == bare(text);
 }
 
 int tallPieces(const QImage &gray, const QRect &line, const Options &options) {

@@ -54,4 +54,30 @@ void blankRims(QImage &band, const QRect &line, const Options &options = {});
 // The characters of a text that make such marks.
 int lowMarkCharacters(const QString &text);
 
+// Whether a reading of a line looks as if a figure lost its separators, or holds fewer such marks
+// than the line's ink shows.
+bool marksMissing(const QImage &gray, const QRect &line, const QString &text,
+                  const Options &options = {});
+
+// The same, for a reading that holds figures: the marks a figure's reading may have lost.
+bool figureMarksMissing(const QImage &gray, const QRect &line, const QString &text,
+                        const Options &options = {});
+
+// The band (`line` in its pixels) with `gap` columns of page put on both sides of each small
+// mark low in the line (as lowMarks finds them): a point set tight before the flag of a "1" is
+// read into it ("47.1%" read "471%") at any size, and stands apart so.
+QImage spreadMarks(const QImage &band, const QRect &line, int gap, const Options &options = {});
+
+// Whether a reading holds a figure whose first glyph was read as a capital or a sign ("46.7%"
+// read "A6.7%", "52.8k" read "§2.8k"): a small figure alone in its cell gives the recogniser no
+// words to go by, and such a line is read again at twice its size.
+bool figureStartMisread(const QString &text);
+
+// Whether `larger` is `text` with only such first glyphs read as figures: that reading stands.
+bool onlyFiguresFor(const QString &text, const QString &larger);
+
+// Whether `more` is `text` with only such marks (and spaces) added: a reading that found a
+// separator the other lost, and changed nothing else.
+bool onlyMarksAdded(const QString &text, const QString &more);
+
 } // namespace quorvane::ScreenTextImage

@@ -101,11 +101,13 @@ tesseract::TessBaseAPI &engineFor(const QByteArray &languages) {
 }
 
 // Quotes the recogniser sometimes reads at a word's end or start from nothing but the letter
-// beside it (small grey text, on dark screens most): their box lies within the letter's columns,
-// where a real quote stands beside its letter with columns of its own.
-bool ghostMark(const QString &character) {
+// beside it (small grey text, on dark screens most), and points and colons at a line's end
+// ("9:38 PM" read "9:38 PM."): their box lies within the letter's columns, where a real mark
+// stands beside its letter with columns of its own.
+bool ghostMark(const QString &character, bool lineEnd) {
   static const QString marks = QStringLiteral("'`\"\u2018\u2019\u201C\u201D");
-  return character.size() == 1 && marks.contains(character.front());
+  return character.size() == 1 && (marks.contains(character.front()) ||
+                                   (lineEnd && QStringLiteral(".:").contains(character.front())));
 }
 
 bool ghostOf(const QRect &mark, const QRect &letter) {
@@ -161,7 +163,7 @@ QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
   std::vector<bool> dropped(symbols.size(), false);
   for (std::size_t i = 0; i < symbols.size(); ++i) {
     const Character &c = symbols[i];
-    if (!ghostMark(c.text))
+    if (!ghostMark(c.text, i + 1 == symbols.size()))
       continue;
     const bool first = i + 1 < symbols.size() && symbols[i + 1].word == c.word &&
                        (i == 0 || symbols[i - 1].word != c.word);
@@ -432,7 +434,7 @@ struct Reading {
 // times each way.
 Reading readBand(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &line,
                  const QRect &padded, bool raw, int scale,
-                 Qt::TransformationMode enlarging = Qt::SmoothTransformation) {
+                 Qt::TransformationMode enlarging = Qt::SmoothTransformation, int spread = 0) {
   // Where the band reaches past the image's edge (a heading cut by a capture's edge), it is
   // page: the recogniser read the last letters against the edge as marks of their own.
   QImage band(padded.size(), QImage::Format_Grayscale8);
@@ -442,6 +444,8 @@ Reading readBand(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
     std::copy_n(gray.constScanLine(y) + inside.left(), inside.width(),
                 band.scanLine(y - padded.top()) + (inside.left() - padded.left()));
   ScreenTextImage::blankRims(band, line.translated(-padded.topLeft()));
+  if (spread > 0)
+    band = ScreenTextImage::spreadMarks(band, line.translated(-padded.topLeft()), spread);
   if (scale > 1)
     band = band.scaled(band.size() * scale, Qt::IgnoreAspectRatio, enlarging);
   api.SetImage(band.constBits(), band.width(), band.height(), 1,
@@ -483,6 +487,24 @@ void keepSeparators(tesseract::TessBaseAPI &api, const QImage &gray, const QRect
     reading = sharp;
 }
 
+// Where the ink still shows more separators than a figure's reading holds: a mark set tight
+// against the glyph beside it (a point before the flag of a "1") was read into it at every size
+// and filter tried. Read with the marks spread apart, the reading adding only such marks stands.
+void spreadSeparators(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &line,
+                      const QRect &padded, bool raw, int scale, Reading &reading) {
+  if (!ScreenTextImage::figureMarksMissing(gray, line, reading.text))
+    return;
+  const Reading spread = readBand(api, gray, line, padded, raw, scale, Qt::SmoothTransformation,
+                                  std::max(2, line.height() / 8));
+  if (ScreenTextImage::onlyMarksAdded(reading.text, spread.text))
+    reading = spread;
+}
+
+// How much a short small line is enlarged to be read again: to 24 pixels high at least.
+int shortLineScale(const QRect &line) {
+  return std::max(2, (23 + line.height()) / std::max(1, line.height()));
+}
+
 // The block of one line, or none when the line holds no text.
 std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray,
                                  const QRect &line) {
@@ -508,13 +530,13 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
   // shows more such marks than the reading holds, or the reading looks as if a figure lost its
   // separators, the band is read again at twice its size. (Reading every small line so costs
   // about a fifth more.)
-  if (!raw &&
-      (ScreenTextImage::separatorLost(reading.text) ||
-       ScreenTextImage::lowMarks(gray, line) > ScreenTextImage::lowMarkCharacters(reading.text))) {
+  if (!raw && ScreenTextImage::marksMissing(gray, line, reading.text)) {
     Reading larger = readBand(api, gray, line, padded, raw, 2);
     if (!larger.text.isEmpty())
       reading = larger;
     keepSeparators(api, gray, line, padded, reading);
+    if (ScreenTextImage::separatorLost(reading.text)) // not wide lines of words: a third reading
+      spreadSeparators(api, gray, line, padded, raw, 2, reading);
   } else if (const int glyphs =
                  !raw && shortReading(reading.text) ? ScreenTextImage::tallPieces(gray, line) : 0;
              !raw && shortReading(reading.text) &&
@@ -524,13 +546,27 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
     // A doubtful reading of a short small line ("11" read "nN", "0" read "oO"), or one with
     // fewer characters than the line has separate glyphs (a code editor's line number "78" and
     // a spreadsheet's "4,411" were lost so): with a glyph or two the recogniser has no context
-    // to go by, and twice the size gives it their shapes. The more confident reading stands.
-    Reading larger = readBand(api, gray, line, padded, raw, 2);
-    // Or the one that gives more of the separate glyphs the first reading lost.
-    const int had = characterCount(reading.text);
-    const int has = characterCount(larger.text);
-    if (!larger.text.isEmpty() &&
-        (larger.confidence > reading.confidence || (glyphs > had && has > had && has <= glyphs)))
+    // to go by, and twice the size gives it their shapes. The more confident reading stands, or
+    // the one that gives more of the separate glyphs the first reading lost.
+    const auto better = [&](const Reading &larger) {
+      const int had = characterCount(reading.text);
+      const int has = characterCount(larger.text);
+      return !larger.text.isEmpty() && (larger.confidence > reading.confidence ||
+                                        (glyphs > had && has > had && has <= glyphs));
+    };
+    if (Reading larger = readBand(api, gray, line, padded, raw, 2); better(larger))
+      reading = larger;
+    // The smallest lines still doubtful or short of their glyphs are read larger again: the
+    // "11" of a 9-pixel row number stayed "1" at twice its size.
+    if (const int scale = shortLineScale(line);
+        scale > 2 &&
+        (reading.confidence < kDoubtfulConfidence || glyphs > characterCount(reading.text))) {
+      if (Reading larger = readBand(api, gray, line, padded, raw, scale); better(larger))
+        reading = larger;
+    }
+  } else if (!raw && ScreenTextImage::figureStartMisread(reading.text)) {
+    if (Reading larger = readBand(api, gray, line, padded, raw, 2);
+        ScreenTextImage::onlyFiguresFor(reading.text, larger.text))
       reading = larger;
   } else if (raw && ScreenTextImage::separatorLost(reading.text)) {
     // A tall line read as one band of pixels lost a figure's point ("34.1%" read "341%"):
@@ -542,6 +578,8 @@ std::optional<OCRBlock> readLine(tesseract::TessBaseAPI &api, const QImage &gray
       reading = found;
     keepSeparators(api, gray, line, padded, reading);
   }
+  if (raw)
+    spreadSeparators(api, gray, line, padded, raw, 1, reading);
   const QString &text = reading.text;
   if (text.isEmpty() || unsupported(text, line, reading.confidence))
     return std::nullopt;

@@ -13,6 +13,11 @@ namespace quorvane::ScreenTextImage {
 
 namespace {
 
+// Greys lighter than ink and darker than this, in the prepared image, are a rule's: the tints of
+// panels and cells stay lighter.
+constexpr int kRuleGrey = 235;
+constexpr int kRuleContrast = 12;
+
 int medianHeight(const Boxes &components) {
   std::vector<int> heights;
   heights.reserve(static_cast<std::size_t>(components.count()));
@@ -116,9 +121,56 @@ void layTextOverPictures(QImage &gray, PIX *ink, const QList<TextOverPicture> &l
   }
 }
 
+// A joined line cut at the faint rules that cross it (the rules between a table's columns, too
+// light to be ink): a column of grey darker than any tint, from half the line's height above it
+// to half below, that no glyph makes. Each part ends at its own ink. A row number joined across
+// the rule to the date beside it was read with the rule and the tint of its column as marks.
+QList<QRect> cutAtRules(const QImage &gray, PIX *text, const QRect &line) {
+  const int reach = std::max(2, line.height() / 2);
+  const int top = line.top() - reach;
+  const int bottom = line.bottom() + reach;
+  if (top < 0 || bottom >= gray.height())
+    return {line};
+  QList<QRect> parts;
+  int from = line.left();
+  const auto close = [&](int to) {
+    BOX *area = boxCreate(from, line.top(), to - from + 1, line.height());
+    Pix clipped(pixClipRectangle(text, area, nullptr));
+    boxDestroy(&area);
+    BOX *tight = nullptr;
+    if (clipped.pix && pixClipToForeground(clipped.pix, nullptr, &tight) == 0 && tight) {
+      l_int32 x = 0, y = 0, w = 0, h = 0;
+      boxGetGeometry(tight, &x, &y, &w, &h);
+      boxDestroy(&tight);
+      parts.append(QRect(from + x, line.top() + y, w, h));
+    }
+  };
+  for (int x = std::max(line.left() + 1, 3); x < std::min(line.right(), gray.width() - 3); ++x) {
+    bool rule = true;
+    for (int y = top; y <= bottom && rule; ++y) {
+      const uchar *row = gray.constScanLine(y);
+      const int v = row[x];
+      // Above and below the line it stands darker than the page or tint on both sides of it:
+      // a bubble's or cell's tint between two glyphs does not.
+      const bool beside = y >= line.top() && y <= line.bottom();
+      rule = v < kRuleGrey && v >= inkBelow() &&
+             (beside || (row[x - 3] >= v + kRuleContrast && row[x + 3] >= v + kRuleContrast));
+    }
+    if (!rule)
+      continue;
+    if (x > from)
+      close(x - 1);
+    from = x + 1;
+  }
+  if (parts.isEmpty())
+    return {line};
+  close(line.right());
+  return parts;
+}
+
 // The lines of ordinary-sized text in the source's own pixels, from its ink.
-QList<Found> ordinaryLines(PIX *ink, int glyph, const std::vector<bool> &extents, int cell,
-                           int columns) {
+QList<Found> ordinaryLines(const QImage &gray, PIX *ink, int glyph,
+                           const std::vector<bool> &extents, int cell, int columns) {
   QList<QRect> lines;
   QList<Found> ordinary;
   const Boxes glyphs(pixConnCompBB(ink, 8));
@@ -129,11 +181,13 @@ QList<Found> ordinaryLines(PIX *ink, int glyph, const std::vector<bool> &extents
   // Letters and words of one line join across their gaps, also the two spaces before a trailing
   // comment in monospaced code; columns further apart stay apart.
   const int reach = std::max(3, static_cast<int>(std::lround(glyph * 2.8)));
-  for (const QRect &box : joinedLines(text.pix, reach)) {
-    if (box.height() < glyph / 2 || box.height() > glyph * 5 || box.width() < 2 ||
-        mostlyPicture(box, extents, cell, columns))
-      continue;
-    lines.append(box);
+  for (const QRect &joined : joinedLines(text.pix, reach)) {
+    for (const QRect &box : cutAtRules(gray, text.pix, joined)) {
+      if (box.height() < glyph / 2 || box.height() > glyph * 5 || box.width() < 2 ||
+          mostlyPicture(box, extents, cell, columns))
+        continue;
+      lines.append(box);
+    }
   }
   // An underscore lies below the baseline, apart from its letters: a flat stroke just under a
   // line belongs to it, so that the line's box (and what is read of it) holds the underscore.
@@ -247,8 +301,9 @@ QList<Found> largerLines(PIX *ink, std::vector<QRect> &finer, int factor,
         box = box.united(pieces.at(p));
     const QRect inSource =
         QRect(box.topLeft() * factor, box.size() * factor).intersected(QRect(QPoint(), source));
-    if (size < kLeastCoarseGlyph || size > kLargestGlyph || box.height() > size * 4 ||
-        box.width() < 2 || mostlyPicture(inSource, extents, cell, columns))
+    if (size < kLeastCoarseGlyph || size > kLargestGlyph || size * factor > kLargestScreenGlyph ||
+        box.height() > size * 4 || box.width() < 2 ||
+        mostlyPicture(inSource, extents, cell, columns))
       continue;
     lines.append({box, size, glyphCount(own, pieces, size), strokeWidth(ink, box)});
   }
@@ -309,7 +364,7 @@ Prepared prepare(const QImage &image, const Options &options) {
   prepared.glyphHeight = glyph;
   std::vector<Candidate> candidates;
   if (glyph > 0)
-    for (const Found &line : ordinaryLines(ink.pix, glyph, extents, cell, columns))
+    for (const Found &line : ordinaryLines(gray, ink.pix, glyph, extents, cell, columns))
       candidates.push_back({0, 1, line.box, line.box, line.size, line.pieces});
 
   // Larger text, on copies halved until the largest text a screen shows is of ordinary size.

@@ -22,9 +22,12 @@ QDateTime now() {
 template <typename R> R require(SqliteDatabase &db, const QUuid &id) {
   auto record = Records::find<R>(db, id);
   if (!record)
-    throw StoreError(StoreError::Kind::notFound,
-                     Records::table<R>() + QLatin1Char(' ') + uuidString(id));
+    throw StoreError(StoreError::Kind::notFound, uuidString(id));
   return *record;
+}
+
+QString projectNeedsAName() {
+  return QCoreApplication::translate("OrganizationRepository", "a project needs a name");
 }
 
 // Names the user gave are shown and chosen from; a name of nothing but white space cannot be.
@@ -49,7 +52,7 @@ QList<Project> OrganizationRepository::fetchProjects(bool includeArchived) const
 
 Project OrganizationRepository::createProject(const QString &name) {
   if (isBlank(name))
-    throw StoreError(StoreError::Kind::invalidInput, QStringLiteral("a project needs a name"));
+    throw StoreError(StoreError::Kind::invalidInput, projectNeedsAName());
   return stack_.transaction([&] {
     SqliteDatabase &db = stack_.database();
     if (auto existing = findProject(name))
@@ -64,13 +67,15 @@ Project OrganizationRepository::createProject(const QString &name) {
 
 void OrganizationRepository::renameProject(const QUuid &projectID, const QString &newName) {
   if (isBlank(newName))
-    throw StoreError(StoreError::Kind::invalidInput, QStringLiteral("a project needs a name"));
+    throw StoreError(StoreError::Kind::invalidInput, projectNeedsAName());
   stack_.transaction([&] {
     SqliteDatabase &db = stack_.database();
     Project project = require<Project>(db, projectID);
     if (auto other = findProject(newName); other && other->id != projectID)
       throw StoreError(StoreError::Kind::constraint,
-                       QStringLiteral("a project named “%1” already exists").arg(newName));
+                       QCoreApplication::translate("OrganizationRepository",
+                                                   "a project named “%1” already exists")
+                           .arg(newName));
     project.name = newName;
     project.modifiedDate = now();
     Records::update(db, project);
@@ -209,8 +214,7 @@ void OrganizationRepository::deleteCategory(const QUuid &categoryID) {
   stack_.transaction([&] {
     SqliteDatabase &db = stack_.database();
     if (!Records::remove<Category>(db, categoryID))
-      throw StoreError(StoreError::Kind::notFound,
-                       QStringLiteral("Category ") + uuidString(categoryID));
+      throw StoreError(StoreError::Kind::notFound, uuidString(categoryID));
   });
 }
 
@@ -225,7 +229,8 @@ std::optional<Tag> OrganizationRepository::findTag(const QString &normalizedName
 Tag OrganizationRepository::findOrCreateTag(const QString &name) {
   const QString normalized = TagNames::normalize(name);
   if (normalized.isEmpty())
-    throw StoreError(StoreError::Kind::invalidInput, QStringLiteral("a tag needs a name"));
+    throw StoreError(StoreError::Kind::invalidInput,
+                     QCoreApplication::translate("OrganizationRepository", "a tag needs a name"));
   if (auto existing = findTag(normalized))
     return *existing;
   const Tag tag = Tag::create(newUuid(), normalized);
@@ -351,7 +356,7 @@ void OrganizationRepository::updateNote(const QUuid &noteID, const QString &cont
 void OrganizationRepository::deleteNote(const QUuid &noteID) {
   stack_.transaction([&] {
     if (!Records::remove<Note>(stack_.database(), noteID))
-      throw StoreError(StoreError::Kind::notFound, QStringLiteral("Note ") + uuidString(noteID));
+      throw StoreError(StoreError::Kind::notFound, uuidString(noteID));
   });
 }
 

@@ -179,7 +179,9 @@ PersistenceStack::changesSince(std::int64_t mark) {
 QString PersistenceStack::defaultStoreURL() {
   const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (base.isEmpty())
-    throw StoreError(StoreError::Kind::openFailed, QStringLiteral("no data folder"));
+    throw StoreError(StoreError::Kind::openFailed,
+                     QCoreApplication::translate("PersistenceStack",
+                                                 "the system names no folder for the app's data"));
   const QString folder = base + QLatin1Char('/') + BrandConfig::productName;
   if (!QDir().mkpath(folder))
     throw StoreError(StoreError::Kind::openFailed, folder);
@@ -254,12 +256,16 @@ void PersistenceStack::open() {
   }
 
   if (version == 0 && tables > 0)
-    throw StoreError(StoreError::Kind::versionMismatch,
-                     QStringLiteral("%1 is not a library store").arg(storePath_));
+    throw StoreError(
+        StoreError::Kind::versionMismatch,
+        QCoreApplication::translate("PersistenceStack", "%1 is not a library").arg(storePath_));
   if (version != 0 && version != SchemaV1::userVersion)
     throw StoreError(
         StoreError::Kind::versionMismatch,
-        QStringLiteral("schema version %1, expected %2").arg(version).arg(SchemaV1::userVersion));
+        QCoreApplication::translate("PersistenceStack",
+                                    "the file is of version %1, this version of the app reads %2")
+            .arg(version)
+            .arg(SchemaV1::userVersion));
   if (version == SchemaV1::userVersion) {
     std::optional<QString> identifier;
     try {
@@ -272,8 +278,9 @@ void PersistenceStack::open() {
     if (identifier != SchemaV1::versionIdentifier)
       throw StoreError(
           StoreError::Kind::versionMismatch,
-          QStringLiteral("schema %1, expected %2")
-              .arg(identifier.value_or(QStringLiteral("unknown")), SchemaV1::versionIdentifier));
+          QCoreApplication::translate("PersistenceStack",
+                                      "the file is of version %1, this version of the app reads %2")
+              .arg(identifier.value_or(QStringLiteral("?")), SchemaV1::versionIdentifier));
   }
 
   // A damaged file fails here, before anything could write to it: the caller shows the failure
@@ -289,10 +296,12 @@ void PersistenceStack::open() {
     } catch (const StoreError &error) {
       verdict = error.detail();
     }
-    if (verdict != QLatin1String("ok"))
+    if (verdict != QLatin1String("ok")) {
+      qCWarning(logPersistence).noquote() << storePath_ << "is damaged:" << verdict;
       throw StoreError(StoreError::Kind::openFailed,
                        QStringLiteral("%1 is damaged: %2").arg(storePath_, verdict),
                        SQLITE_CORRUPT);
+    }
   }
 
   if (!inMemory_) {

@@ -17,10 +17,13 @@
 #include "TextRevision.h"
 #include "WatchedFolder.h"
 
+#include "QuorvaneCore/Uuid.h"
+
 #include <QStringList>
 
 #include <optional>
 #include <tuple>
+#include <type_traits>
 
 namespace quorvane {
 
@@ -282,8 +285,13 @@ template <typename R> void update(SqliteDatabase &db, const R &record) {
   const int next = bind(statement, record);
   statement.bind(next, keyOf(record));
   statement.run();
-  if (db.changes() == 0)
-    throw StoreError(StoreError::Kind::notFound, table<R>());
+  if (db.changes() == 0) {
+    // The message shows the detail: an id, never the table's English name.
+    if constexpr (std::is_same_v<KeyType<R>, QUuid>)
+      throw StoreError(StoreError::Kind::notFound, uuidString(keyOf(record)));
+    else
+      throw StoreError(StoreError::Kind::notFound, QString());
+  }
 }
 
 // Deletes by key; the delete rules of the schema apply. Returns whether a row was deleted.

@@ -112,7 +112,8 @@ WatchedFolder SettingsRepository::addWatchedFolder(const QString &displayPath,
                                                    bool importExisting) {
   const QString normal = normalizedFolderPath(displayPath);
   if (normal.isEmpty())
-    throw StoreError(StoreError::Kind::invalidInput, QStringLiteral("empty folder path"));
+    throw StoreError(StoreError::Kind::invalidInput,
+                     QCoreApplication::translate("SettingsRepository", "the folder has no path"));
   return stack_.transaction([&] {
     SqliteDatabase &db = stack_.database();
     if (auto found =

@@ -37,6 +37,8 @@ SqliteDatabase::SqliteDatabase(const QString &path, bool create) {
         db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("no memory");
     sqlite3_close(db_);
     db_ = nullptr;
+    // SQLite's words are for the log; the error says why in the user's language.
+    qCWarning(logPersistence).noquote() << "Couldn't open" << path << ':' << detail;
     throw StoreError(StoreError::Kind::openFailed, path + QStringLiteral(": ") + detail, rc);
   }
   sqlite3_extended_result_codes(db_, 1);
@@ -96,6 +98,8 @@ void SqliteDatabase::exec(const QString &sql) {
   if (rc != SQLITE_OK) {
     const QString detail = message ? QString::fromUtf8(message) : QString();
     sqlite3_free(message);
+    qCInfo(logPersistence).noquote()
+        << "Statement failed:" << detail << '(' << sql.simplified().left(120) << ')';
     throw StoreError(kindFor(rc), detail, sqlite3_extended_errcode(db_));
   }
 }
@@ -115,8 +119,11 @@ bool SqliteDatabase::inTransaction() const noexcept {
 void SqliteDatabase::raise(int code, const QString &context) const {
   const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
   const int extended = sqlite3_extended_errcode(db_);
-  // The statement is for the log; the error's text may reach the user in a banner.
-  if (!context.isEmpty())
+  // SQLite's words and the statement are for the log; the error says why in the user's
+  // language.
+  if (context.isEmpty())
+    qCInfo(logPersistence).noquote() << "Statement failed:" << message;
+  else
     qCInfo(logPersistence).noquote() << "Statement failed:" << message << '(' << context << ')';
   throw StoreError(kindFor(code), message, extended ? extended : code);
 }

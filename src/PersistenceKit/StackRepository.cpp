@@ -29,8 +29,7 @@ QList<QUuid> memberIDs(SqliteDatabase &db, const QUuid &stackID) {
 ScreenshotStack StackRepository::require(const QUuid &stackID) const {
   auto stack = Records::find<ScreenshotStack>(stack_.database(), stackID);
   if (!stack)
-    throw StoreError(StoreError::Kind::notFound,
-                     QStringLiteral("ScreenshotStack ") + uuidString(stackID));
+    throw StoreError(StoreError::Kind::notFound, uuidString(stackID));
   return *stack;
 }
 
@@ -40,8 +39,9 @@ ScreenshotStack StackRepository::createStack(const QString &title, const QList<Q
   for (qsizetype i = 0; i < itemIDs.size(); ++i)
     distinct.insert(itemIDs.at(i), i);
   if (distinct.size() < 2)
-    throw StoreError(StoreError::Kind::invalidInput,
-                     QStringLiteral("a stack needs at least two items"));
+    throw StoreError(
+        StoreError::Kind::invalidInput,
+        QCoreApplication::translate("StackRepository", "a stack needs at least two items"));
 
   return stack_.transaction([&] {
     SqliteDatabase &db = stack_.database();
@@ -52,8 +52,7 @@ ScreenshotStack StackRepository::createStack(const QString &title, const QList<Q
     for (qsizetype i = 0; i < itemIDs.size(); ++i) {
       auto item = Records::find<ScreenshotItem>(db, itemIDs.at(i));
       if (!item)
-        throw StoreError(StoreError::Kind::notFound,
-                         QStringLiteral("ScreenshotItem ") + uuidString(itemIDs.at(i)));
+        throw StoreError(StoreError::Kind::notFound, uuidString(itemIDs.at(i)));
       if (item->stackID && *item->stackID != created.id && !left.contains(*item->stackID))
         left.append(*item->stackID);
       item->stackID = created.id;

@@ -9,6 +9,10 @@ namespace quorvane {
 
 // The one error of the library store. Every repository operation that fails throws it after
 // its transaction was rolled back, so a caller never sees a half-written change.
+//
+// Its message is made of translated sentences only: what failed (from the kind) and why (from
+// the SQLite result code, or the sentence our code gave). SQLite's own English goes to the log
+// and stays in detail(); it reaches the message only when no reason of ours says what failed.
 class StoreError : public Error {
   Q_DECLARE_TR_FUNCTIONS(StoreError)
 
@@ -23,8 +27,11 @@ public:
     queryFailed,     // any other SQLite failure
   };
 
+  // With an SQLite result code, `detail` is SQLite's own text; without one, it is a translated
+  // sentence (or a path or an id) of ours, shown after what failed.
   StoreError(Kind kind, const QString &detail, int sqliteCode = 0)
-      : Error(describe(kind, detail)), kind_(kind), detail_(detail), sqliteCode_(sqliteCode) {}
+      : Error(describe(kind, detail, sqliteCode)), kind_(kind), detail_(detail),
+        sqliteCode_(sqliteCode) {}
 
   Kind kind() const noexcept { return kind_; }
   const QString &detail() const noexcept { return detail_; }
@@ -34,34 +41,12 @@ public:
   // same change may well be taken a moment later.
   bool isBusy() const noexcept { return (sqliteCode_ & 0xff) == 5; }
 
+  // Why an SQLite call failed, in the user's language: a reason for each code a user can meet
+  // (busy, disk full, read-only, ...), a general one for the rest.
+  static QString reasonFor(int sqliteCode);
+
 private:
-  static QString describe(Kind kind, const QString &detail) {
-    QString head;
-    switch (kind) {
-    case Kind::openFailed:
-      head = tr("The library store could not be opened");
-      break;
-    case Kind::versionMismatch:
-      head = tr("The library store has an unsupported format");
-      break;
-    case Kind::constraint:
-      head = tr("The library store refused a change");
-      break;
-    case Kind::notFound:
-      head = tr("The record no longer exists");
-      break;
-    case Kind::invalidInput:
-      head = tr("The value cannot be stored");
-      break;
-    case Kind::encoding:
-      head = tr("The value could not be encoded");
-      break;
-    case Kind::queryFailed:
-      head = tr("The library store failed");
-      break;
-    }
-    return detail.isEmpty() ? head + QLatin1Char('.') : head + QStringLiteral(": ") + detail;
-  }
+  static QString describe(Kind kind, const QString &detail, int sqliteCode);
 
   Kind kind_;
   QString detail_;

@@ -17,8 +17,9 @@ TEST_F(OCRProcessorStoreTest, AStoreThatTakesNoWritesCostsNoAttemptAndReadingGoe
     const char *reason;
   } cases[] = {
       {"disk full", "PRAGMA max_page_count = 1", "PRAGMA max_page_count = 1073741823",
-       "database or disk is full"},
-      {"read-only", "PRAGMA query_only = ON", "PRAGMA query_only = OFF", "readonly database"},
+       "the disk is full"},
+      {"read-only", "PRAGMA query_only = ON", "PRAGMA query_only = OFF",
+       "the library can only be read"},
   };
   for (const auto &test : cases) {
     SCOPED_TRACE(test.name);

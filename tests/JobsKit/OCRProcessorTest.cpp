@@ -382,7 +382,9 @@ TEST_F(OCRProcessorTest, AResultThatCannotBeStoredFailsTheJobAndLeavesNothingHal
     ASSERT_TRUE(drained());
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(job(id).status(), JobStatus::failed);
-    EXPECT_TRUE(job(id).errorMessage.value_or(QString()).contains(QStringLiteral("disk full")));
+    EXPECT_TRUE(
+        job(id).errorMessage.value_or(QString()).contains(QStringLiteral("refused a change")))
+        << job(id).errorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(item(id).ocrStatus(), ProcessingStatus::failed);
     EXPECT_FALSE(ScreenshotRepository(*stack).ocrResult(id).has_value());
     EXPECT_FALSE(item(id).title.has_value());
@@ -406,7 +408,7 @@ TEST_F(OCRProcessorTest, AnItemWhoseRecordCannotBeReadFailsItsAttemptsInsteadOfB
   const ProcessingJob failed = job(id);
   EXPECT_EQ(failed.status(), JobStatus::failed);
   EXPECT_EQ(failed.attemptCount, OCRProcessor::maxAttempts);
-  EXPECT_TRUE(failed.errorMessage.value_or(QString()).contains(QStringLiteral("malformed")))
+  EXPECT_TRUE(failed.errorMessage.value_or(QString()).contains(QStringLiteral("damaged")))
       << failed.errorMessage.value_or(QString()).toStdString();
   EXPECT_EQ(LogCapture::lines.filter(QStringLiteral("error OCR failed for")).size(),
             OCRProcessor::maxAttempts);

@@ -342,7 +342,7 @@ TEST_F(ImportPipelineTest, AFailureAfterCreationLeavesNothingSoARetryImports) {
   const QString path = screenshot("retry.png");
   const Outcome failed = run(path);
   ASSERT_EQ(failed.kind, Outcome::Kind::failed);
-  EXPECT_TRUE(failed.reason.detail.contains("jobs refused"))
+  EXPECT_TRUE(failed.reason.detail.contains("refused a change"))
       << failed.reason.logText().toStdString();
   EXPECT_TRUE(ScreenshotRepository(*stack).fetchAlive().isEmpty());
   EXPECT_TRUE(ScreenshotRepository(*stack).fetchRecentlyDeleted().isEmpty());

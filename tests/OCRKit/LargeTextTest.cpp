@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace quorvane;
@@ -196,4 +198,42 @@ TEST_F(OCREngineLargeText, ASeparatorBeforeAOneIsKept) {
   ASSERT_GE(figures.size(), 2);
   EXPECT_EQ(test::figuresFound(figures, output.rawText), figures.size())
       << "not read: " << missing(page, output.rawText).join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(OCREngineLargeText, FiguresBesideRulesBarsAndTheNextColumnAreRead) {
+  // A row number joined across the faint rule of its column to the date beside it ("17" and
+  // "2026-09-06" read "7 ~=©6.2026-09-06"), a 9-pixel row number "11" read "1", a percentage
+  // alone in its cell once cut from the next column's word ("46.7%" read "A6.7%"), a point set
+  // tight before the flag of a "1" in a percentage beside the next column's word ("47.1%
+  // Shipped" read "471% Shipped"), and a dark chart's labels just above its bars, which the
+  // coarsest copy took for pieces of glyphs as tall as the bars.
+  static const QRegularExpression pointBeforeOne(QStringLiteral("\\.1%"));
+  struct Case {
+    test::TextPage page;
+    std::function<bool(const test::PageLine &, double dpr)> chosen;
+    int least;
+  };
+  const Case cases[] = {
+      {test::spreadsheetPage(false, 1.0, 13, QSize(1440, 900)),
+       [](const test::PageLine &line, double dpr) { return line.rect.left() < 150 * dpr; }, 20},
+      {test::spreadsheetPage(false, 1.0, 13, QSize(1440, 900)),
+       [](const test::PageLine &line, double) { return line.text.endsWith(QLatin1Char('%')); }, 10},
+      {test::spreadsheetPage(true, 2.0, 16, QSize(1440, 900)),
+       [](const test::PageLine &line, double) { return line.text.contains(pointBeforeOne); }, 1},
+      {test::chartPage(true, 1.0, 1012, QSize(1440, 900)),
+       [](const test::PageLine &line, double) { return line.text.endsWith(QLatin1Char('k')); }, 8},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.page.name.toStdString());
+    QStringList figures;
+    for (const test::PageLine &line : c.page.lines)
+      if (c.chosen(line, c.page.dpr))
+        figures += line.figures;
+    ASSERT_GE(figures.size(), c.least);
+    const OCROutput output = read(c.page);
+    EXPECT_EQ(test::figuresFound(figures, output.rawText), figures.size())
+        << "not read: " << missing(c.page, output.rawText).join(QStringLiteral(", ")).toStdString()
+        << "\n"
+        << output.rawText.toStdString();
+  }
 }

@@ -5,7 +5,7 @@
 namespace quorvane::test {
 
 // While it lives, the store refuses every write as a store on a read-only disk does: SQLite
-// answers "attempt to write a readonly database". Reads go on.
+// answers SQLITE_READONLY. Reads go on.
 class ReadOnlyStore {
 public:
   explicit ReadOnlyStore(PersistenceStack &stack) : stack_(stack) {

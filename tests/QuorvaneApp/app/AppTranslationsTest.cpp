@@ -1,7 +1,9 @@
 #include "QuorvaneApp/app/AppTranslations.h"
 
+#include "BusyStore.h"
 #include "HubFixture.h"
 #include "ImportCoordinatorFixture.h"
+#include "ReadOnlyStore.h"
 
 #include "LibraryKit/FileHasher.h"
 #include "LibraryKit/FileOperations.h"
@@ -203,6 +205,22 @@ TEST_F(GermanImportStatus, StatusRowAndImportFailures) {
             QStringLiteral("Importproblem: Die Datei wurde nie fertig geschrieben."));
 }
 
+// An import the store refuses tells the store's reason in German too, not SQLite's words.
+TEST_F(GermanImportStatus, AnImportTheStoreRefuses) {
+  ImportCoordinator &c = start();
+  {
+    test::ReadOnlyStore readOnly(*store);
+    test::writePng(visible() + "/gesperrt.png", 1);
+    ASSERT_TRUE(waitHandled(1));
+  }
+  EXPECT_EQ(handled[0].second.reason.kind, ImportReason::Kind::store)
+      << handled[0].second.reason.logText().toStdString();
+  EXPECT_EQ(c.status().lastEventDescription(),
+            QStringLiteral("Importproblem: Die Mediathek konnte das Objekt nicht speichern (Die "
+                           "Mediathek meldet einen Fehler: die Mediathek kann nur gelesen, nicht "
+                           "geändert werden)."));
+}
+
 // A banner in German: the failed action's sentence with the store's reason, both translated.
 class GermanBanner : public test::HubTest {
 protected:
@@ -216,7 +234,7 @@ protected:
 TEST_F(GermanBanner, AFailedActionSaysWhatFailedAndWhy) {
   const QUuid gone = QUuid::createUuid();
   const QString archived = QStringLiteral("Das Bildschirmfoto konnte nicht archiviert werden: Der "
-                                          "Eintrag existiert nicht mehr: %1")
+                                          "Eintrag existiert nicht mehr: %1.")
                                .arg(uuidString(gone));
   hub->itemActions().archive({gone});
   EXPECT_EQ(hub->banner().transientMessageText(), archived);
@@ -227,6 +245,53 @@ TEST_F(GermanBanner, AFailedActionSaysWhatFailedAndWhy) {
   hub->itemActions().showInFileManager(addItem(QStringLiteral("x")));
   EXPECT_EQ(hub->banner().transientMessageText(),
             QStringLiteral("Kein Dateimanager konnte das Bildschirmfoto zeigen."));
+}
+
+// A store that takes no writes, for each reason a user meets: the banner is German from end to
+// end, whatever SQLite said.
+TEST_F(GermanBanner, AStoreThatTakesNoWritesSaysWhyInGerman) {
+  UserWrites::Timing timing;
+  timing.giveUpAfter = std::chrono::milliseconds(200);
+  hub->userWrites().setTiming(timing);
+  const QString archive = QStringLiteral("Das Bildschirmfoto konnte nicht archiviert werden: ");
+  const QString save = QStringLiteral("Das bearbeitete Markdown konnte nicht gespeichert werden: ");
+  const QString failed = QStringLiteral("Die Mediathek meldet einen Fehler: ");
+  const struct {
+    const char *name;
+    std::function<std::shared_ptr<void>()> refuse; // held while the action runs
+    bool saveLongText;                             // else: archive
+    QString banner;
+  } cases[] = {
+      {"busy", [&] { return std::make_shared<test::BusyStore>(*store); }, false,
+       archive + failed + QStringLiteral("ein anderes Programm verwendet die Mediathek.")},
+      {"read-only", [&] { return std::make_shared<test::ReadOnlyStore>(*store); }, false,
+       archive + failed + QStringLiteral("die Mediathek kann nur gelesen, nicht geändert werden.")},
+      {"disk full",
+       [&]() -> std::shared_ptr<void> {
+         auto pages = store->database().prepare(QStringLiteral("PRAGMA page_count"));
+         pages.step();
+         store->database().exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.int64(0)));
+         return std::shared_ptr<void>(nullptr, [this](void *) {
+           store->database().exec(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+         });
+       },
+       true, save + failed + QStringLiteral("der Datenträger ist voll.")},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QUuid id = addItem(QStringLiteral("Beleg"));
+    hub->banner().setTransientMessage(std::nullopt);
+    {
+      const std::shared_ptr<void> refusing = c.refuse();
+      if (c.saveLongText)
+        hub->markdown().saveUserMarkdown(id, QString(200000, u'x'), {});
+      else
+        hub->itemActions().archive({id});
+      ASSERT_TRUE(
+          test::spinUntil([&] { return !hub->banner().transientMessageText().isEmpty(); }, 10000));
+    }
+    EXPECT_EQ(hub->banner().transientMessageText(), c.banner);
+  }
 }
 
 } // namespace

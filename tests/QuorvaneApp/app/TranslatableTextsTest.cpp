@@ -165,6 +165,11 @@ TEST(TranslatableTexts, TheTemplateHoldsTheMessagesOfTheLibraries) {
   const char *expected[] = {
       "StoreError|The library store could not be opened",
       "StoreError|The library store failed",
+      "StoreError|another program is using the library",
+      "StoreError|the disk is full",
+      "StoreError|%1. The database said: %2",
+      "OrganizationRepository|a project named “%1” already exists",
+      "PersistenceStack|%1 is not a library",
       "X11Windows|the X11 display %1 cannot be reached",
       "X11Windows|the window manager does not list its windows",
       "AudioSource|no sound server is running",

@@ -460,7 +460,7 @@ TEST_F(InspectorDetailsTest, AReprocessTheStoreRefusesIsToldAndABusyOneWaits) {
   const QString message = hub->banner().transientMessageText();
   EXPECT_TRUE(message.startsWith("The text could not be queued for reading again: "))
       << message.toStdString();
-  EXPECT_TRUE(message.contains("readonly")) << message.toStdString();
+  EXPECT_TRUE(message.contains("can only be read")) << message.toStdString();
 
   hub->banner().setTransientMessage(std::nullopt);
   const qsizetype jobsBefore = JobRepository(*store).jobs(a).size();
@@ -483,7 +483,7 @@ TEST_F(InspectorDetailsTest, AnEditedMarkdownTheStoreRefusesIsToldAndNotReported
     const char *fault;
     bool readOnlyStore; // else the item is deleted for good while the editor is open
     const char *reason;
-  } cases[] = {{"read-only store", true, "readonly"},
+  } cases[] = {{"read-only store", true, "can only be read"},
                {"item deleted for good", false, "no longer exists"}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.fault);

@@ -102,7 +102,7 @@ TEST_P(ItemOrganizationTest, AFailedChangeIsToldKeepsTheTextAndStoresNothing) {
   EXPECT_FALSE(emptied) << "the field keeps what was typed";
   const QString message = hub->banner().transientMessageText();
   EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.sentence))) << message.toStdString();
-  const char *reason = c.fault == Fault::readOnlyStore ? "readonly" : "no longer exists";
+  const char *reason = c.fault == Fault::readOnlyStore ? "can only be read" : "no longer exists";
   EXPECT_TRUE(message.contains(QString::fromUtf8(reason))) << message.toStdString();
   if (c.fault == Fault::readOnlyStore)
     EXPECT_EQ(filing(a), before);
@@ -246,7 +246,8 @@ TEST_F(ItemOrganizationBusyTest, ATagRefusedAsBusyIsToldAndStaysWhenAnotherItemI
   const QString message = hub->banner().transientMessageText();
   EXPECT_TRUE(message.startsWith(QStringLiteral("The tag could not be added")))
       << message.toStdString();
-  EXPECT_TRUE(message.contains(QStringLiteral("locked"))) << message.toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral("another program is using the library")))
+      << message.toStdString();
   EXPECT_EQ(filing(a), Filing());
   // Back on the item, the field shows the text again, and Return stores it now.
   model.itemSelection()->setSelectedIDs({a}, a);

@@ -126,7 +126,7 @@ TEST_F(MarkdownEditorViewsTest, ARefusedSaveKeepsTheSheetAndTheText) {
   EXPECT_EQ(editor->property("text").toString(), typed);
   const QString message = hub->banner().transientMessageText();
   EXPECT_TRUE(message.startsWith("The edited Markdown could not be saved: ") &&
-              message.contains("readonly"))
+              message.contains("can only be read"))
       << message.toStdString();
   EXPECT_FALSE(ScreenshotRepository(*store).find(id)->userEditedMarkdown.has_value());
   for (const auto &[mode, name] : {std::pair{ui::Theme::Light, "refused-save-light"},

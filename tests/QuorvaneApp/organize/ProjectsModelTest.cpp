@@ -90,7 +90,7 @@ TEST_F(ProjectsModelTest, AFailedCreateShowsTheErrorAndSelectsNothing) {
   // The banner gives the store's reason, and no statement.
   EXPECT_EQ(hub->banner().transientMessageText(),
             "Couldn't create the project \u201CLaunch\u201D: The library store refused a change: "
-            "refused");
+            "the change would break one of the library's rules.");
   store->database().exec(QStringLiteral("DROP TRIGGER temp.refuse"));
   EXPECT_TRUE(projects.create("Launch"));
   EXPECT_TRUE(projects.errorText().isEmpty());

@@ -184,7 +184,7 @@ TEST_F(StacksModelTest, ActionsTheStoreRefusesAreTold) {
     }
     const QString message = hub->banner().transientMessageText();
     EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.sentence))) << message.toStdString();
-    EXPECT_TRUE(message.contains("readonly")) << message.toStdString();
+    EXPECT_TRUE(message.contains("can only be read")) << message.toStdString();
   }
   const std::optional<ScreenshotStack> kept = hub->stacks().find(suggested.id);
   ASSERT_TRUE(kept.has_value());

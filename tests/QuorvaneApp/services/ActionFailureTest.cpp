@@ -25,7 +25,7 @@ protected:
   }
   static void expectTold(const QString &message, const char *sentence) {
     EXPECT_TRUE(message.startsWith(QString::fromUtf8(sentence))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("readonly"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("can only be read"))) << message.toStdString();
   }
 };
 
@@ -151,7 +151,7 @@ TEST_F(ActionFailureTest, AFailedAISettingsSaveChangesNothing) {
     failure = hub->ai().saveSettings([&](SettingsData &s) { s.ai.enabled = !wasEnabled; });
   }
   ASSERT_TRUE(failure.has_value());
-  EXPECT_TRUE(failure->contains(QStringLiteral("readonly"))) << failure->toStdString();
+  EXPECT_TRUE(failure->contains(QStringLiteral("can only be read"))) << failure->toStdString();
   EXPECT_EQ(changed.count(), 0);
   EXPECT_EQ(hub->ai().aiSettings().enabled, wasEnabled);
 

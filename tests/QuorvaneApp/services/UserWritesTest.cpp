@@ -100,7 +100,8 @@ TEST_F(UserWritesTest, WritesLandInTheOrderAskedOrFailWithTheStoresReason) {
   EXPECT_EQ(answers[1].first, 2);
   for (const auto &[number, answer] : answers) {
     ASSERT_TRUE(answer.has_value()) << number;
-    EXPECT_TRUE(answer->contains(QStringLiteral("locked"))) << answer->toStdString();
+    EXPECT_TRUE(answer->contains(QStringLiteral("another program is using the library")))
+        << answer->toStdString();
   }
   busy.release();
   EXPECT_EQ(tags(id), QStringList({"final", "last"}));

@@ -217,7 +217,7 @@ TEST_F(ServicesBrowsingTest, RefusedFilingIsTold) {
     }
     const QString message = hub->banner().transientMessageText();
     EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.sentence))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("readonly"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("can only be read"))) << message.toStdString();
   }
   for (const QUuid &id : {a, b}) {
     EXPECT_TRUE(org->projects(id).isEmpty());

@@ -51,6 +51,26 @@
         <source>The record no longer exists</source>
         <translation>Der Eintrag existiert nicht mehr</translation>
     </message>
+    <message>
+        <source>The library store failed</source>
+        <translation>Die Mediathek meldet einen Fehler</translation>
+    </message>
+    <message>
+        <source>%1: %2.</source>
+        <translation>%1: %2.</translation>
+    </message>
+    <message>
+        <source>another program is using the library</source>
+        <translation>ein anderes Programm verwendet die Mediathek</translation>
+    </message>
+    <message>
+        <source>the library can only be read, not changed</source>
+        <translation>die Mediathek kann nur gelesen, nicht geändert werden</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>der Datenträger ist voll</translation>
+    </message>
 </context>
 <context>
     <name>SystemCategories</name>
@@ -115,6 +135,17 @@
     <message>
         <source>The file never finished being written.</source>
         <translation>Die Datei wurde nie fertig geschrieben.</translation>
+    </message>
+    <message>
+        <source>The library could not save the item (%1).</source>
+        <translation>Die Mediathek konnte das Objekt nicht speichern (%1).</translation>
+    </message>
+</context>
+<context>
+    <name>quorvane::MarkdownActions</name>
+    <message>
+        <source>The edited Markdown could not be saved: %1</source>
+        <translation>Das bearbeitete Markdown konnte nicht gespeichert werden: %1</translation>
     </message>
 </context>
 <context>
