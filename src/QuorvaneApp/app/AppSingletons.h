@@ -2,6 +2,7 @@
 
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/app/MenuCommands.h"
+#include "QuorvaneApp/app/QuietHides.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
@@ -37,6 +38,17 @@ struct QuorvaneAppSingleton {
 public:
   static QuorvaneApplication *create(QQmlEngine *, QJSEngine *engine) {
     return appOwned(AppObjects::current().application.data(), engine);
+  }
+};
+
+struct QuietHidesSingleton {
+  Q_GADGET
+  QML_FOREIGN(quorvane::QuietHides)
+  QML_NAMED_ELEMENT(QuietHides)
+  QML_SINGLETON
+public:
+  static QuietHides *create(QQmlEngine *, QJSEngine *engine) {
+    return appOwned(&QuietHides::instance(), engine);
   }
 };
 

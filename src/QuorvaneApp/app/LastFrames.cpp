@@ -1,11 +1,16 @@
 #include "QuorvaneApp/app/LastFrames.h"
 
+#include "QuorvaneApp/app/FrameHold.h"
+#include "QuorvaneApp/app/QuietHides.h"
 #include "QuorvaneCore/Log.h"
 
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace quorvane {
 
@@ -14,41 +19,54 @@ LastFrames::LastFrames(QObject *parent) : QObject(parent) {}
 LastFrames::~LastFrames() {
   if (engaged_ && qApp)
     qApp->removeEventFilter(this);
+  qDeleteAll(holds_);
 }
 
 bool LastFrames::settle(std::chrono::milliseconds wait) {
   if (engaged_ || QGuiApplication::platformName() != QLatin1String("wayland"))
     return true;
   engaged_ = true;
+  QuietHides::leaveToQuit(this);
+  // Asked before the windows' own holds: the windows not waited for draw nothing from here on.
   qApp->installEventFilter(this);
-  // The Wayland client hands a window its update request only once no frame of it is waiting
-  // for the compositor; the request is taken here, so the window draws nothing after it.
   for (QWindow *window : QGuiApplication::topLevelWindows()) {
     if (!window->isVisible() || !window->handle())
       continue;
-    waiting_.insert(window);
-    tracked_.insert(window);
-    connect(window, &QObject::destroyed, this, [this, window] {
-      waiting_.remove(window);
-      tracked_.remove(window);
-      if (waiting_.isEmpty() && loop_)
+    auto *hold = new FrameHold(window);
+    hold->setWaitAgainOnExpose(true);
+    connect(hold, &FrameHold::frameAnswered, this, [this] {
+      if (loop_ && allAnswered())
         loop_->quit();
     });
-    window->requestUpdate();
+    holds_.append(hold);
   }
-  if (waiting_.isEmpty())
-    return true;
-  QEventLoop loop;
-  loop_ = &loop;
-  QTimer::singleShot(wait, &loop, &QEventLoop::quit);
-  loop.exec();
-  loop_.clear();
-  const bool answered = waiting_.isEmpty();
-  for (QWindow *window : std::as_const(waiting_))
-    qCInfo(logActions).noquote() << "The compositor did not answer the last frame of"
-                                 << window->objectName() << window->title() << window;
-  waiting_.clear();
+  if (!allAnswered()) {
+    QEventLoop loop;
+    loop_ = &loop;
+    QTimer::singleShot(wait, &loop, &QEventLoop::quit);
+    loop.exec();
+    loop_.clear();
+  }
+  const bool answered = allAnswered();
+  for (FrameHold *hold : std::as_const(holds_))
+    if (!hold->answered() && hold->window())
+      qCInfo(logActions).noquote()
+          << "The compositor did not answer the last frame of" << hold->window()->objectName()
+          << hold->window()->title() << hold->window();
+  // From here this filter alone keeps every window from drawing.
+  qDeleteAll(holds_);
+  holds_.clear();
   return answered;
+}
+
+bool LastFrames::allAnswered() const {
+  return std::all_of(holds_.cbegin(), holds_.cend(),
+                     [](const FrameHold *hold) { return hold->answered(); });
+}
+
+bool LastFrames::held(QObject *window) const {
+  return std::any_of(holds_.cbegin(), holds_.cend(),
+                     [window](const FrameHold *hold) { return hold->window() == window; });
 }
 
 bool LastFrames::eventFilter(QObject *watched, QEvent *event) {
@@ -60,21 +78,14 @@ bool LastFrames::eventFilter(QObject *watched, QEvent *event) {
   auto *window = qobject_cast<QWindow *>(watched);
   if (!window)
     return false;
+  if (held(window))
+    return false; // its hold decides
   if (type == QEvent::Expose) {
     if (!window->isExposed())
       return false; // one that goes away is told so
-    if (!loop_)
-      return true; // the wait is over: a window exposed again would draw at once
-    // A window whose frame went unanswered too long is exposed again when the answer comes, and
-    // draws then, with its update request held back until that frame is answered in turn.
-    if (tracked_.contains(window) && !waiting_.contains(window)) {
-      waiting_.insert(window);
-      window->requestUpdate();
-    }
-    return false;
+    // The wait is over: a window exposed again would draw at once.
+    return !loop_;
   }
-  if (waiting_.remove(window) && waiting_.isEmpty() && loop_)
-    loop_->quit();
   return true;
 }
 

@@ -1,23 +1,23 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
-#include <QWindow>
 
 #include <chrono>
 
 class QEventLoop;
+class QWindow;
 
 namespace quorvane {
 
-// Lets the windows finish their last frame before they are destroyed at quit. Qt 6.4's Wayland
-// client answers the compositor's frame callbacks on a thread of its own and frees a callback
-// there without a lock, while hiding or destroying a window frees the same callback on the main
-// thread: a window torn down just as its frame is acknowledged has the callback released twice,
-// and libwayland aborts the process. After settle() no window draws again, and each shown one
-// has had its last frame acknowledged (or the wait gave up). Elsewhere than on Wayland it does
-// nothing. Main thread only; it must outlive the windows.
+class FrameHold;
+
+// Lets the windows finish their last frame before they are destroyed at quit (see FrameHold for
+// the Wayland client's race this keeps clear of). After settle() no window draws again, and each
+// shown one has had its last frame acknowledged (or the wait gave up). Hides still waiting for a
+// frame (QuietHides) are left to it. Elsewhere than on Wayland it does nothing. Main thread
+// only; it must outlive the windows.
 class LastFrames : public QObject {
   Q_OBJECT
 
@@ -38,9 +38,11 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  bool allAnswered() const;
+  bool held(QObject *window) const;
+
   bool engaged_ = false;
-  QSet<QWindow *> tracked_; // the windows shown when the wait began
-  QSet<QWindow *> waiting_;
+  QList<FrameHold *> holds_; // one for each window shown when the wait began, during the wait
   QPointer<QEventLoop> loop_;
 };
 

@@ -1,6 +1,7 @@
 #include "QuorvaneApp/app/MainWindowShell.h"
 
 #include "QuorvaneApp/app/MenuCommands.h"
+#include "QuorvaneApp/app/QuietHides.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
 #include "QuorvaneApp/recording/RecordingWindows.h"
 #include "QuorvaneApp/services/ActionFailure.h"
@@ -59,6 +60,8 @@ bool dimmingPopupOrMenuOpen(QQuickWindow *window) {
 MainWindowShell::MainWindowShell(QuorvaneApplication &app, QQmlEngine &engine,
                                  std::chrono::milliseconds searchDelay, QObject *parent)
     : QObject(parent), app_(app), engine_(engine) {
+  // Closes of the windows wait for their last frames from the first window on.
+  QuietHides::instance();
   SearchDebouncer::SearchFunction searchFunction;
   if (QPointer<AppServices> services = app.services())
     searchFunction = [services](const QString &text) {
@@ -276,7 +279,7 @@ void MainWindowShell::openSettings() {
         createWindow(AppModule::file(QStringLiteral("settings/SettingsWindow.qml")), {});
   if (!settingsWindow_)
     return;
-  settingsWindow_->show();
+  QuietHides::instance().show(settingsWindow_);
   settingsWindow_->raise();
   settingsWindow_->requestActivate();
 }
@@ -287,8 +290,8 @@ void MainWindowShell::updateOnboardingWindow() {
   if (!wanted) {
     // Each showing starts afresh at the first step.
     if (onboardingWindow_) {
-      onboardingWindow_->hide();
-      onboardingWindow_->deleteLater(); // its own button may be what asked
+      // Deleted later: its own button may be what asked.
+      QuietHides::instance().hide(onboardingWindow_, QuietHides::After::Delete);
       onboardingWindow_.clear();
       commands_->setHeld(false);
       emit tourShownChanged();
@@ -358,7 +361,7 @@ void MainWindowShell::raiseMainWindow() {
     return;
   if (mainWindow_->windowStates() & Qt::WindowMinimized)
     mainWindow_->setWindowStates(mainWindow_->windowStates() & ~Qt::WindowMinimized);
-  mainWindow_->show();
+  QuietHides::instance().show(mainWindow_);
   mainWindow_->raise();
   mainWindow_->requestActivate();
 }

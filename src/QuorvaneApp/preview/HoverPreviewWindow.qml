@@ -25,7 +25,21 @@ Window {
            | Qt.FramelessWindowHint | Qt.WindowTransparentForInput | Qt.WindowDoesNotAcceptFocus
     transientParent: popup && HoverPreviewController ? HoverPreviewController.anchorWindow : null
     color: translucent ? "transparent" : "black"
-    visible: HoverPreviewController !== null && HoverPreviewController.previewMapped
+    // Shown at once; hidden through QuietHides (as a Wayland client, once its last frame was
+    // answered), and shown again meanwhile calls that hide off. Not a binding of `visible`: that
+    // would hide the window at once, before the handler could ask for a quiet hide.
+    readonly property bool mapped: HoverPreviewController !== null && HoverPreviewController.previewMapped
+    visible: false
+    onMappedChanged: {
+        if (mapped) {
+            QuietHides.callOff(window)
+            window.visible = true
+        } else {
+            QuietHides.hide(window)
+        }
+    }
+    // The first showing once the window applied its own settings (deferred as well).
+    Component.onCompleted: Qt.callLater(() => { if (window.mapped) window.visible = true }) // qmllint disable type
     // Room around the picture for its drop shadow, which only a compositor can show.
     readonly property real shadowMargin: translucent ? Math.ceil(shadow.margin) : 0
     x: (HoverPreviewController ? HoverPreviewController.frame.x : 0) - shadowMargin

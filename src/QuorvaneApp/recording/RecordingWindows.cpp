@@ -1,4 +1,5 @@
 #include "QuorvaneApp/recording/RecordingWindows.h"
+#include "QuorvaneApp/app/QuietHides.h"
 
 #include "QuorvaneApp/recording/RecorderOptionsModel.h"
 #include "QuorvaneApp/recording/RegionPicker.h"
@@ -70,9 +71,8 @@ void RecordingWindows::discard(QPointer<QQuickWindow> &window, QObject *model) {
   }
   if (!window)
     return;
-  window->hide();
-  // Later: the call may come from a handler inside the window.
-  window->deleteLater();
+  // Deleted later: the call may come from a handler inside the window.
+  QuietHides::instance().hide(window, QuietHides::After::Delete);
   window.clear();
 }
 
@@ -91,14 +91,14 @@ void RecordingWindows::showOptions() {
   }
   // Read again on every show: the panel's close button only hides it, and the windows change.
   optionsModel_->reload();
-  options_->show();
+  QuietHides::instance().show(options_);
   options_->raise();
   options_->requestActivate();
 }
 
 void RecordingWindows::hideOptions() {
   if (options_)
-    options_->hide();
+    QuietHides::instance().hide(options_);
 }
 
 void RecordingWindows::closeOptions() {

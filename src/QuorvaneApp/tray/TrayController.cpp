@@ -1,5 +1,6 @@
 #include "QuorvaneApp/tray/TrayController.h"
 
+#include "QuorvaneApp/app/QuietHides.h"
 #include "QuorvaneApp/state/AppPreferences.h"
 #include "QuorvaneApp/tray/PopoverPlacement.h"
 
@@ -56,8 +57,7 @@ void TrayController::closePopover() {
     window->setMouseGrabEnabled(false);
   }
   grabbed_ = false;
-  window->hide();
-  window->deleteLater();
+  QuietHides::instance().hide(window, QuietHides::After::Delete);
 }
 
 void TrayController::handleFocusLoss() {
@@ -114,7 +114,11 @@ void TrayController::toggle() {
   qApp->installEventFilter(this);
   window->show();
   window->raise();
-  window->requestActivate();
+  // Qt 6.4's Wayland client asks the focus window for its surface here, and a focus window just
+  // closed (a row of the last popover) has none left: it would crash. The grab takes the keys.
+  const QWindow *focus = QGuiApplication::focusWindow();
+  if (!focus || focus->handle())
+    window->requestActivate();
   emit popoverOpened(window);
 }
 

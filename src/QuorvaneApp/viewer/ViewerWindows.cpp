@@ -1,5 +1,6 @@
 #include "QuorvaneApp/viewer/ViewerWindows.h"
 
+#include "QuorvaneApp/app/QuietHides.h"
 #include "QuorvaneApp/viewer/ViewerModel.h"
 #include "QuorvaneCore/Uuid.h"
 
@@ -18,7 +19,7 @@ QWindow *ViewerWindows::open(const QUuid &id) {
     // Brought back for its item, the window shows that item, not a crop made in it since.
     if (auto *viewer = existing->findChild<ViewerModel *>())
       viewer->reload();
-    existing->show();
+    QuietHides::instance().show(existing); // it may be closing still
     existing->raise();
     existing->requestActivate();
     return existing;

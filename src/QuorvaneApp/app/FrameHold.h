@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+
+namespace quorvane {
+
+// Holds one window's drawing until the compositor answered the frame it has on the way. Qt 6.4's
+// Wayland client frees a window's frame callback on its own thread when the answer comes, and on
+// the main thread when the window is hidden or destroyed, without a lock between them: a window
+// that goes away while its frame is being answered has the callback released twice, and
+// libwayland aborts the process. Once frameAnswered() came, the window has no frame on the way
+// and draws none while the hold lasts, so it may be hidden or destroyed safely. The window
+// draws again once the hold is gone. Main thread only.
+class FrameHold : public QObject {
+  Q_OBJECT
+
+public:
+  explicit FrameHold(QWindow *window, QObject *parent = nullptr);
+  ~FrameHold() override;
+
+  QWindow *window() const { return window_; }
+  bool answered() const { return answered_; }
+  // An answered window exposed again (the answer to a frame that was overdue makes it so) draws
+  // once more and is waited for anew; otherwise the hold keeps it from drawing at all, and that
+  // expose counts as the answer.
+  void setWaitAgainOnExpose(bool again) { waitAgain_ = again; }
+
+signals:
+  // The window's last frame was answered, or the window is gone.
+  void frameAnswered();
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void ask();
+  void answer();
+
+  QPointer<QWindow> window_;
+  bool answered_ = false;
+  bool waitAgain_ = false;
+  bool drewMeanwhile_ = false;
+  bool unexposed_ = false;
+  bool exposeTaken_ = false;
+};
+
+} // namespace quorvane

@@ -1,0 +1,137 @@
+#include "QuorvaneApp/app/QuietHides.h"
+
+#include "QuorvaneApp/app/FrameHold.h"
+#include "QuorvaneApp/app/LastFrames.h"
+#include "QuorvaneCore/Log.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QTimer>
+
+namespace quorvane {
+
+QPointer<QuietHides> QuietHides::instance_;
+
+QuietHides &QuietHides::instance() {
+  if (!instance_)
+    instance_ = new QuietHides(qApp);
+  return *instance_;
+}
+
+void QuietHides::leaveToQuit(QObject *quit) {
+  if (!instance_)
+    return;
+  instance_->quit_ = quit;
+  instance_->dropAll();
+}
+
+QuietHides::QuietHides(QObject *parent)
+    : QObject(parent), wayland_(QGuiApplication::platformName() == QLatin1String("wayland")),
+      wait_(LastFrames::answerWait) {
+  if (wayland_)
+    qApp->installEventFilter(this);
+}
+
+QuietHides::~QuietHides() {
+  dropAll();
+}
+
+void QuietHides::dropAll() {
+  // Swapped out first: a hold's window may answer as it is let go.
+  std::unordered_map<const QWindow *, Pending> dropped;
+  dropped.swap(pending_);
+  dropped.clear();
+}
+
+void QuietHides::hide(QWindow *window, After after) {
+  if (!window)
+    return;
+  begin(window, false, after);
+}
+
+void QuietHides::callOff(QWindow *window) {
+  if (auto found = pending_.find(window); window && found != pending_.end()) {
+    pending_.erase(found);
+    // What it was kept from drawing meanwhile.
+    window->requestUpdate();
+  }
+}
+
+void QuietHides::show(QWindow *window) {
+  if (!window)
+    return;
+  callOff(window);
+  window->show();
+}
+
+void QuietHides::begin(QWindow *window, bool close, After after) {
+  // One left by a window deleted meanwhile is not this window's.
+  if (auto found = pending_.find(window);
+      found != pending_.end() && found->second.hold->window() != window)
+    pending_.erase(found);
+  if (auto found = pending_.find(window); found != pending_.end()) {
+    found->second.close = found->second.close || close;
+    found->second.remove = found->second.remove || after == After::Delete;
+    return;
+  }
+  if (!guarded() || !window->isVisible() || !window->handle()) {
+    if (close)
+      window->close();
+    else
+      window->hide();
+    if (after == After::Delete)
+      window->deleteLater();
+    return;
+  }
+  auto hold = std::make_unique<FrameHold>(window);
+  FrameHold *held = hold.get();
+  // Later, not inside the window's own event: the hold keeps it from drawing meanwhile.
+  connect(
+      held, &FrameHold::frameAnswered, held, [this, window, held] { finish(window, held); },
+      Qt::QueuedConnection);
+  QTimer::singleShot(wait_, held, [this, window, held] { finish(window, held); });
+  pending_.emplace(window, Pending{std::move(hold), close, after == After::Delete});
+}
+
+void QuietHides::finish(const QWindow *key, const FrameHold *hold) {
+  auto found = pending_.find(key);
+  if (found == pending_.end() || found->second.hold.get() != hold)
+    return;
+  Pending entry = std::move(found->second);
+  pending_.erase(found);
+  const QPointer<QWindow> window = entry.hold->window();
+  if (!window)
+    return;
+  if (!entry.hold->answered())
+    qCInfo(logActions).noquote() << "The compositor did not answer the last frame of"
+                                 << window->objectName() << window->title() << window.data()
+                                 << "before it was hidden";
+  if (entry.close) {
+    const QWindow *closing = window; // the handlers of the close may delete it
+    closing_.insert(closing);
+    window->close();
+    closing_.remove(closing);
+  } else {
+    window->hide();
+  }
+  entry.hold.reset();
+  if (!window)
+    return;
+  if (window->isVisible())
+    window->requestUpdate(); // it refused to close: it draws again
+  if (entry.remove)
+    window->deleteLater();
+}
+
+bool QuietHides::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() != QEvent::Close || !guarded())
+    return false;
+  auto *window = qobject_cast<QWindow *>(watched);
+  if (!window || closing_.contains(window) || !window->isTopLevel() || !window->isVisible() ||
+      !window->handle())
+    return false;
+  begin(window, true, After::Keep);
+  return true;
+}
+
+} // namespace quorvane

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QWindow>
+
+#include <chrono>
+#include <memory>
+#include <unordered_map>
+
+namespace quorvane {
+
+class FrameHold;
+
+// Hides windows while the application runs. As a native Wayland client a window is hidden only
+// once the compositor answered the frame it had on the way (FrameHold): it stops drawing, and
+// the hide follows the answer, or the cap, without blocking the loop meanwhile. Closes (by the
+// user, the compositor or a view) wait the same way. A window shown again meanwhile keeps its
+// place and draws again. A quit (LastFrames) takes over the hides still waiting. Elsewhere, and
+// once the quit began, windows hide at once. Main thread only.
+class QuietHides : public QObject {
+  Q_OBJECT
+
+public:
+  enum class After { Keep, Delete };
+
+  ~QuietHides() override;
+
+  // Made on first use; lives as long as the application.
+  static QuietHides &instance();
+  // The quit waits for every shown window while `quit` lives: the hides still waiting are
+  // dropped (their windows stay shown and undeleted) and later ones are done at once.
+  static void leaveToQuit(QObject *quit);
+
+  // Hides the window (and deletes it later with After::Delete) as described above.
+  void hide(QWindow *window, After after);
+  Q_INVOKABLE void hide(QWindow *window) { hide(window, After::Keep); }
+  // Calls off a hide of the window that still waits: it stays shown and draws again.
+  Q_INVOKABLE void callOff(QWindow *window);
+  // Shows the window, calling off a hide of it that still waits.
+  void show(QWindow *window);
+  bool pending(const QWindow *window) const { return pending_.count(window) > 0; }
+  int pendingCount() const { return int(pending_.size()); }
+  // How long a hide waits for a compositor that does not answer.
+  void setWait(std::chrono::milliseconds wait) { wait_ = wait; }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  struct Pending {
+    std::unique_ptr<FrameHold> hold;
+    bool close = false;
+    bool remove = false;
+  };
+
+  explicit QuietHides(QObject *parent);
+  bool guarded() const { return wayland_ && !quit_; }
+  void begin(QWindow *window, bool close, After after);
+  void finish(const QWindow *window, const FrameHold *hold);
+  void dropAll();
+
+  bool wayland_ = false;
+  QPointer<QObject> quit_;
+  std::chrono::milliseconds wait_;
+  std::unordered_map<const QWindow *, Pending> pending_;
+  QSet<const QWindow *> closing_; // closes let through, once their frames were answered
+
+  static QPointer<QuietHides> instance_;
+};
+
+} // namespace quorvane
