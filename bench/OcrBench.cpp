@@ -380,6 +380,7 @@ int main(int argc, char **argv) {
         shots.append(renderPictures(pictures, dark, seed));
   shots += largeTextScreens();
   shots += heldOutLargeTextScreens();
+  shots += colourBannerScreens();
   shots.removeIf([&](const Screenshot &shot) { return !shot.name.contains(only); });
 
   // Warm the engine once, as a long-running worker thread would be.
