@@ -447,7 +447,11 @@ int main(int argc, char **argv) {
     const bool heldOut = shot.kind.startsWith(QStringLiteral("new "));
     const QString allFigures = heldOut ? QStringLiteral("new all") : QStringLiteral("all");
     if (!figures.isEmpty()) {
-      for (const QString &key : {shot.kind, allFigures}) {
+      // The colour banners keep a row of their own, apart from the corpus the totals were
+      // measured on.
+      const bool ownRow = shot.group == QStringLiteral("colour banners");
+      for (const QString &key :
+           ownRow ? QStringList{shot.kind} : QStringList{shot.kind, allFigures}) {
         figureTallies[key].figures += figures.size();
         figureTallies[key].ours += oursExact;
       }
