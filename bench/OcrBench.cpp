@@ -380,6 +380,7 @@ int main(int argc, char **argv) {
         shots.append(renderPictures(pictures, dark, seed));
   shots += largeTextScreens();
   shots += heldOutLargeTextScreens();
+  shots += colourBannerScreens();
   shots.removeIf([&](const Screenshot &shot) { return !shot.name.contains(only); });
 
   // Warm the engine once, as a long-running worker thread would be.
@@ -446,7 +447,11 @@ int main(int argc, char **argv) {
     const bool heldOut = shot.kind.startsWith(QStringLiteral("new "));
     const QString allFigures = heldOut ? QStringLiteral("new all") : QStringLiteral("all");
     if (!figures.isEmpty()) {
-      for (const QString &key : {shot.kind, allFigures}) {
+      // The colour banners keep a row of their own, apart from the corpus the totals were
+      // measured on.
+      const bool ownRow = shot.group == QStringLiteral("colour banners");
+      for (const QString &key :
+           ownRow ? QStringList{shot.kind} : QStringList{shot.kind, allFigures}) {
         figureTallies[key].figures += figures.size();
         figureTallies[key].ours += oursExact;
       }

@@ -177,6 +177,25 @@ namespace {
 // darkest shadows stay short of them under its grain.
 constexpr int kFlatWhite = 245;
 constexpr int kFlatBlack = 10;
+// Text in a brand colour (a yellow heading, a red button's label) keeps its colour exactly too,
+// but so do flat patches of a photograph (a JPEG's smooth blocks of sky): a grey counts as such a
+// colour when at least kLeastFlatPixels pixels of it inside the pictures equal their four
+// neighbours, up to kMostColours of them, and its pieces count as glyphs only where the picture
+// around them (kRing pixels past their box) differs from them by kLeastContrast greys on average.
+constexpr int kColourSpread = 2;
+constexpr int kLeastFlatPixels = 120;
+constexpr int kMostColours = 4;
+constexpr int kRing = 2;
+constexpr int kLeastContrast = 40;
+
+// The greys a piece of text may have: flat white, flat black, or one colour give or take a little.
+struct Greys {
+  int low = 0;
+  int high = 255;
+  bool coloured = false;
+  bool has(int v) const { return v >= low && v <= high; }
+};
+
 struct Piece {
   QRect box;
   bool overPicture = false; // some of it lies in a picture's extent
@@ -186,7 +205,7 @@ struct Piece {
 // the pictures' extents reach, as boxes: a line's first letters may stand beside the picture's
 // extent as found, where its colours or a scrim left page-like cells.
 void flatPieces(const QImage &gray, const std::vector<bool> &extents, int cell, int columns,
-                bool white, std::vector<Piece> &pieces) {
+                Greys greys, std::vector<Piece> &pieces) {
   const int width = gray.width();
   int top = gray.height(), bottom = -1;
   for (std::size_t i = 0; i < extents.size(); ++i)
@@ -199,10 +218,7 @@ void flatPieces(const QImage &gray, const std::vector<bool> &extents, int cell, 
     return;
   const int height = bottom - top + 1;
   std::vector<int> label(static_cast<std::size_t>(width) * height, -1);
-  const auto flat = [&](int x, int y) {
-    const int v = gray.constScanLine(top + y)[x];
-    return white ? v >= kFlatWhite : v <= kFlatBlack;
-  };
+  const auto flat = [&](int x, int y) { return greys.has(gray.constScanLine(top + y)[x]); };
   std::vector<QPoint> stack;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
@@ -256,12 +272,69 @@ int root(std::vector<int> &parent, int i) {
   return i;
 }
 
-void linesOf(const QImage &gray, const std::vector<Piece> &pieces, bool white,
+// Mean distance of the greys just outside a piece's box from the piece's own grey.
+int contrastAround(const QImage &gray, const QRect &box, int grey) {
+  const QRect ring = box.adjusted(-kRing, -kRing, kRing, kRing);
+  long sum = 0;
+  int count = 0;
+  const auto add = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= gray.width() || y >= gray.height())
+      return;
+    sum += std::abs(gray.constScanLine(y)[x] - grey);
+    ++count;
+  };
+  for (int x = ring.left(); x <= ring.right(); ++x) {
+    add(x, ring.top());
+    add(x, ring.bottom());
+  }
+  for (int y = ring.top() + 1; y < ring.bottom(); ++y) {
+    add(ring.left(), y);
+    add(ring.right(), y);
+  }
+  return count > 0 ? static_cast<int>(sum / count) : 0;
+}
+
+// The greys other than flat white and black that many pixels inside the pictures hold exactly,
+// with their four neighbours: candidates for text in a colour.
+std::vector<int> flatColours(const QImage &gray, const std::vector<bool> &extents, int cell,
+                             int columns) {
+  std::array<int, 256> counts{};
+  for (int y = 1; y + 1 < gray.height(); ++y) {
+    const uchar *above = gray.constScanLine(y - 1);
+    const uchar *line = gray.constScanLine(y);
+    const uchar *below = gray.constScanLine(y + 1);
+    const std::size_t rowAt = static_cast<std::size_t>(y / cell) * columns;
+    for (int x = 1; x + 1 < gray.width(); ++x) {
+      const int v = line[x];
+      if (v >= kFlatWhite || v <= kFlatBlack || !extents[rowAt + x / cell])
+        continue;
+      if (line[x - 1] == v && line[x + 1] == v && above[x] == v && below[x] == v)
+        ++counts[v];
+    }
+  }
+  std::vector<int> colours;
+  while (static_cast<int>(colours.size()) < kMostColours) {
+    const auto top = std::max_element(counts.begin(), counts.end());
+    if (*top < kLeastFlatPixels)
+      break;
+    const int v = static_cast<int>(top - counts.begin());
+    colours.push_back(v);
+    for (int near = std::max(0, v - 2 * kColourSpread);
+         near <= std::min(255, v + 2 * kColourSpread); ++near)
+      counts[static_cast<std::size_t>(near)] = 0;
+  }
+  return colours;
+}
+
+void linesOf(const QImage &gray, const std::vector<Piece> &pieces, Greys greys,
              QList<TextOverPicture> &lines) {
   std::vector<int> glyphs;
-  for (int i = 0; i < static_cast<int>(pieces.size()); ++i)
-    if (glyphLike(pieces[static_cast<std::size_t>(i)].box))
+  const int grey = (greys.low + greys.high) / 2;
+  for (int i = 0; i < static_cast<int>(pieces.size()); ++i) {
+    const QRect &box = pieces[static_cast<std::size_t>(i)].box;
+    if (glyphLike(box) && (!greys.coloured || contrastAround(gray, box, grey) >= kLeastContrast))
       glyphs.push_back(i);
+  }
   std::sort(glyphs.begin(), glyphs.end(), [&](int a, int b) {
     return pieces[static_cast<std::size_t>(a)].box.left() <
            pieces[static_cast<std::size_t>(b)].box.left();
@@ -305,7 +378,7 @@ void linesOf(const QImage &gray, const std::vector<Piece> &pieces, bool white,
       const uchar *in = gray.constScanLine(y) + box.left();
       uchar *out = line.mask.scanLine(y - box.top());
       for (int x = 0; x < box.width(); ++x)
-        out[x] = (white ? in[x] >= kFlatWhite : in[x] <= kFlatBlack) ? 255 : 0;
+        out[x] = greys.has(in[x]) ? 255 : 0;
     }
     lines.append(line);
   }
@@ -318,10 +391,13 @@ QList<TextOverPicture> textOverPictures(const QImage &gray, const std::vector<bo
   QList<TextOverPicture> lines;
   if (extents.empty())
     return lines;
-  for (const bool white : {true, false}) {
+  std::vector<Greys> kinds{{kFlatWhite, 255}, {0, kFlatBlack}};
+  for (const int colour : flatColours(gray, extents, cell, columns))
+    kinds.push_back({colour - kColourSpread, colour + kColourSpread, true});
+  for (const Greys &greys : kinds) {
     std::vector<Piece> pieces;
-    flatPieces(gray, extents, cell, columns, white, pieces);
-    linesOf(gray, pieces, white, lines);
+    flatPieces(gray, extents, cell, columns, greys, pieces);
+    linesOf(gray, pieces, greys, lines);
   }
   return lines;
 }

@@ -35,7 +35,9 @@ struct TextOverPicture {
 // The lines of text laid in one flat colour (white or black) over the pictures' extents. A
 // photograph's own pixels carry grain and compression noise and seldom reach pure white or black
 // in glyph-sized pieces; text drawn over it keeps its colour exactly. Pieces of that colour count
-// as glyphs when three or more of about one height stand side by side.
+// as glyphs when three or more of about one height stand side by side. So do pieces of another
+// flat colour that many pixels of the pictures hold exactly, where they stand out from the
+// picture around them.
 QList<TextOverPicture> textOverPictures(const QImage &gray, const std::vector<bool> &extents,
                                         int cell, int columns);
 

@@ -610,11 +610,14 @@ inline TextPage chartPage(bool dark, double dpr, quint32 seed, QSize size = {144
   return page;
 }
 
+namespace pages {
+
 // A shop's landing page: a photograph across the top with a large heading, a line and a button
-// set over it, then products with their prices.
-inline TextPage bannerPage(bool dark, double dpr, quint32 seed, QSize size = {1440, 900}) {
-  using namespace pages;
-  TextPage page = begin(QStringLiteral("banner"), dark, dpr, seed);
+// set over it, then products with their prices. The heading and the button's label are white and
+// black, or in colours of the shop's own.
+inline TextPage heroBannerPage(bool dark, double dpr, quint32 seed, QSize size, bool coloured) {
+  TextPage page =
+      begin(coloured ? QStringLiteral("colour banner") : QStringLiteral("banner"), dark, dpr, seed);
   const Palette c = paletteFor(dark);
   Writer w(page, size, dpr, dark ? QColor("#111111") : QColor(Qt::white));
   QRandomGenerator random(seed);
@@ -640,16 +643,25 @@ inline TextPage bannerPage(bool dark, double dpr, quint32 seed, QSize size = {14
   }
   const QFont heading = inter(std::min(72.0, width / 16), QFont::ExtraBold);
   const QColor white(Qt::white);
+  // Brand colours: a yellow, red, orange or green heading; a button of another colour.
+  static const QColor headings[] = {QColor("#FFC928"), QColor("#FF4D4D"), QColor("#FF8A00"),
+                                    QColor("#5BE49B")};
+  static const QColor buttons[] = {QColor("#E53935"), QColor("#1E88E5"), QColor("#FFC928"),
+                                   QColor("#8E24AA")};
+  const QColor headingColour = coloured ? headings[seed % 4] : white;
+  const QColor buttonColour = coloured ? buttons[(seed / 4) % 4] : white;
+  const QColor labelColour =
+      !coloured ? QColor("#111111") : (buttonColour.lightness() > 150 ? QColor("#3A2A00") : white);
   double y = hero.top() + hero.height() * 0.22;
   w.text(QStringLiteral("Summer sale: %1% off").arg(random.bounded(2, 7) * 10), 64, y, heading,
-         white);
+         headingColour);
   y += QFontMetricsF(heading).height() + 8;
   w.text(QStringLiteral("Ends Sunday, June %1 at 11:59 PM").arg(random.bounded(10, 29)), 64, y,
-         inter(24, QFont::Medium), white);
+         inter(24, QFont::Medium), coloured && seed % 3 == 0 ? headingColour : white);
   y += 56;
-  w.fill(QRectF(64, y, 150, 48), white, 24);
+  w.fill(QRectF(64, y, 150, 48), buttonColour, 24);
   w.textCentred(QStringLiteral("Shop now"), 64 + 75, y + 14, inter(16, QFont::DemiBold),
-                QColor("#111111"));
+                labelColour);
   static const QStringList products{"Linen throw", "Oak side table", "Ceramic vase",
                                     "Wool rug",    "Brass lamp",     "Cotton towels"};
   const double tile = (width - 64 - 5 * 24) / 6;
@@ -666,6 +678,17 @@ inline TextPage bannerPage(bool dark, double dpr, quint32 seed, QSize size = {14
     }
   }
   return page;
+}
+
+} // namespace pages
+
+inline TextPage bannerPage(bool dark, double dpr, quint32 seed, QSize size = {1440, 900}) {
+  return pages::heroBannerPage(dark, dpr, seed, size, false);
+}
+
+// The banner with its heading, and sometimes its line, in a colour, and a coloured button.
+inline TextPage colourBannerPage(bool dark, double dpr, quint32 seed, QSize size = {1440, 900}) {
+  return pages::heroBannerPage(dark, dpr, seed, size, true);
 }
 
 // A heading cut by the edge of a region capture: the capture ends in the space after the

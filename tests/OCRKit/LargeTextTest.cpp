@@ -128,10 +128,19 @@ TEST_F(OCREngineLargeText, AHeadingCutByTheCapturesEdgeKeepsItsLastCharacters) {
 }
 
 TEST_F(OCREngineLargeText, TextLaidOverAPhotographIsRead) {
-  // A shop's banner: a white heading and line over a photograph, with and without a scrim
-  // darkening the photograph behind them (pictures were left unread, and these lines with them).
-  for (const auto &[dark, seed] : {std::pair{false, 25u}, std::pair{true, 26u}}) {
-    const test::TextPage page = test::bannerPage(dark, 1.0, seed, QSize(1440, 900));
+  // A shop's banner: a heading and line over a photograph, with and without a scrim darkening
+  // the photograph behind them (pictures were left unread, and these lines with them). White
+  // text, then a yellow heading over a scrim (text over pictures was read only where white or
+  // black).
+  struct Case {
+    bool dark;
+    quint32 seed;
+    bool coloured;
+  };
+  for (const Case &c : {Case{false, 25u, false}, Case{true, 26u, false}, Case{false, 200u, true}}) {
+    const test::TextPage page = c.coloured
+                                    ? test::colourBannerPage(c.dark, 1.0, c.seed, QSize(1440, 900))
+                                    : test::bannerPage(c.dark, 1.0, c.seed, QSize(1440, 900));
     SCOPED_TRACE(page.name.toStdString());
     QString path;
     const OCROutput output = read(page, &path);
