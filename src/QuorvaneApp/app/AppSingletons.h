@@ -2,7 +2,7 @@
 
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/app/MenuCommands.h"
-#include "QuorvaneApp/app/QuietHides.h"
+#include "QuorvaneApp/shared/QuietHides.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"

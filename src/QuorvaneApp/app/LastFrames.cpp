@@ -1,7 +1,7 @@
 #include "QuorvaneApp/app/LastFrames.h"
 
-#include "QuorvaneApp/app/FrameHold.h"
-#include "QuorvaneApp/app/QuietHides.h"
+#include "QuorvaneApp/shared/FrameHold.h"
+#include "QuorvaneApp/shared/QuietHides.h"
 #include "QuorvaneCore/Log.h"
 
 #include <QEvent>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QuorvaneApp/shared/FrameHold.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -11,8 +13,6 @@ class QWindow;
 
 namespace quorvane {
 
-class FrameHold;
-
 // Lets the windows finish their last frame before they are destroyed at quit (see FrameHold for
 // the Wayland client's race this keeps clear of). After settle() no window draws again, and each
 // shown one has had its last frame acknowledged (or the wait gave up). Hides still waiting for a
@@ -22,8 +22,7 @@ class LastFrames : public QObject {
   Q_OBJECT
 
 public:
-  // How long a quit waits for a compositor that does not answer (a window it does not show).
-  static constexpr std::chrono::milliseconds answerWait{1000};
+  static constexpr std::chrono::milliseconds answerWait = FrameHold::answerWait;
 
   explicit LastFrames(QObject *parent = nullptr);
   ~LastFrames() override;

@@ -1,7 +1,7 @@
 #include "QuorvaneApp/app/MainWindowShell.h"
 
 #include "QuorvaneApp/app/MenuCommands.h"
-#include "QuorvaneApp/app/QuietHides.h"
+#include "QuorvaneApp/shared/QuietHides.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
 #include "QuorvaneApp/recording/RecordingWindows.h"
 #include "QuorvaneApp/services/ActionFailure.h"

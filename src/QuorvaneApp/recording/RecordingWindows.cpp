@@ -1,5 +1,5 @@
 #include "QuorvaneApp/recording/RecordingWindows.h"
-#include "QuorvaneApp/app/QuietHides.h"
+#include "QuorvaneApp/shared/QuietHides.h"
 
 #include "QuorvaneApp/recording/RecorderOptionsModel.h"
 #include "QuorvaneApp/recording/RegionPicker.h"

@@ -1,6 +1,6 @@
 #include "QuorvaneApp/tray/TrayController.h"
 
-#include "QuorvaneApp/app/QuietHides.h"
+#include "QuorvaneApp/shared/QuietHides.h"
 #include "QuorvaneApp/state/AppPreferences.h"
 #include "QuorvaneApp/tray/PopoverPlacement.h"
 

@@ -1,6 +1,6 @@
 #include "QuorvaneApp/viewer/ViewerWindows.h"
 
-#include "QuorvaneApp/app/QuietHides.h"
+#include "QuorvaneApp/shared/QuietHides.h"
 #include "QuorvaneApp/viewer/ViewerModel.h"
 #include "QuorvaneCore/Uuid.h"
 

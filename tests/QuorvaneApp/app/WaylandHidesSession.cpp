@@ -5,7 +5,7 @@
 // time; the process must live through every hide.
 #include "QuorvaneApp/app/LastFrames.h"
 #include "QuorvaneApp/app/MainWindowShell.h"
-#include "QuorvaneApp/app/QuietHides.h"
+#include "QuorvaneApp/shared/QuietHides.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
 #include "QuorvaneApp/shared/HoverPreviewController.h"

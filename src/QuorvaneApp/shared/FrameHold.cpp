@@ -1,4 +1,4 @@
-#include "QuorvaneApp/app/FrameHold.h"
+#include "QuorvaneApp/shared/FrameHold.h"
 
 #include <QCoreApplication>
 #include <QEvent>

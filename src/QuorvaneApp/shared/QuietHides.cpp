@@ -1,7 +1,6 @@
-#include "QuorvaneApp/app/QuietHides.h"
+#include "QuorvaneApp/shared/QuietHides.h"
 
-#include "QuorvaneApp/app/FrameHold.h"
-#include "QuorvaneApp/app/LastFrames.h"
+#include "QuorvaneApp/shared/FrameHold.h"
 #include "QuorvaneCore/Log.h"
 
 #include <QEvent>
@@ -27,7 +26,7 @@ void QuietHides::leaveToQuit(QObject *quit) {
 
 QuietHides::QuietHides(QObject *parent)
     : QObject(parent), wayland_(QGuiApplication::platformName() == QLatin1String("wayland")),
-      wait_(LastFrames::answerWait) {
+      wait_(FrameHold::answerWait) {
   if (wayland_)
     qApp->installEventFilter(this);
 }

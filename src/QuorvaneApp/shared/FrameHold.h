@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <chrono>
+
 namespace quorvane {
 
 // Holds one window's drawing until the compositor answered the frame it has on the way. Qt 6.4's
@@ -17,6 +19,10 @@ class FrameHold : public QObject {
   Q_OBJECT
 
 public:
+  // How long a hide or a quit waits for a compositor that does not answer (a window it does not
+  // show).
+  static constexpr std::chrono::milliseconds answerWait{1000};
+
   explicit FrameHold(QWindow *window, QObject *parent = nullptr);
   ~FrameHold() override;
 
