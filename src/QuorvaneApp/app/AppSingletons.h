@@ -2,10 +2,10 @@
 
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/app/MenuCommands.h"
-#include "QuorvaneApp/shared/QuietHides.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/ImportCoordinator.h"
+#include "QuorvaneApp/shared/QuietHides.h"
 #include "QuorvaneApp/shared/WatchStatusModel.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"

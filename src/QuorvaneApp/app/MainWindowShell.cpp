@@ -1,7 +1,6 @@
 #include "QuorvaneApp/app/MainWindowShell.h"
 
 #include "QuorvaneApp/app/MenuCommands.h"
-#include "QuorvaneApp/shared/QuietHides.h"
 #include "QuorvaneApp/app/QuorvaneApplication.h"
 #include "QuorvaneApp/recording/RecordingWindows.h"
 #include "QuorvaneApp/services/ActionFailure.h"
@@ -12,6 +11,7 @@
 #include "QuorvaneApp/services/WhenFinished.h"
 #include "QuorvaneApp/shared/AppModule.h"
 #include "QuorvaneApp/shared/HoverPreviewController.h"
+#include "QuorvaneApp/shared/QuietHides.h"
 #include "QuorvaneApp/shared/WatchStatusModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
 #include "QuorvaneApp/state/DockGeometryCheck.h"

@@ -5,10 +5,10 @@
 // time; the process must live through every hide.
 #include "QuorvaneApp/app/LastFrames.h"
 #include "QuorvaneApp/app/MainWindowShell.h"
-#include "QuorvaneApp/shared/QuietHides.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
 #include "QuorvaneApp/shared/HoverPreviewController.h"
+#include "QuorvaneApp/shared/QuietHides.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/tray/TrayController.h"
 #include "QuorvaneApp/viewer/ViewerWindows.h"
