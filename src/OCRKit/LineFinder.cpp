@@ -23,16 +23,8 @@ QList<QRect> joinedLines(PIX *ink, int reach) {
       lines.append(box.adjusted(half, 0, -half, 0));
       continue;
     }
-    BOX *area = boxCreate(box.x(), box.y(), box.width(), box.height());
-    Pix clipped(pixClipRectangle(ink, area, nullptr));
-    boxDestroy(&area);
-    BOX *tight = nullptr;
-    if (clipped.pix && pixClipToForeground(clipped.pix, nullptr, &tight) == 0 && tight) {
-      l_int32 x = 0, y = 0, w = 0, h = 0;
-      boxGetGeometry(tight, &x, &y, &w, &h);
-      boxDestroy(&tight);
-      lines.append(QRect(box.x() + x, box.y() + y, w, h));
-    }
+    if (const auto bounds = inkBounds(ink, box))
+      lines.append(*bounds);
   }
   return lines;
 }

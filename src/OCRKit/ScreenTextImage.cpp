@@ -134,16 +134,8 @@ QList<QRect> cutAtRules(const QImage &gray, PIX *text, const QRect &line) {
   QList<QRect> parts;
   int from = line.left();
   const auto close = [&](int to) {
-    BOX *area = boxCreate(from, line.top(), to - from + 1, line.height());
-    Pix clipped(pixClipRectangle(text, area, nullptr));
-    boxDestroy(&area);
-    BOX *tight = nullptr;
-    if (clipped.pix && pixClipToForeground(clipped.pix, nullptr, &tight) == 0 && tight) {
-      l_int32 x = 0, y = 0, w = 0, h = 0;
-      boxGetGeometry(tight, &x, &y, &w, &h);
-      boxDestroy(&tight);
-      parts.append(QRect(from + x, line.top() + y, w, h));
-    }
+    if (const auto ink = inkBounds(text, QRect(from, line.top(), to - from + 1, line.height())))
+      parts.append(*ink);
   };
   for (int x = std::max(line.left() + 1, 3); x < std::min(line.right(), gray.width() - 3); ++x) {
     bool rule = true;
