@@ -2,6 +2,7 @@
 
 #include "SchemaV1.h"
 #include "StoreCheckStamp.h"
+#include "StoreFileCheck.h"
 
 #include "QuorvaneCore/BrandConfig.h"
 #include "QuorvaneCore/Log.h"
@@ -10,12 +11,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <sqlite3.h>
 
 #include <cstring>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,7 +31,7 @@ namespace {
 constexpr int kBusyTimeoutMs = int(PersistenceStack::busyWait.count());
 
 // Makes the schema's later indexes a store lacks (one written by an older build).
-void addLaterIndexes(PersistenceStack &stack) {
+void addLaterIndexes(PersistenceStack &stack, const std::function<void()> &beforeWrite) {
   SqliteDatabase &db = stack.database();
   QList<const SchemaV1::Index *> missing;
   for (const SchemaV1::Index &index : SchemaV1::laterIndexes()) {
@@ -40,6 +43,7 @@ void addLaterIndexes(PersistenceStack &stack) {
   }
   if (missing.isEmpty())
     return;
+  beforeWrite(); // new indexes change no row, so the commit's own look would miss them
   // Once per store: a few tenths of a second at 100 000 items.
   QElapsedTimer timer;
   timer.start();
@@ -52,6 +56,16 @@ void addLaterIndexes(PersistenceStack &stack) {
   } catch (const StoreError &error) {
     // A store that cannot be written (a read-only disk) still opens; its filters read more.
     qCWarning(logPersistence) << "Could not add the store's indexes:" << error.message();
+  }
+}
+
+// Whether the file is in WAL mode already, so that opening it writes nothing to it.
+bool inWalMode(SqliteDatabase &db) {
+  try {
+    auto mode = db.prepare(QStringLiteral("PRAGMA journal_mode"));
+    return mode.step() && mode.text(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+  } catch (const StoreError &) {
+    return false;
   }
 }
 
@@ -105,14 +119,15 @@ void repairJournalPermissions(const QString &storePath) {
 } // namespace
 
 PersistenceStack::PersistenceStack(bool inMemory, const std::optional<QString> &storePath,
-                                   QObject *parent)
+                                   QObject *parent, FileCheck fileCheck)
     : QObject(parent), inMemory_(inMemory) {
   if (!inMemory_)
     storePath_ = storePath ? *storePath : defaultStoreURL(); // not value_or: that always runs it
-  open();
+  open(fileCheck);
 }
 
 PersistenceStack::~PersistenceStack() {
+  fileCheck_.reset(); // stops a check under way before the connection goes
   if (!db_)
     return;
   sqlite3_update_hook(db_->handle(), nullptr, nullptr);
@@ -207,7 +222,7 @@ void PersistenceStack::checkThread() const {
              "the library store is used from its own thread only");
 }
 
-void PersistenceStack::open() {
+void PersistenceStack::open(FileCheck fileCheck) {
   // Before the connection makes its journal beside the file.
   const bool checkedAtClose = !inMemory_ && StoreCheckStamp::take(storePath_);
   if (!inMemory_) {
@@ -286,7 +301,10 @@ void PersistenceStack::open() {
   // A damaged file fails here, before anything could write to it: the caller shows the failure
   // and the bytes stay as they were for a repair by hand. A file checked at its last close and
   // untouched since is not checked again.
-  if (!inMemory_ && version == SchemaV1::userVersion && !checkedAtClose) {
+  if (!inMemory_ && version == SchemaV1::userVersion && !checkedAtClose &&
+      fileCheck == FileCheck::Deferred && inWalMode(db)) {
+    fileCheck_ = std::make_unique<StoreFileCheck>(storePath_);
+  } else if (!inMemory_ && version == SchemaV1::userVersion && !checkedAtClose) {
     checkedAtOpen_ = true;
     QString verdict;
     try {
@@ -325,8 +343,51 @@ void PersistenceStack::open() {
     createdAfresh_ = true;
     qCInfo(logPersistence) << "Created library store schema" << SchemaV1::versionIdentifier;
   } else {
-    addLaterIndexes(*this);
+    addLaterIndexes(*this, [this] { awaitFileCheck(); });
   }
+}
+
+std::int64_t PersistenceStack::changedRows() const {
+  // The hook sees the rows of triggers and cascades, the count a table emptied at once.
+  return hookRows_ + sqlite3_total_changes64(db_->handle());
+}
+
+void PersistenceStack::startFileCheck() {
+  checkThread();
+  if (!fileCheck_)
+    return;
+  // The verdict comes on the check's thread; this object waits for that thread before it goes.
+  fileCheck_->start([this](const QString &verdict) {
+    QMetaObject::invokeMethod(
+        this, [this, verdict] { noteFileChecked(verdict); }, Qt::QueuedConnection);
+  });
+}
+
+void PersistenceStack::noteFileChecked(const QString &verdict) {
+  if (!fileCheck_)
+    return; // a commit took the verdict first
+  fileCheck_.reset();
+  if (verdict == QLatin1String("ok"))
+    return;
+  damage_ = verdict;
+  qCWarning(logPersistence).noquote() << storePath_ << "is damaged:" << verdict;
+  // Not from inside the commit that asked: those told react with writes of their own.
+  QMetaObject::invokeMethod(
+      this, [this, verdict] { emit fileDamaged(verdict); }, Qt::QueuedConnection);
+}
+
+void PersistenceStack::awaitFileCheck() {
+  if (fileCheck_) {
+    QElapsedTimer waited;
+    waited.start();
+    const QString verdict = fileCheck_->verdict();
+    qCInfo(logPersistence) << "A write waited" << waited.elapsed()
+                           << "ms for the store's whole-file check";
+    noteFileChecked(verdict);
+  }
+  if (damage_)
+    throw StoreError(StoreError::Kind::openFailed,
+                     QStringLiteral("%1 is damaged: %2").arg(storePath_, *damage_), SQLITE_CORRUPT);
 }
 
 void PersistenceStack::setBusyWait(std::chrono::milliseconds wait) {
@@ -366,15 +427,19 @@ void PersistenceStack::noteCommit() {
 
 PersistenceStack::Scope::Scope(PersistenceStack &stack) : stack_(stack), level_(stack.depth_) {
   stack_.checkThread();
-  if (level_ == 0)
+  if (level_ == 0) {
     stack_.db_->exec(QStringLiteral("BEGIN IMMEDIATE"));
-  else
+    stack_.rowsAtBegin_ = stack_.changedRows();
+  } else
     stack_.db_->exec(QStringLiteral("SAVEPOINT level%1").arg(level_));
   ++stack_.depth_;
 }
 
 void PersistenceStack::Scope::commit() {
   if (level_ == 0) {
+    // A transaction that changed nothing writes nothing to the file.
+    if (stack_.changedRows() != stack_.rowsAtBegin_)
+      stack_.awaitFileCheck();
     stack_.db_->exec(QStringLiteral("COMMIT"));
     done_ = true;
     --stack_.depth_;

@@ -17,6 +17,8 @@
 
 namespace quorvane {
 
+class StoreFileCheck;
+
 // Owns the one SQLite connection of the library store. Main thread only.
 //
 // Writes go through transaction(): the outermost call is BEGIN IMMEDIATE ... COMMIT, a nested
@@ -32,9 +34,16 @@ public:
   // Otherwise the store at storePath, or at defaultStoreURL() when none is given.
   // Throws StoreError: openFailed (file or folder), versionMismatch (another schema version or
   // not a library store). A file that fails to open is left exactly as it was.
+  //
+  // FileCheck::Deferred: a file that needs its whole-file check opens without it (a file that is
+  // not in WAL mode is checked at once, as the switch would write to it). The check runs on
+  // its own thread from startFileCheck(), and a commit that changes anything waits for its
+  // verdict first, running it then if nobody started it: a damaged file is never written to.
+  // Once found damaged, fileDamaged() is emitted and every such commit fails.
+  enum class FileCheck { AtOpen, Deferred };
   explicit PersistenceStack(bool inMemory = false,
                             const std::optional<QString> &storePath = std::nullopt,
-                            QObject *parent = nullptr);
+                            QObject *parent = nullptr, FileCheck fileCheck = FileCheck::AtOpen);
   ~PersistenceStack() override;
 
   // GenericDataLocation/Quorvane/Library.store; creates the product folder when missing.
@@ -48,6 +57,11 @@ public:
   // True when this open checked the whole file; false when it was checked as it was closed
   // last and is unchanged since (or is new or in memory).
   bool checkedAtOpen() const { return checkedAtOpen_; }
+  // A deferred check still owed (FileCheck::Deferred); starting it again does nothing.
+  bool fileCheckPending() const { return fileCheck_ != nullptr; }
+  void startFileCheck();
+  // The reason a deferred check gave, once it found the file damaged.
+  std::optional<QString> damage() const { return damage_; }
 
   // A connection of its own to the store file at storePath, for long reads on another thread
   // (the store's journal lets it read while the main connection writes); it cannot write.
@@ -124,6 +138,8 @@ public:
 signals:
   // Something was committed; coalesced to one emission per event-loop turn.
   void changed();
+  // A deferred whole-file check found the file damaged; nothing is written to it from now on.
+  void fileDamaged(const QString &reason);
 
 private:
   class Scope {
@@ -140,11 +156,15 @@ private:
     bool done_ = false;
   };
 
-  void open();
+  void open(FileCheck fileCheck);
   void checkThread() const;
   // Whether a commit waits until the disk has it (the store's way) or not.
   void setSyncedCommits(bool synced) noexcept;
   void noteCommit();
+  // Before a commit that changes the file: the deferred check's verdict. Throws when damaged.
+  void awaitFileCheck();
+  void noteFileChecked(const QString &verdict);
+  std::int64_t changedRows() const;
 
   bool inMemory_;
   QString storePath_;
@@ -154,6 +174,9 @@ private:
   bool changePending_ = false;
   bool createdAfresh_ = false;
   bool checkedAtOpen_ = false;
+  std::unique_ptr<StoreFileCheck> fileCheck_;
+  std::optional<QString> damage_;
+  std::int64_t rowsAtBegin_ = 0; // changedRows() when the outermost transaction began
   // Counted by the connection's update hook since the last contentVersion().
   bool contentRowsChanged_ = false;
   std::int64_t bookkeepingRows_ = 0;

@@ -32,7 +32,11 @@ protected:
     QuorvaneApplication::Options options;
     options.installCrashHandler = false;
     options.libraryFolder = temp.path("store");
-    options.openStack = [this] { return std::make_unique<PersistenceStack>(false, storePath()); };
+    // As the application opens it: a whole-file check owed runs once the window is up.
+    options.openStack = [this] {
+      return std::make_unique<PersistenceStack>(false, storePath(), nullptr,
+                                                PersistenceStack::FileCheck::Deferred);
+    };
     options.makeServices = [this](PersistenceStack &stack) {
       AppServices::Options hub;
       hub.libraryRoot = temp.path("library");

@@ -94,7 +94,9 @@ QuorvaneApplication::QuorvaneApplication(Options options, QObject *parent)
                    .arg(libraryLock_->lockPath(), libraryLock_->problem());
         libraryLock_.reset();
       }
-      return std::make_unique<PersistenceStack>(false, storePath);
+      // The whole-file check, when the file needs one, runs once the window is up.
+      return std::make_unique<PersistenceStack>(false, storePath, nullptr,
+                                                PersistenceStack::FileCheck::Deferred);
     };
   if (!options.makeServices)
     options.makeServices = [](PersistenceStack &stack) {
@@ -131,6 +133,11 @@ QuorvaneApplication::QuorvaneApplication(Options options, QObject *parent)
     services->removeLegacySampleRecords();
     persistence_ = std::move(stack);
     services_ = std::move(services);
+    // Nothing was written to it: every commit that would have waited for the verdict.
+    connect(persistence_.get(), &PersistenceStack::fileDamaged, this, [this] {
+      storeDamaged_ = true;
+      emit storeFailedChanged();
+    });
     rebuildFromOriginalsIfNeeded();
     // How long the work behind the first frame took (index check, stacks), for the log.
     QElapsedTimer began;

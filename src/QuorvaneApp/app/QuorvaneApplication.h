@@ -29,7 +29,7 @@ class PersistenceStack;
 // shows the store failure. Main thread only.
 class QuorvaneApplication : public QObject {
   Q_OBJECT
-  Q_PROPERTY(bool storeFailed READ storeFailed CONSTANT)
+  Q_PROPERTY(bool storeFailed READ storeFailed NOTIFY storeFailedChanged)
   Q_PROPERTY(QString libraryFolder READ libraryFolder CONSTANT)
   Q_PROPERTY(QString failureHeadline READ failureHeadline CONSTANT)
   Q_PROPERTY(QString failureMessage READ failureMessage CONSTANT)
@@ -65,7 +65,8 @@ public:
   AppServices *services() const { return services_.get(); }
   ImportCoordinator *importer() const { return importer_.get(); }
 
-  bool storeFailed() const { return !persistence_; }
+  // Also once the store's whole-file check, run after the window is up, found it damaged.
+  bool storeFailed() const { return !persistence_ || storeDamaged_; }
   // Another running copy holds the library (the default store only): the store was not opened.
   bool libraryInUse() const { return libraryInUse_; }
   // The library's lock, when this process holds it; the caller records where it can be
@@ -99,11 +100,15 @@ public:
 
   static QString defaultLibraryFolder();
 
+signals:
+  void storeFailedChanged();
+
 private:
   void rebuildFromOriginalsIfNeeded();
 
   std::unique_ptr<LibraryLock> libraryLock_;
   bool libraryInUse_ = false;
+  bool storeDamaged_ = false;
   QString libraryHolderAddress_;
   std::unique_ptr<PersistenceStack> persistence_;
   std::unique_ptr<AppServices> services_;

@@ -104,7 +104,7 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
     // A drained backlog freed its decoded pictures and recogniser buffers in several threads'
     // arenas; the allocator keeps such memory until told.
     if (self) {
-      IdleMemoryRelease::releaseFreedHeap();
+      IdleMemoryRelease::releaseFreedHeapElsewhere();
       self->memoryRelease_->workEnded();
     }
   };
@@ -147,6 +147,8 @@ void AppServices::runStartupTask() {
   startupHoldLimit_.stop();
   // The first frame is drawn: a start-up read of the Inbox that no view took is not wanted.
   SectionQuery::dropPrefetch();
+  // The store's own whole-file check, when it needs one, now that the window is up.
+  stack_.startFileCheck();
   // Ahead of the comparison below, which sees a damaged file it replaced as rebuilding.
   searchIndex().checkAtOpening();
   std::shared_ptr<QPromise<void>> promise = startupPromise_;
@@ -161,7 +163,7 @@ void AppServices::runStartupTask() {
 QFuture<void> AppServices::detectStacks() {
   if (stack_.isInMemory()) {
     stackDetector_->run();
-    IdleMemoryRelease::releaseFreedHeap();
+    IdleMemoryRelease::releaseFreedHeapElsewhere();
     return QtFuture::makeReadyFuture();
   }
   using Chains = QList<QList<QUuid>>;
@@ -178,7 +180,7 @@ QFuture<void> AppServices::detectStacks() {
     stackDetector_->store(chains);
     // The store's open-time check left its page cache full of pages the views do not read.
     sqlite3_db_release_memory(stack_.database().handle());
-    IdleMemoryRelease::releaseFreedHeap();
+    IdleMemoryRelease::releaseFreedHeapElsewhere();
     return QtFuture::makeReadyFuture();
   });
 }

@@ -43,6 +43,10 @@ void IdleMemoryRelease::releaseFreedHeap() {
 #endif
 }
 
+void IdleMemoryRelease::releaseFreedHeapElsewhere() {
+  QThreadPool::globalInstance()->start(&IdleMemoryRelease::releaseFreedHeap);
+}
+
 void IdleMemoryRelease::releaseIdleMemory() {
   // A drain that started meanwhile starts the wait again when it ends.
   const std::optional<QFuture<void>> workersEnded = ocr_->releaseIdle();
@@ -54,9 +58,7 @@ void IdleMemoryRelease::releaseIdleMemory() {
   // The text readers' threads end on a thread of their own and the index lets go on its own;
   // the heap is given back once both are through, off this thread too (it walks every arena).
   whenFinished(this, *workersEnded, [this] {
-    whenFinished(this, searchIndex_->releaseMemory(), [] {
-      QThreadPool::globalInstance()->start(&IdleMemoryRelease::releaseFreedHeap);
-    });
+    whenFinished(this, searchIndex_->releaseMemory(), [] { releaseFreedHeapElsewhere(); });
   });
 }
 

@@ -32,6 +32,9 @@ public:
   void setIdleReleaseDelay(std::chrono::milliseconds delay); // tests shorten it
   // Hands the heap the allocator keeps after large work back to the system.
   static void releaseFreedHeap();
+  // The same on a pool thread: it walks every arena, a few hundred milliseconds after a
+  // backlog of texts, which the window would otherwise wait for.
+  static void releaseFreedHeapElsewhere();
 
 private:
   OCRProcessor *ocr_;

@@ -8,6 +8,7 @@
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/WhenFinished.h"
 
+#include "PersistenceKit/RecordMapping.h"
 #include "QuorvaneCore/HandOver.h"
 #include "QuorvaneCore/Log.h"
 #include "QuorvaneCore/Uuid.h"
@@ -123,46 +124,50 @@ SearchEntry SearchIndexUpkeep::searchEntry(const ScreenshotItem &item) const {
 
 SearchEntry SearchIndexUpkeep::searchEntry(const ScreenshotItem &item,
                                            const QHash<QUuid, QString> &categories) const {
-  SearchEntry entry;
-  entry.id = item.id;
-  entry.title = item.title.value_or(QString());
-  entry.summary = item.summary.value_or(QString());
+  EntryTexts texts;
   try {
     if (const auto ocr = screenshots_->ocrResult(item.id))
-      entry.ocr = ocr->displayText();
+      texts.ocr = ocr->displayText();
   } catch (const StoreError &error) {
     // The entry goes in without them; the next change of the item writes it again.
     ActionFailure::log("Reading an item's recognised text for its search entry failed:", error);
   }
-  entry.markdown =
-      item.userEditedMarkdown ? *item.userEditedMarkdown : item.markdownText.value_or(QString());
   try {
-    QStringList notes;
     for (const Note &note : organization_->notes(item.id))
-      notes.append(note.content);
-    entry.notes = notes.join(QLatin1Char('\n'));
+      texts.notes.append(note.content);
   } catch (const StoreError &error) {
     // The entry goes in without them; the next change of the item writes it again.
     ActionFailure::log("Reading an item's notes for its search entry failed:", error);
   }
   try {
-    QStringList tags;
     for (const Tag &tag : organization_->tags(item.id))
-      tags.append(tag.name);
-    entry.tags = tags.join(QLatin1Char(' '));
+      texts.tags.append(tag.name);
   } catch (const StoreError &error) {
     // The entry goes in without them; the next change of the item writes it again.
     ActionFailure::log("Reading an item's tags for its search entry failed:", error);
   }
   try {
-    QStringList projects;
     for (const Project &project : organization_->projects(item.id))
-      projects.append(project.name);
-    entry.project = projects.join(QLatin1Char(' '));
+      texts.projects.append(project.name);
   } catch (const StoreError &error) {
     // The entry goes in without them; the next change of the item writes it again.
     ActionFailure::log("Reading an item's projects for its search entry failed:", error);
   }
+  return searchEntry(item, std::move(texts), categories);
+}
+
+SearchEntry SearchIndexUpkeep::searchEntry(const ScreenshotItem &item, EntryTexts texts,
+                                           const QHash<QUuid, QString> &categories) {
+  SearchEntry entry;
+  entry.id = item.id;
+  entry.title = item.title.value_or(QString());
+  entry.summary = item.summary.value_or(QString());
+  entry.ocr = std::move(texts.ocr);
+  entry.markdown =
+      item.userEditedMarkdown ? *item.userEditedMarkdown : item.markdownText.value_or(QString());
+  entry.notes = texts.notes.join(QLatin1Char('\n'));
+  entry.tags = texts.tags.join(QLatin1Char(' '));
+  entry.project = texts.projects.join(QLatin1Char(' '));
   if (item.categoryID)
     entry.category = categories.value(*item.categoryID);
   entry.source = item.sourceAppName.value_or(QString());
@@ -171,8 +176,72 @@ SearchEntry SearchIndexUpkeep::searchEntry(const ScreenshotItem &item,
   return entry;
 }
 
+// The same entries as searchEntry() makes one by one, for every live item, in one pass over
+// each table: a rebuild reads the whole library, on the readers' thread.
+std::optional<QList<SearchEntry>>
+SearchIndexUpkeep::readAllEntries(SqliteDatabase &db, const std::atomic_bool &leaving) {
+  QHash<QUuid, QString> categories;
+  QHash<QUuid, EntryTexts> texts;
+  {
+    SqliteStatement rows = db.prepare(QStringLiteral("SELECT id, name FROM Category"));
+    while (rows.step())
+      categories.insert(rows.get<QUuid>(0), rows.get<QString>(1));
+  }
+  {
+    SqliteStatement rows = db.prepare(
+        QStringLiteral("SELECT screenshotID, COALESCE(cleanText, rawText) FROM OCRResult "
+                       "WHERE screenshotID IS NOT NULL"));
+    while (rows.step())
+      texts[rows.get<QUuid>(0)].ocr = rows.get<QString>(1);
+  }
+  // Each list in the order an item's own read gives it: appended in that order overall.
+  {
+    SqliteStatement rows = db.prepare(
+        QStringLiteral("SELECT screenshotID, content FROM Note WHERE screenshotID IS NOT NULL "
+                       "ORDER BY createdDate, rowid"));
+    while (rows.step())
+      texts[rows.get<QUuid>(0)].notes.append(rows.get<QString>(1));
+  }
+  {
+    SqliteStatement rows =
+        db.prepare(QStringLiteral("SELECT a.screenshotID, t.name FROM TagAssignment a "
+                                  "JOIN Tag t ON t.id = a.tagID WHERE a.screenshotID IS NOT NULL "
+                                  "ORDER BY a.addedDate, a.rowid"));
+    while (rows.step())
+      texts[rows.get<QUuid>(0)].tags.append(rows.get<QString>(1));
+  }
+  {
+    SqliteStatement rows = db.prepare(QStringLiteral(
+        "SELECT DISTINCT m.screenshotID, p.name, p.sortOrder, p.rowid FROM ProjectMembership m "
+        "JOIN Project p ON p.id = m.projectID WHERE m.screenshotID IS NOT NULL "
+        "ORDER BY p.sortOrder, p.rowid"));
+    while (rows.step())
+      texts[rows.get<QUuid>(0)].projects.append(rows.get<QString>(1));
+  }
+  if (leaving.load())
+    return std::nullopt;
+  QList<SearchEntry> entries;
+  SqliteStatement items =
+      db.prepare(QStringLiteral("SELECT %1 FROM ScreenshotItem WHERE deletedDate IS NULL")
+                     .arg(Records::columns<ScreenshotItem>()));
+  for (int row = 1; items.step(); ++row) {
+    if (row % 1000 == 0 && leaving.load())
+      return std::nullopt;
+    const ScreenshotItem item = Records::read<ScreenshotItem>(items);
+    entries.append(searchEntry(item, texts.take(item.id), categories));
+  }
+  return entries;
+}
+
+void SearchIndexUpkeep::noteWrite(const QUuid &id, const std::optional<SearchEntry> &entry) {
+  if (rebuildReads_ > 0)
+    writtenDuringRead_.insert(id, entry);
+}
+
 QFuture<void> SearchIndexUpkeep::reindex(const ScreenshotItem &item) {
-  return handedOver(this, searchIndex_->upsert(searchEntry(item)))
+  SearchEntry entry = searchEntry(item);
+  noteWrite(item.id, entry);
+  return handedOver(this, searchIndex_->upsert(std::move(entry)))
       .onFailed(
           [id = item.id](const SearchIndexError &error) { logIndexFailure("update", id, error); })
       .onFailed([] {});
@@ -184,10 +253,12 @@ void SearchIndexUpkeep::reindexSoon(const ScreenshotItem &item) {
 }
 
 void SearchIndexUpkeep::removeFromIndex(const QList<QUuid> &ids) {
-  for (const QUuid &id : ids)
+  for (const QUuid &id : ids) {
+    noteWrite(id, std::nullopt);
     handedOver(this, searchIndex_->remove(id))
         .onFailed([id](const SearchIndexError &error) { logIndexFailure("removal", id, error); })
         .onFailed([] {});
+  }
 }
 
 QFuture<void> SearchIndexUpkeep::rebuildIndexIfNeeded() {
@@ -272,35 +343,82 @@ QFuture<void> SearchIndexUpkeep::catchUpIndex() {
         const QHash<QUuid, QString> categories = categoryNames();
         // The index works in call order: the last write finishing means all did.
         QFuture<void> last = handedOver(this, searchIndex_->count()).then([](qint64) {});
-        for (const ScreenshotItem &item : items(lag->stale))
-          last = handedOver(this, searchIndex_->upsert(searchEntry(item, categories)))
+        for (const ScreenshotItem &item : items(lag->stale)) {
+          SearchEntry entry = searchEntry(item, categories);
+          noteWrite(item.id, entry);
+          last = handedOver(this, searchIndex_->upsert(std::move(entry)))
                      .onFailed([id = item.id](const SearchIndexError &error) {
                        logIndexFailure("update", id, error);
                      });
+        }
         return last.onFailed([] {});
       });
 }
 
+// Every item is read on the readers' thread; this thread only hands the entries to the index.
+// What was written to the index meanwhile is written again after the rebuild, which would
+// otherwise drop it when the read began before it.
 QFuture<void> SearchIndexUpkeep::rebuildIndexFromStore() {
-  QList<ScreenshotItem> alive;
-  try {
-    alive = screenshots_->fetchAlive();
-  } catch (const StoreError &error) {
-    ActionFailure::log("Reading the items to rebuild the search index failed:", error);
+  using Entries = std::optional<QList<SearchEntry>>;
+  QFuture<Entries> read;
+  if (stack_.isInMemory()) { // no file for a second connection
+    Entries entries;
+    try {
+      entries = readAllEntries(stack_.database(), *leaving_);
+    } catch (const StoreError &error) {
+      ActionFailure::log("Reading the items to rebuild the search index failed:", error);
+    }
+    read = QtFuture::makeReadyFuture(std::move(entries));
+  } else {
+    read =
+        QtConcurrent::run(&readers_, [path = stack_.storePath(), leaving = leaving_]() -> Entries {
+          try {
+            SqliteDatabase db = PersistenceStack::openReader(path);
+            return readAllEntries(db, *leaving);
+          } catch (const StoreError &error) {
+            qCWarning(logActions).noquote()
+                << "Reading the items to rebuild the search index failed:" << error.message();
+            return Entries();
+          } catch (...) {
+            // Always an answer: the writes noted meanwhile are made again only then.
+            qCWarning(logActions) << "Reading the items to rebuild the search index failed";
+            return Entries();
+          }
+        });
   }
-  if (alive.isEmpty() && !searchIndex_->rebuilding())
-    return QtFuture::makeReadyFuture();
-  const QHash<QUuid, QString> categories = categoryNames();
-  QList<SearchEntry> entries;
-  entries.reserve(alive.size());
-  for (const ScreenshotItem &item : std::as_const(alive))
-    entries.append(searchEntry(item, categories));
-  const qsizetype total = entries.size();
-  return handedOver(this, searchIndex_->rebuild(entries))
-      .then([total] {
-        qCInfo(logActions, "Search index rebuilt with %lld entries", static_cast<long long>(total));
-      })
-      .onFailed([] {});
+  ++rebuildReads_;
+  return thenWhileAlive(this, read, [this](const Entries &entries) -> QFuture<void> {
+    --rebuildReads_;
+    const QHash<QUuid, std::optional<SearchEntry>> meanwhile =
+        rebuildReads_ == 0 ? std::exchange(writtenDuringRead_, {}) : writtenDuringRead_;
+    // A failed read rebuilds nothing, unless search waits for a rebuild to say it is over.
+    if ((!entries || entries->isEmpty()) && !searchIndex_->rebuilding())
+      return QtFuture::makeReadyFuture();
+    const qsizetype total = entries ? entries->size() : 0;
+    QFuture<void> rebuilt =
+        handedOver(this, searchIndex_->rebuild(entries.value_or(QList<SearchEntry>())))
+            .then([total] {
+              qCInfo(logActions, "Search index rebuilt with %lld entries",
+                     static_cast<long long>(total));
+            })
+            .onFailed([] {});
+    // The index works in call order: these land after the rebuild.
+    for (auto it = meanwhile.constBegin(); it != meanwhile.constEnd(); ++it) {
+      if (it.value())
+        rebuilt = handedOver(this, searchIndex_->upsert(*it.value()))
+                      .onFailed([id = it.key()](const SearchIndexError &error) {
+                        logIndexFailure("update", id, error);
+                      })
+                      .onFailed([] {});
+      else
+        rebuilt = handedOver(this, searchIndex_->remove(it.key()))
+                      .onFailed([id = it.key()](const SearchIndexError &error) {
+                        logIndexFailure("removal", id, error);
+                      })
+                      .onFailed([] {});
+    }
+    return rebuilt;
+  });
 }
 
 QFuture<QList<SearchHit>> SearchIndexUpkeep::search(const QString &text) {

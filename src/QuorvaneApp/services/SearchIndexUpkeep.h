@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <QUuid>
 
@@ -21,6 +22,7 @@ namespace quorvane {
 class AppServices;
 class OrganizationRepository;
 class PersistenceStack;
+class SqliteDatabase;
 class ScreenshotRepository;
 
 // Keeps the full-text index in step with the library: opens it (a file that cannot be opened
@@ -66,6 +68,22 @@ private:
   QFuture<void> catchUpIndex();
   SearchEntry searchEntry(const ScreenshotItem &item,
                           const QHash<QUuid, QString> &categories) const;
+  // What an entry holds beside the item's own fields.
+  struct EntryTexts {
+    QString ocr;
+    QStringList notes;
+    QStringList tags;
+    QStringList projects;
+  };
+  static SearchEntry searchEntry(const ScreenshotItem &item, EntryTexts texts,
+                                 const QHash<QUuid, QString> &categories);
+  // Every live item's entry over `db`, on any thread; none once `leaving` is set. Throws
+  // StoreError.
+  static std::optional<QList<SearchEntry>> readAllEntries(SqliteDatabase &db,
+                                                          const std::atomic_bool &leaving);
+  // While a rebuild reads the library: the last write of each item to the index (none: its
+  // removal), made again once the rebuild is in.
+  void noteWrite(const QUuid &id, const std::optional<SearchEntry> &entry);
   QHash<QUuid, QString> categoryNames() const;
   QList<ScreenshotItem> items(const QList<QUuid> &ids) const;
 
@@ -83,6 +101,8 @@ private:
   std::shared_ptr<std::atomic_bool> leaving_;
   std::unique_ptr<SearchIndex> searchIndex_;
   bool startupRan_ = false; // the start-up task asked for its first check
+  int rebuildReads_ = 0;
+  QHash<QUuid, std::optional<SearchEntry>> writtenDuringRead_;
 };
 
 } // namespace quorvane

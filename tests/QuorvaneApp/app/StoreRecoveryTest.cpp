@@ -237,10 +237,13 @@ TEST_F(StoreRecoveryTest, NewLibraryWithoutOriginalsStartsEmptyWithoutARebuild) 
 }
 
 // A page of the store overwritten, one that opening reads and one that only a later query would:
-// the window shows the failure, names the store and says that nothing was changed, and the
-// file keeps every byte.
+// the window shows the failure (for the second, once the whole-file check that runs after the
+// window is up has found it), names the store and says that nothing was changed, and the file
+// keeps every byte, though the start went on and a write was asked meanwhile.
 TEST_F(StoreRecoveryTest, DamagedStoreIsLeftUntouched) {
-  ASSERT_EQ(importThree().size(), 3);
+  const QHash<QString, ScreenshotItem> three = importThree();
+  ASSERT_EQ(three.size(), 3);
+  const QUuid anyItem = three.begin()->id;
   const QByteArray intact = [&] {
     QFile file(storePath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -261,8 +264,11 @@ TEST_F(StoreRecoveryTest, DamagedStoreIsLeftUntouched) {
 
     {
       QuorvaneApplication app(options());
-      EXPECT_TRUE(app.storeFailed());
-      EXPECT_EQ(app.services(), nullptr);
+      if (app.services()) {
+        EXPECT_THROW(app.services()->screenshots().softDelete(anyItem), StoreError);
+        await(app.services()->startupFinished());
+      }
+      EXPECT_TRUE(test::spinUntil([&] { return app.storeFailed(); }, 30000));
       EXPECT_TRUE(app.failureMessage().contains(
           StoreFailureText::libraryFolderForDisplay(temp.path("store")) + "/Library.store"));
       EXPECT_TRUE(app.failureMessage().contains(QStringLiteral("Nothing was changed")));

@@ -5,7 +5,9 @@
 #include "SearchKit/SearchIndexError.h"
 
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 using namespace quorvane;
 using quorvane::test::await;
@@ -15,6 +17,61 @@ namespace {
 // The index kept in step with the library, through the hub that owns it (its start-up task
 // asks for the first check).
 class SearchIndexUpkeepTest : public test::HubTest {};
+
+// A rebuild reads the library on the readers' thread, in one pass per table, and this thread
+// goes on meanwhile; an item written to the index or removed from it after the read began
+// comes out of the rebuild as written.
+TEST_F(SearchIndexUpkeepTest, ARebuildReadsOffThisThreadAndKeepsWhatWasWrittenMeanwhile) {
+  const QUuid full = addItem(QStringLiteral("harbour chart"));
+  setOCR(full, {QStringLiteral("rawtide")}, QStringLiteral("tidal clockwork"));
+  hub->organization().addNote(full, QStringLiteral("lighthouse keeper"), QStringLiteral("text"));
+  hub->organization().addNote(full, QStringLiteral("foghorn"), QStringLiteral("text"));
+  hub->organization().tag(full, QStringLiteral("nautical"));
+  hub->organization().tag(full, QStringLiteral("brass"));
+  const Project project = hub->organization().createProject(QStringLiteral("Voyages"));
+  hub->organization().add(full, project.id);
+  const Category category =
+      hub->organization().createCategory(QStringLiteral("Cartography"), std::nullopt);
+  hub->organization().assign(category.id, full);
+  const QUuid plain = addItem(QStringLiteral("plain sketch"));
+  const QUuid dropped = addItem(QStringLiteral("doomed sketch"));
+  const QUuid binned = addItem(QStringLiteral("binned sketch"));
+  hub->screenshots().softDelete(binned);
+
+  QThreadPool readers;
+  readers.setMaxThreadCount(1);
+  QSemaphore hold;
+  readers.start([&hold] { hold.acquire(); });
+  SearchIndexUpkeep upkeep(*hub, *store, hub->screenshots(), hub->organization(), readers,
+                           std::make_shared<std::atomic_bool>(false),
+                           temp.path("Other Search.index"));
+  const QFuture<void> rebuilt = upkeep.rebuildIndexIfNeeded();
+  test::spinUntil([] { return false; }, 200);
+  EXPECT_FALSE(rebuilt.isFinished()) << "the library was read on this thread";
+  hold.release();
+  readers.waitForDone(); // read; the entries wait for this thread's event loop
+  const QUuid added = addItem(QStringLiteral("arrived sketch"));
+  upkeep.reindex(item(added));
+  hub->screenshots().softDelete(dropped);
+  upkeep.removeFromIndex({dropped});
+  await(rebuilt);
+
+  const auto found = [&](const QString &text) {
+    await(upkeep.index().count());
+    QList<QUuid> ids;
+    for (const SearchHit &hit : upkeep.search(text).result())
+      ids.append(hit.id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  for (const char *term : {"harbour", "clockwork", "lighthouse", "foghorn", "nautical", "brass",
+                           "Voyages", "Cartography"})
+    EXPECT_TRUE(found(QString::fromUtf8(term)).contains(full)) << term;
+  EXPECT_TRUE(found(QStringLiteral("rawtide")).isEmpty()); // the cleaned text is what shows
+  QList<QUuid> sketches{plain, added};
+  std::sort(sketches.begin(), sketches.end());
+  EXPECT_EQ(found(QStringLiteral("sketch")), sketches);
+}
 
 TEST_F(SearchIndexUpkeepTest, StartupRebuildsAnEmptyIndexAndCatchesUpAKeptOne) {
   const QUuid alpha = addItem(QStringLiteral("alpha note"));
