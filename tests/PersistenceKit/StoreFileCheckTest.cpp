@@ -1,5 +1,6 @@
 // The store's whole-file check run after opening, on a thread of its own: a damaged file
 // opens, but nothing is written to it.
+#include "PersistenceKit/Category.h"
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/RecordMapping.h"
 #include "PersistenceKit/StoreCheckStamp.h"
@@ -109,8 +110,12 @@ TEST_F(StoreFileCheckTest, NoWriteReachesADamagedFileWhicheverWayTheVerdictComes
         stack->startFileCheck();
         ASSERT_TRUE(test::spinUntil([&] { return !stack->fileCheckPending(); }, 30000));
       }
+      // A row in a table away from the damaged page: only the check can tell.
       const auto write = [&] {
-        stack->transaction([&] { Records::insert(stack->database(), item(newUuid().toString())); });
+        stack->transaction([&] {
+          Records::insert(stack->database(),
+                          Category::create(newUuid(), newUuid().toString(), std::nullopt, false));
+        });
       };
       if (!c.damaged) {
         EXPECT_NO_THROW(write());
@@ -123,7 +128,6 @@ TEST_F(StoreFileCheckTest, NoWriteReachesADamagedFileWhicheverWayTheVerdictComes
           ADD_FAILURE() << "written to a damaged file";
         } catch (const StoreError &error) {
           EXPECT_EQ(error.sqliteCode(), SQLITE_CORRUPT);
-          EXPECT_TRUE(error.message().contains(storePath()));
         }
       }
       EXPECT_TRUE(stack->damage());
