@@ -59,7 +59,9 @@ TEST_F(SearchIndexUpkeepTest, ARebuildReadsOffThisThreadAndKeepsWhatWasWrittenMe
   const auto found = [&](const QString &text) {
     await(upkeep.index().count());
     QList<QUuid> ids;
-    for (const SearchHit &hit : upkeep.search(text).result())
+    auto hits = upkeep.search(text);
+    await(hits); // the answer is handed over on this thread
+    for (const SearchHit &hit : hits.result())
       ids.append(hit.id);
     std::sort(ids.begin(), ids.end());
     return ids;
