@@ -1,10 +1,14 @@
 #include "PictureFinder.h"
 
+#include "ScreenGrayscale.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <numeric>
+#include <unordered_map>
 
 namespace quorvane::ScreenTextImage {
 
@@ -178,22 +182,64 @@ namespace {
 constexpr int kFlatWhite = 245;
 constexpr int kFlatBlack = 10;
 // Text in a brand colour (a yellow heading, a red button's label) keeps its colour exactly too,
-// but so do flat patches of a photograph (a JPEG's smooth blocks of sky): a grey counts as such a
-// colour when at least kLeastFlatPixels pixels of it inside the pictures equal their four
-// neighbours, up to kMostColours of them, and its pieces count as glyphs only where the picture
-// around them (kRing pixels past their box) differs from them by kLeastContrast greys on average.
+// but so do flat patches of a photograph (a JPEG's smooth blocks of sky): a colour counts as such
+// when at least kLeastFlatPixels pixels of it inside the pictures equal their four neighbours, up
+// to kMostColours of them. A pixel is of the colour when no channel differs by more than
+// kColourSpread, and its pieces count as glyphs only where the picture around them (kRing pixels
+// past their box) differs from them by kLeastContrast on average, in the channel that differs
+// most. Colours, not greys: a red or green heading often has the grey of the photograph behind
+// it, which then runs into its glyphs.
 constexpr int kColourSpread = 2;
 constexpr int kLeastFlatPixels = 120;
 constexpr int kMostColours = 4;
 constexpr int kRing = 2;
 constexpr int kLeastContrast = 40;
 
-// The greys a piece of text may have: flat white, flat black, or one colour give or take a little.
-struct Greys {
-  int low = 0;
+int channelDistance(QRgb a, QRgb b) {
+  return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                   std::abs(qBlue(a) - qBlue(b))});
+}
+
+// What a piece of text over a picture is made of: flat white or black (greys past a threshold),
+// or one colour give or take a little.
+struct Ink {
+  const QImage &gray;
+  const QImage &rgb; // Format_RGB32, gray's size
+  int low = 0;       // the greys, for white or black
   int high = 255;
   bool coloured = false;
-  bool has(int v) const { return v >= low && v <= high; }
+  QRgb colour = 0;
+
+  bool has(int x, int y) const {
+    if (!coloured) {
+      const int v = gray.constScanLine(y)[x];
+      return v >= low && v <= high;
+    }
+    return channelDistance(reinterpret_cast<const QRgb *>(rgb.constScanLine(y))[x], colour) <=
+           kColourSpread;
+  }
+
+  // Mean distance of the colours just outside a box from the ink's colour.
+  int contrastAround(const QRect &box) const {
+    const QRect ring = box.adjusted(-kRing, -kRing, kRing, kRing);
+    long sum = 0;
+    int count = 0;
+    const auto add = [&](int x, int y) {
+      if (x < 0 || y < 0 || x >= rgb.width() || y >= rgb.height())
+        return;
+      sum += channelDistance(reinterpret_cast<const QRgb *>(rgb.constScanLine(y))[x], colour);
+      ++count;
+    };
+    for (int x = ring.left(); x <= ring.right(); ++x) {
+      add(x, ring.top());
+      add(x, ring.bottom());
+    }
+    for (int y = ring.top() + 1; y < ring.bottom(); ++y) {
+      add(ring.left(), y);
+      add(ring.right(), y);
+    }
+    return count > 0 ? static_cast<int>(sum / count) : 0;
+  }
 };
 
 struct Piece {
@@ -201,11 +247,12 @@ struct Piece {
   bool overPicture = false; // some of it lies in a picture's extent
 };
 
-// The pieces of flat white or black (4-connected pixels past the threshold) on the rows of cells
-// the pictures' extents reach, as boxes: a line's first letters may stand beside the picture's
-// extent as found, where its colours or a scrim left page-like cells.
-void flatPieces(const QImage &gray, const std::vector<bool> &extents, int cell, int columns,
-                Greys greys, std::vector<Piece> &pieces) {
+// The pieces of the ink (4-connected pixels of it) on the rows of cells the pictures' extents
+// reach, as boxes: a line's first letters may stand beside the picture's extent as found, where
+// its colours or a scrim left page-like cells.
+void inkPieces(const Ink &ink, const std::vector<bool> &extents, int cell, int columns,
+               std::vector<Piece> &pieces) {
+  const QImage &gray = ink.gray;
   const int width = gray.width();
   int top = gray.height(), bottom = -1;
   for (std::size_t i = 0; i < extents.size(); ++i)
@@ -218,7 +265,7 @@ void flatPieces(const QImage &gray, const std::vector<bool> &extents, int cell, 
     return;
   const int height = bottom - top + 1;
   std::vector<int> label(static_cast<std::size_t>(width) * height, -1);
-  const auto flat = [&](int x, int y) { return greys.has(gray.constScanLine(top + y)[x]); };
+  const auto flat = [&](int x, int y) { return ink.has(x, top + y); };
   std::vector<QPoint> stack;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
@@ -272,67 +319,49 @@ int root(std::vector<int> &parent, int i) {
   return i;
 }
 
-// Mean distance of the greys just outside a piece's box from the piece's own grey.
-int contrastAround(const QImage &gray, const QRect &box, int grey) {
-  const QRect ring = box.adjusted(-kRing, -kRing, kRing, kRing);
-  long sum = 0;
-  int count = 0;
-  const auto add = [&](int x, int y) {
-    if (x < 0 || y < 0 || x >= gray.width() || y >= gray.height())
-      return;
-    sum += std::abs(gray.constScanLine(y)[x] - grey);
-    ++count;
-  };
-  for (int x = ring.left(); x <= ring.right(); ++x) {
-    add(x, ring.top());
-    add(x, ring.bottom());
-  }
-  for (int y = ring.top() + 1; y < ring.bottom(); ++y) {
-    add(ring.left(), y);
-    add(ring.right(), y);
-  }
-  return count > 0 ? static_cast<int>(sum / count) : 0;
-}
-
-// The greys other than flat white and black that many pixels inside the pictures hold exactly,
+// The colours other than flat white and black that many pixels inside the pictures hold exactly,
 // with their four neighbours: candidates for text in a colour.
-std::vector<int> flatColours(const QImage &gray, const std::vector<bool> &extents, int cell,
-                             int columns) {
-  std::array<int, 256> counts{};
-  for (int y = 1; y + 1 < gray.height(); ++y) {
-    const uchar *above = gray.constScanLine(y - 1);
-    const uchar *line = gray.constScanLine(y);
-    const uchar *below = gray.constScanLine(y + 1);
+std::vector<QRgb> flatColours(const QImage &gray, const QImage &rgb,
+                              const std::vector<bool> &extents, int cell, int columns) {
+  std::unordered_map<QRgb, int> counts;
+  for (int y = 1; y + 1 < rgb.height(); ++y) {
+    const auto *above = reinterpret_cast<const QRgb *>(rgb.constScanLine(y - 1));
+    const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+    const auto *below = reinterpret_cast<const QRgb *>(rgb.constScanLine(y + 1));
+    const uchar *greys = gray.constScanLine(y);
     const std::size_t rowAt = static_cast<std::size_t>(y / cell) * columns;
-    for (int x = 1; x + 1 < gray.width(); ++x) {
-      const int v = line[x];
-      if (v >= kFlatWhite || v <= kFlatBlack || !extents[rowAt + x / cell])
+    for (int x = 1; x + 1 < rgb.width(); ++x) {
+      const QRgb v = line[x] | 0xff000000u;
+      if ((line[x - 1] | 0xff000000u) != v || (line[x + 1] | 0xff000000u) != v ||
+          (above[x] | 0xff000000u) != v || (below[x] | 0xff000000u) != v ||
+          !extents[rowAt + x / cell] || greys[x] >= kFlatWhite || greys[x] <= kFlatBlack)
         continue;
-      if (line[x - 1] == v && line[x + 1] == v && above[x] == v && below[x] == v)
-        ++counts[v];
+      ++counts[v];
     }
   }
-  std::vector<int> colours;
-  while (static_cast<int>(colours.size()) < kMostColours) {
-    const auto top = std::max_element(counts.begin(), counts.end());
-    if (*top < kLeastFlatPixels)
+  std::vector<std::pair<int, QRgb>> byCount;
+  for (const auto &[colour, count] : counts)
+    if (count >= kLeastFlatPixels)
+      byCount.emplace_back(count, colour);
+  std::sort(byCount.begin(), byCount.end(), std::greater<>());
+  std::vector<QRgb> colours;
+  for (const auto &[count, colour] : byCount) {
+    if (static_cast<int>(colours.size()) >= kMostColours)
       break;
-    const int v = static_cast<int>(top - counts.begin());
-    colours.push_back(v);
-    for (int near = std::max(0, v - 2 * kColourSpread);
-         near <= std::min(255, v + 2 * kColourSpread); ++near)
-      counts[static_cast<std::size_t>(near)] = 0;
+    if (std::none_of(colours.begin(), colours.end(), [&](QRgb other) {
+          return channelDistance(other, colour) <= 2 * kColourSpread;
+        }))
+      colours.push_back(colour);
   }
   return colours;
 }
 
-void linesOf(const QImage &gray, const std::vector<Piece> &pieces, Greys greys,
-             QList<TextOverPicture> &lines) {
+void linesOf(const Ink &ink, const std::vector<Piece> &pieces, QList<TextOverPicture> &lines) {
+  const QImage &gray = ink.gray;
   std::vector<int> glyphs;
-  const int grey = (greys.low + greys.high) / 2;
   for (int i = 0; i < static_cast<int>(pieces.size()); ++i) {
     const QRect &box = pieces[static_cast<std::size_t>(i)].box;
-    if (glyphLike(box) && (!greys.coloured || contrastAround(gray, box, grey) >= kLeastContrast))
+    if (glyphLike(box) && (!ink.coloured || ink.contrastAround(box) >= kLeastContrast))
       glyphs.push_back(i);
   }
   std::sort(glyphs.begin(), glyphs.end(), [&](int a, int b) {
@@ -375,10 +404,9 @@ void linesOf(const QImage &gray, const std::vector<Piece> &pieces, Greys greys,
         glyphBox.adjusted(-tall / 3, -tall / 5, tall / 3, tall / 3).intersected(gray.rect());
     TextOverPicture line{box, glyphBox, QImage(box.size(), QImage::Format_Grayscale8)};
     for (int y = box.top(); y <= box.bottom(); ++y) {
-      const uchar *in = gray.constScanLine(y) + box.left();
       uchar *out = line.mask.scanLine(y - box.top());
       for (int x = 0; x < box.width(); ++x)
-        out[x] = greys.has(in[x]) ? 255 : 0;
+        out[x] = ink.has(box.left() + x, y) ? 255 : 0;
     }
     lines.append(line);
   }
@@ -386,18 +414,19 @@ void linesOf(const QImage &gray, const std::vector<Piece> &pieces, Greys greys,
 
 } // namespace
 
-QList<TextOverPicture> textOverPictures(const QImage &gray, const std::vector<bool> &extents,
-                                        int cell, int columns) {
+QList<TextOverPicture> textOverPictures(const QImage &image, const QImage &gray,
+                                        const std::vector<bool> &extents, int cell, int columns) {
   QList<TextOverPicture> lines;
   if (extents.empty())
     return lines;
-  std::vector<Greys> kinds{{kFlatWhite, 255}, {0, kFlatBlack}};
-  for (const int colour : flatColours(gray, extents, cell, columns))
-    kinds.push_back({colour - kColourSpread, colour + kColourSpread, true});
-  for (const Greys &greys : kinds) {
+  const QImage rgb = opaqueRgb32(image);
+  std::vector<Ink> kinds{{gray, rgb, kFlatWhite, 255}, {gray, rgb, 0, kFlatBlack}};
+  for (const QRgb colour : flatColours(gray, rgb, extents, cell, columns))
+    kinds.push_back({gray, rgb, 0, 255, true, colour});
+  for (const Ink &ink : kinds) {
     std::vector<Piece> pieces;
-    flatPieces(gray, extents, cell, columns, greys, pieces);
-    linesOf(gray, pieces, greys, lines);
+    inkPieces(ink, extents, cell, columns, pieces);
+    linesOf(ink, pieces, lines);
   }
   return lines;
 }

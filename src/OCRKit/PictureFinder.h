@@ -32,13 +32,13 @@ struct TextOverPicture {
   QImage mask;  // Format_Grayscale8, the box's size
 };
 
-// The lines of text laid in one flat colour (white or black) over the pictures' extents. A
-// photograph's own pixels carry grain and compression noise and seldom reach pure white or black
-// in glyph-sized pieces; text drawn over it keeps its colour exactly. Pieces of that colour count
-// as glyphs when three or more of about one height stand side by side. So do pieces of another
-// flat colour that many pixels of the pictures hold exactly, where they stand out from the
-// picture around them.
-QList<TextOverPicture> textOverPictures(const QImage &gray, const std::vector<bool> &extents,
-                                        int cell, int columns);
+// The lines of text laid in one flat colour over the pictures' extents, found in `image` (the
+// screen as captured) and `gray` (the same in grey). A photograph's own pixels carry grain and
+// compression noise and seldom reach pure white or black in glyph-sized pieces; text drawn over
+// it keeps its colour exactly. Pieces of that colour count as glyphs when three or more of about
+// one height stand side by side. So do pieces of another flat colour that many pixels of the
+// pictures hold exactly, where they stand out in colour from the picture around them.
+QList<TextOverPicture> textOverPictures(const QImage &image, const QImage &gray,
+                                        const std::vector<bool> &extents, int cell, int columns);
 
 } // namespace quorvane::ScreenTextImage

@@ -329,7 +329,7 @@ Prepared prepare(const QImage &image, const Options &options) {
                                   ? std::vector<bool>()
                                   : pictureExtents(gray, cell, columns, rows, pictureBoxes);
   // Text laid over a picture is read; the cells of its glyphs are the text's, not the picture's.
-  const QList<TextOverPicture> overPictures = textOverPictures(gray, extents, cell, columns);
+  const QList<TextOverPicture> overPictures = textOverPictures(image, gray, extents, cell, columns);
   for (const TextOverPicture &line : overPictures)
     for (int row = line.glyphs.top() / cell; row <= line.glyphs.bottom() / cell; ++row)
       for (int column = line.glyphs.left() / cell; column <= line.glyphs.right() / cell; ++column)
