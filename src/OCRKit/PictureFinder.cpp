@@ -185,11 +185,13 @@ constexpr int kFlatBlack = 10;
 // but so do flat patches of a photograph (a JPEG's smooth blocks of sky): a colour counts as such
 // when at least kLeastFlatPixels pixels of it inside the pictures equal their four neighbours, up
 // to kMostColours of them. A pixel is of the colour when no channel differs by more than
-// kColourSpread, and its pieces count as glyphs only where the picture around them (kRing pixels
+// kColourSpread, or no more than kNearSpread beside such a pixel (a thin stroke's antialiased
+// rims), and its pieces count as glyphs only where the picture around them (kRing pixels
 // past their box) differs from them by kLeastContrast on average, in the channel that differs
 // most. Colours, not greys: a red or green heading often has the grey of the photograph behind
 // it, which then runs into its glyphs.
 constexpr int kColourSpread = 2;
+constexpr int kNearSpread = 48;
 constexpr int kLeastFlatPixels = 120;
 constexpr int kMostColours = 4;
 constexpr int kRing = 2;
@@ -215,8 +217,22 @@ struct Ink {
       const int v = gray.constScanLine(y)[x];
       return v >= low && v <= high;
     }
-    return channelDistance(reinterpret_cast<const QRgb *>(rgb.constScanLine(y))[x], colour) <=
-           kColourSpread;
+    const int distance = distanceAt(x, y);
+    if (distance <= kColourSpread)
+      return true;
+    if (distance > kNearSpread)
+      return false;
+    // A thin stroke's own colour is broken up by its antialiased rims: a pixel near the colour
+    // beside one of it is the glyph's too.
+    for (int dy = std::max(0, y - 1); dy <= std::min(rgb.height() - 1, y + 1); ++dy)
+      for (int dx = std::max(0, x - 1); dx <= std::min(rgb.width() - 1, x + 1); ++dx)
+        if (distanceAt(dx, dy) <= kColourSpread)
+          return true;
+    return false;
+  }
+
+  int distanceAt(int x, int y) const {
+    return channelDistance(reinterpret_cast<const QRgb *>(rgb.constScanLine(y))[x], colour);
   }
 
   // Mean distance of the colours just outside a box from the ink's colour.
@@ -356,7 +372,36 @@ std::vector<QRgb> flatColours(const QImage &gray, const QImage &rgb,
   return colours;
 }
 
-void linesOf(const Ink &ink, const std::vector<Piece> &pieces, QList<TextOverPicture> &lines) {
+// The glyphs' antialiased rims: pixels beside a glyph's own that lie nearer its colour than the
+// picture around it, as a page's ink threshold would take them. Without them thin gaps open in
+// bold glyphs (a percent sign's rings part from its bar and read as letters of their own).
+void addEdges(const Ink &ink, const std::vector<QRect> &glyphs, TextOverPicture &line) {
+  long contrast = 0;
+  for (const QRect &glyph : glyphs)
+    contrast += ink.contrastAround(glyph);
+  const int half = static_cast<int>(contrast / static_cast<long>(glyphs.size()) / 2);
+  const QImage core = line.mask.copy();
+  const QRect &box = line.box;
+  for (int y = 0; y < box.height(); ++y) {
+    const auto *rgb = reinterpret_cast<const QRgb *>(ink.rgb.constScanLine(box.top() + y));
+    uchar *out = line.mask.scanLine(y);
+    for (int x = 0; x < box.width(); ++x) {
+      if (out[x] || channelDistance(rgb[box.left() + x], ink.colour) > half)
+        continue;
+      bool touches = false;
+      for (int dy = std::max(0, y - 1); dy <= std::min(box.height() - 1, y + 1) && !touches; ++dy) {
+        const uchar *near = core.constScanLine(dy);
+        for (int dx = std::max(0, x - 1); dx <= std::min(box.width() - 1, x + 1); ++dx)
+          touches = touches || near[dx];
+      }
+      if (touches)
+        out[x] = 255;
+    }
+  }
+}
+
+void linesOf(const Ink &ink, const std::vector<Piece> &pieces, QList<TextOverPicture> &lines,
+             std::vector<int> &glyphCounts) {
   const QImage &gray = ink.gray;
   std::vector<int> glyphs;
   for (int i = 0; i < static_cast<int>(pieces.size()); ++i) {
@@ -408,7 +453,10 @@ void linesOf(const Ink &ink, const std::vector<Piece> &pieces, QList<TextOverPic
       for (int x = 0; x < box.width(); ++x)
         out[x] = ink.has(box.left() + x, y) ? 255 : 0;
     }
+    if (ink.coloured)
+      addEdges(ink, boxes, line);
     lines.append(line);
+    glyphCounts.push_back(static_cast<int>(boxes.size()));
   }
 }
 
@@ -423,12 +471,28 @@ QList<TextOverPicture> textOverPictures(const QImage &image, const QImage &gray,
   std::vector<Ink> kinds{{gray, rgb, kFlatWhite, 255}, {gray, rgb, 0, kFlatBlack}};
   for (const QRgb colour : flatColours(gray, rgb, extents, cell, columns))
     kinds.push_back({gray, rgb, 0, 255, true, colour});
+  std::vector<int> glyphCounts;
   for (const Ink &ink : kinds) {
     std::vector<Piece> pieces;
     inkPieces(ink, extents, cell, columns, pieces);
-    linesOf(ink, pieces, lines);
+    linesOf(ink, pieces, lines, glyphCounts);
   }
-  return lines;
+  // Lines of text do not cross: where the glyphs of two lines overlap, the one
+  // with fewer glyphs is the picture's (dark windows between the letters of a white line), and
+  // laid with the other it would mark its glyphs.
+  QList<TextOverPicture> kept;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    bool crossed = false;
+    for (qsizetype j = 0; j < lines.size() && !crossed; ++j)
+      crossed =
+          j != i && lines[i].glyphs.intersects(lines[j].glyphs) &&
+          (glyphCounts[static_cast<std::size_t>(j)] > glyphCounts[static_cast<std::size_t>(i)] ||
+           (glyphCounts[static_cast<std::size_t>(j)] == glyphCounts[static_cast<std::size_t>(i)] &&
+            j < i));
+    if (!crossed)
+      kept.append(lines[i]);
+  }
+  return kept;
 }
 
 } // namespace quorvane::ScreenTextImage

@@ -91,15 +91,29 @@ void blankPictures(QImage &gray, PIX *ink, const std::vector<bool> &picture, int
 
 // Lays the lines of text found over pictures into an image whose pixels each stand for `factor`
 // × `factor` source pixels, and into its ink: their glyphs on plain page, as any line of a page
-// is read, where the picture around them was blanked or would be read with them.
+// is read, where the picture around them was blanked or would be read with them. The lines'
+// boxes are cleared first: a line's box may reach over a neighbour's glyphs (a heading's room
+// for descenders over the line below it), which stay.
 void layTextOverPictures(QImage &gray, PIX *ink, const QList<TextOverPicture> &lines, int factor) {
   l_uint32 *inkData = pixGetData(ink);
   const int inkWpl = pixGetWpl(ink);
   const int area = factor * factor;
+  const auto scaled = [&](const QRect &box) {
+    return QRect(QPoint(box.left() / factor, box.top() / factor),
+                 QPoint(box.right() / factor, box.bottom() / factor))
+        .intersected(gray.rect());
+  };
   for (const TextOverPicture &line : lines) {
-    const QRect box = QRect(QPoint(line.box.left() / factor, line.box.top() / factor),
-                            QPoint(line.box.right() / factor, line.box.bottom() / factor))
-                          .intersected(gray.rect());
+    const QRect box = scaled(line.box);
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+      std::fill_n(gray.scanLine(y) + box.left(), box.width(), uchar(255));
+      l_uint32 *inkLine = inkData + static_cast<std::ptrdiff_t>(y) * inkWpl;
+      for (int x = box.left(); x <= box.right(); ++x)
+        CLEAR_DATA_BIT(inkLine, x);
+    }
+  }
+  for (const TextOverPicture &line : lines) {
+    const QRect box = scaled(line.box);
     for (int y = box.top(); y <= box.bottom(); ++y) {
       uchar *out = gray.scanLine(y);
       l_uint32 *inkLine = inkData + static_cast<std::ptrdiff_t>(y) * inkWpl;
@@ -111,11 +125,9 @@ void layTextOverPictures(QImage &gray, PIX *ink, const QList<TextOverPicture> &l
                                line.mask.constScanLine(sy - line.box.top())[sx - line.box.left()]
                            ? 1
                            : 0;
-        out[x] = static_cast<uchar>(255 - 255 * covered / area);
+        out[x] = std::min(out[x], static_cast<uchar>(255 - 255 * covered / area));
         if (covered * 2 >= area)
           SET_DATA_BIT(inkLine, x);
-        else
-          CLEAR_DATA_BIT(inkLine, x);
       }
     }
   }
