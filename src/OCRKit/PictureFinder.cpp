@@ -261,6 +261,7 @@ struct Ink {
 struct Piece {
   QRect box;
   bool overPicture = false; // some of it lies in a picture's extent
+  int pixels = 0;
 };
 
 // The pieces of the ink (4-connected pixels of it) on the rows of cells the pictures' extents
@@ -295,6 +296,7 @@ void inkPieces(const Ink &ink, const std::vector<bool> &extents, int cell, int c
         const QPoint at = stack.back();
         stack.pop_back();
         piece.box = piece.box.united(QRect(at.x(), top + at.y(), 1, 1));
+        ++piece.pixels;
         piece.overPicture =
             piece.overPicture ||
             extents[static_cast<std::size_t>((top + at.y()) / cell) * columns + at.x() / cell];
@@ -400,25 +402,18 @@ void addEdges(const Ink &ink, const std::vector<QRect> &glyphs, TextOverPicture 
   }
 }
 
-void linesOf(const Ink &ink, const std::vector<Piece> &pieces, QList<TextOverPicture> &lines,
-             std::vector<int> &glyphCounts) {
-  const QImage &gray = ink.gray;
-  std::vector<int> glyphs;
-  for (int i = 0; i < static_cast<int>(pieces.size()); ++i) {
-    const QRect &box = pieces[static_cast<std::size_t>(i)].box;
-    if (glyphLike(box) && (!ink.coloured || ink.contrastAround(box) >= kLeastContrast))
-      glyphs.push_back(i);
-  }
-  std::sort(glyphs.begin(), glyphs.end(), [&](int a, int b) {
-    return pieces[static_cast<std::size_t>(a)].box.left() <
-           pieces[static_cast<std::size_t>(b)].box.left();
-  });
+// The glyphs (pieces of one ink that pass as glyphs) grouped into lines: neighbours side by side,
+// three or more of them, one at least over a picture (text on the page beside a picture is read
+// as any page's text).
+std::vector<std::vector<QRect>> lineGroups(std::vector<Piece> glyphs) {
+  std::sort(glyphs.begin(), glyphs.end(),
+            [](const Piece &a, const Piece &b) { return a.box.left() < b.box.left(); });
   std::vector<int> parent(glyphs.size());
   std::iota(parent.begin(), parent.end(), 0);
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    const QRect &a = pieces[static_cast<std::size_t>(glyphs[i])].box;
+    const QRect &a = glyphs[i].box;
     for (std::size_t j = i + 1; j < glyphs.size(); ++j) {
-      const QRect &b = pieces[static_cast<std::size_t>(glyphs[j])].box;
+      const QRect &b = glyphs[j].box;
       if (b.left() > a.right() + std::max(a.height(), 320))
         break;
       if (neighbours(a, b))
@@ -429,24 +424,34 @@ void linesOf(const Ink &ink, const std::vector<Piece> &pieces, QList<TextOverPic
   std::map<int, std::vector<QRect>> groups;
   std::map<int, bool> overPicture;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    const Piece &piece = pieces[static_cast<std::size_t>(glyphs[i])];
     const int group = root(parent, static_cast<int>(i));
-    groups[group].push_back(piece.box);
-    overPicture[group] = overPicture[group] || piece.overPicture;
+    groups[group].push_back(glyphs[i].box);
+    overPicture[group] = overPicture[group] || glyphs[i].overPicture;
   }
-  for (const auto &[group, boxes] : groups) {
-    // Text on the page beside a picture is read as any page's text.
-    if (!overPicture[group])
-      continue;
-    if (boxes.size() < 3)
-      continue;
+  std::vector<std::vector<QRect>> lines;
+  for (auto &[group, boxes] : groups)
+    if (overPicture[group] && boxes.size() >= 3)
+      lines.push_back(std::move(boxes));
+  return lines;
+}
+
+// A line's box: its glyphs' with room for points, commas and descenders beside and below them.
+QRect lineBox(const QRect &glyphs, const QRect &within) {
+  const int tall = glyphs.height();
+  return glyphs.adjusted(-tall / 3, -tall / 5, tall / 3, tall / 3).intersected(within);
+}
+
+void linesOf(const Ink &ink, const std::vector<Piece> &pieces, QList<TextOverPicture> &lines,
+             std::vector<int> &glyphCounts) {
+  std::vector<Piece> glyphs;
+  for (const Piece &piece : pieces)
+    if (glyphLike(piece.box) && (!ink.coloured || ink.contrastAround(piece.box) >= kLeastContrast))
+      glyphs.push_back(piece);
+  for (const std::vector<QRect> &boxes : lineGroups(std::move(glyphs))) {
     QRect glyphBox;
     for (const QRect &glyph : boxes)
       glyphBox = glyphBox.united(glyph);
-    // Room for points, commas and descenders beside and below the glyphs.
-    const int tall = glyphBox.height();
-    const QRect box =
-        glyphBox.adjusted(-tall / 3, -tall / 5, tall / 3, tall / 3).intersected(gray.rect());
+    const QRect box = lineBox(glyphBox, ink.gray.rect());
     TextOverPicture line{box, glyphBox, QImage(box.size(), QImage::Format_Grayscale8)};
     for (int y = box.top(); y <= box.bottom(); ++y) {
       uchar *out = line.mask.scanLine(y - box.top());
@@ -455,6 +460,88 @@ void linesOf(const Ink &ink, const std::vector<Piece> &pieces, QList<TextOverPic
     }
     if (ink.coloured)
       addEdges(ink, boxes, line);
+    lines.append(line);
+    glyphCounts.push_back(static_cast<int>(boxes.size()));
+  }
+}
+
+// A plate laid over a picture (a button, a badge): a solid piece of the ink at least twice as wide
+// as it is tall. Its label is what it encloses: the holes in it.
+bool plateLike(const Piece &piece) {
+  const QRect &box = piece.box;
+  return box.height() >= 16 && box.height() <= 320 && box.width() >= 2 * box.height() &&
+         piece.pixels * 2 >= box.width() * box.height();
+}
+
+// The lines of a plate's label, in any colour on it: its holes (the pixels of the plate's box
+// that are not its ink and that no path of such pixels joins to the box's edge) grouped as
+// glyphs are, a line at least a quarter of the plate's height (a wall's rows of windows in a
+// photograph are smaller). A dark label on a white button was left to the picture.
+void plateLines(const Ink &ink, const Piece &plate, QList<TextOverPicture> &lines,
+                std::vector<int> &glyphCounts) {
+  const QRect &box = plate.box;
+  const int width = box.width();
+  const int height = box.height();
+  // 1 the plate's ink, 2 outside it, 0 a hole; then a hole's piece number from 3.
+  std::vector<int> state(static_cast<std::size_t>(width) * height, 0);
+  std::vector<QPoint> stack;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (ink.has(box.left() + x, box.top() + y))
+        state[static_cast<std::size_t>(y) * width + x] = 1;
+  const auto fill = [&](int x, int y, int from, int to, QRect *bounds) {
+    if (state[static_cast<std::size_t>(y) * width + x] != from)
+      return;
+    state[static_cast<std::size_t>(y) * width + x] = to;
+    stack.assign(1, QPoint(x, y));
+    while (!stack.empty()) {
+      const QPoint at = stack.back();
+      stack.pop_back();
+      if (bounds)
+        *bounds = bounds->united(QRect(at + box.topLeft(), QSize(1, 1)));
+      for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+        const QPoint next = at + step;
+        if (next.x() < 0 || next.y() < 0 || next.x() >= width || next.y() >= height)
+          continue;
+        int &own = state[static_cast<std::size_t>(next.y()) * width + next.x()];
+        if (own == from) {
+          own = to;
+          stack.push_back(next);
+        }
+      }
+    }
+  };
+  for (int x = 0; x < width; ++x) {
+    fill(x, 0, 0, 2, nullptr);
+    fill(x, height - 1, 0, 2, nullptr);
+  }
+  for (int y = 0; y < height; ++y) {
+    fill(0, y, 0, 2, nullptr);
+    fill(width - 1, y, 0, 2, nullptr);
+  }
+  std::vector<Piece> holes;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (state[static_cast<std::size_t>(y) * width + x] == 0) {
+        Piece hole{QRect(), plate.overPicture};
+        fill(x, y, 0, 3, &hole.box);
+        if (glyphLike(hole.box))
+          holes.push_back(hole);
+      }
+  for (const std::vector<QRect> &boxes : lineGroups(std::move(holes))) {
+    QRect glyphBox;
+    for (const QRect &glyph : boxes)
+      glyphBox = glyphBox.united(glyph);
+    if (glyphBox.height() * 4 < height)
+      continue;
+    const QRect lineOn = lineBox(glyphBox, box);
+    TextOverPicture line{lineOn, glyphBox, QImage(lineOn.size(), QImage::Format_Grayscale8)};
+    for (int y = lineOn.top(); y <= lineOn.bottom(); ++y) {
+      uchar *out = line.mask.scanLine(y - lineOn.top());
+      const int *in = state.data() + static_cast<std::ptrdiff_t>(y - box.top()) * width;
+      for (int x = lineOn.left(); x <= lineOn.right(); ++x)
+        out[x - lineOn.left()] = in[x - box.left()] == 3 ? 255 : 0;
+    }
     lines.append(line);
     glyphCounts.push_back(static_cast<int>(boxes.size()));
   }
@@ -476,6 +563,9 @@ QList<TextOverPicture> textOverPictures(const QImage &image, const QImage &gray,
     std::vector<Piece> pieces;
     inkPieces(ink, extents, cell, columns, pieces);
     linesOf(ink, pieces, lines, glyphCounts);
+    for (const Piece &piece : pieces)
+      if (piece.overPicture && plateLike(piece))
+        plateLines(ink, piece, lines, glyphCounts);
   }
   // Lines of text do not cross: where the glyphs of two lines overlap, the one
   // with fewer glyphs is the picture's (dark windows between the letters of a white line), and
