@@ -146,16 +146,23 @@ std::vector<bool> pictureCells(const std::vector<bool> &grainy, int columns, int
 }
 
 std::vector<bool> pictureExtents(const QImage &gray, int cell, int columns, int rows,
-                                 const QList<QRect> &boxes) {
+                                 const QList<QRect> &boxes, const std::vector<bool> &text) {
   std::vector<bool> extent(static_cast<std::size_t>(columns) * rows, false);
+  // Per cell: unknown (-1), page (1) or not (0); the growing boxes ask for a cell many times.
+  std::vector<signed char> page(extent.size(), -1);
   const auto picture = [&](int top, int bottom, int left, int right) {
-    int cells = 0, page = 0;
+    int cells = 0, pageCells = 0;
     for (int r = top; r <= bottom; ++r)
       for (int c = left; c <= right; ++c) {
+        const auto at = static_cast<std::size_t>(r) * columns + c;
         ++cells;
-        page += pageCell(gray, cell, c, r) ? 1 : 0;
+        if (!text.empty() && text[at])
+          continue;
+        if (page[at] < 0)
+          page[at] = pageCell(gray, cell, c, r) ? 1 : 0;
+        pageCells += page[at];
       }
-    return page * 100 <= cells * kMostPageCells;
+    return pageCells * 100 <= cells * kMostPageCells;
   };
   for (const QRect &box : boxes) {
     int top = box.top(), bottom = box.bottom(), left = box.left(), right = box.right();

@@ -342,10 +342,24 @@ Prepared prepare(const QImage &image, const Options &options) {
                                   : pictureExtents(gray, cell, columns, rows, pictureBoxes);
   // Text laid over a picture is read; the cells of its glyphs are the text's, not the picture's.
   const QList<TextOverPicture> overPictures = textOverPictures(image, gray, extents, cell, columns);
-  for (const TextOverPicture &line : overPictures)
-    for (int row = line.glyphs.top() / cell; row <= line.glyphs.bottom() / cell; ++row)
-      for (int column = line.glyphs.left() / cell; column <= line.glyphs.right() / cell; ++column)
-        extents[static_cast<std::size_t>(row) * columns + column] = false;
+  std::vector<bool> glyphCells;
+  if (!overPictures.isEmpty()) {
+    glyphCells.assign(extents.size(), false);
+    for (const TextOverPicture &line : overPictures)
+      for (int row = line.glyphs.top() / cell; row <= line.glyphs.bottom() / cell; ++row)
+        for (int column = line.glyphs.left() / cell; column <= line.glyphs.right() / cell; ++column)
+          glyphCells[static_cast<std::size_t>(row) * columns + column] = true;
+    // The text's flat colour is not page: the picture reaches on past it.
+    extents = pictureExtents(gray, cell, columns, rows, pictureBoxes, glyphCells);
+    for (std::size_t i = 0; i < extents.size(); ++i)
+      extents[i] = extents[i] && !glyphCells[i];
+  }
+  // What turns into plain page: the grainy cells and the rest of the pictures' extents (their
+  // smooth sky, a scrim's darkened part), whose edges the line finder would join to the ends of
+  // the text laid over them.
+  std::vector<bool> blank = picture;
+  for (std::size_t i = 0; i < extents.size(); ++i)
+    blank[i] = blank[i] || extents[i];
   prepared.inverted = normalise(gray, ink.pix, options);
   dropSolidBlocks(ink.pix, options.cell);
   // Pictures are not read: their ink goes, and they turn into plain page (but for the text laid
@@ -355,7 +369,7 @@ Prepared prepare(const QImage &image, const Options &options) {
         QRect(box.x() * cell, box.y() * cell, box.width() * cell, box.height() * cell)
             .intersected(gray.rect()));
   if (!pictureBoxes.isEmpty())
-    blankPictures(gray, ink.pix, picture, 1, cell, columns);
+    blankPictures(gray, ink.pix, blank, 1, cell, columns);
   layTextOverPictures(gray, ink.pix, overPictures, 1);
 
   const Boxes glyphs(pixConnCompBB(ink.pix, 8));
@@ -394,7 +408,7 @@ Prepared prepare(const QImage &image, const Options &options) {
     // and blocks of charts and panels.
     dropSolidBlocks(levelInk.pix, options.cell, factor == 2 ? kLargestGlyph / 4 : 0);
     if (!pictureBoxes.isEmpty())
-      blankPictures(level.gray, levelInk.pix, picture, factor, cell, columns);
+      blankPictures(level.gray, levelInk.pix, blank, factor, cell, columns);
     layTextOverPictures(level.gray, levelInk.pix, overPictures, factor);
     for (const Found &line :
          largerLines(levelInk.pix, finer, factor, extents, cell, columns, source.size()))
