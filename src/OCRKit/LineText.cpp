@@ -281,6 +281,9 @@ QString joinWords(const QImage &gray, const QRect &line, const QList<Word> &word
     std::nth_element(widths.begin(), middle, widths.end());
     usual = *middle;
   }
+  // Gaps that fill the whole stretch looked at part columns or menu items, not words: a space
+  // beside them is no narrower than a space should be ("Cart (2)" in a row of links).
+  const int widest = area.height() * 7 / 10;
   static const QString tight = QStringLiteral(".(");
   QString text = words.first().text;
   for (qsizetype i = 1; i < words.size(); ++i) {
@@ -293,7 +296,7 @@ QString joinWords(const QImage &gray, const QRect &line, const QList<Word> &word
       // The recogniser read the underscore as a space.
       if (!text.endsWith(QLatin1Char('_')) && !next.startsWith(QLatin1Char('_')))
         text += QLatin1Char('_');
-    } else if (gap.empty > 0 && gap.empty * 10 < usual * 6 && !next.isEmpty() &&
+    } else if (gap.empty > 0 && gap.empty * 10 < usual * 6 && usual < widest && !next.isEmpty() &&
                (tight.contains(next.front()) || (!text.isEmpty() && tight.contains(text.back())))) {
       // A space the ink does not show, next to a point or a parenthesis: monospaced text leaves
       // wide margins around them, which the recogniser takes for spaces.

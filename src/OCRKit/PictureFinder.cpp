@@ -409,9 +409,22 @@ void addEdges(const Ink &ink, const std::vector<QRect> &glyphs, TextOverPicture 
   }
 }
 
+// Whether boxes (left to right) are all of one size, a pixel or two apart, and stand at one pitch:
+// tiles or windows; a word's letters differ in width or spacing.
+bool tiles(const std::vector<QRect> &boxes) {
+  const auto near = [](int a, int b) { return std::abs(a - b) <= 2; };
+  for (std::size_t i = 1; i < boxes.size(); ++i) {
+    if (!near(boxes[i].width(), boxes[0].width()) || !near(boxes[i].height(), boxes[0].height()))
+      return false;
+    if (i >= 2 && !near(boxes[i].left() - boxes[i - 1].left(), boxes[1].left() - boxes[0].left()))
+      return false;
+  }
+  return true;
+}
+
 // The glyphs (pieces of one ink that pass as glyphs) grouped into lines: neighbours side by side,
 // three or more of them, one at least over a picture (text on the page beside a picture is read
-// as any page's text).
+// as any page's text), not a row of blocks of one size at one pitch (a building's windows).
 std::vector<std::vector<QRect>> lineGroups(std::vector<Piece> glyphs) {
   std::sort(glyphs.begin(), glyphs.end(),
             [](const Piece &a, const Piece &b) { return a.box.left() < b.box.left(); });
@@ -437,7 +450,7 @@ std::vector<std::vector<QRect>> lineGroups(std::vector<Piece> glyphs) {
   }
   std::vector<std::vector<QRect>> lines;
   for (auto &[group, boxes] : groups)
-    if (overPicture[group] && boxes.size() >= 3)
+    if (overPicture[group] && boxes.size() >= 3 && !tiles(boxes))
       lines.push_back(std::move(boxes));
   return lines;
 }
