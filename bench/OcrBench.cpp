@@ -6,6 +6,7 @@
 #include "OCRKit/OCREngine.h"
 #include "OCRKit/ScreenTextImage.h"
 
+#include "OcrColourBanners.h"
 #include "OcrScreens.h"
 
 #include <QDir>
@@ -381,6 +382,7 @@ int main(int argc, char **argv) {
   shots += largeTextScreens();
   shots += heldOutLargeTextScreens();
   shots += colourBannerScreens();
+  shots += heldOutColourBannerScreens();
   shots.removeIf([&](const Screenshot &shot) { return !shot.name.contains(only); });
 
   // Warm the engine once, as a long-running worker thread would be.
@@ -446,12 +448,13 @@ int main(int argc, char **argv) {
     const int oursExact = test::figuresFound(figures, output.rawText);
     const bool heldOut = shot.kind.startsWith(QStringLiteral("new "));
     const QString allFigures = heldOut ? QStringLiteral("new all") : QStringLiteral("all");
+    // The colour banners keep a row of their own, apart from the corpus the totals were measured
+    // on, for the command's figures as for ours.
+    const QStringList figureKeys = shot.group.endsWith(QStringLiteral("colour banners"))
+                                       ? QStringList{shot.kind}
+                                       : QStringList{shot.kind, allFigures};
     if (!figures.isEmpty()) {
-      // The colour banners keep a row of their own, apart from the corpus the totals were
-      // measured on.
-      const bool ownRow = shot.group == QStringLiteral("colour banners");
-      for (const QString &key :
-           ownRow ? QStringList{shot.kind} : QStringList{shot.kind, allFigures}) {
+      for (const QString &key : figureKeys) {
         figureTallies[key].figures += figures.size();
         figureTallies[key].ours += oursExact;
       }
@@ -487,7 +490,7 @@ int main(int argc, char **argv) {
     const QByteArray tsv = process.readAllStandardOutput();
     const QList<OCRBlock> words = cliWords(tsv, shot.image.size());
     if (!figures.isEmpty())
-      for (const QString &key : {shot.kind, allFigures})
+      for (const QString &key : figureKeys)
         figureTallies[key].cli += test::figuresFound(figures, cliText(tsv));
     const Score cliScore = score(truth, groups, words);
     if (shot.kind.endsWith(QStringLiteral("UI")))
