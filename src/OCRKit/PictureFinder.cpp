@@ -146,7 +146,8 @@ std::vector<bool> pictureCells(const std::vector<bool> &grainy, int columns, int
 }
 
 std::vector<bool> pictureExtents(const QImage &gray, int cell, int columns, int rows,
-                                 const QList<QRect> &boxes, const std::vector<bool> &text) {
+                                 const QList<QRect> &boxes, const std::vector<bool> &text,
+                                 QList<QRect> *grown) {
   std::vector<bool> extent(static_cast<std::size_t>(columns) * rows, false);
   // Per cell: unknown (-1), page (1) or not (0); the growing boxes ask for a cell many times.
   std::vector<signed char> page(extent.size(), -1);
@@ -178,6 +179,8 @@ std::vector<bool> pictureExtents(const QImage &gray, int cell, int columns, int 
     for (int r = std::max(0, top - 1); r <= std::min(rows - 1, bottom + 1); ++r)
       for (int c = std::max(0, left - 1); c <= std::min(columns - 1, right + 1); ++c)
         extent[static_cast<std::size_t>(r) * columns + c] = true;
+    if (grown)
+      grown->append(QRect(QPoint(left, top), QPoint(right, bottom)));
   }
   return extent;
 }

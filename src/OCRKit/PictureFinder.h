@@ -22,9 +22,11 @@ std::vector<bool> pictureCells(const std::vector<bool> &grainy, int columns, int
 // page, up to the picture's edges with a cell of margin. A photograph's grain is seldom
 // everywhere: its smooth sky, walls and windows are the picture's too. Cells marked in `text`
 // (the glyphs of text laid over the pictures, when known) count as the picture's, not page: a
-// banner's heading and button are flat colour, as page is.
+// banner's heading and button are flat colour, as page is. `grown`, when given, gets each
+// picture's extent in cells, without that cell of margin.
 std::vector<bool> pictureExtents(const QImage &gray, int cell, int columns, int rows,
-                                 const QList<QRect> &boxes, const std::vector<bool> &text = {});
+                                 const QList<QRect> &boxes, const std::vector<bool> &text = {},
+                                 QList<QRect> *grown = nullptr);
 
 // A line of text set over a picture (a banner's heading over a photograph): its box in the
 // image's pixels, and per pixel of the box whether it is the text's (255) or not (0).

@@ -342,24 +342,37 @@ Prepared prepare(const QImage &image, const Options &options) {
                                   : pictureExtents(gray, cell, columns, rows, pictureBoxes);
   // Text laid over a picture is read; the cells of its glyphs are the text's, not the picture's.
   const QList<TextOverPicture> overPictures = textOverPictures(image, gray, extents, cell, columns);
-  std::vector<bool> glyphCells;
-  if (!overPictures.isEmpty()) {
-    glyphCells.assign(extents.size(), false);
-    for (const TextOverPicture &line : overPictures)
-      for (int row = line.glyphs.top() / cell; row <= line.glyphs.bottom() / cell; ++row)
-        for (int column = line.glyphs.left() / cell; column <= line.glyphs.right() / cell; ++column)
-          glyphCells[static_cast<std::size_t>(row) * columns + column] = true;
-    // The text's flat colour is not page: the picture reaches on past it.
-    extents = pictureExtents(gray, cell, columns, rows, pictureBoxes, glyphCells);
-    for (std::size_t i = 0; i < extents.size(); ++i)
-      extents[i] = extents[i] && !glyphCells[i];
-  }
-  // What turns into plain page: the grainy cells and the rest of the pictures' extents (their
-  // smooth sky, a scrim's darkened part), whose edges the line finder would join to the ends of
-  // the text laid over them.
+  // What turns into plain page: the grainy cells, and the whole extent (but for its margin) of a
+  // picture with text laid over it: its smooth sky or a scrim's darkened part would otherwise join
+  // the ends of the text's lines.
   std::vector<bool> blank = picture;
-  for (std::size_t i = 0; i < extents.size(); ++i)
-    blank[i] = blank[i] || extents[i];
+  if (!overPictures.isEmpty()) {
+    std::vector<bool> glyphCells(extents.size(), false);
+    QList<QRect> glyphBoxes;
+    for (const TextOverPicture &line : overPictures) {
+      const QRect box(QPoint(line.glyphs.left() / cell, line.glyphs.top() / cell),
+                      QPoint(line.glyphs.right() / cell, line.glyphs.bottom() / cell));
+      glyphBoxes.append(box);
+      for (int row = box.top(); row <= box.bottom(); ++row)
+        for (int column = box.left(); column <= box.right(); ++column)
+          glyphCells[static_cast<std::size_t>(row) * columns + column] = true;
+    }
+    // The text's flat colour is not page: the picture reaches on past it.
+    QList<QRect> grown;
+    extents = pictureExtents(gray, cell, columns, rows, pictureBoxes, glyphCells, &grown);
+    for (const QRect &extent : grown) {
+      if (std::none_of(glyphBoxes.begin(), glyphBoxes.end(),
+                       [&](const QRect &box) { return box.intersects(extent); }))
+        continue;
+      for (int row = extent.top(); row <= extent.bottom(); ++row)
+        for (int column = extent.left(); column <= extent.right(); ++column)
+          blank[static_cast<std::size_t>(row) * columns + column] = true;
+    }
+    for (std::size_t i = 0; i < extents.size(); ++i) {
+      extents[i] = extents[i] && !glyphCells[i];
+      blank[i] = blank[i] && !glyphCells[i];
+    }
+  }
   prepared.inverted = normalise(gray, ink.pix, options);
   dropSolidBlocks(ink.pix, options.cell);
   // Pictures are not read: their ink goes, and they turn into plain page (but for the text laid
