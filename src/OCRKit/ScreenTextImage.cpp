@@ -344,7 +344,7 @@ Prepared prepare(const QImage &image, const Options &options) {
   const QList<TextOverPicture> overPictures = textOverPictures(image, gray, extents, cell, columns);
   // What turns into plain page: the grainy cells, and the whole extent (but for its margin) of a
   // picture with text laid over it: its smooth sky or a scrim's darkened part would otherwise join
-  // the ends of the text's lines.
+  // the ends of the text's lines. The text is laid on it afterwards.
   std::vector<bool> blank = picture;
   if (!overPictures.isEmpty()) {
     std::vector<bool> glyphCells(extents.size(), false);
@@ -368,10 +368,8 @@ Prepared prepare(const QImage &image, const Options &options) {
         for (int column = extent.left(); column <= extent.right(); ++column)
           blank[static_cast<std::size_t>(row) * columns + column] = true;
     }
-    for (std::size_t i = 0; i < extents.size(); ++i) {
+    for (std::size_t i = 0; i < extents.size(); ++i)
       extents[i] = extents[i] && !glyphCells[i];
-      blank[i] = blank[i] && !glyphCells[i];
-    }
   }
   prepared.inverted = normalise(gray, ink.pix, options);
   dropSolidBlocks(ink.pix, options.cell);
