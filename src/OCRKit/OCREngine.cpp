@@ -2,15 +2,14 @@
 
 #include "LineText.h"
 #include "OCRError.h"
+#include "ReadStop.h"
 #include "ScreenTextImage.h"
 #include "SerialOpenMp.h"
 
 #include "LibraryKit/ImageSource.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
-#include <QRegularExpression>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -243,74 +242,12 @@ bool unsupported(const QString &text, const QRect &line, int confidence) {
          line.width() > kMostWidthPerCharacter * line.height() * static_cast<double>(characters);
 }
 
-const QHash<QString, QString> &languageTable() {
-  static const QHash<QString, QString> table{
-      {QStringLiteral("en"), QStringLiteral("eng")},
-      {QStringLiteral("de"), QStringLiteral("deu")},
-      {QStringLiteral("fr"), QStringLiteral("fra")},
-      {QStringLiteral("es"), QStringLiteral("spa")},
-      {QStringLiteral("it"), QStringLiteral("ita")},
-      {QStringLiteral("pt"), QStringLiteral("por")},
-      {QStringLiteral("nl"), QStringLiteral("nld")},
-      {QStringLiteral("sv"), QStringLiteral("swe")},
-      {QStringLiteral("da"), QStringLiteral("dan")},
-      {QStringLiteral("nb"), QStringLiteral("nor")},
-      {QStringLiteral("no"), QStringLiteral("nor")},
-      {QStringLiteral("fi"), QStringLiteral("fin")},
-      {QStringLiteral("pl"), QStringLiteral("pol")},
-      {QStringLiteral("cs"), QStringLiteral("ces")},
-      {QStringLiteral("tr"), QStringLiteral("tur")},
-      {QStringLiteral("ru"), QStringLiteral("rus")},
-      {QStringLiteral("uk"), QStringLiteral("ukr")},
-      {QStringLiteral("ja"), QStringLiteral("jpn")},
-      {QStringLiteral("ko"), QStringLiteral("kor")},
-      {QStringLiteral("zh-hans"), QStringLiteral("chi_sim")},
-      {QStringLiteral("zh-cn"), QStringLiteral("chi_sim")},
-      {QStringLiteral("zh-hant"), QStringLiteral("chi_tra")},
-      {QStringLiteral("zh-tw"), QStringLiteral("chi_tra")},
-  };
-  return table;
-}
-
-QString tessdataFolder() {
-  const QByteArray prefix = qgetenv("TESSDATA_PREFIX");
-  if (!prefix.isEmpty())
-    return QString::fromLocal8Bit(prefix);
-  return QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
-}
-
 } // namespace
 
 const QString &engineVersion() {
   static const QString version =
       QStringLiteral("tesseract-") + QString::fromLatin1(tesseract::TessBaseAPI::Version());
   return version;
-}
-
-QString tesseractLanguages(const QStringList &languages) {
-  if (languages.isEmpty())
-    return QStringLiteral("eng");
-  QStringList codes;
-  for (const QString &identifier : languages) {
-    const QString lower =
-        identifier.trimmed().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
-    QString code = languageTable().value(lower);
-    if (code.isEmpty())
-      code = languageTable().value(lower.section(QLatin1Char('-'), 0, 0));
-    // Tesseract's own names ("eng", "chi_sim") pass as they are; nothing that could name a
-    // path outside the data folder does.
-    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_]+$"));
-    if (code.isEmpty() && plainName.match(identifier).hasMatch() &&
-        QFileInfo::exists(tessdataFolder() + QLatin1Char('/') + identifier +
-                          QStringLiteral(".traineddata")))
-      code = identifier;
-    if (code.isEmpty() || !QFileInfo::exists(tessdataFolder() + QLatin1Char('/') + code +
-                                             QStringLiteral(".traineddata")))
-      throw RecognitionError::unsupportedLanguage(identifier);
-    if (!codes.contains(code))
-      codes.append(code);
-  }
-  return codes.join(QLatin1Char('+'));
 }
 
 bool stacked(const OCRBlock::Box &a, const OCRBlock::Box &b) {
@@ -620,7 +557,8 @@ std::vector<qsizetype> costliestFirst(const QList<LineJob> &jobs) {
 struct LineWork {
   const QByteArray &languages;
   const QList<LineJob> &jobs;
-  std::vector<qsizetype> order; // line indices, costliest first
+  const std::atomic<bool> *stop; // the asking thread's (ReadStop)
+  std::vector<qsizetype> order;  // line indices, costliest first
   std::vector<std::optional<OCRBlock>> blocks;
   std::atomic<qsizetype> next{0};
   std::mutex failureLock;
@@ -631,6 +569,8 @@ struct LineWork {
     try {
       tesseract::TessBaseAPI &api = engineFor(languages);
       for (qsizetype taken = next++; taken < jobs.size(); taken = next++) {
+        if (ReadStop::requested(stop))
+          throw ReadStopped();
         const qsizetype i = order[static_cast<std::size_t>(taken)];
         blocks[static_cast<std::size_t>(i)] = readLine(api, *jobs[i].gray, jobs[i].line);
       }
@@ -661,7 +601,7 @@ OCROutput recognizeImage(const QImage &image, const QStringList &languages,
     for (const QRect &line : level.lines)
       jobs.append({&level.gray, line});
   if (!jobs.isEmpty()) {
-    LineWork work{languageCodes, jobs, {}, {}, {}, {}, {}};
+    LineWork work{languageCodes, jobs, ReadStop::current(), {}, {}, {}, {}, {}};
     work.order = costliestFirst(jobs);
     work.blocks.resize(static_cast<std::size_t>(jobs.size()));
     // A helper is worth its start only with a few lines of its own to read.
