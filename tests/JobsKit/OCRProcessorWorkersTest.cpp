@@ -370,10 +370,11 @@ TEST_F(OCRProcessorWorkersTest, EndingWorkerThreadsDoesNotWaitForThemOnTheAsking
   ASSERT_TRUE(drained());
   EXPECT_FALSE(forced);
   EXPECT_EQ(ended, 0);
+  // The release may be through already: a pool's join returns before the thread's own objects
+  // are freed (Qt marks a thread finished before its thread_local objects go).
   const std::optional<QFuture<void>> idle = processor->releaseIdle();
   ASSERT_TRUE(idle);
   EXPECT_FALSE(forced);
-  EXPECT_FALSE(idle->isFinished());
   EXPECT_EQ(ended, 0);
 
   freeing.release(2);
