@@ -34,16 +34,26 @@ bool LastFrames::settle(std::chrono::milliseconds wait) {
       continue;
     auto *hold = new FrameHold(window);
     hold->setWaitAgainOnExpose(true);
-    connect(hold, &FrameHold::frameAnswered, this, [this] {
-      if (loop_ && allAnswered())
-        loop_->quit();
-    });
     holds_.append(hold);
   }
   if (!allAnswered()) {
+    // The windows are destroyed once the last answer is releaseWait old (see FrameHold): one
+    // exposed again meanwhile draws and is waited for anew.
     QEventLoop loop;
     loop_ = &loop;
-    QTimer::singleShot(wait, &loop, &QEventLoop::quit);
+    QTimer release;
+    release.setSingleShot(true);
+    release.setInterval(releaseWait_);
+    connect(&release, &QTimer::timeout, &loop, [this, &loop] {
+      if (allAnswered())
+        loop.quit();
+    });
+    for (FrameHold *hold : std::as_const(holds_))
+      connect(hold, &FrameHold::frameAnswered, &release, [this, &release] {
+        if (allAnswered())
+          release.start();
+      });
+    QTimer::singleShot(wait + releaseWait_, &loop, &QEventLoop::quit);
     loop.exec();
     loop_.clear();
   }

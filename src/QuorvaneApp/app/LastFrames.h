@@ -15,9 +15,9 @@ namespace quorvane {
 
 // Lets the windows finish their last frame before they are destroyed at quit (see FrameHold for
 // the Wayland client's race this keeps clear of). After settle() no window draws again, and each
-// shown one has had its last frame acknowledged (or the wait gave up). Hides still waiting for a
-// frame (QuietHides) are left to it. Elsewhere than on Wayland it does nothing. Main thread
-// only; it must outlive the windows.
+// shown one has had its last frame acknowledged a moment ago (or the wait gave up). Hides still
+// waiting for a frame (QuietHides) are left to it. Elsewhere than on Wayland it does nothing. Main
+// thread only; it must outlive the windows.
 class LastFrames : public QObject {
   Q_OBJECT
 
@@ -32,6 +32,8 @@ public:
   // was acknowledged. A window exposed again meanwhile draws once more and is waited for again.
   bool settle(std::chrono::milliseconds wait = answerWait);
   bool settling() const { return engaged_; }
+  // How long the windows outlive the last answer (FrameHold::releaseWait).
+  void setReleaseWait(std::chrono::milliseconds wait) { releaseWait_ = wait; }
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -41,6 +43,7 @@ private:
   bool held(QObject *window) const;
 
   bool engaged_ = false;
+  std::chrono::milliseconds releaseWait_ = FrameHold::releaseWait;
   QList<FrameHold *> holds_; // one for each window shown when the wait began, during the wait
   QPointer<QEventLoop> loop_;
 };

@@ -1,5 +1,6 @@
 #include "QuorvaneApp/recording/RecordingWindows.h"
 #include "QuorvaneApp/shared/QuietHides.h"
+#include "QuorvaneApp/shared/WindowActivation.h"
 
 #include "QuorvaneApp/recording/RecorderOptionsModel.h"
 #include "QuorvaneApp/recording/RegionPicker.h"
@@ -93,7 +94,7 @@ void RecordingWindows::showOptions() {
   optionsModel_->reload();
   QuietHides::instance().show(options_);
   options_->raise();
-  options_->requestActivate();
+  WindowActivation::request(options_);
 }
 
 void RecordingWindows::hideOptions() {
@@ -158,7 +159,7 @@ bool RecordingWindows::showRegionPicker(quint32 displayID, Picked picked) {
           picker_->setGeometry(screen->geometry());
           picker_->show();
           picker_->raise();
-          picker_->requestActivate();
+          WindowActivation::request(picker_);
           picker_->setKeyboardGrabEnabled(true);
         });
   });

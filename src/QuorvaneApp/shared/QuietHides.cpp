@@ -26,7 +26,7 @@ void QuietHides::leaveToQuit(QObject *quit) {
 
 QuietHides::QuietHides(QObject *parent)
     : QObject(parent), wayland_(QGuiApplication::platformName() == QLatin1String("wayland")),
-      wait_(FrameHold::answerWait) {
+      wait_(FrameHold::answerWait), releaseWait_(FrameHold::releaseWait) {
   if (wayland_)
     qApp->installEventFilter(this);
 }
@@ -96,6 +96,17 @@ void QuietHides::finish(const QWindow *key, const FrameHold *hold) {
   auto found = pending_.find(key);
   if (found == pending_.end() || found->second.hold.get() != hold)
     return;
+  // The client's frame thread still holds a window just answered, and a close destroys it: the
+  // close waits until the thread let go.
+  if (Pending &waiting = found->second;
+      waiting.close && waiting.hold->answered() && !waiting.released) {
+    if (!waiting.releasing) {
+      waiting.releasing = true;
+      QTimer::singleShot(releaseWait_, waiting.hold.get(),
+                         [this, key, hold] { release(key, hold); });
+    }
+    return;
+  }
   Pending entry = std::move(found->second);
   pending_.erase(found);
   const QPointer<QWindow> window = entry.hold->window();
@@ -118,8 +129,17 @@ void QuietHides::finish(const QWindow *key, const FrameHold *hold) {
     return;
   if (window->isVisible())
     window->requestUpdate(); // it refused to close: it draws again
+  // Hidden, it lives on safely; deleted, once the frame thread let go of it.
   if (entry.remove)
-    window->deleteLater();
+    QTimer::singleShot(releaseWait_, window.data(), &QObject::deleteLater);
+}
+
+void QuietHides::release(const QWindow *key, const FrameHold *hold) {
+  auto found = pending_.find(key);
+  if (found == pending_.end() || found->second.hold.get() != hold)
+    return;
+  found->second.released = true;
+  finish(key, hold);
 }
 
 bool QuietHides::eventFilter(QObject *watched, QEvent *event) {

@@ -1,8 +1,10 @@
 // The app's windows hidden and closed many times over while they draw, as a native Wayland
 // client on a headless Wayland desktop (tests/support/session --wayland). The suite runs with
 // tests/support/wayland-late-destroy.c preloaded: the client's own thread releases a frame's
-// answer late, so a window hidden as its frame is being answered meets that thread nearly every
-// time; the process must live through every hide.
+// answer late, and lets go of the window late after it, so a window hidden or destroyed as its
+// frame is being answered meets that thread nearly every time; the process must live through
+// every hide. A window freed under that thread does not always crash it: Qt then says so in
+// its warnings about the window's frame wait, which no test may see.
 #include "QuorvaneApp/app/LastFrames.h"
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/services/AppServices.h"
@@ -25,12 +27,38 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace quorvane::test {
 namespace {
 
 class SilentTray : public TrayIcon {
 public:
   QRect geometry() const override { return {}; }
+};
+
+// Counts what Qt says (from any thread) when the frame thread meets a window freed under it: its
+// frame wait's mutex, gone.
+class FreedWindowWarnings {
+public:
+  FreedWindowWarnings() {
+    count_ = 0;
+    previous_ = qInstallMessageHandler(&FreedWindowWarnings::handle);
+  }
+  ~FreedWindowWarnings() { qInstallMessageHandler(previous_); }
+  int count() const { return count_; }
+
+private:
+  static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+    if (text.contains(QLatin1String("QWaitCondition::wakeAll()")) ||
+        text.contains(QLatin1String("destroying locked mutex")))
+      ++count_;
+    if (previous_)
+      previous_(type, context, text);
+  }
+
+  static inline std::atomic<int> count_{0};
+  static inline QtMessageHandler previous_ = nullptr;
 };
 
 class WaylandHidesSession : public StartupTest {
@@ -44,6 +72,9 @@ protected:
     engine.reset();
     lastFrames.reset();
     app.reset();
+    // What the frame thread still held is let go by now.
+    spinFor(200);
+    EXPECT_EQ(freedWindows.count(), 0) << "a window was freed under the client's frame thread";
     StartupTest::TearDown();
   }
 
@@ -93,6 +124,7 @@ protected:
     spinFor(lag);
   }
 
+  FreedWindowWarnings freedWindows;
   std::unique_ptr<QuorvaneApplication> app;
   std::unique_ptr<LastFrames> lastFrames;
   std::unique_ptr<QQmlApplicationEngine> engine;
