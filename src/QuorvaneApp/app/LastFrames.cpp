@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QSet>
 #include <QTimer>
 #include <QWindow>
 
@@ -29,12 +30,15 @@ bool LastFrames::settle(std::chrono::milliseconds wait) {
   QuietHides::leaveToQuit(this);
   // Asked before the windows' own holds: the windows not waited for draw nothing from here on.
   qApp->installEventFilter(this);
+  QSet<const FrameHold *> shown; // on screen now: the compositor answers them, if late
   for (QWindow *window : QGuiApplication::topLevelWindows()) {
     if (!window->isVisible() || !window->handle())
       continue;
     auto *hold = new FrameHold(window);
     hold->setWaitAgainOnExpose(true);
     holds_.append(hold);
+    if (window->isExposed())
+      shown.insert(hold);
   }
   if (!allAnswered()) {
     // The windows are destroyed once the last answer is releaseWait old (see FrameHold): one
@@ -53,7 +57,16 @@ bool LastFrames::settle(std::chrono::milliseconds wait) {
         if (allAnswered())
           release.start();
       });
-    QTimer::singleShot(wait + releaseWait_, &loop, &QEventLoop::quit);
+    // A window the compositor does not show may never be answered: it is given up after
+    // `wait`. One it shows is answered, later on a busy machine, and torn down unanswered it
+    // would meet that answer: it is waited for longer.
+    QTimer::singleShot(wait + releaseWait_, &loop, [this, &loop, &shown] {
+      if (std::none_of(holds_.cbegin(), holds_.cend(), [&shown](const FrameHold *hold) {
+            return !hold->answered() && shown.contains(hold);
+          }))
+        loop.quit();
+    });
+    QTimer::singleShot(std::max(wait, shownWait) + releaseWait_, &loop, &QEventLoop::quit);
     loop.exec();
     loop_.clear();
   }

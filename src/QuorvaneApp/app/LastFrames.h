@@ -23,12 +23,16 @@ class LastFrames : public QObject {
 
 public:
   static constexpr std::chrono::milliseconds answerWait = FrameHold::answerWait;
+  // How long the quit waits for a window that was on screen when it began (a busy compositor
+  // answers late, but answers).
+  static constexpr std::chrono::milliseconds shownWait{5000};
 
   explicit LastFrames(QObject *parent = nullptr);
   ~LastFrames() override;
 
   // Stops every window drawing and waits until each shown window's last frame was acknowledged,
-  // or `wait` has passed (the windows that were not are logged). Returns whether every window
+  // or `wait` has passed (shownWait for a window on screen as the wait began; the windows that
+  // were not are logged). Returns whether every window
   // was acknowledged. A window exposed again meanwhile draws once more and is waited for again.
   bool settle(std::chrono::milliseconds wait = answerWait);
   bool settling() const { return engaged_; }

@@ -15,7 +15,8 @@ class FrameHold;
 
 // Hides windows while the application runs. As a native Wayland client a window is hidden only
 // once the compositor answered the frame it had on the way (FrameHold): it stops drawing, and
-// the hide follows the answer, or the cap, without blocking the loop meanwhile. Closes (by the
+// the hide follows the answer, however late it comes (a window the compositor shows nowhere
+// waits until it is shown again), without blocking the loop meanwhile. Closes (by the
 // user, the compositor or a view) wait the same way, and a moment longer
 // (FrameHold::releaseWait), as a close destroys the window; After::Delete deletes it as long
 // after its hide. A window shown again meanwhile keeps its
@@ -44,10 +45,14 @@ public:
   void show(QWindow *window);
   bool pending(const QWindow *window) const { return pending_.count(window) > 0; }
   int pendingCount() const { return int(pending_.size()); }
-  // How long a hide waits for a compositor that does not answer.
+  // After how long a hide still waiting for its answer is logged.
   void setWait(std::chrono::milliseconds wait) { wait_ = wait; }
   // How long a window closed or deleted with its hide outlives its frame's answer.
   void setReleaseWait(std::chrono::milliseconds wait) { releaseWait_ = wait; }
+
+signals:
+  // No hide waits any more.
+  void allHidden();
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -67,6 +72,7 @@ private:
   void finish(const QWindow *window, const FrameHold *hold);
   void release(const QWindow *window, const FrameHold *hold);
   void dropAll();
+  void tellIfNoneWaits();
 
   bool wayland_ = false;
   QPointer<QObject> quit_;

@@ -9,6 +9,7 @@
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
+#include "QuorvaneApp/shared/FrameHold.h"
 #include "QuorvaneApp/shared/HoverPreviewController.h"
 #include "QuorvaneApp/shared/QuietHides.h"
 #include "QuorvaneApp/state/AppModel.h"
@@ -64,14 +65,16 @@ private:
 class WaylandHidesSession : public StartupTest {
 protected:
   void TearDown() override {
-    // Torn down as a quit does it: no window draws once their last frames were answered.
+    // Torn down as a quit does it: no window draws once their last frames were answered (the
+    // compositor of a busy machine may answer late).
     if (lastFrames)
-      lastFrames->settle();
+      lastFrames->settle(std::chrono::seconds(30));
     tray.reset();
     shell.reset();
     engine.reset();
     lastFrames.reset();
     app.reset();
+    QuietHides::instance().setWait(FrameHold::answerWait);
     // What the frame thread still held is let go by now.
     spinFor(200);
     EXPECT_EQ(freedWindows.count(), 0) << "a window was freed under the client's frame thread";
@@ -135,9 +138,12 @@ protected:
 };
 
 // The popover (closed by the controller and by its own rows), the hover preview and a viewer
-// window, each hidden just after a frame, at lags across a frame's answer.
+// window, each hidden just after a frame, at lags across a frame's answer. The hides' wait is
+// shorter than any answer here, as a busy compositor's answers may come after the real one: a
+// hide still waits for the answer.
 TEST_F(WaylandHidesSession, WindowsHiddenWhileTheirFramesAreAnsweredLeaveTheAppRunning) {
   start();
+  QuietHides::instance().setWait(std::chrono::milliseconds(1));
   constexpr int rounds = 24;
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE(round);
