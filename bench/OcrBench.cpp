@@ -486,12 +486,13 @@ int main(int argc, char **argv) {
         }
       }
     }
+    // The colour banners keep a row of their own, apart from the corpus the totals were measured
+    // on, for both recognisers.
+    const QStringList figureKeys = shot.group == QStringLiteral("colour banners")
+                                       ? QStringList{shot.kind}
+                                       : QStringList{shot.kind, allFigures};
     if (!figures.isEmpty()) {
-      // The colour banners keep a row of their own, apart from the corpus the totals were
-      // measured on.
-      const bool ownRow = shot.group == QStringLiteral("colour banners");
-      for (const QString &key :
-           ownRow ? QStringList{shot.kind} : QStringList{shot.kind, allFigures}) {
+      for (const QString &key : figureKeys) {
         figureTallies[key].figures += figures.size();
         figureTallies[key].ours += oursExact;
       }
@@ -527,7 +528,7 @@ int main(int argc, char **argv) {
     const QByteArray tsv = process.readAllStandardOutput();
     const QList<OCRBlock> words = cliWords(tsv, shot.image.size());
     if (!figures.isEmpty())
-      for (const QString &key : {shot.kind, allFigures})
+      for (const QString &key : figureKeys)
         figureTallies[key].cli += test::figuresFound(figures, cliText(tsv));
     const Score cliScore = score(truth, groups, words);
     if (shot.kind.endsWith(QStringLiteral("UI")))
