@@ -17,18 +17,38 @@ namespace quorvane::LineReader {
 
 namespace {
 
-// Quotes the recogniser sometimes reads at a word's end or start from nothing but the letter
-// beside it (small grey text, on dark screens most), and points and colons at a line's end
-// ("9:38 PM" read "9:38 PM."): their box lies within the letter's columns, where a real mark
-// stands beside its letter with columns of its own.
-bool ghostMark(const QString &character, bool lineEnd) {
-  static const QString marks = QStringLiteral("'`\"\u2018\u2019\u201C\u201D");
-  return character.size() == 1 && (marks.contains(character.front()) ||
-                                   (lineEnd && QStringLiteral(".:").contains(character.front())));
+// Marks the recogniser sometimes reads at a word's start or end from nothing but the glyph beside
+// it (small text, on dark screens most): quotes at either end, an opening parenthesis at the
+// start and a closing one at the end ("2,430" read "(2,430"), and points, commas and colons at a
+// line's end ("9:38 PM" read "9:38 PM.", "Northeast" read "Northeast."). Their box lies within
+// the glyph's columns, where a real mark stands beside its glyph with columns of its own.
+bool ghostMark(const QString &character, bool first, bool lineEnd) {
+  static const QString quotes = QStringLiteral("'`\"\u2018\u2019\u201C\u201D");
+  if (character.size() != 1)
+    return false;
+  const QChar mark = character.front();
+  if (quotes.contains(mark))
+    return true;
+  if (mark == QLatin1Char('('))
+    return first;
+  if (mark == QLatin1Char(')'))
+    return !first;
+  return !first && lineEnd && QStringLiteral(".,:").contains(mark);
 }
 
-bool ghostOf(const QRect &mark, const QRect &letter) {
-  return mark.left() >= letter.left() && mark.right() <= letter.right();
+// The glyphs such a mark is read beside: letters, figures, and the currency sign opening an
+// amount ("$67,475.85" read "\u2018$67,475.85").
+bool glyphForGhost(const QString &glyph) {
+  return glyph.front().isLetterOrNumber() || glyph.front().category() == QChar::Symbol_Currency;
+}
+
+bool ghostOf(const QString &character, const QRect &mark, const QRect &letter) {
+  if (mark.left() >= letter.left() && mark.right() <= letter.right())
+    return true;
+  // A point or comma lies low in its line; one whose box reaches above the middle of the glyph
+  // beside it is that glyph read a second time, a column or so past its end.
+  return (character == QStringLiteral(".") || character == QStringLiteral(",")) &&
+         mark.top() < letter.center().y();
 }
 
 // Where the recogniser's image lies in the prepared grey image: its origin there and how many of
@@ -80,14 +100,14 @@ QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
   std::vector<bool> dropped(symbols.size(), false);
   for (std::size_t i = 0; i < symbols.size(); ++i) {
     const Character &c = symbols[i];
-    if (!ghostMark(c.text, i + 1 == symbols.size()))
-      continue;
     const bool first = i + 1 < symbols.size() && symbols[i + 1].word == c.word &&
                        (i == 0 || symbols[i - 1].word != c.word);
+    if (!ghostMark(c.text, first, i + 1 == symbols.size()))
+      continue;
     const bool last = i > 0 && symbols[i - 1].word == c.word &&
                       (i + 1 == symbols.size() || symbols[i + 1].word != c.word);
     const Character *letter = first ? &symbols[i + 1] : last ? &symbols[i - 1] : nullptr;
-    if (!letter || !letter->text.front().isLetterOrNumber() || !ghostOf(c.box, letter->box))
+    if (!letter || !glyphForGhost(letter->text) || !ghostOf(c.text, c.box, letter->box))
       continue;
     dropped[i] = true;
     auto &ends = ghosts[c.word];
@@ -95,6 +115,36 @@ QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
     if (first)
       symbols[i + 1].startsWord = c.startsWord;
   }
+  // Letters read a second time from a sliver of the glyph beside them inside a word ("$6.8M" read
+  // "$6.8iM", its "i" the top of the "M"'s stem): a letter between two glyphs of its word whose box
+  // lies within the columns of one of them and stands less than a third of its height. Per word,
+  // the letters' places in its text.
+  QHash<int, QList<qsizetype>> slivers;
+  for (std::size_t i = 1, offset = 0; i + 1 < symbols.size(); ++i) {
+    const Character &c = symbols[i];
+    offset = symbols[i - 1].word == c.word ? offset + symbols[i - 1].text.size() : 0;
+    if (dropped[i] || symbols[i - 1].word != c.word || symbols[i + 1].word != c.word ||
+        c.text.size() != 1 || !c.text.front().isLetter())
+      continue;
+    for (const Character *beside : {&symbols[i - 1], &symbols[i + 1]})
+      if (c.box.left() >= beside->box.left() && c.box.right() <= beside->box.right() &&
+          c.box.height() * 3 < beside->box.height()) {
+        dropped[i] = true;
+        slivers[c.word].prepend(static_cast<qsizetype>(offset));
+        break;
+      }
+  }
+  // The word's text without them, where it is its characters' texts.
+  const auto withoutSlivers = [&](int word, QString &text) {
+    QString characters;
+    for (const Character &c : symbols)
+      if (c.word == word)
+        characters += c.text;
+    if (characters != text)
+      return;
+    for (const qsizetype at : slivers.value(word)) // last first
+      text.remove(at, 1);
+  };
   QList<ScreenTextImage::Word> words;
   if (it) {
     it->Begin();
@@ -102,11 +152,19 @@ QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
     do {
       std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_WORD));
       QString text = utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
-      const auto ends = ghosts.value(word++);
+      const auto ends = ghosts.value(word);
       int left = 0, top = 0, right = 0, bottom = 0;
-      if (text.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
+      if (text.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) {
+        ++word;
         continue;
+      }
       const qsizetype at = words.size();
+      if (slivers.contains(word)) {
+        if (at < tokens.size() && tokens[at] == text)
+          withoutSlivers(word, tokens[at]);
+        withoutSlivers(word, text);
+      }
+      ++word;
       if (ends.second && text.size() > 1)
         text.chop(1);
       if (ends.first && text.size() > 1)
@@ -132,7 +190,7 @@ QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
     return monospaced;
   const QString cleaned = tokens.join(QLatin1Char(' '));
   if (words.size() != tokens.size())
-    return ghosts.isEmpty() ? text : cleaned;
+    return ghosts.isEmpty() && slivers.isEmpty() ? text : cleaned;
 
   for (qsizetype i = 0; i < words.size(); ++i) {
     if (words[i].text != tokens[i] || (i > 0 && words[i].box.left() < words[i - 1].box.left()))
@@ -241,6 +299,12 @@ void spreadSeparators(tesseract::TessBaseAPI &api, const QImage &gray, const QRe
     reading = spread;
 }
 
+// Two characters that are one letter, capital and small, either way round ("Cc", "sS").
+bool oneLetterInBothCases(const QString &text) {
+  return text.size() == 2 && text[0].isLetter() && text[0] != text[1] &&
+         text[0].toLower() == text[1].toLower();
+}
+
 // How much a short small line is enlarged to be read again: to 24 pixels high at least.
 int shortLineScale(const QRect &line) {
   return std::max(2, (23 + line.height()) / std::max(1, line.height()));
@@ -309,9 +373,13 @@ std::optional<OCRBlock> read(tesseract::TessBaseAPI &api, const QImage &gray, co
     if (Reading larger = readBand(api, gray, line, padded, raw, 2);
         ScreenTextImage::onlyFiguresFor(reading.text, larger.text))
       reading = larger;
-  } else if (raw && ScreenTextImage::separatorLost(reading.text)) {
-    // A tall line read as one band of pixels lost a figure's point ("34.1%" read "341%"):
-    // Tesseract's own line box holds the glyphs closer, and read it.
+  } else if (raw && (ScreenTextImage::separatorLost(reading.text) ||
+                     (reading.confidence < kDoubtfulConfidence &&
+                      ScreenTextImage::figureMarksMissing(gray, line, reading.text)))) {
+    // A tall line read as one band of pixels lost a figure's point ("34.1%" read "341%"), or
+    // read it doubtfully with fewer marks than its ink shows (a comma and the "1" after it read
+    // as one "7": "7,177" read "777"): Tesseract's own line box holds the glyphs closer, and
+    // read it.
     Reading found = readBand(api, gray, line, padded, false, 1);
     if (!found.text.isEmpty() && !ScreenTextImage::separatorLost(found.text) &&
         ScreenTextImage::lowMarkCharacters(found.text) >
@@ -321,6 +389,11 @@ std::optional<OCRBlock> read(tesseract::TessBaseAPI &api, const QImage &gray, co
   }
   if (raw)
     spreadSeparators(api, gray, line, padded, raw, 1, reading);
+  // A lone letter whose capital and small forms share their shape ("C", "S", "W") gives the
+  // recogniser no other letter to size it by, and it read both ("C" read "Cc"): one glyph is one
+  // letter, the capital, as a column's head or an initial stands.
+  if (oneLetterInBothCases(reading.text) && ScreenTextImage::tallPieces(gray, line) == 1)
+    reading.text = reading.text.left(1).toUpper();
   const QString &text = reading.text;
   if (text.isEmpty() || unsupported(text, line, reading.confidence))
     return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -334,8 +335,13 @@ QList<QRect> inkPieces(const QImage &gray, const QRect &area, const Options &opt
 namespace {
 
 bool lowMark(const QRect &piece, int height) {
-  return piece.height() * 3 <= height && piece.width() * 2 <= height &&
-         piece.center().y() * 20 >= height * 7;
+  // (The comma of a bold figure reaches below its baseline, to two fifths of the line's height.)
+  if (piece.height() * 5 > height * 2 || piece.center().y() * 20 < height * 7)
+    return false;
+  // Points, commas and the dots of colons; minus signs and dashes lie flat, up to the line's
+  // height wide (a minus sign before a small figure is wider than half its height).
+  return piece.width() * 2 <= height ||
+         (piece.width() >= piece.height() * 2 && piece.width() <= height);
 }
 
 } // namespace
@@ -407,15 +413,22 @@ bool figureStartMisread(const QString &text) {
 }
 
 bool onlyFiguresFor(const QString &text, const QString &larger) {
-  if (larger.size() != text.size() || larger == text)
+  if (larger == text)
     return false;
   std::vector<bool> misread(static_cast<std::size_t>(text.size()), false);
   for (auto it = misreadFigure().globalMatch(text); it.hasNext();)
     misread[static_cast<std::size_t>(it.next().capturedStart())] = true;
-  for (qsizetype i = 0; i < text.size(); ++i)
-    if (larger[i] != text[i] && !(misread[static_cast<std::size_t>(i)] && larger[i].isDigit()))
-      return false;
-  return true;
+  // Each such capital stands as a figure in `larger`, or is gone: read from no glyph of the
+  // figure (a cell's rim read "A" before "474").
+  const std::function<bool(qsizetype, qsizetype)> matches = [&](qsizetype i, qsizetype j) {
+    if (i == text.size())
+      return j == larger.size();
+    if (misread[static_cast<std::size_t>(i)])
+      return (j < larger.size() && larger[j].isDigit() && matches(i + 1, j + 1)) ||
+             matches(i + 1, j);
+    return j < larger.size() && larger[j] == text[i] && matches(i + 1, j + 1);
+  };
+  return matches(0, 0);
 }
 
 bool marksMissing(const QImage &gray, const QRect &line, const QString &text,
