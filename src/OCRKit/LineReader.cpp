@@ -42,14 +42,27 @@ bool glyphForGhost(const QString &glyph) {
   return glyph.front().isLetterOrNumber() || glyph.front().category() == QChar::Symbol_Currency;
 }
 
-bool ghostOf(const QString &character, const QRect &mark, const QRect &letter) {
-  if (mark.left() >= letter.left() && mark.right() <= letter.right())
-    return true;
-  // A point or comma lies low in its line; one whose box reaches above the middle of the glyph
-  // beside it is that glyph read a second time, a column or so past its end.
-  return (character == QStringLiteral(".") || character == QStringLiteral(",")) &&
-         mark.top() < letter.center().y();
+bool ghostOf(const QRect &mark, const QRect &letter) {
+  return mark.left() >= letter.left() && mark.right() <= letter.right();
 }
+
+// A point or comma read at a line's end whose box reaches above the middle of the glyph beside
+// it, as a point's or comma's ink does not, with no mark of ink of its own under it: the glyph
+// read a second time ("Northeast" read "Northeast.", its box a column past the "t"'s).
+bool inklessPoint(const QRect &mark, const QRect &letter, const QList<QRect> &marks) {
+  return mark.top() < letter.center().y() &&
+         std::none_of(marks.begin(), marks.end(), [&](const QRect &ink) {
+           return ink.left() <= mark.right() + 1 && ink.right() >= mark.left() - 1;
+         });
+}
+
+// Below this mean confidence (0-100) a line's reading must also look like text to be kept.
+constexpr int kDoubtfulConfidence = 75;
+// Text sets its characters closely: on the screens measured, a line's width per character read was
+// 0.45-0.6 of its height, 0.7 for headings and names and up to 0.97 for a short bold header
+// ("Name"); what the recogniser makes of icons and drawings gives a character or two per shape,
+// 1.04-1.6 of the line's height.
+constexpr double kMostWidthPerCharacter = 1.0;
 
 // Where the recogniser's image lies in the prepared grey image: its origin there and how many of
 // its pixels make one of the grey image's, each way.
@@ -95,7 +108,11 @@ QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
                          it->IsAtBeginningOf(tesseract::RIL_WORD)});
     } while (it->Next(tesseract::RIL_SYMBOL));
   }
-  // Ghost marks at the ends of words: per word, whether its first or last character goes.
+  // Ghost marks at the ends of words: per word, whether its first or last character goes. (A
+  // point read from the glyph beside it, with a box reaching that high, came with doubtful
+  // readings of a cell's lone word; at the end of a sentence a real point may touch its letter
+  // and get such a box.)
+  const bool doubtful = api.MeanTextConf() < kDoubtfulConfidence && tokens.size() == 1;
   QHash<int, std::pair<bool, bool>> ghosts;
   std::vector<bool> dropped(symbols.size(), false);
   for (std::size_t i = 0; i < symbols.size(); ++i) {
@@ -107,7 +124,11 @@ QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
     const bool last = i > 0 && symbols[i - 1].word == c.word &&
                       (i + 1 == symbols.size() || symbols[i + 1].word != c.word);
     const Character *letter = first ? &symbols[i + 1] : last ? &symbols[i - 1] : nullptr;
-    if (!letter || !glyphForGhost(letter->text) || !ghostOf(c.text, c.box, letter->box))
+    const bool point = c.text == QStringLiteral(".") || c.text == QStringLiteral(",");
+    if (!letter || !glyphForGhost(letter->text) ||
+        !(ghostOf(c.box, letter->box) ||
+          (point && doubtful &&
+           inklessPoint(c.box, letter->box, ScreenTextImage::lowMarkBoxes(gray, line)))))
       continue;
     dropped[i] = true;
     auto &ends = ghosts[c.word];
@@ -115,36 +136,6 @@ QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
     if (first)
       symbols[i + 1].startsWord = c.startsWord;
   }
-  // Letters read a second time from a sliver of the glyph beside them inside a word ("$6.8M" read
-  // "$6.8iM", its "i" the top of the "M"'s stem): a letter between two glyphs of its word whose box
-  // lies within the columns of one of them and stands less than a third of its height. Per word,
-  // the letters' places in its text.
-  QHash<int, QList<qsizetype>> slivers;
-  for (std::size_t i = 1, offset = 0; i + 1 < symbols.size(); ++i) {
-    const Character &c = symbols[i];
-    offset = symbols[i - 1].word == c.word ? offset + symbols[i - 1].text.size() : 0;
-    if (dropped[i] || symbols[i - 1].word != c.word || symbols[i + 1].word != c.word ||
-        c.text.size() != 1 || !c.text.front().isLetter())
-      continue;
-    for (const Character *beside : {&symbols[i - 1], &symbols[i + 1]})
-      if (c.box.left() >= beside->box.left() && c.box.right() <= beside->box.right() &&
-          c.box.height() * 3 < beside->box.height()) {
-        dropped[i] = true;
-        slivers[c.word].prepend(static_cast<qsizetype>(offset));
-        break;
-      }
-  }
-  // The word's text without them, where it is its characters' texts.
-  const auto withoutSlivers = [&](int word, QString &text) {
-    QString characters;
-    for (const Character &c : symbols)
-      if (c.word == word)
-        characters += c.text;
-    if (characters != text)
-      return;
-    for (const qsizetype at : slivers.value(word)) // last first
-      text.remove(at, 1);
-  };
   QList<ScreenTextImage::Word> words;
   if (it) {
     it->Begin();
@@ -152,19 +143,11 @@ QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
     do {
       std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_WORD));
       QString text = utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
-      const auto ends = ghosts.value(word);
+      const auto ends = ghosts.value(word++);
       int left = 0, top = 0, right = 0, bottom = 0;
-      if (text.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) {
-        ++word;
+      if (text.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
         continue;
-      }
       const qsizetype at = words.size();
-      if (slivers.contains(word)) {
-        if (at < tokens.size() && tokens[at] == text)
-          withoutSlivers(word, tokens[at]);
-        withoutSlivers(word, text);
-      }
-      ++word;
       if (ends.second && text.size() > 1)
         text.chop(1);
       if (ends.first && text.size() > 1)
@@ -190,7 +173,7 @@ QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
     return monospaced;
   const QString cleaned = tokens.join(QLatin1Char(' '));
   if (words.size() != tokens.size())
-    return ghosts.isEmpty() && slivers.isEmpty() ? text : cleaned;
+    return ghosts.isEmpty() ? text : cleaned;
 
   for (qsizetype i = 0; i < words.size(); ++i) {
     if (words[i].text != tokens[i] || (i > 0 && words[i].box.left() < words[i - 1].box.left()))
@@ -198,14 +181,6 @@ QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
   }
   return ScreenTextImage::joinWords(gray, line, words);
 }
-
-// Below this mean confidence (0-100) a line's reading must also look like text to be kept.
-constexpr int kDoubtfulConfidence = 75;
-// Text sets its characters closely: on the screens measured, a line's width per character read was
-// 0.45-0.6 of its height, 0.7 for headings and names and up to 0.97 for a short bold header
-// ("Name"); what the recogniser makes of icons and drawings gives a character or two per shape,
-// 1.04-1.6 of the line's height.
-constexpr double kMostWidthPerCharacter = 1.0;
 
 // A doubtful reading with far fewer characters than the line's ink could hold is not text.
 bool unsupported(const QString &text, const QRect &line, int confidence) {

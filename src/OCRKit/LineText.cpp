@@ -335,25 +335,35 @@ QList<QRect> inkPieces(const QImage &gray, const QRect &area, const Options &opt
 namespace {
 
 bool lowMark(const QRect &piece, int height) {
-  // (The comma of a bold figure reaches below its baseline, to two fifths of the line's height.)
-  if (piece.height() * 5 > height * 2 || piece.center().y() * 20 < height * 7)
+  if (piece.center().y() * 20 < height * 7)
     return false;
-  // Points, commas and the dots of colons; minus signs and dashes lie flat, up to the line's
-  // height wide (a minus sign before a small figure is wider than half its height).
-  return piece.width() * 2 <= height ||
-         (piece.width() >= piece.height() * 2 && piece.width() <= height);
+  // Points, commas and the dots of colons, up to a third of the line's height; a bold figure's
+  // comma reaches below the baseline, to two fifths, and is narrow.
+  if (piece.height() * 3 <= height
+          ? piece.width() * 2 <= height
+          : piece.height() * 5 <= height * 2 && piece.width() * 4 <= height)
+    return true;
+  // Minus signs and dashes lie flat, up to the line's height wide (a minus sign before a small
+  // figure is wider than half its height).
+  return piece.height() * 3 <= height && piece.width() >= piece.height() * 2 &&
+         piece.width() <= height;
 }
 
 } // namespace
 
-int lowMarks(const QImage &gray, const QRect &line, const Options &options) {
+QList<QRect> lowMarkBoxes(const QImage &gray, const QRect &line, const Options &options) {
   const QRect area = line.intersected(gray.rect());
+  QList<QRect> marks;
   if (area.isEmpty())
-    return 0;
-  int marks = 0;
+    return marks;
   for (const QRect &piece : inkPieces(gray, area, options))
-    marks += lowMark(piece, area.height()) ? 1 : 0;
+    if (lowMark(piece, area.height()))
+      marks.append(piece.translated(area.topLeft()));
   return marks;
+}
+
+int lowMarks(const QImage &gray, const QRect &line, const Options &options) {
+  return static_cast<int>(lowMarkBoxes(gray, line, options).size());
 }
 
 QImage spreadMarks(const QImage &band, const QRect &line, int gap, const Options &options) {

@@ -32,9 +32,12 @@ QString monospacedText(const QImage &gray, const QRect &line, const QList<Word> 
                        const Options &options = {});
 
 // The small marks of ink in the lower two thirds of a line, as points, commas, minus signs and the
-// lower dots of colons make them: pieces no taller than two fifths of the line and no wider than
-// half its height, or flat ones up to its height wide (minus signs and dashes).
+// lower dots of colons make them: pieces no taller than a third of the line and no wider than
+// half its height (a bold figure's narrow comma up to two fifths), or flat ones up to its height
+// wide (minus signs and dashes).
 int lowMarks(const QImage &gray, const QRect &line, const Options &options = {});
+// Their boxes, in the image's pixels.
+QList<QRect> lowMarkBoxes(const QImage &gray, const QRect &line, const Options &options = {});
 
 // The pieces of ink at least half as tall as a line: its glyphs, but for touching ones.
 int tallPieces(const QImage &gray, const QRect &line, const Options &options = {});

@@ -256,8 +256,8 @@ TEST_F(OCREngineLargeText, EveryWordOfTablesInvoicesAndCardsStandsAsDrawn) {
   // ("NVOICE", "Margir"), a cell's rim read before a figure ("A474"), a minus sign wider than
   // half its line's height not looked for ("-27.0%" read "27.0%"), a bold comma and "1" read as
   // one "7" ("7,177" read "777"), and a huge figure's first glyph lost by the coarsest copy
-  // ("281,114" read "81,114"). Every word of each page (of the 2x spreadsheet, its column heads)
-  // stands in the text exactly as drawn.
+  // ("281,114" read "81,114"). Every word of each page (of the 2x spreadsheet its column heads,
+  // of the 2x invoice its number) stands in the text exactly as drawn.
   struct Case {
     test::TextPage page;
     std::function<bool(const test::PageLine &)> chosen;
