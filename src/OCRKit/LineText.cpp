@@ -443,7 +443,15 @@ bool onlyFiguresFor(const QString &text, const QString &larger) {
 
 bool marksMissing(const QImage &gray, const QRect &line, const QString &text,
                   const Options &options) {
-  return separatorLost(text) || lowMarks(gray, line, options) > lowMarkCharacters(text);
+  if (separatorLost(text))
+    return true;
+  // A flat mark wider than half the line's height counts beside figures only (a minus sign):
+  // the dashes and equals signs of code were read again for nothing.
+  const bool figures = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+  int marks = 0;
+  for (const QRect &mark : lowMarkBoxes(gray, line, options))
+    marks += figures || mark.width() * 2 <= line.height() ? 1 : 0;
+  return marks > lowMarkCharacters(text);
 }
 
 bool figureMarksMissing(const QImage &gray, const QRect &line, const QString &text,
