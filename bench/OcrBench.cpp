@@ -6,6 +6,7 @@
 #include "OCRKit/OCREngine.h"
 #include "OCRKit/ScreenTextImage.h"
 
+#include "OcrColourBanners.h"
 #include "OcrScreens.h"
 
 #include <QDir>
@@ -392,6 +393,7 @@ int main(int argc, char **argv) {
   shots += largeTextScreens();
   shots += heldOutLargeTextScreens();
   shots += colourBannerScreens();
+  shots += heldOutColourBannerScreens();
   shots.removeIf([&](const Screenshot &shot) { return !shot.name.contains(only); });
 
   // Warm the engine once, as a long-running worker thread would be.
@@ -487,8 +489,8 @@ int main(int argc, char **argv) {
       }
     }
     // The colour banners keep a row of their own, apart from the corpus the totals were measured
-    // on, for both recognisers.
-    const QStringList figureKeys = shot.group == QStringLiteral("colour banners")
+    // on, for the command's figures as for ours.
+    const QStringList figureKeys = shot.group.endsWith(QStringLiteral("colour banners"))
                                        ? QStringList{shot.kind}
                                        : QStringList{shot.kind, allFigures};
     if (!figures.isEmpty()) {

@@ -282,6 +282,16 @@ QString joinWords(const QImage &gray, const QRect &line, const QList<Word> &word
     std::nth_element(widths.begin(), middle, widths.end());
     usual = *middle;
   }
+  // Where every other gap fills the whole stretch looked at, they part menu items or columns,
+  // not words: a space beside them is no narrower than a space should be ("Cart (2)" in a row of
+  // links).
+  const int wide = area.height() * 4 / 5 - 1;
+  const auto items = [&](qsizetype at) {
+    for (qsizetype g = 0; g < static_cast<qsizetype>(gaps.size()); ++g)
+      if (g != at && gaps[static_cast<std::size_t>(g)].empty < wide)
+        return false;
+    return gaps.size() > 1;
+  };
   static const QString tight = QStringLiteral(".(");
   QString text = words.first().text;
   for (qsizetype i = 1; i < words.size(); ++i) {
@@ -294,7 +304,7 @@ QString joinWords(const QImage &gray, const QRect &line, const QList<Word> &word
       // The recogniser read the underscore as a space.
       if (!text.endsWith(QLatin1Char('_')) && !next.startsWith(QLatin1Char('_')))
         text += QLatin1Char('_');
-    } else if (gap.empty > 0 && gap.empty * 10 < usual * 6 && !next.isEmpty() &&
+    } else if (gap.empty > 0 && gap.empty * 10 < usual * 6 && !items(i - 1) && !next.isEmpty() &&
                (tight.contains(next.front()) || (!text.isEmpty() && tight.contains(text.back())))) {
       // A space the ink does not show, next to a point or a parenthesis: monospaced text leaves
       // wide margins around them, which the recogniser takes for spaces.

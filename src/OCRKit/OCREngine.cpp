@@ -2,6 +2,7 @@
 
 #include "LineReader.h"
 #include "OCRError.h"
+#include "ReadStop.h"
 #include "ScreenTextImage.h"
 #include "SerialOpenMp.h"
 
@@ -300,7 +301,8 @@ std::vector<qsizetype> costliestFirst(const QList<LineJob> &jobs) {
 struct LineWork {
   const QByteArray &languages;
   const QList<LineJob> &jobs;
-  std::vector<qsizetype> order; // line indices, costliest first
+  const std::atomic<bool> *stop; // the asking thread's (ReadStop)
+  std::vector<qsizetype> order;  // line indices, costliest first
   std::vector<std::optional<OCRBlock>> blocks;
   std::atomic<qsizetype> next{0};
   std::mutex failureLock;
@@ -311,6 +313,8 @@ struct LineWork {
     try {
       tesseract::TessBaseAPI &api = engineFor(languages);
       for (qsizetype taken = next++; taken < jobs.size(); taken = next++) {
+        if (ReadStop::requested(stop))
+          throw ReadStopped();
         const qsizetype i = order[static_cast<std::size_t>(taken)];
         blocks[static_cast<std::size_t>(i)] = LineReader::read(api, *jobs[i].gray, jobs[i].line);
       }
@@ -341,7 +345,7 @@ OCROutput recognizeImage(const QImage &image, const QStringList &languages,
     for (const QRect &line : level.lines)
       jobs.append({&level.gray, line});
   if (!jobs.isEmpty()) {
-    LineWork work{languageCodes, jobs, {}, {}, {}, {}, {}};
+    LineWork work{languageCodes, jobs, ReadStop::current(), {}, {}, {}, {}, {}};
     work.order = costliestFirst(jobs);
     work.blocks.resize(static_cast<std::size_t>(jobs.size()));
     // A helper is worth its start only with a few lines of its own to read.
