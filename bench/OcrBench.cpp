@@ -295,6 +295,17 @@ QString whereLost(const TruthLine &line, const ScreenTextImage::Prepared &prepar
   return QStringLiteral("reading");
 }
 
+// Where a word of a truth line not read on it went: into a longer token of the line's reading
+// (joined to a rule, a mark or the next cell), or misread; lines lost whole or cut say so first.
+QString whereWordLost(const QString &word, const QString &read, const QString &lineLoss) {
+  if (lineLoss != QStringLiteral("reading"))
+    return lineLoss;
+  for (const QString &token : read.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    if (token != word && token.contains(word))
+      return QStringLiteral("joined");
+  return QStringLiteral("misread");
+}
+
 // Same conditions for both recognisers: one CPU, OpenMP limited to one thread. The OpenMP
 // runtime reads its limit when it loads, so the program starts itself again with it set.
 void pinToOneCore(char **argv) {
@@ -391,6 +402,8 @@ int main(int argc, char **argv) {
   std::map<QString, Figures> ours, cli, oursByKind, cliByKind;
   std::map<QString, FigureTally> figureTallies;
   std::map<QString, int> losses;
+  // Words of the large-text pages not read on their line, by kind and where they went.
+  std::map<QString, std::map<QString, int>> wordLosses;
   for (Screenshot &shot : shots) {
     const QString path = folder.filePath(shot.name + QStringLiteral(".png"));
     shot.image.save(path);
@@ -448,6 +461,33 @@ int main(int argc, char **argv) {
     const int oursExact = test::figuresFound(figures, output.rawText);
     const bool heldOut = shot.kind.startsWith(QStringLiteral("new "));
     const QString allFigures = heldOut ? QStringLiteral("new all") : QStringLiteral("all");
+    if (shot.name.startsWith(QStringLiteral("large-")) ||
+        shot.name.startsWith(QStringLiteral("new-large-"))) {
+      const ScreenTextImage::Prepared prepared = ScreenTextImage::prepare(shot.image);
+      for (const TruthLine &line : shot.truth) {
+        const QString read = textOnLine(line, shot.image, output.blocks);
+        QHash<QString, int> readWords;
+        for (const QString &word : wordsOf(read))
+          ++readWords[word];
+        QString lineLoss;
+        for (const QString &word : wordsOf(line.text)) {
+          if (readWords.value(word) > 0) {
+            --readWords[word];
+            continue;
+          }
+          if (lineLoss.isEmpty())
+            lineLoss = whereLost(line, prepared);
+          const QString where = whereWordLost(word, read, lineLoss);
+          ++wordLosses[shot.kind][where];
+          if (verbose)
+            std::printf("word lost (%s) %s: \"%s\" of \"%s\" read \"%s\" (%.0f px high, at "
+                        "%.0f,%.0f)\n",
+                        qPrintable(where), qPrintable(shot.name), qPrintable(word),
+                        qPrintable(line.text), qPrintable(read), line.rect.height(), line.rect.x(),
+                        line.rect.y());
+        }
+      }
+    }
     // The colour banners keep a row of their own, apart from the corpus the totals were measured
     // on, for the command's figures as for ours.
     const QStringList figureKeys = shot.group.endsWith(QStringLiteral("colour banners"))
@@ -554,6 +594,15 @@ int main(int argc, char **argv) {
     for (const auto &[where, count] : losses)
       std::printf(" %s %d;", qPrintable(where), count);
     std::printf("\n");
+  }
+  if (!wordLosses.empty()) {
+    std::printf("\nwords of the large-text pages not read on their line, by where they went\n");
+    for (const auto &[kind, wheres] : wordLosses) {
+      std::printf("words lost %-17s", qPrintable(kind));
+      for (const auto &[where, count] : wheres)
+        std::printf(" %s %d;", qPrintable(where), count);
+      std::printf("\n");
+    }
   }
   const auto photo = oursByKind.find(QStringLiteral("photo"));
   const auto blank = oursByKind.find(QStringLiteral("blank"));

@@ -17,19 +17,52 @@ namespace quorvane::LineReader {
 
 namespace {
 
-// Quotes the recogniser sometimes reads at a word's end or start from nothing but the letter
-// beside it (small grey text, on dark screens most), and points and colons at a line's end
-// ("9:38 PM" read "9:38 PM."): their box lies within the letter's columns, where a real mark
-// stands beside its letter with columns of its own.
-bool ghostMark(const QString &character, bool lineEnd) {
-  static const QString marks = QStringLiteral("'`\"\u2018\u2019\u201C\u201D");
-  return character.size() == 1 && (marks.contains(character.front()) ||
-                                   (lineEnd && QStringLiteral(".:").contains(character.front())));
+// Marks the recogniser sometimes reads at a word's start or end from nothing but the glyph beside
+// it (small text, on dark screens most): quotes at either end, an opening parenthesis at the
+// start and a closing one at the end ("2,430" read "(2,430"), and points, commas and colons at a
+// line's end ("9:38 PM" read "9:38 PM.", "Northeast" read "Northeast."). Their box lies within
+// the glyph's columns, where a real mark stands beside its glyph with columns of its own.
+bool ghostMark(const QString &character, bool first, bool lineEnd) {
+  static const QString quotes = QStringLiteral("'`\"\u2018\u2019\u201C\u201D");
+  if (character.size() != 1)
+    return false;
+  const QChar mark = character.front();
+  if (quotes.contains(mark))
+    return true;
+  if (mark == QLatin1Char('('))
+    return first;
+  if (mark == QLatin1Char(')'))
+    return !first;
+  return !first && lineEnd && QStringLiteral(".,:").contains(mark);
+}
+
+// The glyphs such a mark is read beside: letters, figures, and the currency sign opening an
+// amount ("$67,475.85" read "\u2018$67,475.85").
+bool glyphForGhost(const QString &glyph) {
+  return glyph.front().isLetterOrNumber() || glyph.front().category() == QChar::Symbol_Currency;
 }
 
 bool ghostOf(const QRect &mark, const QRect &letter) {
   return mark.left() >= letter.left() && mark.right() <= letter.right();
 }
+
+// A point or comma read at a line's end whose box reaches above the middle of the glyph beside
+// it, as a point's or comma's ink does not, with no mark of ink of its own under it: the glyph
+// read a second time ("Northeast" read "Northeast.", its box a column past the "t"'s).
+bool inklessPoint(const QRect &mark, const QRect &letter, const QList<QRect> &marks) {
+  return mark.top() < letter.center().y() &&
+         std::none_of(marks.begin(), marks.end(), [&](const QRect &ink) {
+           return ink.left() <= mark.right() + 1 && ink.right() >= mark.left() - 1;
+         });
+}
+
+// Below this mean confidence (0-100) a line's reading must also look like text to be kept.
+constexpr int kDoubtfulConfidence = 75;
+// Text sets its characters closely: on the screens measured, a line's width per character read was
+// 0.45-0.6 of its height, 0.7 for headings and names and up to 0.97 for a short bold header
+// ("Name"); what the recogniser makes of icons and drawings gives a character or two per shape,
+// 1.04-1.6 of the line's height.
+constexpr double kMostWidthPerCharacter = 1.0;
 
 // Where the recogniser's image lies in the prepared grey image: its origin there and how many of
 // its pixels make one of the grey image's, each way.
@@ -75,19 +108,27 @@ QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
                          it->IsAtBeginningOf(tesseract::RIL_WORD)});
     } while (it->Next(tesseract::RIL_SYMBOL));
   }
-  // Ghost marks at the ends of words: per word, whether its first or last character goes.
+  // Ghost marks at the ends of words: per word, whether its first or last character goes. (A
+  // point read from the glyph beside it, with a box reaching that high, came with doubtful
+  // readings of a cell's lone word; at the end of a sentence a real point may touch its letter
+  // and get such a box.)
+  const bool doubtful = api.MeanTextConf() < kDoubtfulConfidence && tokens.size() == 1;
   QHash<int, std::pair<bool, bool>> ghosts;
   std::vector<bool> dropped(symbols.size(), false);
   for (std::size_t i = 0; i < symbols.size(); ++i) {
     const Character &c = symbols[i];
-    if (!ghostMark(c.text, i + 1 == symbols.size()))
-      continue;
     const bool first = i + 1 < symbols.size() && symbols[i + 1].word == c.word &&
                        (i == 0 || symbols[i - 1].word != c.word);
+    if (!ghostMark(c.text, first, i + 1 == symbols.size()))
+      continue;
     const bool last = i > 0 && symbols[i - 1].word == c.word &&
                       (i + 1 == symbols.size() || symbols[i + 1].word != c.word);
     const Character *letter = first ? &symbols[i + 1] : last ? &symbols[i - 1] : nullptr;
-    if (!letter || !letter->text.front().isLetterOrNumber() || !ghostOf(c.box, letter->box))
+    const bool point = c.text == QStringLiteral(".") || c.text == QStringLiteral(",");
+    if (!letter || !glyphForGhost(letter->text) ||
+        !(ghostOf(c.box, letter->box) ||
+          (point && doubtful &&
+           inklessPoint(c.box, letter->box, ScreenTextImage::lowMarkBoxes(gray, line)))))
       continue;
     dropped[i] = true;
     auto &ends = ghosts[c.word];
@@ -140,14 +181,6 @@ QString lineText(tesseract::TessBaseAPI &api, const QImage &gray, const QRect &l
   }
   return ScreenTextImage::joinWords(gray, line, words);
 }
-
-// Below this mean confidence (0-100) a line's reading must also look like text to be kept.
-constexpr int kDoubtfulConfidence = 75;
-// Text sets its characters closely: on the screens measured, a line's width per character read was
-// 0.45-0.6 of its height, 0.7 for headings and names and up to 0.97 for a short bold header
-// ("Name"); what the recogniser makes of icons and drawings gives a character or two per shape,
-// 1.04-1.6 of the line's height.
-constexpr double kMostWidthPerCharacter = 1.0;
 
 // A doubtful reading with far fewer characters than the line's ink could hold is not text.
 bool unsupported(const QString &text, const QRect &line, int confidence) {
@@ -241,6 +274,12 @@ void spreadSeparators(tesseract::TessBaseAPI &api, const QImage &gray, const QRe
     reading = spread;
 }
 
+// Two characters that are one letter, capital and small, either way round ("Cc", "sS").
+bool oneLetterInBothCases(const QString &text) {
+  return text.size() == 2 && text[0].isLetter() && text[0] != text[1] &&
+         text[0].toLower() == text[1].toLower();
+}
+
 // How much a short small line is enlarged to be read again: to 24 pixels high at least.
 int shortLineScale(const QRect &line) {
   return std::max(2, (23 + line.height()) / std::max(1, line.height()));
@@ -309,9 +348,13 @@ std::optional<OCRBlock> read(tesseract::TessBaseAPI &api, const QImage &gray, co
     if (Reading larger = readBand(api, gray, line, padded, raw, 2);
         ScreenTextImage::onlyFiguresFor(reading.text, larger.text))
       reading = larger;
-  } else if (raw && ScreenTextImage::separatorLost(reading.text)) {
-    // A tall line read as one band of pixels lost a figure's point ("34.1%" read "341%"):
-    // Tesseract's own line box holds the glyphs closer, and read it.
+  } else if (raw && (ScreenTextImage::separatorLost(reading.text) ||
+                     (reading.confidence < kDoubtfulConfidence &&
+                      ScreenTextImage::figureMarksMissing(gray, line, reading.text)))) {
+    // A tall line read as one band of pixels lost a figure's point ("34.1%" read "341%"), or
+    // read it doubtfully with fewer marks than its ink shows (a comma and the "1" after it read
+    // as one "7": "7,177" read "777"): Tesseract's own line box holds the glyphs closer, and
+    // read it.
     Reading found = readBand(api, gray, line, padded, false, 1);
     if (!found.text.isEmpty() && !ScreenTextImage::separatorLost(found.text) &&
         ScreenTextImage::lowMarkCharacters(found.text) >
@@ -321,6 +364,11 @@ std::optional<OCRBlock> read(tesseract::TessBaseAPI &api, const QImage &gray, co
   }
   if (raw)
     spreadSeparators(api, gray, line, padded, raw, 1, reading);
+  // A lone letter whose capital and small forms share their shape ("C", "S", "W") gives the
+  // recogniser no other letter to size it by, and it read both ("C" read "Cc"): one glyph is one
+  // letter, the capital, as a column's head or an initial stands.
+  if (oneLetterInBothCases(reading.text) && ScreenTextImage::tallPieces(gray, line) == 1)
+    reading.text = reading.text.left(1).toUpper();
   const QString &text = reading.text;
   if (text.isEmpty() || unsupported(text, line, reading.confidence))
     return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -344,20 +345,35 @@ QList<QRect> inkPieces(const QImage &gray, const QRect &area, const Options &opt
 namespace {
 
 bool lowMark(const QRect &piece, int height) {
-  return piece.height() * 3 <= height && piece.width() * 2 <= height &&
-         piece.center().y() * 20 >= height * 7;
+  if (piece.center().y() * 20 < height * 7)
+    return false;
+  // Points, commas and the dots of colons, up to a third of the line's height; a bold figure's
+  // comma reaches below the baseline, to two fifths, and is narrow.
+  if (piece.height() * 3 <= height
+          ? piece.width() * 2 <= height
+          : piece.height() * 5 <= height * 2 && piece.width() * 4 <= height)
+    return true;
+  // Minus signs and dashes lie flat, up to the line's height wide (a minus sign before a small
+  // figure is wider than half its height).
+  return piece.height() * 3 <= height && piece.width() >= piece.height() * 2 &&
+         piece.width() <= height;
 }
 
 } // namespace
 
-int lowMarks(const QImage &gray, const QRect &line, const Options &options) {
+QList<QRect> lowMarkBoxes(const QImage &gray, const QRect &line, const Options &options) {
   const QRect area = line.intersected(gray.rect());
+  QList<QRect> marks;
   if (area.isEmpty())
-    return 0;
-  int marks = 0;
+    return marks;
   for (const QRect &piece : inkPieces(gray, area, options))
-    marks += lowMark(piece, area.height()) ? 1 : 0;
+    if (lowMark(piece, area.height()))
+      marks.append(piece.translated(area.topLeft()));
   return marks;
+}
+
+int lowMarks(const QImage &gray, const QRect &line, const Options &options) {
+  return static_cast<int>(lowMarkBoxes(gray, line, options).size());
 }
 
 QImage spreadMarks(const QImage &band, const QRect &line, int gap, const Options &options) {
@@ -417,20 +433,35 @@ bool figureStartMisread(const QString &text) {
 }
 
 bool onlyFiguresFor(const QString &text, const QString &larger) {
-  if (larger.size() != text.size() || larger == text)
+  if (larger == text)
     return false;
   std::vector<bool> misread(static_cast<std::size_t>(text.size()), false);
   for (auto it = misreadFigure().globalMatch(text); it.hasNext();)
     misread[static_cast<std::size_t>(it.next().capturedStart())] = true;
-  for (qsizetype i = 0; i < text.size(); ++i)
-    if (larger[i] != text[i] && !(misread[static_cast<std::size_t>(i)] && larger[i].isDigit()))
-      return false;
-  return true;
+  // Each such capital stands as a figure in `larger`, or is gone: read from no glyph of the
+  // figure (a cell's rim read "A" before "474").
+  const std::function<bool(qsizetype, qsizetype)> matches = [&](qsizetype i, qsizetype j) {
+    if (i == text.size())
+      return j == larger.size();
+    if (misread[static_cast<std::size_t>(i)])
+      return (j < larger.size() && larger[j].isDigit() && matches(i + 1, j + 1)) ||
+             matches(i + 1, j);
+    return j < larger.size() && larger[j] == text[i] && matches(i + 1, j + 1);
+  };
+  return matches(0, 0);
 }
 
 bool marksMissing(const QImage &gray, const QRect &line, const QString &text,
                   const Options &options) {
-  return separatorLost(text) || lowMarks(gray, line, options) > lowMarkCharacters(text);
+  if (separatorLost(text))
+    return true;
+  // A flat mark wider than half the line's height counts beside figures only (a minus sign):
+  // the dashes and equals signs of code were read again for nothing.
+  const bool figures = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+  int marks = 0;
+  for (const QRect &mark : lowMarkBoxes(gray, line, options))
+    marks += figures || mark.width() * 2 <= line.height() ? 1 : 0;
+  return marks > lowMarkCharacters(text);
 }
 
 bool figureMarksMissing(const QImage &gray, const QRect &line, const QString &text,
