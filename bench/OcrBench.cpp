@@ -6,6 +6,7 @@
 #include "OCRKit/OCREngine.h"
 #include "OCRKit/ScreenTextImage.h"
 
+#include "OcrColourBanners.h"
 #include "OcrScreens.h"
 
 #include <QDir>
@@ -294,6 +295,17 @@ QString whereLost(const TruthLine &line, const ScreenTextImage::Prepared &prepar
   return QStringLiteral("reading");
 }
 
+// Where a word of a truth line not read on it went: into a longer token of the line's reading
+// (joined to a rule, a mark or the next cell), or misread; lines lost whole or cut say so first.
+QString whereWordLost(const QString &word, const QString &read, const QString &lineLoss) {
+  if (lineLoss != QStringLiteral("reading"))
+    return lineLoss;
+  for (const QString &token : read.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    if (token != word && token.contains(word))
+      return QStringLiteral("joined");
+  return QStringLiteral("misread");
+}
+
 // Same conditions for both recognisers: one CPU, OpenMP limited to one thread. The OpenMP
 // runtime reads its limit when it loads, so the program starts itself again with it set.
 void pinToOneCore(char **argv) {
@@ -381,6 +393,7 @@ int main(int argc, char **argv) {
   shots += largeTextScreens();
   shots += heldOutLargeTextScreens();
   shots += colourBannerScreens();
+  shots += heldOutColourBannerScreens();
   shots.removeIf([&](const Screenshot &shot) { return !shot.name.contains(only); });
 
   // Warm the engine once, as a long-running worker thread would be.
@@ -389,6 +402,8 @@ int main(int argc, char **argv) {
   std::map<QString, Figures> ours, cli, oursByKind, cliByKind;
   std::map<QString, FigureTally> figureTallies;
   std::map<QString, int> losses;
+  // Words of the large-text pages not read on their line, by kind and where they went.
+  std::map<QString, std::map<QString, int>> wordLosses;
   for (Screenshot &shot : shots) {
     const QString path = folder.filePath(shot.name + QStringLiteral(".png"));
     shot.image.save(path);
@@ -446,12 +461,40 @@ int main(int argc, char **argv) {
     const int oursExact = test::figuresFound(figures, output.rawText);
     const bool heldOut = shot.kind.startsWith(QStringLiteral("new "));
     const QString allFigures = heldOut ? QStringLiteral("new all") : QStringLiteral("all");
+    if (shot.name.startsWith(QStringLiteral("large-")) ||
+        shot.name.startsWith(QStringLiteral("new-large-"))) {
+      const ScreenTextImage::Prepared prepared = ScreenTextImage::prepare(shot.image);
+      for (const TruthLine &line : shot.truth) {
+        const QString read = textOnLine(line, shot.image, output.blocks);
+        QHash<QString, int> readWords;
+        for (const QString &word : wordsOf(read))
+          ++readWords[word];
+        QString lineLoss;
+        for (const QString &word : wordsOf(line.text)) {
+          if (readWords.value(word) > 0) {
+            --readWords[word];
+            continue;
+          }
+          if (lineLoss.isEmpty())
+            lineLoss = whereLost(line, prepared);
+          const QString where = whereWordLost(word, read, lineLoss);
+          ++wordLosses[shot.kind][where];
+          if (verbose)
+            std::printf("word lost (%s) %s: \"%s\" of \"%s\" read \"%s\" (%.0f px high, at "
+                        "%.0f,%.0f)\n",
+                        qPrintable(where), qPrintable(shot.name), qPrintable(word),
+                        qPrintable(line.text), qPrintable(read), line.rect.height(), line.rect.x(),
+                        line.rect.y());
+        }
+      }
+    }
+    // The colour banners keep a row of their own, apart from the corpus the totals were measured
+    // on, for the command's figures as for ours.
+    const QStringList figureKeys = shot.group.endsWith(QStringLiteral("colour banners"))
+                                       ? QStringList{shot.kind}
+                                       : QStringList{shot.kind, allFigures};
     if (!figures.isEmpty()) {
-      // The colour banners keep a row of their own, apart from the corpus the totals were
-      // measured on.
-      const bool ownRow = shot.group == QStringLiteral("colour banners");
-      for (const QString &key :
-           ownRow ? QStringList{shot.kind} : QStringList{shot.kind, allFigures}) {
+      for (const QString &key : figureKeys) {
         figureTallies[key].figures += figures.size();
         figureTallies[key].ours += oursExact;
       }
@@ -487,7 +530,7 @@ int main(int argc, char **argv) {
     const QByteArray tsv = process.readAllStandardOutput();
     const QList<OCRBlock> words = cliWords(tsv, shot.image.size());
     if (!figures.isEmpty())
-      for (const QString &key : {shot.kind, allFigures})
+      for (const QString &key : figureKeys)
         figureTallies[key].cli += test::figuresFound(figures, cliText(tsv));
     const Score cliScore = score(truth, groups, words);
     if (shot.kind.endsWith(QStringLiteral("UI")))
@@ -551,6 +594,15 @@ int main(int argc, char **argv) {
     for (const auto &[where, count] : losses)
       std::printf(" %s %d;", qPrintable(where), count);
     std::printf("\n");
+  }
+  if (!wordLosses.empty()) {
+    std::printf("\nwords of the large-text pages not read on their line, by where they went\n");
+    for (const auto &[kind, wheres] : wordLosses) {
+      std::printf("words lost %-17s", qPrintable(kind));
+      for (const auto &[where, count] : wheres)
+        std::printf(" %s %d;", qPrintable(where), count);
+      std::printf("\n");
+    }
   }
   const auto photo = oursByKind.find(QStringLiteral("photo"));
   const auto blank = oursByKind.find(QStringLiteral("blank"));

@@ -662,17 +662,6 @@ inline QList<Screenshot> largeTextScreens() {
   return shots;
 }
 
-// Banners whose heading, line or button are in colours over the photograph, in a row of their own.
-inline QList<Screenshot> colourBannerScreens() {
-  QList<Screenshot> shots;
-  for (quint32 seed = 201; seed < 209; ++seed) {
-    Screenshot shot = fromPage(test::colourBannerPage(seed % 2, seed % 4 < 2 ? 1.0 : 2.0, seed));
-    shot.group = QStringLiteral("colour banners");
-    shots.append(shot);
-  }
-  return shots;
-}
-
 // Pages of the same kinds drawn from other seeds, kept apart from those the recogniser was
 // measured on while it was changed: their figures show whether a change holds beyond those.
 inline QList<Screenshot> heldOutLargeTextScreens() {

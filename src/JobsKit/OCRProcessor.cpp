@@ -3,6 +3,7 @@
 #include "ReaderCrashNote.h"
 
 #include "OCRKit/ContentFlags.h"
+#include "OCRKit/ReadStop.h"
 #include "PersistenceKit/BusyWaitScope.h"
 #include "PersistenceKit/StoreError.h"
 #include "Platform/BackgroundPriority.h"
@@ -102,6 +103,7 @@ OCRProcessor::~OCRProcessor() {
   storeRetry_.stop();
   ender_.waitForDone();
   // Results that arrive now are not stored (a crash meanwhile is still noted against its read).
+  quitting_ = true;
   keptPool_.waitForDone();
   extraPool_.waitForDone();
   // The quit cut those reads short: no attempt of theirs is spent. What the store refuses now
@@ -519,11 +521,12 @@ bool OCRProcessor::startNextJob() {
     reading_.insert(running.id, itemID);
     const QFuture<Attempt> reading =
         QtConcurrent::run(kept ? &keptPool_ : &extraPool_,
-                          [recognizer, path, languages, lineThreads, note, attempt]() -> Attempt {
-                            // Reading gives way to the window: it draws first whenever it has
-                            // work.
+                          [recognizer, path, languages, lineThreads, note, attempt,
+                           quitting = &quitting_]() -> Attempt {
+                            // Reading gives way to the window: it draws first whenever it has work.
                             BackgroundPriority::lowerThisThread();
                             const ReaderCrashNote::Reading noted(note, attempt, lineThreads > 1);
+                            const ReadStop stop(*quitting);
                             try {
                               return Attempt{recognizer(path, languages, lineThreads), QString()};
                             } catch (const std::exception &error) {

@@ -15,6 +15,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -165,6 +166,9 @@ private:
   QThreadPool extraPool_;
   // Where the workers' threads are ended: each waits for its recogniser to be freed.
   QThreadPool ender_;
+  // Set as the processor goes: the reads under way end at their next line (their jobs are read
+  // again at the next start), so a quit does not wait for whole images.
+  std::atomic<bool> quitting_{false};
   bool keptBusy_ = false;
   int inFlight_ = 0;
   bool filling_ = false;

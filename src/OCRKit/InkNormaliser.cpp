@@ -292,8 +292,48 @@ bool normalise(QImage &gray, PIX *ink, const Options &options) {
   return inverted;
 }
 
+// Whether a solid block is a glyph of bold text, with a glyph of about its height beside it
+// within its height: an upright bar (the "I" or "l" of "INVOICE", read "NVOICE") or a shape
+// whose counters close up to a pixel or two, but for a few ("n" of a bold 13-pixel "Margin",
+// read "Margir"). Panel edges and stripes stand taller than the text beside them, filled shapes
+// fill their boxes whole, and the bars of a chart stand beside other bars.
+bool letterOfAWord(PIX *ink, PIX *solid, const QRect &bar, PIX *block) {
+  l_int32 filled = 0;
+  pixCountPixels(block, &filled, nullptr);
+  if (bar.height() * 2 < bar.width() * 5 && filled * 20 >= bar.width() * bar.height() * 19)
+    return false;
+  const int reach = bar.height();
+  const QRect around = QRect(bar.left() - reach, bar.top() - bar.height() / 2,
+                             bar.width() + 2 * reach, bar.height() * 2)
+                           .intersected(QRect(0, 0, pixGetWidth(ink), pixGetHeight(ink)));
+  BOX *clip = boxCreate(around.x(), around.y(), around.width(), around.height());
+  Pix part(pixClipRectangle(ink, clip, nullptr));
+  boxDestroy(&clip);
+  if (!part.pix)
+    return false;
+  const Boxes pieces(pixConnCompBB(part.pix, 8));
+  for (int i = 0; i < pieces.count(); ++i) {
+    const QRect piece = pieces.at(i).translated(around.topLeft());
+    if (piece.intersects(bar))
+      continue;
+    // The other bars of a chart stand beside a bar as tall as it: a glyph beside it is no block.
+    BOX *box = boxCreate(piece.x(), piece.y(), piece.width(), piece.height());
+    Pix under(pixClipRectangle(solid, box, nullptr));
+    boxDestroy(&box);
+    l_int32 blocks = 0;
+    if (!under.pix || pixCountPixels(under.pix, &blocks, nullptr) != 0 || blocks > 0)
+      continue;
+    const int shared = std::min(piece.bottom(), bar.bottom()) - std::max(piece.top(), bar.top());
+    if (piece.height() * 4 >= bar.height() * 3 && piece.height() * 3 <= bar.height() * 4 &&
+        (shared + 1) * 4 >= bar.height() * 3)
+      return true;
+  }
+  return false;
+}
+
 // Removes solid blocks from the ink: the far side of a panel edge within one cell, filled
-// shapes and pictures. Strokes of text are thin, so even a bold glyph covers little of its box.
+// shapes and pictures. Strokes of text are thin, so a glyph covers little of its box but for
+// the smaller glyphs of bold text, which stay where they stand in a word.
 void dropSolidBlocks(PIX *ink, int cell, int point) {
   const int side = std::max(5, cell / 2);
   Pix large(pixSelectBySize(ink, side, side, 8, L_SELECT_IF_BOTH, L_SELECT_IF_GTE, nullptr));
@@ -302,16 +342,21 @@ void dropSolidBlocks(PIX *ink, int cell, int point) {
   Pix solid(pixSelectByAreaFraction(large.pix, 0.85f, 8, L_SELECT_IF_GTE, nullptr));
   if (!solid.pix)
     return;
-  if (point > 0) {
-    // Square blocks up to a point's size stay: the points of bold figures.
+  {
+    // Square blocks up to a point's size stay: the points of bold figures. So do the upright
+    // strokes of bold letters.
     PIXA *parts = nullptr;
     const Boxes boxes(pixConnComp(solid.pix, &parts, 8));
     for (int i = 0; i < boxes.count(); ++i) {
       const QRect box = boxes.at(i);
-      if (box.width() > point || box.height() > point || box.width() * 2 > box.height() * 3 ||
-          box.height() * 2 > box.width() * 3)
-        continue;
+      const bool boldPoint = box.width() <= point && box.height() <= point &&
+                             box.width() * 2 <= box.height() * 3 &&
+                             box.height() * 2 <= box.width() * 3;
       PIX *part = pixaGetPix(parts, i, L_CLONE);
+      if (!boldPoint && !letterOfAWord(ink, solid.pix, box, part)) {
+        pixDestroy(&part);
+        continue;
+      }
       pixRasterop(solid.pix, box.x(), box.y(), box.width(), box.height(), PIX_SRC ^ PIX_DST, part,
                   0, 0);
       pixDestroy(&part);

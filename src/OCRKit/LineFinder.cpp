@@ -239,11 +239,23 @@ void chooseLines(std::vector<Candidate> &candidates, int levels) {
         continue;
       }
       // Strokes too wide for the finer copies' cells: this copy reads the line, they don't.
+      // Where a finer copy's line reaches past its ends, this copy lost a glyph there (the "2"
+      // of a 190-pixel "281,114" on a gradient card): the line takes in the finer one's extent.
       if (coarse.stroke * 2 >= kThickestStroke * coarse.factor) {
         for (Candidate &fine : candidates)
           if (fine.kept && fine.level < level && similarSize(fine, coarse) &&
-              overlapping(fine.area, coarse.area))
+              overlapping(fine.area, coarse.area)) {
             fine.kept = false;
+            const QRect wider(coarse.area.united(fine.area));
+            if (wider.left() < coarse.area.left() || wider.right() > coarse.area.right()) {
+              const int left = wider.left() / coarse.factor;
+              const int right = wider.right() / coarse.factor;
+              coarse.box.setLeft(std::min(coarse.box.left(), left));
+              coarse.box.setRight(std::max(coarse.box.right(), right));
+              coarse.area =
+                  QRect(coarse.box.topLeft() * coarse.factor, coarse.box.size() * coarse.factor);
+            }
+          }
         continue;
       }
       // Text at the top of one copy's range shows on the next copy too: where lines of a finer

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -281,6 +282,16 @@ QString joinWords(const QImage &gray, const QRect &line, const QList<Word> &word
     std::nth_element(widths.begin(), middle, widths.end());
     usual = *middle;
   }
+  // Where every other gap fills the whole stretch looked at, they part menu items or columns,
+  // not words: a space beside them is no narrower than a space should be ("Cart (2)" in a row of
+  // links).
+  const int wide = area.height() * 4 / 5 - 1;
+  const auto items = [&](qsizetype at) {
+    for (qsizetype g = 0; g < static_cast<qsizetype>(gaps.size()); ++g)
+      if (g != at && gaps[static_cast<std::size_t>(g)].empty < wide)
+        return false;
+    return gaps.size() > 1;
+  };
   static const QString tight = QStringLiteral(".(");
   QString text = words.first().text;
   for (qsizetype i = 1; i < words.size(); ++i) {
@@ -293,7 +304,7 @@ QString joinWords(const QImage &gray, const QRect &line, const QList<Word> &word
       // The recogniser read the underscore as a space.
       if (!text.endsWith(QLatin1Char('_')) && !next.startsWith(QLatin1Char('_')))
         text += QLatin1Char('_');
-    } else if (gap.empty > 0 && gap.empty * 10 < usual * 6 && !next.isEmpty() &&
+    } else if (gap.empty > 0 && gap.empty * 10 < usual * 6 && !items(i - 1) && !next.isEmpty() &&
                (tight.contains(next.front()) || (!text.isEmpty() && tight.contains(text.back())))) {
       // A space the ink does not show, next to a point or a parenthesis: monospaced text leaves
       // wide margins around them, which the recogniser takes for spaces.
@@ -334,20 +345,35 @@ QList<QRect> inkPieces(const QImage &gray, const QRect &area, const Options &opt
 namespace {
 
 bool lowMark(const QRect &piece, int height) {
-  return piece.height() * 3 <= height && piece.width() * 2 <= height &&
-         piece.center().y() * 20 >= height * 7;
+  if (piece.center().y() * 20 < height * 7)
+    return false;
+  // Points, commas and the dots of colons, up to a third of the line's height; a bold figure's
+  // comma reaches below the baseline, to two fifths, and is narrow.
+  if (piece.height() * 3 <= height
+          ? piece.width() * 2 <= height
+          : piece.height() * 5 <= height * 2 && piece.width() * 4 <= height)
+    return true;
+  // Minus signs and dashes lie flat, up to the line's height wide (a minus sign before a small
+  // figure is wider than half its height).
+  return piece.height() * 3 <= height && piece.width() >= piece.height() * 2 &&
+         piece.width() <= height;
 }
 
 } // namespace
 
-int lowMarks(const QImage &gray, const QRect &line, const Options &options) {
+QList<QRect> lowMarkBoxes(const QImage &gray, const QRect &line, const Options &options) {
   const QRect area = line.intersected(gray.rect());
+  QList<QRect> marks;
   if (area.isEmpty())
-    return 0;
-  int marks = 0;
+    return marks;
   for (const QRect &piece : inkPieces(gray, area, options))
-    marks += lowMark(piece, area.height()) ? 1 : 0;
+    if (lowMark(piece, area.height()))
+      marks.append(piece.translated(area.topLeft()));
   return marks;
+}
+
+int lowMarks(const QImage &gray, const QRect &line, const Options &options) {
+  return static_cast<int>(lowMarkBoxes(gray, line, options).size());
 }
 
 QImage spreadMarks(const QImage &band, const QRect &line, int gap, const Options &options) {
@@ -407,20 +433,35 @@ bool figureStartMisread(const QString &text) {
 }
 
 bool onlyFiguresFor(const QString &text, const QString &larger) {
-  if (larger.size() != text.size() || larger == text)
+  if (larger == text)
     return false;
   std::vector<bool> misread(static_cast<std::size_t>(text.size()), false);
   for (auto it = misreadFigure().globalMatch(text); it.hasNext();)
     misread[static_cast<std::size_t>(it.next().capturedStart())] = true;
-  for (qsizetype i = 0; i < text.size(); ++i)
-    if (larger[i] != text[i] && !(misread[static_cast<std::size_t>(i)] && larger[i].isDigit()))
-      return false;
-  return true;
+  // Each such capital stands as a figure in `larger`, or is gone: read from no glyph of the
+  // figure (a cell's rim read "A" before "474").
+  const std::function<bool(qsizetype, qsizetype)> matches = [&](qsizetype i, qsizetype j) {
+    if (i == text.size())
+      return j == larger.size();
+    if (misread[static_cast<std::size_t>(i)])
+      return (j < larger.size() && larger[j].isDigit() && matches(i + 1, j + 1)) ||
+             matches(i + 1, j);
+    return j < larger.size() && larger[j] == text[i] && matches(i + 1, j + 1);
+  };
+  return matches(0, 0);
 }
 
 bool marksMissing(const QImage &gray, const QRect &line, const QString &text,
                   const Options &options) {
-  return separatorLost(text) || lowMarks(gray, line, options) > lowMarkCharacters(text);
+  if (separatorLost(text))
+    return true;
+  // A flat mark wider than half the line's height counts beside figures only (a minus sign):
+  // the dashes and equals signs of code were read again for nothing.
+  const bool figures = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+  int marks = 0;
+  for (const QRect &mark : lowMarkBoxes(gray, line, options))
+    marks += figures || mark.width() * 2 <= line.height() ? 1 : 0;
+  return marks > lowMarkCharacters(text);
 }
 
 bool figureMarksMissing(const QImage &gray, const QRect &line, const QString &text,

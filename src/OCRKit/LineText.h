@@ -33,8 +33,11 @@ QString monospacedText(const QImage &gray, const QRect &line, const QList<Word> 
 
 // The small marks of ink in the lower two thirds of a line, as points, commas, minus signs and the
 // lower dots of colons make them: pieces no taller than a third of the line and no wider than
-// half its height.
+// half its height (a bold figure's narrow comma up to two fifths), or flat ones up to its height
+// wide (minus signs and dashes).
 int lowMarks(const QImage &gray, const QRect &line, const Options &options = {});
+// Their boxes, in the image's pixels.
+QList<QRect> lowMarkBoxes(const QImage &gray, const QRect &line, const Options &options = {});
 
 // The pieces of ink at least half as tall as a line: its glyphs, but for touching ones.
 int tallPieces(const QImage &gray, const QRect &line, const Options &options = {});
@@ -73,7 +76,8 @@ QImage spreadMarks(const QImage &band, const QRect &line, int gap, const Options
 // words to go by, and such a line is read again at twice its size.
 bool figureStartMisread(const QString &text);
 
-// Whether `larger` is `text` with only such first glyphs read as figures: that reading stands.
+// Whether `larger` is `text` with only such first glyphs read as figures, or gone (a capital read
+// from a cell's rim before the figure): that reading stands.
 bool onlyFiguresFor(const QString &text, const QString &larger);
 
 // Whether `more` is `text` with only such marks (and spaces) added: a reading that found a

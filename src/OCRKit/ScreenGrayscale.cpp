@@ -77,18 +77,25 @@ QImage grayOfRgb32(const QImage &image) {
 
 } // namespace
 
+QImage opaqueRgb32(const QImage &image) {
+  if (image.isNull() || image.format() == QImage::Format_RGB32)
+    return image;
+  if (!image.hasAlphaChannel())
+    return image.convertToFormat(QImage::Format_RGB32);
+  // Transparent parts (window shadows) read as white, not as black.
+  QImage canvas(image.size(), QImage::Format_RGB32);
+  canvas.fill(Qt::white);
+  QPainter painter(&canvas);
+  painter.drawImage(0, 0, image);
+  painter.end();
+  return canvas;
+}
+
 QImage grayscale(const QImage &image) {
   if (image.isNull())
     return QImage();
-  if (image.hasAlphaChannel()) {
-    // Transparent parts (window shadows) read as white, not as black.
-    QImage canvas(image.size(), QImage::Format_RGB32);
-    canvas.fill(Qt::white);
-    QPainter painter(&canvas);
-    painter.drawImage(0, 0, image);
-    painter.end();
-    return grayOfRgb32(canvas);
-  }
+  if (image.hasAlphaChannel())
+    return grayOfRgb32(opaqueRgb32(image));
   if (image.format() == QImage::Format_RGB32)
     return grayOfRgb32(image);
   QImage gray = image.convertToFormat(QImage::Format_Grayscale8);

@@ -8,4 +8,8 @@ namespace quorvane::ScreenTextImage {
 // parts white. The result never shares the caller's pixels.
 QImage grayscale(const QImage &image);
 
+// The image in RGB32, with transparent parts white as grayscale() takes them; the caller's pixels
+// when they are RGB32 already.
+QImage opaqueRgb32(const QImage &image);
+
 } // namespace quorvane::ScreenTextImage

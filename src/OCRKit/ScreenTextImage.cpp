@@ -91,15 +91,29 @@ void blankPictures(QImage &gray, PIX *ink, const std::vector<bool> &picture, int
 
 // Lays the lines of text found over pictures into an image whose pixels each stand for `factor`
 // × `factor` source pixels, and into its ink: their glyphs on plain page, as any line of a page
-// is read, where the picture around them was blanked or would be read with them.
+// is read, where the picture around them was blanked or would be read with them. The lines'
+// boxes are cleared first: a line's box may reach over a neighbour's glyphs (a heading's room
+// for descenders over the line below it), which stay.
 void layTextOverPictures(QImage &gray, PIX *ink, const QList<TextOverPicture> &lines, int factor) {
   l_uint32 *inkData = pixGetData(ink);
   const int inkWpl = pixGetWpl(ink);
   const int area = factor * factor;
+  const auto scaled = [&](const QRect &box) {
+    return QRect(QPoint(box.left() / factor, box.top() / factor),
+                 QPoint(box.right() / factor, box.bottom() / factor))
+        .intersected(gray.rect());
+  };
   for (const TextOverPicture &line : lines) {
-    const QRect box = QRect(QPoint(line.box.left() / factor, line.box.top() / factor),
-                            QPoint(line.box.right() / factor, line.box.bottom() / factor))
-                          .intersected(gray.rect());
+    const QRect box = scaled(line.box);
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+      std::fill_n(gray.scanLine(y) + box.left(), box.width(), uchar(255));
+      l_uint32 *inkLine = inkData + static_cast<std::ptrdiff_t>(y) * inkWpl;
+      for (int x = box.left(); x <= box.right(); ++x)
+        CLEAR_DATA_BIT(inkLine, x);
+    }
+  }
+  for (const TextOverPicture &line : lines) {
+    const QRect box = scaled(line.box);
     for (int y = box.top(); y <= box.bottom(); ++y) {
       uchar *out = gray.scanLine(y);
       l_uint32 *inkLine = inkData + static_cast<std::ptrdiff_t>(y) * inkWpl;
@@ -111,11 +125,9 @@ void layTextOverPictures(QImage &gray, PIX *ink, const QList<TextOverPicture> &l
                                line.mask.constScanLine(sy - line.box.top())[sx - line.box.left()]
                            ? 1
                            : 0;
-        out[x] = static_cast<uchar>(255 - 255 * covered / area);
+        out[x] = std::min(out[x], static_cast<uchar>(255 - 255 * covered / area));
         if (covered * 2 >= area)
           SET_DATA_BIT(inkLine, x);
-        else
-          CLEAR_DATA_BIT(inkLine, x);
       }
     }
   }
@@ -329,11 +341,36 @@ Prepared prepare(const QImage &image, const Options &options) {
                                   ? std::vector<bool>()
                                   : pictureExtents(gray, cell, columns, rows, pictureBoxes);
   // Text laid over a picture is read; the cells of its glyphs are the text's, not the picture's.
-  const QList<TextOverPicture> overPictures = textOverPictures(gray, extents, cell, columns);
-  for (const TextOverPicture &line : overPictures)
-    for (int row = line.glyphs.top() / cell; row <= line.glyphs.bottom() / cell; ++row)
-      for (int column = line.glyphs.left() / cell; column <= line.glyphs.right() / cell; ++column)
-        extents[static_cast<std::size_t>(row) * columns + column] = false;
+  const QList<TextOverPicture> overPictures = textOverPictures(image, gray, extents, cell, columns);
+  // What turns into plain page: the grainy cells, and the whole extent (but for its margin) of a
+  // picture with text laid over it: its smooth sky or a scrim's darkened part would otherwise join
+  // the ends of the text's lines. The text is laid on it afterwards.
+  std::vector<bool> blank = picture;
+  if (!overPictures.isEmpty()) {
+    std::vector<bool> glyphCells(extents.size(), false);
+    QList<QRect> glyphBoxes;
+    for (const TextOverPicture &line : overPictures) {
+      const QRect box(QPoint(line.glyphs.left() / cell, line.glyphs.top() / cell),
+                      QPoint(line.glyphs.right() / cell, line.glyphs.bottom() / cell));
+      glyphBoxes.append(box);
+      for (int row = box.top(); row <= box.bottom(); ++row)
+        for (int column = box.left(); column <= box.right(); ++column)
+          glyphCells[static_cast<std::size_t>(row) * columns + column] = true;
+    }
+    // The text's flat colour is not page: the picture reaches on past it.
+    QList<QRect> grown;
+    extents = pictureExtents(gray, cell, columns, rows, pictureBoxes, glyphCells, &grown);
+    for (const QRect &extent : grown) {
+      if (std::none_of(glyphBoxes.begin(), glyphBoxes.end(),
+                       [&](const QRect &box) { return box.intersects(extent); }))
+        continue;
+      for (int row = extent.top(); row <= extent.bottom(); ++row)
+        for (int column = extent.left(); column <= extent.right(); ++column)
+          blank[static_cast<std::size_t>(row) * columns + column] = true;
+    }
+    for (std::size_t i = 0; i < extents.size(); ++i)
+      extents[i] = extents[i] && !glyphCells[i];
+  }
   prepared.inverted = normalise(gray, ink.pix, options);
   dropSolidBlocks(ink.pix, options.cell);
   // Pictures are not read: their ink goes, and they turn into plain page (but for the text laid
@@ -343,7 +380,7 @@ Prepared prepare(const QImage &image, const Options &options) {
         QRect(box.x() * cell, box.y() * cell, box.width() * cell, box.height() * cell)
             .intersected(gray.rect()));
   if (!pictureBoxes.isEmpty())
-    blankPictures(gray, ink.pix, picture, 1, cell, columns);
+    blankPictures(gray, ink.pix, blank, 1, cell, columns);
   layTextOverPictures(gray, ink.pix, overPictures, 1);
 
   const Boxes glyphs(pixConnCompBB(ink.pix, 8));
@@ -382,7 +419,7 @@ Prepared prepare(const QImage &image, const Options &options) {
     // and blocks of charts and panels.
     dropSolidBlocks(levelInk.pix, options.cell, factor == 2 ? kLargestGlyph / 4 : 0);
     if (!pictureBoxes.isEmpty())
-      blankPictures(level.gray, levelInk.pix, picture, factor, cell, columns);
+      blankPictures(level.gray, levelInk.pix, blank, factor, cell, columns);
     layTextOverPictures(level.gray, levelInk.pix, overPictures, factor);
     for (const Found &line :
          largerLines(levelInk.pix, finer, factor, extents, cell, columns, source.size()))

@@ -5,6 +5,7 @@
 
 #include "JobsKit/OCRProcessor.h"
 #include "OCRKit/OCRError.h"
+#include "OCRKit/ReadStop.h"
 
 #include "BusyStore.h"
 #include "DamagedPages.h"
@@ -30,6 +31,8 @@
 #include <mutex>
 #include <thread>
 
+#include <time.h>
+
 using namespace quorvane;
 
 namespace {
@@ -38,6 +41,35 @@ bool waitFor(const std::function<bool()> &condition, int milliseconds = 60000) {
   QDeadlineTimer deadline(milliseconds);
   while (!condition()) {
     if (deadline.hasExpired())
+      return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+// CPU time used by the process's threads other than the calling one, in ms.
+std::int64_t othersCpuMs() {
+  const auto ms = [](clockid_t clock) {
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  };
+  return ms(CLOCK_PROCESS_CPUTIME_ID) - ms(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// Waits for `condition` as long as the reading threads go on working; false once they used no
+// CPU for `stallMs` (stuck, not slow). The readers stand back behind every other thread of the
+// machine (nice 10), so on a busy machine a read takes many times its CPU time.
+bool waitWhileReading(const std::function<bool()> &condition, int stallMs = 30000) {
+  std::int64_t used = othersCpuMs();
+  QDeadlineTimer stalled(stallMs);
+  while (!condition()) {
+    if (const std::int64_t now = othersCpuMs(); now != used) {
+      used = now;
+      stalled.setRemainingTime(stallMs);
+    }
+    if (stalled.hasExpired())
       return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(1);
@@ -160,7 +192,7 @@ protected:
   }
 
   bool drained(int count = 1) {
-    return waitFor([&] { return drains >= count; });
+    return waitWhileReading([&] { return drains >= count; });
   }
 
   // A store file in the temp folder, in place of the in-memory one.

@@ -148,6 +148,69 @@ TEST_F(OCRProcessorWorkersTest, QuittingWhileSeveralAreReadLeavesTheirJobsForThe
   }
 }
 
+// A quit does not wait for a whole image to be read: a real read under way, on the worker and
+// the thread that helps it with its lines, stops at its next line, and its job waits for the
+// next start without an attempt spent.
+TEST_F(OCRProcessorWorkersTest, AQuitStopsAReadUnderWayAtItsNextLine) {
+  useStoreFile();
+  QImage image(900, 12 * 28, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(18);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int line = 0; line < 12; ++line)
+      painter.drawText(QPointF(20, 24 + line * 28),
+                       QStringLiteral("Ledger row %1 settled with the harbour office").arg(line));
+  }
+  ASSERT_TRUE(image.save(root + QStringLiteral("/Originals/ledger.png")));
+  const QUuid id = addItem(QStringLiteral("ledger.png"));
+
+  std::atomic<bool> started{false};
+  std::atomic<bool> stopped{false};
+  std::atomic<int> threads{0};
+  {
+    OCRProcessor processor(
+        LibraryStore(root), *stack,
+        OCRProcessor::LineRecognizer(
+            [&](const QString &path, const QStringList &languages, int lineThreads) {
+              threads = lineThreads;
+              started = true;
+              // The read begins once the quit is under way, so every line is still to read
+              // when it asks to stop; without a way to stop, it is read whole after a while.
+              QDeadlineTimer patience(20000);
+              while (!ReadStop::requested(ReadStop::current()) && !patience.hasExpired())
+                QThread::msleep(1);
+              try {
+                return OCREngine::recognize(path, languages, lineThreads);
+              } catch (const ReadStopped &) {
+                stopped = true;
+                throw;
+              }
+            }),
+        2);
+    processor.kick(false);
+    ASSERT_TRUE(waitFor([&] { return started.load(); }));
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(threads, 2);
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(storedResults(), 0);
+  EXPECT_EQ(job(id).status(), JobStatus::pending);
+  EXPECT_EQ(job(id).attemptCount, 0);
+  EXPECT_EQ(item(id).ocrStatus(), ProcessingStatus::pending);
+
+  // The next start reads it whole.
+  auto processor = makeProcessor({}, 2);
+  processor->kick(false);
+  ASSERT_TRUE(drained());
+  EXPECT_EQ(item(id).ocrStatus(), ProcessingStatus::done);
+  const QString text = ScreenshotRepository(*stack).ocrResult(id)->rawText;
+  EXPECT_TRUE(text.contains(QStringLiteral("Ledger row 11 settled"))) << text.toStdString();
+}
+
 TEST_F(OCRProcessorWorkersTest, AnImageAloneInTheQueueIsReadOnEveryWorkersCore) {
   // Each call notes the threads it was given for its lines.
   std::mutex lock;
@@ -307,10 +370,11 @@ TEST_F(OCRProcessorWorkersTest, EndingWorkerThreadsDoesNotWaitForThemOnTheAsking
   ASSERT_TRUE(drained());
   EXPECT_FALSE(forced);
   EXPECT_EQ(ended, 0);
+  // The release may be through already: a pool's join returns before the thread's own objects
+  // are freed (Qt marks a thread finished before its thread_local objects go).
   const std::optional<QFuture<void>> idle = processor->releaseIdle();
   ASSERT_TRUE(idle);
   EXPECT_FALSE(forced);
-  EXPECT_FALSE(idle->isFinished());
   EXPECT_EQ(ended, 0);
 
   freeing.release(2);

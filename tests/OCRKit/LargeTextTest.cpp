@@ -8,6 +8,7 @@
 #include "LargeTextPages.h"
 #include "TempHome.h"
 
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -244,5 +245,56 @@ TEST_F(OCREngineLargeText, FiguresBesideRulesBarsAndTheNextColumnAreRead) {
         << "not read: " << missing(c.page, output.rawText).join(QStringLiteral(", ")).toStdString()
         << "\n"
         << output.rawText.toStdString();
+  }
+}
+
+TEST_F(OCREngineLargeText, EveryWordOfTablesInvoicesAndCardsStandsAsDrawn) {
+  // Each page was read with words lost in one way: a point, comma or parenthesis read from the
+  // glyph beside it at a cell's end or start ("Northeast." and "(2,430" on a spreadsheet,
+  // "Aug," and "(45.5k" on a chart), a lone column head read in both cases ("C" read "Cc", at 1x
+  // and 2x), the "I" of a bold title and the "n" of a bold header dropped as filled blocks
+  // ("NVOICE", "Margir"), a cell's rim read before a figure ("A474"), a minus sign wider than
+  // half its line's height not looked for ("-27.0%" read "27.0%"), a bold comma and "1" read as
+  // one "7" ("7,177" read "777"), and a huge figure's first glyph lost by the coarsest copy
+  // ("281,114" read "81,114"). Every word of each page (of the 2x spreadsheet its column heads,
+  // of the 2x invoice its number) stands in the text exactly as drawn.
+  struct Case {
+    test::TextPage page;
+    std::function<bool(const test::PageLine &)> chosen;
+  };
+  const auto all = [](const test::PageLine &) { return true; };
+  const Case cases[] = {
+      {test::spreadsheetPage(false, 1.0, 13, QSize(1440, 900)), all},
+      {test::spreadsheetPage(true, 1.0, 14, QSize(1440, 900)), all},
+      {test::spreadsheetPage(false, 2.0, 15, QSize(1440, 900)),
+       [](const test::PageLine &line) { return line.text.size() == 1; }},
+      {test::chartPage(false, 1.0, 21, QSize(1440, 900)), all},
+      {test::invoicePage(false, 1.0, 5, QSize(1440, 900)), all},
+      {test::invoicePage(true, 2.0, 8, QSize(1440, 900)),
+       [](const test::PageLine &line) { return line.text.startsWith(QStringLiteral("INV")); }},
+      {test::dashboardPage(true, 1.0, 2, QSize(1440, 900)), all},
+      {test::dashboardPage(true, 2.0, 4, QSize(1440, 900)), all},
+      {test::dashboardPage(true, 2.0, 1002, QSize(1440, 900)), all},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.page.name.toStdString());
+    const OCROutput output = read(c.page);
+    QHash<QString, int> readWords;
+    for (const QString &word :
+         output.rawText.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+      ++readWords[word];
+    QStringList lost;
+    int words = 0;
+    for (const test::PageLine &line : c.page.lines)
+      if (c.chosen(line))
+        for (const QString &word : line.text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+          ++words;
+          if (readWords[word]-- <= 0)
+            lost.append(word);
+        }
+    EXPECT_GE(words, 2);
+    EXPECT_TRUE(lost.isEmpty()) << "not read: " << lost.join(QStringLiteral(" | ")).toStdString()
+                                << "\n"
+                                << output.rawText.toStdString();
   }
 }

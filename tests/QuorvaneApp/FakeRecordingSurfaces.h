@@ -39,6 +39,20 @@ struct FakeSurfaces : RecordingSurfaces {
     return true;
   }
   void closeRegionPicker() override { log << QStringLiteral("closePicker"); }
+  // Ready unless a test holds the hides back (holdHides) until it lets them go (finishHides).
+  bool holdHides = false;
+  std::shared_ptr<QPromise<void>> hides;
+  QFuture<void> whenHidden() override {
+    if (!holdHides)
+      return QtFuture::makeReadyFuture();
+    hides = std::make_shared<QPromise<void>>();
+    hides->start();
+    return hides->future();
+  }
+  void finishHides() {
+    if (auto held = std::exchange(hides, nullptr))
+      held->finish();
+  }
   void showStopPill() override {
     log << QStringLiteral("showPill");
     pillShown = true;

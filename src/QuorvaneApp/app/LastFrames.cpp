@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QSet>
 #include <QTimer>
 #include <QWindow>
 
@@ -29,21 +30,43 @@ bool LastFrames::settle(std::chrono::milliseconds wait) {
   QuietHides::leaveToQuit(this);
   // Asked before the windows' own holds: the windows not waited for draw nothing from here on.
   qApp->installEventFilter(this);
+  QSet<const FrameHold *> shown; // on screen now: the compositor answers them, if late
   for (QWindow *window : QGuiApplication::topLevelWindows()) {
     if (!window->isVisible() || !window->handle())
       continue;
     auto *hold = new FrameHold(window);
     hold->setWaitAgainOnExpose(true);
-    connect(hold, &FrameHold::frameAnswered, this, [this] {
-      if (loop_ && allAnswered())
-        loop_->quit();
-    });
     holds_.append(hold);
+    if (window->isExposed())
+      shown.insert(hold);
   }
   if (!allAnswered()) {
+    // The windows are destroyed once the last answer is releaseWait old (see FrameHold): one
+    // exposed again meanwhile draws and is waited for anew.
     QEventLoop loop;
     loop_ = &loop;
-    QTimer::singleShot(wait, &loop, &QEventLoop::quit);
+    QTimer release;
+    release.setSingleShot(true);
+    release.setInterval(releaseWait_);
+    connect(&release, &QTimer::timeout, &loop, [this, &loop] {
+      if (allAnswered())
+        loop.quit();
+    });
+    for (FrameHold *hold : std::as_const(holds_))
+      connect(hold, &FrameHold::frameAnswered, &release, [this, &release] {
+        if (allAnswered())
+          release.start();
+      });
+    // A window the compositor does not show may never be answered: it is given up after
+    // `wait`. One it shows is answered, later on a busy machine, and torn down unanswered it
+    // would meet that answer: it is waited for longer.
+    QTimer::singleShot(wait + releaseWait_, &loop, [this, &loop, &shown] {
+      if (std::none_of(holds_.cbegin(), holds_.cend(), [&shown](const FrameHold *hold) {
+            return !hold->answered() && shown.contains(hold);
+          }))
+        loop.quit();
+    });
+    QTimer::singleShot(std::max(wait, shownWait) + releaseWait_, &loop, &QEventLoop::quit);
     loop.exec();
     loop_.clear();
   }

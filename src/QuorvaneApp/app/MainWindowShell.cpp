@@ -13,6 +13,7 @@
 #include "QuorvaneApp/shared/HoverPreviewController.h"
 #include "QuorvaneApp/shared/QuietHides.h"
 #include "QuorvaneApp/shared/WatchStatusModel.h"
+#include "QuorvaneApp/shared/WindowActivation.h"
 #include "QuorvaneApp/state/AppObjects.h"
 #include "QuorvaneApp/state/DockGeometryCheck.h"
 #include "QuorvaneApp/state/SearchDebouncer.h"
@@ -281,7 +282,7 @@ void MainWindowShell::openSettings() {
     return;
   QuietHides::instance().show(settingsWindow_);
   settingsWindow_->raise();
-  settingsWindow_->requestActivate();
+  WindowActivation::request(settingsWindow_);
 }
 
 void MainWindowShell::updateOnboardingWindow() {
@@ -319,7 +320,7 @@ void MainWindowShell::updateOnboardingWindow() {
   onboardingWindow_->setPosition(
       parent.center() - QPoint(onboardingWindow_->width() / 2, onboardingWindow_->height() / 2));
   onboardingWindow_->show();
-  onboardingWindow_->requestActivate();
+  WindowActivation::request(onboardingWindow_);
 }
 
 QUrl MainWindowShell::previewFileUrl(const QString &id) const {
@@ -363,7 +364,7 @@ void MainWindowShell::raiseMainWindow() {
     mainWindow_->setWindowStates(mainWindow_->windowStates() & ~Qt::WindowMinimized);
   QuietHides::instance().show(mainWindow_);
   mainWindow_->raise();
-  mainWindow_->requestActivate();
+  WindowActivation::request(mainWindow_);
 }
 
 } // namespace quorvane

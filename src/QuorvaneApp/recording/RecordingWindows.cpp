@@ -1,5 +1,7 @@
 #include "QuorvaneApp/recording/RecordingWindows.h"
+#include "QuorvaneApp/shared/FrameHold.h"
 #include "QuorvaneApp/shared/QuietHides.h"
+#include "QuorvaneApp/shared/WindowActivation.h"
 
 #include "QuorvaneApp/recording/RecorderOptionsModel.h"
 #include "QuorvaneApp/recording/RegionPicker.h"
@@ -93,7 +95,7 @@ void RecordingWindows::showOptions() {
   optionsModel_->reload();
   QuietHides::instance().show(options_);
   options_->raise();
-  options_->requestActivate();
+  WindowActivation::request(options_);
 }
 
 void RecordingWindows::hideOptions() {
@@ -110,7 +112,8 @@ bool RecordingWindows::showRegionPicker(quint32 displayID, Picked picked) {
   if (!DisplayList::screen(displayID))
     return false;
   closeRegionPicker();
-  // The still is taken once the hidden options panel has left the screen.
+  // The still is taken once the hidden options panel has left the screen: a moment, and on
+  // Wayland its last frame answered.
   pickerModel_ = new RegionPicker({}, std::move(picked), this);
   // Said at once, so whatever must not be in the still (the hover preview) goes first.
   emit regionPickerChanged();
@@ -118,51 +121,57 @@ bool RecordingWindows::showRegionPicker(quint32 displayID, Picked picked) {
   QTimer::singleShot(grabDelay_, this, [this, model, displayID] {
     if (!model || model != pickerModel_)
       return; // closed meanwhile
-    const std::optional<DisplayInfo> display = DisplayList::display(displayID);
-    if (!display) {
-      model->cancel();
-      return;
-    }
-    // A still of the screen under the dimming, as a recording of it shows it: without a
-    // compositing manager a translucent window would black the screen out, and on Wayland only
-    // the desktop's screen cast sees the screen.
-    handedOver(this, controller_.engine().still(*display))
-        .then(this, [this, model, displayID](QFuture<QImage> taken) {
-          if (!model || model != pickerModel_)
-            return;
-          QImage still;
-          try {
-            still = taken.result();
-          } catch (const Error &error) {
-            model->cancel();
-            alert(tr("The area couldn't be chosen."), error.message());
-            return;
-          } catch (const std::exception &error) {
-            model->cancel();
-            alert(tr("The area couldn't be chosen."), QString::fromUtf8(error.what()));
-            return;
-          }
-          QScreen *screen = DisplayList::screen(displayID);
-          if (!screen) {
-            model->cancel();
-            return;
-          }
-          model->setBackdrop(still);
-          picker_ = create(QStringLiteral("RegionSelectWindow.qml"),
-                           {{QStringLiteral("picker"), QVariant::fromValue(model.data())}});
-          if (!picker_) {
-            model->cancel();
-            return;
-          }
-          picker_->setScreen(screen);
-          picker_->setGeometry(screen->geometry());
-          picker_->show();
-          picker_->raise();
-          picker_->requestActivate();
-          picker_->setKeyboardGrabEnabled(true);
-        });
+    whenHidden().then(this, [this, model, displayID] { takeStill(model, displayID); });
   });
   return true;
+}
+
+void RecordingWindows::takeStill(const QPointer<RegionPicker> &model, quint32 displayID) {
+  if (!model || model != pickerModel_)
+    return; // closed meanwhile
+  const std::optional<DisplayInfo> display = DisplayList::display(displayID);
+  if (!display) {
+    model->cancel();
+    return;
+  }
+  // A still of the screen under the dimming, as a recording of it shows it: without a
+  // compositing manager a translucent window would black the screen out, and on Wayland only
+  // the desktop's screen cast sees the screen.
+  handedOver(this, controller_.engine().still(*display))
+      .then(this, [this, model, displayID](QFuture<QImage> taken) {
+        if (!model || model != pickerModel_)
+          return;
+        QImage still;
+        try {
+          still = taken.result();
+        } catch (const Error &error) {
+          model->cancel();
+          alert(tr("The area couldn't be chosen."), error.message());
+          return;
+        } catch (const std::exception &error) {
+          model->cancel();
+          alert(tr("The area couldn't be chosen."), QString::fromUtf8(error.what()));
+          return;
+        }
+        QScreen *screen = DisplayList::screen(displayID);
+        if (!screen) {
+          model->cancel();
+          return;
+        }
+        model->setBackdrop(still);
+        picker_ = create(QStringLiteral("RegionSelectWindow.qml"),
+                         {{QStringLiteral("picker"), QVariant::fromValue(model.data())}});
+        if (!picker_) {
+          model->cancel();
+          return;
+        }
+        picker_->setScreen(screen);
+        picker_->setGeometry(screen->geometry());
+        picker_->show();
+        picker_->raise();
+        WindowActivation::request(picker_);
+        picker_->setKeyboardGrabEnabled(true);
+      });
 }
 
 void RecordingWindows::closeRegionPicker() {
@@ -173,6 +182,24 @@ void RecordingWindows::closeRegionPicker() {
   pickerModel_.clear();
   if (wasOpen)
     emit regionPickerChanged();
+}
+
+QFuture<void> RecordingWindows::whenHidden() {
+  QuietHides &hides = QuietHides::instance();
+  if (hides.pendingCount() == 0)
+    return QtFuture::makeReadyFuture();
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  auto connection = std::make_shared<QMetaObject::Connection>();
+  const auto done = [promise, connection] {
+    disconnect(*connection);
+    if (!promise->future().isFinished())
+      promise->finish();
+  };
+  *connection = connect(&hides, &QuietHides::allHidden, this, done);
+  // A hide of a window the compositor shows nowhere may wait for long: not the recording.
+  QTimer::singleShot(FrameHold::answerWait, this, done);
+  return promise->future();
 }
 
 void RecordingWindows::setGrabDelay(std::chrono::milliseconds delay) {

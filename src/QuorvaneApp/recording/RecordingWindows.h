@@ -36,6 +36,7 @@ public:
   void closeOptions() override;
   bool showRegionPicker(quint32 displayID, Picked picked) override;
   void closeRegionPicker() override;
+  QFuture<void> whenHidden() override;
   void showStopPill() override;
   void hideStopPill() override;
   QFuture<void> alert(const QString &text, const QString &detail) override;
@@ -56,6 +57,7 @@ signals:
 private:
   QQuickWindow *create(const QString &file, const QVariantMap &properties);
   static void discard(QPointer<QQuickWindow> &window, QObject *model);
+  void takeStill(const QPointer<RegionPicker> &model, quint32 displayID);
 
   RecordingController &controller_;
   std::chrono::milliseconds grabDelay_ = pickerGrabDelay;

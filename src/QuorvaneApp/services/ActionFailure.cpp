@@ -23,4 +23,18 @@ void log(const char *what, const std::exception &error) {
   qCWarning(logActions).noquote() << QString::fromUtf8(what) << reason(error);
 }
 
+std::function<void(std::exception_ptr failure)> logged(const char *what) {
+  return [what](std::exception_ptr failure) {
+    if (!failure)
+      return;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+      log(what, error);
+    } catch (...) {
+      qCWarning(logActions) << what;
+    }
+  };
+}
+
 } // namespace quorvane::ActionFailure

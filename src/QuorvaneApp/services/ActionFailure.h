@@ -25,6 +25,8 @@ template <typename Service> void report(Service *service, const QString &sentenc
 }
 // Logs a failure of work nobody is waiting for.
 void log(const char *what, const std::exception &error);
+// The answer to such work's write (WriteQueue): a failure is logged after `what`.
+std::function<void(std::exception_ptr failure)> logged(const char *what);
 // The answer to a write the user asked for (UserWrites) that tells a failure with the sentence,
 // which has a %1 for the reason.
 template <typename Service>

@@ -1,5 +1,6 @@
 #include "QuorvaneApp/services/AppServices.h"
 #include "CaptureKit/PipelineStableWait.h"
+#include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/SectionQuery.h"
 #include "QuorvaneApp/services/WhenFinished.h"
 
@@ -76,11 +77,12 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
   thumbnails_ = std::make_unique<ThumbnailLoader>(*library_);
   screenshots_ = std::make_unique<ScreenshotRepository>(stack_);
   organization_ = std::make_unique<OrganizationRepository>(stack_);
-  try {
-    organization_->seedSystemCategories();
-  } catch (const StoreError &error) {
-    qCWarning(logActions).noquote() << "Adding the built-in categories failed:" << error.message();
-  }
+  startWrites_ = std::make_unique<WriteQueue>(stack_);
+  WriteQueue::Timing keep;
+  keep.giveUpAfter = WriteQueue::never;
+  startWrites_->setTiming(keep);
+  startWrites_->run([organization = organization_.get()] { organization->seedSystemCategories(); },
+                    ActionFailure::logged("Adding the built-in categories failed:"));
   searchUpkeep_ = std::make_unique<SearchIndexUpkeep>(
       *this, stack_, *screenshots_, *organization_, readers_, leaving_,
       library_->rootURL + QLatin1Char('/') + searchIndexFileName);
@@ -121,11 +123,9 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
   };
   // Before the first kick: text readings the last stop cut short go back to the queue.
   ocr_->recoverInterrupted();
-  try {
-    ai_->resetInterrupted();
-  } catch (const StoreError &error) {
-    qCWarning(logActions).noquote() << "Resetting interrupted AI runs failed:" << error.message();
-  }
+  // First in the cataloguing's own queue: before any write of a run of this process.
+  ai_->writes().run([ai = ai_.get()] { ai->resetInterrupted(); },
+                    ActionFailure::logged("Resetting interrupted AI runs failed:"));
   ocr_->kick(false);
 
   // The start-up task runs after the caller (the application's start-up) has returned.

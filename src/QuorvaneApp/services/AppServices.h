@@ -164,6 +164,9 @@ private:
   QFuture<void> copiesHeld_ = QtFuture::makeReadyFuture();
   // First made, last gone: every other service may tell the banner something.
   std::unique_ptr<Banner> banner_;
+  // The start's own writes (the built-in categories): a store another program holds at launch
+  // holds neither the window nor them for good; they land once it lets go.
+  std::unique_ptr<WriteQueue> startWrites_;
   std::unique_ptr<ScreenshotShareService> sharing_;
   std::unique_ptr<RecordingController> recording_;
   std::unique_ptr<LibraryStore> library_;

@@ -1,5 +1,6 @@
 #include "QuorvaneApp/services/ImportCoordinator.h"
 #include "CaptureKit/PipelineStableWait.h"
+#include "QuorvaneApp/services/ActionFailure.h"
 #include "QuorvaneApp/services/ImportPaths.h"
 #include "QuorvaneApp/services/WhenFinished.h"
 #include "QuorvaneApp/services/WriteAccess.h"
@@ -29,9 +30,10 @@ QString productName() {
 
 using ImportPaths::lastComponent;
 
-// Takes out the items whose time in Recently Deleted is over, with their files.
-void purgeExpired(PersistenceStack &stack, const QString &libraryRoot,
-                  const SettingsData &settings) {
+// Takes out the items whose time in Recently Deleted is over, with their files; throws what the
+// store refused (the items before it are gone with their files, the rest are taken at the next
+// try).
+void purgeExpired(PersistenceStack &stack, const QString &libraryRoot, std::int64_t days) {
   ScreenshotRepository screenshots(stack);
   // The purge reports the originals; the thumbnails of the same items go too.
   QHash<QString, std::optional<QString>> thumbnails;
@@ -43,18 +45,20 @@ void purgeExpired(PersistenceStack &stack, const QString &libraryRoot,
     qCWarning(logCapture) << "Reading Recently Deleted before the purge failed:" << error.what();
   }
   const ScreenshotRepository::PurgeResult result =
-      screenshots.purgeExpired(settings.storage.recentlyDeletedDays, QDateTime::currentDateTime());
-  if (result.error)
-    qCWarning(logCapture) << "Retention purge stopped:" << result.error->message();
+      screenshots.purgeExpired(days, QDateTime::currentDateTime());
   // Only records whose deletion was committed lose their files.
   const LibraryStore library(libraryRoot);
   for (const QString &path : result.removedPaths)
     library.deleteFiles(path, thumbnails.value(path));
+  if (result.error)
+    throw *result.error;
 }
 
-// Makes the visible folder, watches it when nothing else is, and offers the redirect when due.
-void ensureQuorvaneFolderSetup(VisibleLibraryFolder &visibleFolder,
-                               SettingsRepository &settingsRepo, ScreenshotRedirect &redirect) {
+// Makes the visible folder and offers the redirect when due; when no folder is watched, the
+// visible one is stored as watched (`stored` follows once it is).
+void ensureQuorvaneFolderSetup(VisibleLibraryFolder &visibleFolder, PersistenceStack &stack,
+                               WriteQueue &writes, ScreenshotRedirect &redirect,
+                               std::function<void()> stored) {
   try {
     visibleFolder.ensureExists();
   } catch (const std::exception &error) {
@@ -62,23 +66,36 @@ void ensureQuorvaneFolderSetup(VisibleLibraryFolder &visibleFolder,
         << QStringLiteral("Couldn't create %1 folder: %2").arg(productName(), error.what());
     return;
   }
-  QList<WatchedFolder> active;
+  bool none = false;
   try {
-    active = settingsRepo.activeWatchedFolders();
+    none = SettingsRepository(stack).activeWatchedFolders().isEmpty();
   } catch (const std::exception &error) {
     qCWarning(logCapture) << "Reading the watched folders failed:" << error.what();
   }
-  if (active.isEmpty()) {
-    try {
-      const QByteArray bookmark = FolderBookmarks::makeBookmark(visibleFolder.rootURL);
-      const WatchedFolder folder =
-          settingsRepo.addWatchedFolder(visibleFolder.rootURL, bookmark, false);
-      settingsRepo.updateWatchedFolder(
-          folder.id, [](WatchedFolder &f) { f.lastScanDate = QDateTime::currentDateTimeUtc(); });
-    } catch (const std::exception &error) {
-      qCWarning(logCapture).noquote()
-          << QStringLiteral("Couldn't auto-watch %1 folder: %2").arg(productName(), error.what());
-    }
+  if (none) {
+    const QString root = visibleFolder.rootURL;
+    const auto added = std::make_shared<bool>(false);
+    writes.run(
+        [&stack, root, added] {
+          // Both or neither, and only while none is watched still (a try after a busy store).
+          stack.transaction([&] {
+            SettingsRepository settings(stack);
+            if (!settings.activeWatchedFolders().isEmpty())
+              return;
+            const WatchedFolder folder =
+                settings.addWatchedFolder(root, FolderBookmarks::makeBookmark(root), false);
+            settings.updateWatchedFolder(folder.id, [](WatchedFolder &f) {
+              f.lastScanDate = QDateTime::currentDateTimeUtc();
+            });
+            *added = true;
+          });
+        },
+        [added, stored = std::move(stored)](std::exception_ptr failure) {
+          if (failure)
+            ActionFailure::logged("Couldn't auto-watch the visible library folder:")(failure);
+          else if (*added && stored)
+            stored();
+        });
   }
   redirect.offerIfDue();
 }
@@ -209,9 +226,24 @@ ImportCoordinator::ImportCoordinator(PersistenceStack &stack, Options options, Q
   connect(&writeAccessCheck_, &QTimer::timeout, this, checkWriteAccess);
   queue_->setHeld(isPaused_ || !blockedReason_.isEmpty());
 
-  purgeExpired(stack_, libraryRoot_, settings);
-  ensureQuorvaneFolderSetup(visibleFolder_, *settingsRepo_, *redirect_);
+  // The start's own writes wait for a store another program holds without holding the window.
+  startWrites_ = std::make_unique<WriteQueue>(stack_);
+  WriteQueue::Timing keep;
+  keep.giveUpAfter = WriteQueue::never;
+  startWrites_->setTiming(keep);
+  startWrites_->run(
+      [stack = &stack_, root = libraryRoot_, days = settings.storage.recentlyDeletedDays] {
+        purgeExpired(*stack, root, days);
+      },
+      ActionFailure::logged("Retention purge stopped:"));
+  // A folder stored only after watching began is watched from then on.
+  ensureQuorvaneFolderSetup(visibleFolder_, stack_, *startWrites_, *redirect_,
+                            [this, self = QPointer<ImportCoordinator>(this)] {
+                              if (self && started_ && !isPaused_ && blockedReason_.isEmpty())
+                                restartWatching();
+                            });
   startWatchingConfiguredFolders();
+  started_ = true;
   // Not beside the window's first frames and the start-up work: on the cores they use, the look
   // at a large library's files and rows put the first cards off by seconds.
   if (options.filedOriginalsAfter.isValid() && !options.filedOriginalsAfter.isFinished())

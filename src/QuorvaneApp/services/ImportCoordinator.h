@@ -220,7 +220,11 @@ private:
   std::unique_ptr<FolderWatching> folders_;
   std::unique_ptr<WatchedFolderChoice> folderChoice_;
   std::unique_ptr<FiledOriginalsCheck> filedOriginals_;
+  // The start's own writes (the retention purge, the first watched folder): they wait for a
+  // store another program holds at launch as long as it takes, without holding the window.
+  std::unique_ptr<WriteQueue> startWrites_;
 
+  bool started_ = false; // the constructor is through
   bool isPaused_ = false;
   QString blockedReason_;
   QTimer writeAccessCheck_;

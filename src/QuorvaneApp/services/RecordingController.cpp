@@ -96,6 +96,21 @@ void RecordingController::startRecording(const RecordingEngine::Target &target, 
   // On screen before the capture starts, so the recording can be stopped from its first moment.
   if (surfaces_)
     surfaces_->showStopPill();
+  // The options panel and the region picker are off the screen first, or the recording's first
+  // frames could show them (a Wayland client's hide waits for its window's last frame).
+  QFuture<void> hidden = surfaces_ ? surfaces_->whenHidden() : QtFuture::makeReadyFuture();
+  if (hidden.isFinished()) {
+    capture(target, systemAudio, folder);
+    return;
+  }
+  hidden.then(this, [this, target, systemAudio, folder] {
+    if (state_ == Starting)
+      capture(target, systemAudio, folder);
+  });
+}
+
+void RecordingController::capture(const RecordingEngine::Target &target, bool systemAudio,
+                                  const QString &folder) {
   handedOver(this, engine_->start(target, systemAudio, pixelScale(target), folder))
       .then([this](QFuture<void> started) {
         if (const std::optional<QString> failure = failureOf(started)) {

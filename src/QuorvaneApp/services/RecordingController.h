@@ -77,6 +77,7 @@ signals:
   void stateChanged();
 
 private:
+  void capture(const RecordingEngine::Target &target, bool systemAudio, const QString &folder);
   void setState(State state);
   void setRecording(bool recording, std::optional<QDateTime> startedAt);
   void finishStop(bool saved);

@@ -35,6 +35,10 @@ public:
   virtual bool showRegionPicker(quint32 displayID, Picked picked) = 0;
   virtual void closeRegionPicker() = 0;
 
+  // Resolves once the windows hidden or closed so far are off the screen (a Wayland client's
+  // hide waits for the window's last frame); ready at once when none is on its way.
+  virtual QFuture<void> whenHidden() = 0;
+
   virtual void showStopPill() = 0;
   virtual void hideStopPill() = 0;
 

@@ -5,7 +5,10 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTimer>
+
+#include <utility>
 
 namespace quorvane {
 
@@ -26,7 +29,7 @@ void QuietHides::leaveToQuit(QObject *quit) {
 
 QuietHides::QuietHides(QObject *parent)
     : QObject(parent), wayland_(QGuiApplication::platformName() == QLatin1String("wayland")),
-      wait_(FrameHold::answerWait) {
+      wait_(FrameHold::answerWait), releaseWait_(FrameHold::releaseWait) {
   if (wayland_)
     qApp->installEventFilter(this);
 }
@@ -40,6 +43,12 @@ void QuietHides::dropAll() {
   std::unordered_map<const QWindow *, Pending> dropped;
   dropped.swap(pending_);
   dropped.clear();
+  tellIfNoneWaits();
+}
+
+void QuietHides::tellIfNoneWaits() {
+  if (pending_.empty())
+    emit allHidden();
 }
 
 void QuietHides::hide(QWindow *window, After after) {
@@ -53,6 +62,7 @@ void QuietHides::callOff(QWindow *window) {
     pending_.erase(found);
     // What it was kept from drawing meanwhile.
     window->requestUpdate();
+    tellIfNoneWaits();
   }
 }
 
@@ -88,7 +98,23 @@ void QuietHides::begin(QWindow *window, bool close, After after) {
   connect(
       held, &FrameHold::frameAnswered, held, [this, window, held] { finish(window, held); },
       Qt::QueuedConnection);
-  QTimer::singleShot(wait_, held, [this, window, held] { finish(window, held); });
+  // A compositor that answers late (a busy one) must not find the window gone, and one that does
+  // not answer at all shows the window nowhere (minimised, on another workspace): either way the
+  // hide keeps waiting, and the window keeps drawing nothing. It asks again now and then, in
+  // case the answer came without the update request the hold took for it.
+  auto *again = new QTimer(held);
+  again->setInterval(wait_);
+  connect(again, &QTimer::timeout, held,
+          [window = QPointer<QWindow>(window), told = false]() mutable {
+            if (!window)
+              return;
+            if (!std::exchange(told, true))
+              qCInfo(logActions).noquote()
+                  << "The compositor has not answered the last frame of" << window->objectName()
+                  << window->title() << window.data() << "yet; its hide waits for the answer";
+            window->requestUpdate();
+          });
+  again->start();
   pending_.emplace(window, Pending{std::move(hold), close, after == After::Delete});
 }
 
@@ -96,15 +122,23 @@ void QuietHides::finish(const QWindow *key, const FrameHold *hold) {
   auto found = pending_.find(key);
   if (found == pending_.end() || found->second.hold.get() != hold)
     return;
+  // The client's frame thread still holds a window just answered, and a close destroys it: the
+  // close waits until the thread let go.
+  if (Pending &waiting = found->second;
+      waiting.close && waiting.hold->answered() && !waiting.released) {
+    if (!waiting.releasing) {
+      waiting.releasing = true;
+      QTimer::singleShot(releaseWait_, waiting.hold.get(),
+                         [this, key, hold] { release(key, hold); });
+    }
+    return;
+  }
   Pending entry = std::move(found->second);
   pending_.erase(found);
+  const auto tell = qScopeGuard([this] { tellIfNoneWaits(); });
   const QPointer<QWindow> window = entry.hold->window();
   if (!window)
     return;
-  if (!entry.hold->answered())
-    qCInfo(logActions).noquote() << "The compositor did not answer the last frame of"
-                                 << window->objectName() << window->title() << window.data()
-                                 << "before it was hidden";
   if (entry.close) {
     const QWindow *closing = window; // the handlers of the close may delete it
     closing_.insert(closing);
@@ -118,8 +152,17 @@ void QuietHides::finish(const QWindow *key, const FrameHold *hold) {
     return;
   if (window->isVisible())
     window->requestUpdate(); // it refused to close: it draws again
+  // Hidden, it lives on safely; deleted, once the frame thread let go of it.
   if (entry.remove)
-    window->deleteLater();
+    QTimer::singleShot(releaseWait_, window.data(), &QObject::deleteLater);
+}
+
+void QuietHides::release(const QWindow *key, const FrameHold *hold) {
+  auto found = pending_.find(key);
+  if (found == pending_.end() || found->second.hold.get() != hold)
+    return;
+  found->second.released = true;
+  finish(key, hold);
 }
 
 bool QuietHides::eventFilter(QObject *watched, QEvent *event) {

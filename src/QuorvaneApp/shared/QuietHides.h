@@ -15,8 +15,11 @@ class FrameHold;
 
 // Hides windows while the application runs. As a native Wayland client a window is hidden only
 // once the compositor answered the frame it had on the way (FrameHold): it stops drawing, and
-// the hide follows the answer, or the cap, without blocking the loop meanwhile. Closes (by the
-// user, the compositor or a view) wait the same way. A window shown again meanwhile keeps its
+// the hide follows the answer, however late it comes (a window the compositor shows nowhere
+// waits until it is shown again), without blocking the loop meanwhile. Closes (by the
+// user, the compositor or a view) wait the same way, and a moment longer
+// (FrameHold::releaseWait), as a close destroys the window; After::Delete deletes it as long
+// after its hide. A window shown again meanwhile keeps its
 // place and draws again. A quit (LastFrames) takes over the hides still waiting. Elsewhere, and
 // once the quit began, windows hide at once. Main thread only.
 class QuietHides : public QObject {
@@ -42,8 +45,14 @@ public:
   void show(QWindow *window);
   bool pending(const QWindow *window) const { return pending_.count(window) > 0; }
   int pendingCount() const { return int(pending_.size()); }
-  // How long a hide waits for a compositor that does not answer.
+  // After how long a hide still waiting for its answer is logged.
   void setWait(std::chrono::milliseconds wait) { wait_ = wait; }
+  // How long a window closed or deleted with its hide outlives its frame's answer.
+  void setReleaseWait(std::chrono::milliseconds wait) { releaseWait_ = wait; }
+
+signals:
+  // No hide waits any more.
+  void allHidden();
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -53,17 +62,22 @@ private:
     std::unique_ptr<FrameHold> hold;
     bool close = false;
     bool remove = false;
+    bool releasing = false; // a close answered, waiting FrameHold::releaseWait
+    bool released = false;
   };
 
   explicit QuietHides(QObject *parent);
   bool guarded() const { return wayland_ && !quit_; }
   void begin(QWindow *window, bool close, After after);
   void finish(const QWindow *window, const FrameHold *hold);
+  void release(const QWindow *window, const FrameHold *hold);
   void dropAll();
+  void tellIfNoneWaits();
 
   bool wayland_ = false;
   QPointer<QObject> quit_;
   std::chrono::milliseconds wait_;
+  std::chrono::milliseconds releaseWait_;
   std::unordered_map<const QWindow *, Pending> pending_;
   QSet<const QWindow *> closing_; // closes let through, once their frames were answered
 

@@ -1,6 +1,7 @@
 #include "QuorvaneApp/tray/TrayController.h"
 
 #include "QuorvaneApp/shared/QuietHides.h"
+#include "QuorvaneApp/shared/WindowActivation.h"
 #include "QuorvaneApp/state/AppPreferences.h"
 #include "QuorvaneApp/tray/PopoverPlacement.h"
 
@@ -114,11 +115,8 @@ void TrayController::toggle() {
   qApp->installEventFilter(this);
   window->show();
   window->raise();
-  // Qt 6.4's Wayland client asks the focus window for its surface here, and a focus window just
-  // closed (a row of the last popover) has none left: it would crash. The grab takes the keys.
-  const QWindow *focus = QGuiApplication::focusWindow();
-  if (!focus || focus->handle())
-    window->requestActivate();
+  // Not while the focus window just closed (a row of the last popover): the grab takes the keys.
+  WindowActivation::request(window);
   emit popoverOpened(window);
 }
 

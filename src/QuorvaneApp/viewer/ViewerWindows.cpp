@@ -1,6 +1,7 @@
 #include "QuorvaneApp/viewer/ViewerWindows.h"
 
 #include "QuorvaneApp/shared/QuietHides.h"
+#include "QuorvaneApp/shared/WindowActivation.h"
 #include "QuorvaneApp/viewer/ViewerModel.h"
 #include "QuorvaneCore/Uuid.h"
 
@@ -21,7 +22,7 @@ QWindow *ViewerWindows::open(const QUuid &id) {
       viewer->reload();
     QuietHides::instance().show(existing); // it may be closing still
     existing->raise();
-    existing->requestActivate();
+    WindowActivation::request(existing);
     return existing;
   }
   QWindow *created = factory_ ? factory_(id) : nullptr;
@@ -43,7 +44,7 @@ QWindow *ViewerWindows::open(const QUuid &id) {
   });
   created->show();
   created->raise();
-  created->requestActivate();
+  WindowActivation::request(created);
   return created;
 }
 

@@ -5,15 +5,23 @@
 #include "QuorvaneApp/services/ImportCoordinator.h"
 
 #include "PersistenceKit/LibraryLock.h"
+#include "PersistenceKit/OrganizationRepository.h"
 #include "PersistenceKit/SettingsRepository.h"
+#include "PersistenceKit/Sqlite.h"
+#include "PersistenceKit/SystemCategories.h"
 #include "QuorvaneCore/Error.h"
 #include "ScreenshotDraftBuilder.h"
 #include "StartupFixture.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QThread>
 
+#include <atomic>
 #include <stdexcept>
 #include <thread>
 
@@ -276,6 +284,95 @@ TEST_F(StartupTest, ALibraryHeldByAnotherCopyIsNotOpenedAndSaysSo) {
   EXPECT_TRUE(first.libraryLock()->isHeld());
   EXPECT_EQ(LibraryLock(store).holderAddress(), QStringLiteral("/run/here/quorvane.sock"));
   await(first.services()->startupFinished());
+}
+
+// Another program holding the store's write lock as the app starts (a backup, a database
+// browser) holds up neither the start nor the window: the start's own writes (the built-in
+// categories, the retention purge, the first watched folder, the reset of AI runs the last stop
+// cut short) wait for it and land once it lets go.
+TEST_F(StartupTest, AStoreHeldByAnotherProgramAtLaunchHoldsUpNeitherTheStartNorItsWrites) {
+  const QString original = temp.path("library/Originals/2026/01/old.png");
+  QUuid expired;
+  QUuid cataloguing;
+  {
+    PersistenceStack stack(false, storePath());
+    ScreenshotRepository repo(stack);
+    QDir().mkpath(QFileInfo(original).path());
+    QFile(original).open(QIODevice::WriteOnly);
+    expired = repo.importScreenshot(test::ScreenshotDraftBuilder()
+                                        .named(QStringLiteral("old.png"))
+                                        .storedAt(QStringLiteral("Originals/2026/01/old.png"))
+                                        .hash(QStringLiteral("old")))
+                  .id;
+    repo.update(expired, [](ScreenshotItem &item) {
+      item.deletedDate = QDateTime::currentDateTime().addDays(-40);
+    });
+    cataloguing = repo.importScreenshot(test::ScreenshotDraftBuilder()
+                                            .named(QStringLiteral("ai.png"))
+                                            .hash(QStringLiteral("ai")))
+                      .id;
+    repo.update(cataloguing,
+                [](ScreenshotItem &item) { item.setAiStatus(ProcessingStatus::running); });
+  }
+
+  // The other program lets go when told, or after a while should the start wait for it.
+  std::atomic<bool> locked{false};
+  std::atomic<bool> letGo{false};
+  std::atomic<bool> released{false};
+  std::thread holder([&] {
+    SqliteDatabase other(storePath(), false);
+    other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    locked = true;
+    QDeadlineTimer patience(30000);
+    while (!letGo && !patience.hasExpired())
+      QThread::msleep(5);
+    other.exec(QStringLiteral("COMMIT"));
+    released = true;
+  });
+  const auto join = qScopeGuard([&] {
+    letGo = true;
+    holder.join();
+  });
+  ASSERT_TRUE(spinUntil([&] { return locked.load(); }));
+
+  auto opts = options();
+  const auto open = opts.openStack;
+  opts.openStack = [open] {
+    auto stack = open();
+    // A write made at the start with the store's own wait would outwait the other program.
+    stack->setBusyWait(std::chrono::minutes(2));
+    return stack;
+  };
+  QuorvaneApplication app(std::move(opts));
+  EXPECT_FALSE(released) << "the start waited for the other program";
+  ASSERT_NE(app.services(), nullptr);
+  ASSERT_NE(app.importer(), nullptr);
+  PersistenceStack &store = *app.persistence();
+  const auto categories = [&] {
+    return OrganizationRepository(store).fetchCategories(true).size();
+  };
+  EXPECT_EQ(categories(), 0);
+  EXPECT_TRUE(ScreenshotRepository(store).find(expired).has_value());
+
+  letGo = true;
+  ASSERT_TRUE(spinUntil([&] { return released.load(); }));
+  store.setBusyWait(PersistenceStack::busyWait);
+  const auto watched = [&] {
+    const QList<WatchedFolder> folders = SettingsRepository(store).activeWatchedFolders();
+    return folders.size() == 1 && app.importer()->watchedPaths().contains(folders[0].displayPath);
+  };
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        return categories() == SystemCategories::all().size() &&
+               !ScreenshotRepository(store).find(expired) &&
+               ScreenshotRepository(store).find(cataloguing)->aiStatus() ==
+                   ProcessingStatus::skipped &&
+               watched();
+      },
+      20000));
+  EXPECT_FALSE(QFile::exists(original));
+  EXPECT_TRUE(watched());
+  EXPECT_EQ(categories(), SystemCategories::all().size());
 }
 
 } // namespace

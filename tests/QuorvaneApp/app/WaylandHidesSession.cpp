@@ -1,12 +1,15 @@
 // The app's windows hidden and closed many times over while they draw, as a native Wayland
 // client on a headless Wayland desktop (tests/support/session --wayland). The suite runs with
 // tests/support/wayland-late-destroy.c preloaded: the client's own thread releases a frame's
-// answer late, so a window hidden as its frame is being answered meets that thread nearly every
-// time; the process must live through every hide.
+// answer late, and lets go of the window late after it, so a window hidden or destroyed as its
+// frame is being answered meets that thread nearly every time; the process must live through
+// every hide. A window freed under that thread does not always crash it: Qt then says so in
+// its warnings about the window's frame wait, which no test may see.
 #include "QuorvaneApp/app/LastFrames.h"
 #include "QuorvaneApp/app/MainWindowShell.h"
 #include "QuorvaneApp/services/AppServices.h"
 #include "QuorvaneApp/services/PreferenceKeys.h"
+#include "QuorvaneApp/shared/FrameHold.h"
 #include "QuorvaneApp/shared/HoverPreviewController.h"
 #include "QuorvaneApp/shared/QuietHides.h"
 #include "QuorvaneApp/state/AppModel.h"
@@ -25,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace quorvane::test {
 namespace {
 
@@ -33,17 +38,46 @@ public:
   QRect geometry() const override { return {}; }
 };
 
+// Counts what Qt says (from any thread) when the frame thread meets a window freed under it: its
+// frame wait's mutex, gone.
+class FreedWindowWarnings {
+public:
+  FreedWindowWarnings() {
+    count_ = 0;
+    previous_ = qInstallMessageHandler(&FreedWindowWarnings::handle);
+  }
+  ~FreedWindowWarnings() { qInstallMessageHandler(previous_); }
+  int count() const { return count_; }
+
+private:
+  static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+    if (text.contains(QLatin1String("QWaitCondition::wakeAll()")) ||
+        text.contains(QLatin1String("destroying locked mutex")))
+      ++count_;
+    if (previous_)
+      previous_(type, context, text);
+  }
+
+  static inline std::atomic<int> count_{0};
+  static inline QtMessageHandler previous_ = nullptr;
+};
+
 class WaylandHidesSession : public StartupTest {
 protected:
   void TearDown() override {
-    // Torn down as a quit does it: no window draws once their last frames were answered.
+    // Torn down as a quit does it: no window draws once their last frames were answered (the
+    // compositor of a busy machine may answer late).
     if (lastFrames)
-      lastFrames->settle();
+      lastFrames->settle(std::chrono::seconds(30));
     tray.reset();
     shell.reset();
     engine.reset();
     lastFrames.reset();
     app.reset();
+    QuietHides::instance().setWait(FrameHold::answerWait);
+    // What the frame thread still held is let go by now.
+    spinFor(200);
+    EXPECT_EQ(freedWindows.count(), 0) << "a window was freed under the client's frame thread";
     StartupTest::TearDown();
   }
 
@@ -93,6 +127,7 @@ protected:
     spinFor(lag);
   }
 
+  FreedWindowWarnings freedWindows;
   std::unique_ptr<QuorvaneApplication> app;
   std::unique_ptr<LastFrames> lastFrames;
   std::unique_ptr<QQmlApplicationEngine> engine;
@@ -103,9 +138,12 @@ protected:
 };
 
 // The popover (closed by the controller and by its own rows), the hover preview and a viewer
-// window, each hidden just after a frame, at lags across a frame's answer.
+// window, each hidden just after a frame, at lags across a frame's answer. The hides' wait is
+// shorter than any answer here, as a busy compositor's answers may come after the real one: a
+// hide still waits for the answer.
 TEST_F(WaylandHidesSession, WindowsHiddenWhileTheirFramesAreAnsweredLeaveTheAppRunning) {
   start();
+  QuietHides::instance().setWait(std::chrono::milliseconds(1));
   constexpr int rounds = 24;
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE(round);

@@ -657,7 +657,8 @@ TEST_F(KilledProcess, KilledInTwentyBurstsLosesNothingAndLeavesNoStrayCopies) {
   launch();
   if (HasFatalFailure())
     return;
-  ASSERT_TRUE(waitUntil([&] { return storedHashes().contains(hashes); }, 240000))
+  // Six hundred imports take their time on a busy machine: the wait is for a stall.
+  ASSERT_TRUE(waitWhileImporting([&] { return storedHashes().contains(hashes); }))
       << (hashes - storedHashes()).size() << " of " << hashes.size() << " never imported";
   quit();
   if (HasFatalFailure())

@@ -291,9 +291,16 @@ protected:
   // Waits until the store holds `count` items; false once a whole minute passes without a new
   // one (a stall, not a busy machine) or the program ended.
   bool waitForItems(qsizetype count) {
+    return waitWhileImporting([&] { return storedHashes().size() == count; });
+  }
+
+  // Waits until `done` says so; false once a whole minute passes without a new item (a stall,
+  // not a busy machine: imports go on at the machine's pace) or the program ended.
+  template <typename F> bool waitWhileImporting(F &&done) {
     qsizetype seen = -1;
     QElapsedTimer sinceProgress;
     sinceProgress.start();
+    bool finished = false;
     return waitUntil(
                [&] {
                  const qsizetype now = storedHashes().size();
@@ -301,10 +308,11 @@ protected:
                    seen = now;
                    sinceProgress.restart();
                  }
-                 return now == count || sinceProgress.elapsed() > 60000;
+                 finished = done();
+                 return finished || sinceProgress.elapsed() > 60000;
                },
                3600000) &&
-           seen == count;
+           finished;
   }
 
   // Files under Originals and Thumbnails that no item records, and items whose files are gone.

@@ -18,11 +18,9 @@ using namespace quorvane::test;
 
 namespace {
 
-// The quit waits for the reads under way, which the sanitizers make many times slower (four
-// at once, on a busy machine, took over 30 s).
-constexpr int quitWhileReadingMs = 180'000;
-
-// A page of text that takes the recogniser a moment. (A quit waits for the reads under way.)
+// A page of text that takes the recogniser a moment. A quit does not wait for the reads under
+// way: they stop at their next line, so the program leaves within the usual time (four whole
+// reads at once, under the sanitizers on a busy machine, took over 30 s).
 QByteArray textPage(int page) {
   QStringList lines;
   for (int line = 0; line < 6; ++line)
@@ -84,7 +82,7 @@ TEST_F(KilledProcess, KilledAndQuitWhileTextsAreReadSpendsNoAttempt) {
     if (stop == 2) {
       // A logout: the reads under way end, their results unstored.
       ASSERT_EQ(::kill(pid_t(app->processId()), SIGTERM), 0);
-      ASSERT_TRUE(app->waitForFinished(quitWhileReadingMs))
+      ASSERT_TRUE(app->waitForFinished(quitTimeoutMs))
           << "no exit after SIGTERM; " << dumpThreads();
       EXPECT_EQ(app->exitCode(), 0);
       app.reset();

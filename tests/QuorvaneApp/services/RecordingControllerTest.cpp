@@ -79,6 +79,26 @@ TEST_F(RecordingControllerTest, StartShowsThePillFirstThenRecordsIntoTheVisibleF
   EXPECT_TRUE(surfaces.alerts.isEmpty());
 }
 
+// The capture starts only once the options panel and the picker are off the screen (a Wayland
+// client's hide waits for the window's last frame); the pill is up from the press.
+TEST_F(RecordingControllerTest, TheCaptureWaitsForTheHiddenWindowsToLeaveTheScreen) {
+  surfaces.showOptions();
+  surfaces.holdHides = true;
+  startDisplay();
+  spinFor(50); // an engine asked too early would have been by now
+  EXPECT_TRUE(engine->starts.isEmpty());
+  EXPECT_TRUE(surfaces.pillShown);
+  EXPECT_FALSE(surfaces.optionsShown);
+  EXPECT_EQ(controller->state(), RecordingController::Starting);
+  controller->toggle(); // a press meanwhile neither starts a second recording nor stops this one
+  EXPECT_EQ(controller->state(), RecordingController::Starting);
+
+  surfaces.finishHides();
+  ASSERT_TRUE(spinUntil([&] { return controller->isRecording(); }));
+  EXPECT_EQ(engine->starts.size(), 1);
+  EXPECT_FALSE(surfaces.optionsShown);
+}
+
 TEST_F(RecordingControllerTest, FailedStartHidesThePillAndWarnsOnce) {
   engine->startError = RecorderError(RecorderError::Kind::displayNotFound);
   startDisplay();

@@ -108,5 +108,10 @@ kill -TERM "$pid"
 for _ in $(seq 1 60); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
 kill -0 "$pid" 2>/dev/null && fail "the app did not quit on TERM"
 wait "$pid" || fail "the app quit with status $?"
+# A window freed under the Wayland client's frame thread does not always crash the app; Qt says
+# so about the window's frame wait.
+if grep -Eq 'QWaitCondition::wakeAll\(\)|destroying locked mutex' "$log"; then
+  fail "a window was freed under the Wayland client's frame thread"
+fi
 trap - EXIT
 echo "started and drew on $platform"
