@@ -51,15 +51,23 @@ QObject *clientWindow(QWindow *window) {
 
 } // namespace
 
-bool waitUntilLetGo(QWindow *window) {
+bool available(QWindow *window) {
+  return window && QGuiApplication::platformName() == QLatin1String("wayland") && frameWait() &&
+         clientWindow(window);
+}
+
+std::optional<bool> frameOnTheWay(QWindow *window) {
   if (!window || QGuiApplication::platformName() != QLatin1String("wayland"))
-    return false;
+    return std::nullopt;
   const FrameWait wait = frameWait();
   QObject *client = wait ? clientWindow(window) : nullptr;
   if (!client)
-    return false;
-  wait(client, 0);
-  return true;
+    return std::nullopt;
+  return !wait(client, 0);
+}
+
+bool waitUntilLetGo(QWindow *window) {
+  return frameOnTheWay(window).has_value();
 }
 
 } // namespace quorvane::WaylandFrameLock

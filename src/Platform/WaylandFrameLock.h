@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 class QWindow;
 
 namespace quorvane::WaylandFrameLock {
@@ -15,5 +17,14 @@ namespace quorvane::WaylandFrameLock {
 // caller falls back to waiting a while. Main thread only, and only once the window's last
 // frame was answered.
 bool waitUntilLetGo(QWindow *window);
+
+// Whether the client's frame lock can be taken for this window.
+bool available(QWindow *window);
+
+// Whether the client still waits for the compositor's answer to the window's last frame (taking
+// the same lock), or nothing where that cannot be known. Asked about a window whose answer is
+// still to come, the client takes it as late and marks the window not exposed until the answer
+// comes: ask only about a window marked so already, or once its answer came.
+std::optional<bool> frameOnTheWay(QWindow *window);
 
 } // namespace quorvane::WaylandFrameLock

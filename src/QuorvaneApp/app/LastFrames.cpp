@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace quorvane {
 
@@ -21,7 +22,7 @@ LastFrames::LastFrames(QObject *parent) : QObject(parent) {}
 LastFrames::~LastFrames() {
   if (engaged_ && qApp)
     qApp->removeEventFilter(this);
-  qDeleteAll(holds_);
+  qDeleteAll(std::exchange(holds_, {}));
 }
 
 bool LastFrames::settle(std::chrono::milliseconds wait) {
@@ -36,15 +37,17 @@ bool LastFrames::settle(std::chrono::milliseconds wait) {
     if (!window->isVisible() || !window->handle())
       continue;
     auto *hold = new FrameHold(window);
-    hold->setWaitAgainOnExpose(true);
+    // Where the client's frame lock tells a late answer from the compositor's other exposes, the
+    // expose that follows the answer is the answer; elsewhere the window draws once more and
+    // that frame is waited for (which a compositor late on every frame never ends).
+    hold->setWaitAgainOnExpose(!WaylandFrameLock::available(window));
     holds_.append(hold);
     if (window->isExposed())
       shown.insert(hold);
   }
   if (!allAnswered()) {
     // The windows are destroyed once the frame thread let go of each (or, where that cannot be
-    // known, once the last answer is releaseWait old; see FrameHold): one exposed again
-    // meanwhile draws and is waited for anew.
+    // known, once the last answer is releaseWait old; see FrameHold).
     QEventLoop loop;
     loop_ = &loop;
     QTimer release;
@@ -82,9 +85,9 @@ bool LastFrames::settle(std::chrono::milliseconds wait) {
       qCInfo(logActions).noquote()
           << "The compositor did not answer the last frame of" << hold->window()->objectName()
           << hold->window()->title() << hold->window();
-  // From here this filter alone keeps every window from drawing.
-  qDeleteAll(holds_);
-  holds_.clear();
+  // From here this filter alone keeps every window from drawing. Taken out first: a hold let go
+  // may tell its window of an expose, which this filter sees.
+  qDeleteAll(std::exchange(holds_, {}));
   return answered;
 }
 

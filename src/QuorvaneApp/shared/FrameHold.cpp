@@ -1,8 +1,11 @@
 #include "QuorvaneApp/shared/FrameHold.h"
 
+#include "Platform/WaylandFrameLock.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QExposeEvent>
+#include <QTimer>
 
 namespace quorvane {
 
@@ -15,6 +18,18 @@ FrameHold::FrameHold(QWindow *window, QObject *parent) : QObject(parent), window
   unexposed_ = !window->isExposed();
   window->installEventFilter(this);
   ask();
+  // The client hands the update request over only to a window it deems exposed, and an answer
+  // that came late leaves one it does not: where its frame lock can be taken, the hold asks it
+  // now and then (as the client itself does after a while).
+  if (WaylandFrameLock::available(window)) {
+    auto *poll = new QTimer(this);
+    poll->setInterval(lockPoll);
+    connect(poll, &QTimer::timeout, this, [this] {
+      if (!answered_ && WaylandFrameLock::frameOnTheWay(window_) == false)
+        answer();
+    });
+    poll->start();
+  }
 }
 
 FrameHold::~FrameHold() {
@@ -68,6 +83,10 @@ bool FrameHold::eventFilter(QObject *watched, QEvent *event) {
     // shows it again once the answer was handled (a window never shown had no frame to answer):
     // that is the answer, and the update request would not come for it.
     if (unexposed_ && !waitAgain_) {
+      // The compositor configuring the window meanwhile exposes it the same way: the client's
+      // frame lock tells whether the answer came. Not yet, the window stays not exposed.
+      if (WaylandFrameLock::frameOnTheWay(window_).value_or(false))
+        return true;
       unexposed_ = false;
       exposeTaken_ = true;
       answer();

@@ -28,6 +28,8 @@ public:
   // of the window (it wakes the window's frame wait), so a window freed at once may be freed
   // under that thread. Hides need no such wait: the hidden window lives on.
   static constexpr std::chrono::milliseconds releaseWait{100};
+  // How often a hold asks the client's frame lock whether the answer came.
+  static constexpr std::chrono::milliseconds lockPoll{100};
 
   explicit FrameHold(QWindow *window, QObject *parent = nullptr);
   ~FrameHold() override;

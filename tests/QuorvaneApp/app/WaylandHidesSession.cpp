@@ -31,6 +31,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace quorvane::test {
 namespace {
@@ -56,6 +59,11 @@ private:
     if (text.contains(QLatin1String("QWaitCondition::wakeAll()")) ||
         text.contains(QLatin1String("destroying locked mutex")))
       ++count_;
+#if defined(__SANITIZE_ADDRESS__)
+    // Said by the thread destroying the window: where that was.
+    if (text.contains(QLatin1String("destroying locked mutex")))
+      __sanitizer_print_stack_trace();
+#endif
     if (previous_)
       previous_(type, context, text);
   }
