@@ -12,14 +12,18 @@ Item {
 
     required property ViewerModel viewer
 
-    function pause() { video.pause(); }
+    function pause() { if (video.item) video.item.pause(); }
 
-    VideoPlayerView {
+    // Made for a movie only: a picture's window starts no media player.
+    Loader {
         id: video
         anchors.fill: parent
+        active: root.viewer.isVideo
         visible: root.viewer.hasVideo
-        source: root.viewer.videoSource
-        poster: root.viewer.poster
+        sourceComponent: VideoPlayerView {
+            source: root.viewer.videoSource
+            poster: root.viewer.poster
+        }
     }
 
     Item {
