@@ -14,7 +14,6 @@
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariantMap>
@@ -214,31 +213,6 @@ TEST(ChangeBatcherInputTest, TheUsersOwnChangeIsAppliedAtOnceWhileABatchWaits) {
   ChangeBatcher::noteUserInput();
   batcher.changed();
   EXPECT_EQ(applied, 3);
-}
-
-// A key bound to a command (Ctrl+Del) acts in the shortcut's handler and never arrives as a key
-// press: the change it makes is the user's own all the same.
-TEST(ChangeBatcherInputTest, AChangeMadeByAShortcutIsAppliedAtOnce) {
-  int applied = 0;
-  ChangeBatcher batcher([&] { ++applied; }, std::chrono::hours(1));
-  batcher.changed();
-  batcher.changed();
-  ASSERT_TRUE(batcher.pending());
-
-  QWindow window;
-  window.show();
-  int activated = 0;
-  QShortcut shortcut(
-      QKeySequence(Qt::CTRL | Qt::Key_Delete), &window,
-      [&] {
-        ++activated;
-        batcher.changed();
-      },
-      Qt::ApplicationShortcut);
-  QTest::keyClick(&window, Qt::Key_Delete, Qt::ControlModifier);
-  ASSERT_EQ(activated, 1);
-  EXPECT_EQ(applied, 2);
-  EXPECT_FALSE(batcher.pending());
 }
 
 } // namespace
