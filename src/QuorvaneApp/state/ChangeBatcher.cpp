@@ -22,10 +22,6 @@ protected:
   bool eventFilter(QObject *, QEvent *event) override {
     switch (event->type()) {
     case QEvent::KeyPress:
-    // A key bound to a command (Ctrl+Del) reaches no one as a key press: the application tries
-    // it as a shortcut first, and acts in the shortcut's handler.
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:

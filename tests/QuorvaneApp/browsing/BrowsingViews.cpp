@@ -8,7 +8,6 @@
 #include "QuorvaneApp/shared/ItemListModel.h"
 #include "QuorvaneApp/state/AppModel.h"
 #include "QuorvaneApp/state/AppObjects.h"
-#include "QuorvaneApp/state/ChangeBatcher.h"
 
 #include "../ViewFixture.h"
 #include "EventLoop.h"
@@ -32,11 +31,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRandomGenerator>
-#include <QShortcut>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -638,31 +635,6 @@ TEST_F(BrowsingViewsTest, GridKeysTheTextsName) {
       [&] { return ScreenshotRepository(*store).find(second)->isFavorite != wasFavorite; }));
   QTest::keyClick(window.get(), Qt::Key_Space);
   EXPECT_TRUE(test::spinUntil([&] { return app.previewItemID() == second; }));
-}
-
-// A key bound to a command (Ctrl+Del) acts in the shortcut's handler and never arrives as a key
-// press: the change it makes is the user's own all the same.
-TEST(BrowsingKeysTest, AChangeMadeByAShortcutIsAppliedAtOnce) {
-  int applied = 0;
-  ChangeBatcher batcher([&] { ++applied; }, std::chrono::hours(1));
-  batcher.changed();
-  batcher.changed();
-  ASSERT_TRUE(batcher.pending());
-
-  QWindow window;
-  window.show();
-  int activated = 0;
-  QShortcut shortcut(
-      QKeySequence(Qt::CTRL | Qt::Key_Delete), &window,
-      [&] {
-        ++activated;
-        batcher.changed();
-      },
-      Qt::ApplicationShortcut);
-  QTest::keyClick(&window, Qt::Key_Delete, Qt::ControlModifier);
-  ASSERT_EQ(activated, 1);
-  EXPECT_EQ(applied, 2);
-  EXPECT_FALSE(batcher.pending());
 }
 
 // A click's selection waits for the double-click interval; a key pressed before it is over acts

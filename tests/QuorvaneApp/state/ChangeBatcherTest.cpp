@@ -15,9 +15,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QSignalSpy>
-#include <QTest>
 #include <QVariantMap>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
