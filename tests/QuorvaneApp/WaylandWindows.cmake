@@ -12,12 +12,14 @@ if(TARGET QuorvaneApp)
 endif()
 
 # Hides and closes of the windows while they draw, with the Wayland client's off-thread
-# releases held back (a preloaded library, given to the suite alone): the process lives on.
+# releases held back (a preloaded library, given to the suite alone): the process lives on. The
+# wake is held past FrameHold::releaseWait, so a close that only waited a while would free the
+# window under the client's thread.
 if(TARGET QuorvaneApp AND TARGET WaylandLateDestroy)
   quorvane_test(QuorvaneAppWaylandHidesSession
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/WaylandHidesSession.cpp
     LIBS QuorvaneApp
-    ENVIRONMENT "QT_QPA_PLATFORM=wayland;QT_QUICK_BACKEND=software;ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0;QUORVANE_SESSION_SCREEN=1920x1080x24"
+    ENVIRONMENT "QT_QPA_PLATFORM=wayland;QT_QUICK_BACKEND=software;ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0;QUORVANE_SESSION_SCREEN=1920x1080x24;QUORVANE_LATE_WAKE_US=150000"
     WRAPPER ${CMAKE_SOURCE_DIR}/tests/support/session --wayland --
             env LD_PRELOAD=$<TARGET_FILE:WaylandLateDestroy>)
   target_include_directories(QuorvaneAppWaylandHidesSession PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

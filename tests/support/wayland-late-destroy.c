@@ -19,19 +19,30 @@ struct wl_proxy;
 
 static const long defaultHoldMicroseconds = 20000;
 
-static long holdMicroseconds(void) {
+static long holdMicroseconds(const char *variable, long otherwise) {
+  const char *text = getenv(variable);
+  return text ? atol(text) : otherwise;
+}
+
+// The destroy's hold (QUORVANE_LATE_DESTROY_US); the wake's (QUORVANE_LATE_WAKE_US) is the same
+// unless set.
+static long destroyHold(void) {
   static long hold = -1;
-  if (hold < 0) {
-    const char *text = getenv("QUORVANE_LATE_DESTROY_US");
-    hold = text ? atol(text) : defaultHoldMicroseconds;
-  }
+  if (hold < 0)
+    hold = holdMicroseconds("QUORVANE_LATE_DESTROY_US", defaultHoldMicroseconds);
   return hold;
 }
 
-static void holdOffMainThread(void) {
+static long wakeHold(void) {
+  static long hold = -1;
+  if (hold < 0)
+    hold = holdMicroseconds("QUORVANE_LATE_WAKE_US", destroyHold());
+  return hold;
+}
+
+static void holdOffMainThread(long hold) {
   if (syscall(SYS_gettid) == getpid())
     return;
-  const long hold = holdMicroseconds();
   const struct timespec pause = {hold / 1000000, (hold % 1000000) * 1000};
   nanosleep(&pause, NULL);
 }
@@ -43,7 +54,7 @@ void wl_proxy_destroy(struct wl_proxy *proxy) {
     void *library = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_NOLOAD);
     real = (void (*)(struct wl_proxy *))dlsym(library ? library : RTLD_NEXT, "wl_proxy_destroy");
   }
-  holdOffMainThread();
+  holdOffMainThread(destroyHold());
   real(proxy);
 }
 
@@ -56,6 +67,6 @@ void _ZN14QWaitCondition7wakeAllEv(void *condition) {
   Dl_info caller;
   if (dladdr(__builtin_return_address(0), &caller) && caller.dli_fname &&
       strstr(caller.dli_fname, "libQt6WaylandClient"))
-    holdOffMainThread();
+    holdOffMainThread(wakeHold());
   real(condition);
 }

@@ -1,5 +1,6 @@
 #include "QuorvaneApp/app/LastFrames.h"
 
+#include "Platform/WaylandFrameLock.h"
 #include "QuorvaneApp/shared/FrameHold.h"
 #include "QuorvaneApp/shared/QuietHides.h"
 #include "QuorvaneCore/Log.h"
@@ -41,8 +42,9 @@ bool LastFrames::settle(std::chrono::milliseconds wait) {
       shown.insert(hold);
   }
   if (!allAnswered()) {
-    // The windows are destroyed once the last answer is releaseWait old (see FrameHold): one
-    // exposed again meanwhile draws and is waited for anew.
+    // The windows are destroyed once the frame thread let go of each (or, where that cannot be
+    // known, once the last answer is releaseWait old; see FrameHold): one exposed again
+    // meanwhile draws and is waited for anew.
     QEventLoop loop;
     loop_ = &loop;
     QTimer release;
@@ -53,8 +55,12 @@ bool LastFrames::settle(std::chrono::milliseconds wait) {
         loop.quit();
     });
     for (FrameHold *hold : std::as_const(holds_))
-      connect(hold, &FrameHold::frameAnswered, &release, [this, &release] {
-        if (allAnswered())
+      connect(hold, &FrameHold::frameAnswered, &release, [this, &release, &loop] {
+        if (!allAnswered())
+          return;
+        if (allLetGo())
+          loop.quit();
+        else
           release.start();
       });
     // A window the compositor does not show may never be answered: it is given up after
@@ -85,6 +91,15 @@ bool LastFrames::settle(std::chrono::milliseconds wait) {
 bool LastFrames::allAnswered() const {
   return std::all_of(holds_.cbegin(), holds_.cend(),
                      [](const FrameHold *hold) { return hold->answered(); });
+}
+
+bool LastFrames::allLetGo() const {
+  // Every one asked, so that each waits for the frame thread.
+  bool all = true;
+  for (const FrameHold *hold : holds_)
+    if (hold->window())
+      all = WaylandFrameLock::waitUntilLetGo(hold->window()) && all;
+  return all;
 }
 
 bool LastFrames::held(QObject *window) const {

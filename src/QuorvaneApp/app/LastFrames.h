@@ -44,6 +44,7 @@ protected:
 
 private:
   bool allAnswered() const;
+  bool allLetGo() const;
   bool held(QObject *window) const;
 
   bool engaged_ = false;

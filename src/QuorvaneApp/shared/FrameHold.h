@@ -13,8 +13,9 @@ namespace quorvane {
 // the main thread when the window is hidden or destroyed, without a lock between them: a window
 // that goes away while its frame is being answered has the callback released twice, and
 // libwayland aborts the process. Once frameAnswered() came, the window has no frame on the way
-// and draws none while the hold lasts, so it may be hidden safely, and destroyed releaseWait
-// later. The window draws again once the hold is gone. Main thread only.
+// and draws none while the hold lasts, so it may be hidden safely, and destroyed once the
+// client's thread let go of it (Platform/WaylandFrameLock; releaseWait later where that cannot be
+// known). The window draws again once the hold is gone. Main thread only.
 class FrameHold : public QObject {
   Q_OBJECT
 
@@ -22,10 +23,10 @@ public:
   // How long a hide or a quit waits for a compositor that does not answer (a window it does not
   // show).
   static constexpr std::chrono::milliseconds answerWait{1000};
-  // How long a window outlives the answer before it is destroyed: the client's frame thread
-  // hands the answer over first and only then lets go of the window (it wakes the window's frame
-  // wait), so a window freed at once may be freed under that thread. Hides need no such wait:
-  // the hidden window lives on.
+  // How long a window outlives the answer before it is destroyed where the client's frame lock
+  // cannot be taken: the client's frame thread hands the answer over first and only then lets go
+  // of the window (it wakes the window's frame wait), so a window freed at once may be freed
+  // under that thread. Hides need no such wait: the hidden window lives on.
   static constexpr std::chrono::milliseconds releaseWait{100};
 
   explicit FrameHold(QWindow *window, QObject *parent = nullptr);

@@ -1,5 +1,6 @@
 #include "QuorvaneApp/shared/QuietHides.h"
 
+#include "Platform/WaylandFrameLock.h"
 #include "QuorvaneApp/shared/FrameHold.h"
 #include "QuorvaneCore/Log.h"
 
@@ -123,9 +124,10 @@ void QuietHides::finish(const QWindow *key, const FrameHold *hold) {
   if (found == pending_.end() || found->second.hold.get() != hold)
     return;
   // The client's frame thread still holds a window just answered, and a close destroys it: the
-  // close waits until the thread let go.
-  if (Pending &waiting = found->second;
-      waiting.close && waiting.hold->answered() && !waiting.released) {
+  // close waits until the thread let go (its frame lock says so; failing that, a while).
+  if (Pending &waiting = found->second; waiting.close && waiting.hold->answered() &&
+                                        !waiting.released &&
+                                        !WaylandFrameLock::waitUntilLetGo(waiting.hold->window())) {
     if (!waiting.releasing) {
       waiting.releasing = true;
       QTimer::singleShot(releaseWait_, waiting.hold.get(),
@@ -153,8 +155,12 @@ void QuietHides::finish(const QWindow *key, const FrameHold *hold) {
   if (window->isVisible())
     window->requestUpdate(); // it refused to close: it draws again
   // Hidden, it lives on safely; deleted, once the frame thread let go of it.
-  if (entry.remove)
-    QTimer::singleShot(releaseWait_, window.data(), &QObject::deleteLater);
+  if (entry.remove) {
+    if (WaylandFrameLock::waitUntilLetGo(window))
+      window->deleteLater();
+    else
+      QTimer::singleShot(releaseWait_, window.data(), &QObject::deleteLater);
+  }
 }
 
 void QuietHides::release(const QWindow *key, const FrameHold *hold) {

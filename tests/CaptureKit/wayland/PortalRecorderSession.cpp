@@ -39,6 +39,7 @@ const char *const kHelperVar = "QUORVANE_WAYLAND_HELPER";
 const QList<QColor> kPalette = {QColor(220, 30, 30),  QColor(30, 200, 40),  QColor(30, 60, 220),
                                 QColor(230, 210, 30), QColor(210, 40, 200), QColor(30, 210, 210)};
 constexpr int kStepMs = 400;
+constexpr int kStepsRecorded = 6;
 
 QColor quadrantColour(int step, int quadrant) {
   return kPalette[(step + quadrant) % kPalette.size()];
@@ -62,11 +63,19 @@ protected:
     const int w = width() / 2, h = height() / 2;
     for (int q = 0; q < 4; ++q)
       p.fillRect(QRect((q % 2) * w, (q / 2) * h, w + 1, h + 1), quadrantColour(step_, q));
+    // Told to the test, which records until the screen moved on a few times: on a busy machine
+    // steps come late.
+    if (step_ != told_) {
+      told_ = step_;
+      std::printf("step %d\n", step_);
+      std::fflush(stdout);
+    }
   }
 
 private:
   QTimer timer_;
   int step_ = 0;
+  int told_ = 0;
 };
 
 bool near(const QColor &a, const QColor &b) {
@@ -90,6 +99,10 @@ int patternStep(const QImage &image, const QRect &area) {
   return -1;
 }
 
+class PatternClient;
+// Whoever draws the pattern in this test, if anyone: the recordings last until it moved on.
+PatternClient *drawing = nullptr;
+
 // Runs this binary again as a Wayland client drawing the pattern (full screen, or a window).
 class PatternClient {
 public:
@@ -105,18 +118,27 @@ public:
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QCoreApplication::applicationFilePath(),
                    {QStringLiteral("--gtest_filter=WaylandHelper.DrawPattern")});
-    ready_ = QTest::qWaitFor(
-        [&] { return process_.readAllStandardOutput().contains("pattern-ready"); }, 45000);
+    ready_ = QTest::qWaitFor([&] { return told().contains("pattern-ready"); }, 45000);
     QTest::qWait(300); // the compositor has shown it
+    drawing = this;
   }
   ~PatternClient() {
+    drawing = nullptr;
     process_.kill();
     process_.waitForFinished(5000);
   }
   bool ready() const { return ready_; }
+  // How many steps the pattern has drawn so far.
+  int steps() { return int(told().count("step ")); }
 
 private:
+  const QByteArray &told() {
+    output_ += process_.readAllStandardOutput();
+    return output_;
+  }
+
   QProcess process_;
+  QByteArray output_;
   bool ready_ = false;
 };
 
@@ -176,7 +198,14 @@ protected:
       throw std::runtime_error("the recording had not started after 30 s");
     if (auto error = errorOf(started))
       throw *error;
+    const int from = drawing ? drawing->steps() : 0;
     QTest::qWait(ms);
+    // At least kStepsRecorded steps of the pattern, however long a busy machine takes to draw.
+    if (drawing) {
+      if (!QTest::qWaitFor([&] { return drawing->steps() >= from + kStepsRecorded; },
+                           kFutureTimeoutMs))
+        throw std::runtime_error("the pattern did not move on for 30 s");
+    }
     QFuture<QString> stopped = engine.stop();
     if (!waitFor(stopped))
       throw std::runtime_error("the recording had not stopped after 30 s");

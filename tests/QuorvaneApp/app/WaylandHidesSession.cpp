@@ -16,6 +16,8 @@
 #include "QuorvaneApp/tray/TrayController.h"
 #include "QuorvaneApp/viewer/ViewerWindows.h"
 
+#include "Platform/WaylandFrameLock.h"
+
 #include "EventLoop.h"
 #include "FrameWait.h"
 #include "StartupFixture.h"
@@ -173,6 +175,33 @@ TEST_F(WaylandHidesSession, WindowsHiddenWhileTheirFramesAreAnsweredLeaveTheAppR
   }
   EXPECT_EQ(QuietHides::instance().pendingCount(), 0);
   EXPECT_TRUE(window->isVisible());
+}
+
+// The client's frame lock is found for each kind of window the app closes or deletes: without it
+// those would fall back to a guess at how long the client's thread holds them.
+TEST_F(WaylandHidesSession, TheClientsFrameLockIsFoundForEveryKindOfWindow) {
+  start();
+  // Asked as the app asks: once the window's last frame was answered.
+  const auto letGo = [](QQuickWindow *shown) {
+    if (!frameDrawn(*shown))
+      return false;
+    FrameHold hold(shown);
+    return spinUntil([&] { return hold.answered(); }) && WaylandFrameLock::waitUntilLetGo(shown);
+  };
+  EXPECT_TRUE(letGo(window));
+  QQuickWindow *popover = openPopover();
+  ASSERT_TRUE(popover);
+  EXPECT_TRUE(letGo(popover));
+  tray->closePopover();
+  ASSERT_TRUE(spinUntil([&] { return !tray->popoverShown(); }));
+  ASSERT_NO_FATAL_FAILURE(showPreview());
+  EXPECT_TRUE(letGo(shell->previewWindow()));
+  preview().hideNow();
+  auto *viewer = qobject_cast<QQuickWindow *>(shell->viewers().open(itemId));
+  ASSERT_TRUE(viewer);
+  EXPECT_TRUE(letGo(viewer));
+  viewer->close();
+  ASSERT_TRUE(spinUntil([&] { return shell->viewers().count() == 0; }));
 }
 
 // A hide waits for the frame on its way, and the window draws nothing meanwhile; a show before
