@@ -9,8 +9,9 @@
 //   items.
 // Throughout, the main thread is watched (StallMonitor.h: the longest an input waited, and how
 // many waits passed 50 ms), and every ~0.6 s the user changes something, in turn: the first
-// card deleted (selected, Ctrl+Del: to the first frame without it) and a tag added to the
-// selected item in the inspector (typed, Return: to the first frame that shows it). Each is
+// card deleted (clicked, and once it is drawn as chosen, Ctrl+Del: to the first frame without
+// it) and a tag added to the chosen item in the inspector (typed, Return: to the first frame
+// that shows it). Each is
 // timed here, from sending the input to the probe's answer that the frame is drawn, so a wait
 // for the main thread before the input is handled counts too.
 //   bench_stalls [--items N] [--texts T] [--files N] [--seconds S] [--cores LIST] [--data DIR]
@@ -94,11 +95,15 @@ std::optional<double> userChange(RealApp &app, int turn) {
   };
   if (!app.ask("click card 0", "clicked"))
     return failed("no card to click");
+  // The user acts on the card once it shows as chosen: a click's selection waits for the
+  // double-click interval.
+  const auto id = app.askLine("cardid 0", "cardid");
+  if (!id)
+    return failed("no card's item");
+  if (!app.ask("expect selected " + *id, "shown", 10))
+    return failed("the clicked card was not chosen");
   QElapsedTimer since;
   if (turn % 2 == 0) {
-    const auto id = app.askLine("cardid 0", "cardid");
-    if (!id)
-      return failed("no card's item");
     app.send("expect gone " + *id);
     since.start();
     if (!app.ask("key Ctrl+Del", "shown", 10))

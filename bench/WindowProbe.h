@@ -13,6 +13,7 @@
 //                       cards (every card drawn is of that chip's source)
 //   frames              answers "frames N": frames drawn since the last time it was asked
 //   expect gone ID      the same for the first frame that shows no card of the item ID
+//   expect selected ID  the same for the first frame where the card of the item ID is selected
 //   expect shows PROPERTY TEXT   ... the first frame with a visible item whose PROPERTY is TEXT
 //   cardid [N]          answers "cardid ID": the item of the N-th visible card (0)
 //   focus NAME [N]      gives the keyboard focus to the N-th visible item named NAME
@@ -198,6 +199,14 @@ private:
                         [&](const QQuickItem *card) { return itemOf(card) == id; });
   }
 
+  bool selectedShown(const QString &id) const {
+    QList<QQuickItem *> found;
+    cards(window_->contentItem(), found);
+    return std::any_of(found.cbegin(), found.cend(), [&](const QQuickItem *card) {
+      return itemOf(card) == id && card->parentItem()->property("selected").toBool();
+    });
+  }
+
   static bool shows(QQuickItem *root, const char *property, const QString &text) {
     if (!root->isVisible())
       return false;
@@ -271,6 +280,8 @@ private:
         condition_ = [this] { return chipShown(); };
       else if (words[1] == QLatin1String("gone") && words.size() >= 3)
         condition_ = [this, id = words[2]] { return goneShown(id); };
+      else if (words[1] == QLatin1String("selected") && words.size() >= 3)
+        condition_ = [this, id = words[2]] { return selectedShown(id); };
       else if (words[1] == QLatin1String("shows") && words.size() >= 4)
         condition_ = [this, property = words[2].toLatin1(), text = words[3]] {
           return shows(window_->contentItem(), property.constData(), text);

@@ -269,6 +269,11 @@ const QList<Index> &laterIndexes() {
                       "(deletedDate, inboxStateRaw, captureDate, id, categoryID, title,"
                       " originalFilename, sourceAppName, isFavorite, ocrStatusRaw, fileType,"
                       " stackID, thumbnailRelPath, managedRelPath)")},
+      // The AI runs a stopped process left "running", reset at every start: without it that
+      // walked every row, Markdown and all, on the window's thread.
+      {QStringLiteral("ScreenshotItem_aiRunning"),
+       QStringLiteral("CREATE INDEX ScreenshotItem_aiRunning ON ScreenshotItem(aiStatusRaw)"
+                      " WHERE aiStatusRaw = 'running'")},
   };
   return indexes;
 }

@@ -637,6 +637,35 @@ TEST_F(BrowsingViewsTest, GridKeysTheTextsName) {
   EXPECT_TRUE(test::spinUntil([&] { return app.previewItemID() == second; }));
 }
 
+// A click's selection waits for the double-click interval; a key pressed before it is over acts
+// on the card clicked, not on the one chosen before it.
+TEST_F(BrowsingViewsTest, AKeyRightAfterAClickActsOnTheCardClicked) {
+  QQuickItem *column = open(1000, 720);
+  ASSERT_TRUE(column);
+  ASSERT_TRUE(test::spinUntil([&] { return named("card").size() >= 2; }));
+  ASSERT_TRUE(drawn());
+  const auto centre = [](QQuickItem *card) {
+    return card->mapToScene(QPointF(card->width() / 2, 60)).toPoint();
+  };
+  const auto idOf = [](QQuickItem *card) {
+    return parseUuid(card->parentItem()->property("itemId").toString()).value_or(QUuid());
+  };
+  QQuickItem *chosen = named("card")[0];
+  QQuickItem *clicked = named("card")[1];
+  const QUuid before = idOf(chosen);
+  const QUuid target = idOf(clicked);
+  ASSERT_FALSE(before.isNull() || target.isNull() || before == target);
+  QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre(chosen));
+  ASSERT_TRUE(
+      test::spinUntil([&] { return app.itemSelection()->selectedIDs() == QList<QUuid>{before}; }));
+
+  QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre(clicked));
+  QTest::keyClick(window.get(), Qt::Key_Delete);
+  EXPECT_TRUE(test::spinUntil(
+      [&] { return ScreenshotRepository(*store).find(target)->deletedDate.has_value(); }));
+  EXPECT_FALSE(ScreenshotRepository(*store).find(before)->deletedDate.has_value());
+}
+
 // The inspector's Markdown section lays out its heading row without warnings when it shows,
 // when its links come and go and when it is resized.
 TEST_F(BrowsingViewsTest, MarkdownSectionShowsWithoutWarnings) {
