@@ -12,18 +12,14 @@ Item {
 
     required property ViewerModel viewer
 
-    function pause() { if (video.item) video.item.pause(); }
+    function pause() { video.pause(); }
 
-    // Made for a movie only: a picture's window starts no media player.
-    Loader {
+    VideoPlayerView {
         id: video
         anchors.fill: parent
-        active: root.viewer.isVideo
         visible: root.viewer.hasVideo
-        sourceComponent: VideoPlayerView {
-            source: root.viewer.videoSource
-            poster: root.viewer.poster
-        }
+        source: root.viewer.videoSource
+        poster: root.viewer.poster
     }
 
     Item {
