@@ -135,6 +135,13 @@ void QuietHides::finish(const QWindow *key, const FrameHold *hold) {
     }
     return;
   }
+  // The client resets every pop-up it shows (its surface, and a frame of it on the way) as a
+  // window that is not one hides: those are hidden quietly first, and this one waits for them.
+  if (QWindow *window = found->second.hold->window(); window && popupsShownBesides(window)) {
+    QTimer::singleShot(popupRetry, found->second.hold.get(),
+                       [this, key, hold] { finish(key, hold); });
+    return;
+  }
   Pending entry = std::move(found->second);
   pending_.erase(found);
   const auto tell = qScopeGuard([this] { tellIfNoneWaits(); });
@@ -161,6 +168,23 @@ void QuietHides::finish(const QWindow *key, const FrameHold *hold) {
     else
       QTimer::singleShot(releaseWait_, window.data(), &QObject::deleteLater);
   }
+}
+
+bool QuietHides::popupsShownBesides(const QWindow *window) {
+  const auto popup = [](const QWindow *shown) {
+    return shown->type() == Qt::Popup || shown->type() == Qt::ToolTip;
+  };
+  if (!guarded() || popup(window))
+    return false;
+  bool shown = false;
+  for (QWindow *other : QGuiApplication::topLevelWindows()) {
+    if (other == window || !popup(other) || !other->isVisible() || !other->handle())
+      continue;
+    shown = true;
+    if (!pending(other))
+      begin(other, false, After::Keep);
+  }
+  return shown;
 }
 
 void QuietHides::release(const QWindow *key, const FrameHold *hold) {

@@ -66,11 +66,16 @@ private:
     bool released = false;
   };
 
+  // How often a hide waiting for the pop-ups' hides looks again.
+  static constexpr std::chrono::milliseconds popupRetry{10};
+
   explicit QuietHides(QObject *parent);
   bool guarded() const { return wayland_ && !quit_; }
   void begin(QWindow *window, bool close, After after);
   void finish(const QWindow *window, const FrameHold *hold);
   void release(const QWindow *window, const FrameHold *hold);
+  // Whether pop-ups other than the window are shown; those are hidden as above.
+  bool popupsShownBesides(const QWindow *window);
   void dropAll();
   void tellIfNoneWaits();
 

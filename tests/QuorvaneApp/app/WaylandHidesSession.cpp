@@ -23,6 +23,7 @@
 #include "StartupFixture.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSettings>
@@ -148,7 +149,8 @@ protected:
 };
 
 // The popover (closed by the controller and by its own rows), the hover preview and a viewer
-// window, each hidden just after a frame, at lags across a frame's answer. The hides' wait is
+// window, each hidden just after a frame, at lags across a frame's answer; now and then the
+// preview shows while the popover's hide waits. The hides' wait is
 // shorter than any answer here, as a busy compositor's answers may come after the real one: a
 // hide still waits for the answer.
 TEST_F(WaylandHidesSession, WindowsHiddenWhileTheirFramesAreAnsweredLeaveTheAppRunning) {
@@ -162,11 +164,21 @@ TEST_F(WaylandHidesSession, WindowsHiddenWhileTheirFramesAreAnsweredLeaveTheAppR
     QQuickWindow *popover = openPopover();
     ASSERT_TRUE(popover);
     ASSERT_NO_FATAL_FAILURE(drawThenWait(*popover, lag));
+    const QPointer<QQuickWindow> closing(popover);
     if (round % 2 == 0)
       tray->closePopover();
     else
       popover->close(); // as a row or Esc closes it
     ASSERT_TRUE(spinUntil([&] { return !tray->popoverShown(); }));
+    if (round % 4 == 2) {
+      // The preview shows while the popover's hide still waits: the client resets every pop-up
+      // as a window that is not one hides, a frame of it on the way or not.
+      ASSERT_NO_FATAL_FAILURE(showPreview());
+      ASSERT_TRUE(spinUntil([&] { return !closing || !closing->isVisible(); }));
+      preview().hideNow();
+      ASSERT_TRUE(spinUntil([&] { return QuietHides::instance().pendingCount() == 0; }));
+    }
+    ASSERT_TRUE(spinUntil([&] { return !closing || !closing->isVisible(); }));
 
     ASSERT_NO_FATAL_FAILURE(showPreview());
     ASSERT_NO_FATAL_FAILURE(drawThenWait(*shell->previewWindow(), lag));
