@@ -213,7 +213,8 @@ TEST_F(WaylandHidesSession, TheClientsFrameLockIsFoundForEveryKindOfWindow) {
   ASSERT_TRUE(popover);
   EXPECT_TRUE(letGo(popover));
   tray->closePopover();
-  ASSERT_TRUE(spinUntil([&] { return !tray->popoverShown(); }));
+  // Hidden for good before the preview shows: a hide takes the shown pop-ups with it.
+  ASSERT_TRUE(spinUntil([&] { return QuietHides::instance().pendingCount() == 0; }));
   ASSERT_NO_FATAL_FAILURE(showPreview());
   EXPECT_TRUE(letGo(shell->previewWindow()));
   preview().hideNow();
