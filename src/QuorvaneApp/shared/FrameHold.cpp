@@ -20,12 +20,15 @@ FrameHold::FrameHold(QWindow *window, QObject *parent) : QObject(parent), window
   ask();
   // The client hands the update request over only to a window it deems exposed, and an answer
   // that came late leaves one it does not: where its frame lock can be taken, the hold asks it
-  // now and then (as the client itself does after a while).
+  // now and then about such a window.
   if (WaylandFrameLock::available(window)) {
     auto *poll = new QTimer(this);
     poll->setInterval(lockPoll);
     connect(poll, &QTimer::timeout, this, [this] {
-      if (!answered_ && WaylandFrameLock::frameOnTheWay(window_) == false)
+      // Only a window left unexposed: asked about an exposed one with its frame on the way, the
+      // client would take the answer as late and leave it so.
+      if (!answered_ && window_ && !window_->isExposed() &&
+          WaylandFrameLock::frameOnTheWay(window_) == false)
         answer();
     });
     poll->start();
