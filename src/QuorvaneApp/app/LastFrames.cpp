@@ -37,10 +37,10 @@ bool LastFrames::settle(std::chrono::milliseconds wait) {
     if (!window->isVisible() || !window->handle())
       continue;
     auto *hold = new FrameHold(window);
-    // Where the client's frame lock tells a late answer from the compositor's other exposes, the
-    // expose that follows the answer is the answer; elsewhere the window draws once more and
-    // that frame is waited for (which a compositor late on every frame never ends).
-    hold->setWaitAgainOnExpose(!WaylandFrameLock::available(window));
+    // A window exposed again draws once more and that frame is waited for: answered by the
+    // expose alone, its update request would stay with the client, and the window would never
+    // be asked to draw again.
+    hold->setWaitAgainOnExpose(true);
     holds_.append(hold);
     if (window->isExposed())
       shown.insert(hold);

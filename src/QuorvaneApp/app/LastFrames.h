@@ -32,9 +32,8 @@ public:
 
   // Stops every window drawing and waits until each shown window's last frame was acknowledged,
   // or `wait` has passed (shownWait for a window on screen as the wait began; the windows that
-  // were not are logged). Returns whether every window was acknowledged. Where the client's
-  // frame lock cannot be taken, a window exposed again meanwhile draws once more and is waited
-  // for again.
+  // were not are logged). Returns whether every window was acknowledged. A window exposed again
+  // meanwhile draws once more and is waited for again.
   bool settle(std::chrono::milliseconds wait = answerWait);
   bool settling() const { return engaged_; }
   // How long the windows outlive the last answer (FrameHold::releaseWait).
