@@ -13,6 +13,8 @@
 #include <QObject>
 #include <QString>
 
+#include "StallStacks.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -27,6 +29,10 @@ public:
   // Beats this far apart; a stall is a beat handled later than `stallMs`.
   static constexpr int beatMs = 4;
   static constexpr double stallMs = 50;
+  // With stall stacks asked for (StallStacks.h): the main thread's stack is taken while a beat
+  // waits longer than this, at most this often.
+  static constexpr qint64 sampleAfterMs = 30;
+  static constexpr qint64 sampleEveryMs = 10;
 
   explicit StallMonitor(QObject *parent = nullptr) : QObject(parent) {
     clock_.start();
@@ -69,10 +75,21 @@ private:
     while (!stopping_) {
       if (woken_.wait_for(lock, std::chrono::milliseconds(beatMs), [this] { return stopping_; }))
         break;
-      if (inFlight_)
-        continue; // the last beat still waits: its lateness is what is measured
+      if (inFlight_) {
+        // the last beat still waits: its lateness is what is measured
+        const qint64 now = clock_.nsecsElapsed();
+        if (stacks_.enabled() && now - inFlightSince_ > sampleAfterMs * 1000000 &&
+            now - sampledAt_ > sampleEveryMs * 1000000) {
+          sampledAt_ = now;
+          lock.unlock();
+          stacks_.sample(double(now) / 1e6, double(now - inFlightSince_) / 1e6);
+          lock.lock();
+        }
+        continue;
+      }
       inFlight_ = true;
       const qint64 posted = clock_.nsecsElapsed();
+      inFlightSince_ = posted;
       QMetaObject::invokeMethod(
           this, [this, posted] { beat(posted); }, Qt::QueuedConnection);
     }
@@ -93,6 +110,9 @@ private:
   }
 
   QElapsedTimer clock_;
+  StallStacks stacks_;
+  qint64 inFlightSince_ = 0;
+  qint64 sampledAt_ = 0;
   std::mutex mutex_;
   std::condition_variable woken_;
   bool stopping_ = false;
