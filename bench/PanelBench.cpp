@@ -30,7 +30,7 @@ import QtQuick
 import Quorvane.App
 
 Loader {
-    active: AppModel.layout !== AppModel.Full
+    active: AppModel.docking.layout !== WindowDocking.Full
     sourceComponent: PanelView {}
 }
 )";
