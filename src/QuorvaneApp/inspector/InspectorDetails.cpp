@@ -161,10 +161,17 @@ void InspectorDetails::refresh() {
   const bool idChanged = (found ? std::optional<QUuid>(found->id) : std::nullopt) !=
                          (item_ ? std::optional<QUuid>(item_->id) : std::nullopt);
   item_ = found;
-  details_ = item_ ? buildDetails(*item_) : InspectorItem();
+  InspectorItem details = item_ ? buildDetails(*item_) : InspectorItem();
+  const bool categoriesChanged = details.categories != details_.categories;
+  const bool projectsChanged = details.projects != details_.projects;
+  details_ = std::move(details);
   if (idChanged)
     emit itemIdChanged();
   emit detailsChanged();
+  if (categoriesChanged)
+    emit categoryChoicesChanged();
+  if (projectsChanged)
+    emit projectChoicesChanged();
 }
 
 QString InspectorDetails::formatDimensions(std::int64_t width, std::int64_t height) {

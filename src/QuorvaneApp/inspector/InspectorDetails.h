@@ -38,6 +38,10 @@ class InspectorDetails : public QObject {
   Q_PROPERTY(QString itemId READ itemId NOTIFY itemIdChanged)
   Q_PROPERTY(bool hasItem READ hasItem NOTIFY itemIdChanged)
   Q_PROPERTY(quorvane::InspectorItem details READ details NOTIFY detailsChanged)
+  // The category and project menus' rows, told only when they change: the menus build an item
+  // for each row, far more than a card click may cost if they did so at every refresh.
+  Q_PROPERTY(QVariantList categoryChoices READ categoryChoices NOTIFY categoryChoicesChanged)
+  Q_PROPERTY(QVariantList projectChoices READ projectChoices NOTIFY projectChoicesChanged)
 
 public:
   explicit InspectorDetails(QObject *parent = nullptr);
@@ -48,6 +52,8 @@ public:
   bool hasItem() const { return item_.has_value(); }
   const std::optional<ScreenshotItem> &item() const { return item_; }
   const InspectorItem &details() const { return details_; }
+  QVariantList categoryChoices() const { return details_.categories; }
+  QVariantList projectChoices() const { return details_.projects; }
   // The shown item's id when `id` names it; actions aimed at any other item do nothing.
   std::optional<QUuid> shownItem(const QString &id) const;
 
@@ -89,6 +95,8 @@ public:
 signals:
   void itemIdChanged();
   void detailsChanged();
+  void categoryChoicesChanged();
+  void projectChoicesChanged();
   void markdownSaved(const QString &id);
 
 private:

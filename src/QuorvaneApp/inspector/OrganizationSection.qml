@@ -28,6 +28,13 @@ Column {
 
     spacing: 14
 
+    // A menu's rows are made the first time it opens: an item shown is only sometimes filed,
+    // and making them with every item shown would cost each card click a long frame.
+    function openMenu(menu: Menu, rows: Instantiator) {
+        rows.active = true
+        menu.popup()
+    }
+
     // Category
     Column {
         width: parent.width
@@ -64,13 +71,13 @@ Column {
             }
             MouseArea {
                 anchors.fill: parent
-                onClicked: categoryMenu.popup()
+                onClicked: root.openMenu(categoryMenu, categoryRows)
             }
             KeyControl {
                 name: qsTr("Category")
                 description: root.details.hasCategory ? root.details.categoryName : qsTr("None")
                 role: Accessible.ComboBox
-                onActivated: categoryMenu.popup()
+                onActivated: root.openMenu(categoryMenu, categoryRows)
             }
             Menu {
                 id: categoryMenu
@@ -80,7 +87,9 @@ Column {
                 }
                 MenuSeparator {}
                 Instantiator {
-                    model: root.details.categories
+                    id: categoryRows
+                    active: false
+                    model: root.inspector.categoryChoices
                     delegate: MenuItem {
                         text: modelData.name // qmllint disable unqualified
                         onTriggered: root.organization.assignCategory(root.itemId, modelData.id) // qmllint disable unqualified
@@ -118,7 +127,7 @@ Column {
             }
             Item {
                 objectName: "projectsButton"
-                visible: root.details.projects.length > 0
+                visible: root.inspector.projectChoices.length > 0
                 anchors.verticalCenter: parent.verticalCenter
                 width: plus.implicitWidth
                 height: plus.implicitHeight
@@ -130,18 +139,20 @@ Column {
                 }
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: projectsMenu.popup()
+                    onClicked: root.openMenu(projectsMenu, projectRows)
                 }
                 KeyControl {
                     name: qsTr("Projects")
                     role: Accessible.ButtonMenu
                     controlRadius: width / 2
-                    onActivated: projectsMenu.popup()
+                    onActivated: root.openMenu(projectsMenu, projectRows)
                 }
                 Menu {
                     id: projectsMenu
                     Instantiator {
-                        model: root.details.projects
+                        id: projectRows
+                        active: false
+                        model: root.inspector.projectChoices
                         delegate: MenuItem {
                             text: (modelData.member ? "\u2713 " : "") + modelData.name // qmllint disable unqualified
                             onTriggered: root.organization.toggleProject(root.itemId, modelData.id) // qmllint disable unqualified

@@ -108,8 +108,9 @@ std::optional<QList<ItemKey>> updatedKeys(PersistenceStack &stack, Section secti
 std::optional<QList<ItemKey>> updatedKeysWhere(PersistenceStack &stack, const ItemFilter &filter,
                                                const QList<ItemKey> &keys,
                                                const QList<PersistenceStack::RowChange> &changes);
-// More changed items than this are read with the whole list.
-inline constexpr qsizetype mostItemsUpdated = 500;
+// More changed items than this are read with the whole list (each changed item is a lookup by
+// rowid; the whole list, a pass over every item it holds).
+inline constexpr qsizetype mostItemsUpdated = 2000;
 // The cards of the given items by id; an id that names no item is left out.
 QHash<QUuid, ItemCard> fetchCards(PersistenceStack &stack, const QList<QUuid> &ids);
 // The titles and source applications of the items that have one, as stored (UTF-8), for a

@@ -26,6 +26,8 @@ const QString kKeyColumns = QStringLiteral(
     "SELECT id, captureDate, categoryID, title, originalFilename, sourceAppName, isFavorite,"
     " ocrStatusRaw, fileType, stackID, thumbnailRelPath, managedRelPath, rowid"
     " FROM ScreenshotItem WHERE ");
+const QString kKeyColumnsByRowid =
+    QString(kKeyColumns).replace(QStringLiteral(" WHERE "), QStringLiteral(" NOT INDEXED WHERE "));
 constexpr int kCategoryColumn = 2;
 
 size_t hashColumn(sqlite3_stmt *statement, int column, size_t hash) {
@@ -155,9 +157,11 @@ struct InboxTally {
   }
   // Reads the Inbox's items, or with `only` those of them, into the tally.
   void readFrom(SqliteDatabase &db, const QSet<std::int64_t> *only = nullptr) {
+    // With `only`, the rows are looked up by rowid: left to choose, SQLite walks the Inbox's
+    // index for its condition and tests every item's rowid against the list.
     RawStatement statement(
-        db, QStringLiteral("SELECT rowid, ocrStatusRaw FROM ScreenshotItem"
-                           " WHERE ") +
+        db, QStringLiteral("SELECT rowid, ocrStatusRaw FROM ScreenshotItem") +
+                (only ? QStringLiteral(" NOT INDEXED WHERE ") : QStringLiteral(" WHERE ")) +
                 kInbox +
                 (only ? QStringLiteral(" AND rowid IN (%1)").arg(rowidList(*only)) : QString()));
     while (statement.step()) {
@@ -347,9 +351,11 @@ std::optional<QList<ItemKey>> updatedKeysOf(PersistenceStack &stack, const QStri
     return std::nullopt;
   if (changed->isEmpty())
     return keys;
+  // The changed rows by their rowids (NOT INDEXED: SQLite would rather walk an index of the
+  // list's condition or order, a pass over the whole list).
   const QList<ItemKey> read = readKeys(
       stack.database(),
-      kKeyColumns + QLatin1Char('(') + condition +
+      kKeyColumnsByRowid + QLatin1Char('(') + condition +
           QStringLiteral(") AND rowid IN (%1) ORDER BY ").arg(rowidList(*changed)) + kNewestFirst,
       value, &*changed);
   return merged(keys, *changed, read);

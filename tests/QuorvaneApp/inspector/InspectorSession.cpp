@@ -18,6 +18,7 @@
 #include <QFont>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -316,6 +317,101 @@ TEST_F(InspectorSession, UnsentNoteAndTagStayWithTheirItem) {
   pressReturn(tagField());
   EXPECT_TRUE(test::spinUntil([&] { return tagField()->property("text").toString().isEmpty(); }));
   EXPECT_EQ(hub.organization().tags(ids[0]).size(), 1);
+
+  root.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  test::spinFor(100);
+}
+
+// The category menu is filled when it is first opened (not with every item shown), lists every
+// category after "None", files the item under the one chosen, and opened again lists each once.
+TEST_F(InspectorSession, TheCategoryMenuListsEveryCategoryOnceAndFilesTheItem) {
+  QDir().mkpath(temp.path("store"));
+  PersistenceStack store(false, temp.path("store/Library.store"));
+  AppServices::Options options;
+  options.libraryRoot = temp.path("library");
+  options.cachesRoot = temp.path("caches");
+  options.desktop = std::make_unique<QuietDesktop>();
+  AppServices hub(store, std::move(options));
+  ASSERT_TRUE(test::spinUntil([&] { return hub.startupFinished().isFinished(); }));
+  QDir().mkpath(temp.path("incoming"));
+  const QString source = temp.path(QStringLiteral("incoming/Shot.png"));
+  ASSERT_TRUE(receipt().save(source));
+  QFuture<std::optional<QUuid>> imported = hub.importDerivedImage(source, std::nullopt);
+  ASSERT_TRUE(test::spinUntil([&] { return imported.isFinished(); }, 60000));
+  ASSERT_TRUE(imported.result().has_value());
+  const QUuid id = *imported.result();
+  const QList<Category> categories = hub.organization().fetchCategories(false);
+  ASSERT_GE(categories.size(), 2);
+
+  AppModel model;
+  AppObjects objects;
+  objects.model = &model;
+  objects.store = &store;
+  objects.services = &hub;
+  const AppObjects::Scope scope(objects);
+  QQmlEngine engine;
+  QQmlComponent component(&engine);
+  component.setData(windowQml, QUrl(QStringLiteral("qrc:/inspector-category.qml")));
+  std::unique_ptr<QObject> root(component.create());
+  ASSERT_TRUE(root) << component.errorString().toStdString();
+  auto *window = qobject_cast<QQuickWindow *>(root.get());
+  ASSERT_TRUE(window);
+  auto *inspector = root->findChild<QQuickItem *>(QStringLiteral("inspector"));
+  ASSERT_TRUE(inspector);
+  model.itemSelection()->setSelectedIDs({id}, id);
+  QQuickItem *button = nullptr;
+  ASSERT_TRUE(test::spinUntil([&] {
+    button = findItem(inspector, QStringLiteral("categoryButton"));
+    return button && button->width() > 0;
+  }));
+  ASSERT_TRUE(test::frameDrawn(*window));
+  QObject *menu = nullptr;
+  for (QObject *child : button->findChildren<QObject *>())
+    if (child->inherits("QQuickMenu"))
+      menu = child;
+  ASSERT_TRUE(menu);
+  // "None" and the separator only, until it opens.
+  EXPECT_EQ(menu->property("count").toInt(), 2);
+
+  const auto open = [&] {
+    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, centre, centre, window->mapToGlobal(centre), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                        Qt::NoModifier);
+      QCoreApplication::sendEvent(window, &event);
+    }
+    return test::spinUntil([&] { return menu->property("opened").toBool(); });
+  };
+  const auto rowTexts = [&] {
+    QStringList texts;
+    for (int i = 0; i < menu->property("count").toInt(); ++i) {
+      QQuickItem *row = nullptr;
+      QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, i));
+      texts << (row ? row->property("text").toString() : QString());
+    }
+    return texts;
+  };
+  QStringList expected{QStringLiteral("None"), QString()};
+  for (const Category &category : categories)
+    expected << category.name;
+
+  ASSERT_TRUE(open());
+  EXPECT_EQ(rowTexts(), expected);
+  QQuickItem *chosen = nullptr;
+  QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, chosen), Q_ARG(int, 3));
+  ASSERT_TRUE(chosen);
+  QMetaObject::invokeMethod(chosen, "triggered"); // as a click or Return on the row does
+  ASSERT_TRUE(test::spinUntil([&] {
+    const QList<ScreenshotItem> items = hub.items({id});
+    return !items.isEmpty() && items.first().categoryID == categories[1].id;
+  }));
+  ASSERT_TRUE(test::spinUntil([&] { return !menu->property("opened").toBool(); }));
+
+  // The inspector shows the item again as filed; the menu keeps its rows, each once.
+  ASSERT_TRUE(open());
+  EXPECT_EQ(rowTexts(), expected);
 
   root.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
