@@ -17,6 +17,8 @@
 //   bench_stalls [--items N] [--texts T] [--files N] [--seconds S] [--cores LIST] [--data DIR]
 //                [--home DIR] [--skip-window] [--skip-offscreen] [--app PATH] [--probe PATH]
 // --data keeps the pages between runs; --home keeps the library (made only when DIR holds none).
+// With QUORVANE_PROBE_STALL_STACKS=FILE set, the app writes where its main thread was during
+// each stall to FILE.<its id> (StallStacks.h); `scripts/stall-stacks FILE.*` sums them up.
 
 #include "BenchApp.h"
 #include "BenchLibrary.h"
