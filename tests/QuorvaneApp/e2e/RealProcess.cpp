@@ -97,6 +97,29 @@ TEST_F(RealProcess, ScreenshotsReachLibraryTextIndexMarkdownAndVisibleFolder) {
   std::fprintf(stderr, "[ figures  ] start %lld ms; quit %lld ms\n", startMs, quitMs);
 }
 
+// A kill in the middle of a settings write can leave the settings file's lock behind, empty: the
+// next start writes its settings at once, and quits in the usual time (Qt alone would wait until
+// the lock is 30 s old, holding the window and the quit meanwhile).
+TEST_F(RealProcess, ASettingsLockLeftEmptyByAKillHoldsUpNoStartOrQuit) {
+  prepareUser(false);
+  if (HasFatalFailure())
+    return;
+  const QString conf = temp.configHome() + "/Quorvane/Quorvane.conf";
+  ASSERT_TRUE(writeFile(conf + ".lock", QByteArray()));
+  launch();
+  if (HasFatalFailure())
+    return;
+  // Qt alone holds the start's first settings write, the window's layout, until the lock is
+  // 30 s old: the folders are watched only after it.
+  EXPECT_LT(startMs, 25000) << "the start waited for the settings file's lock";
+  EXPECT_TRUE(waitUntil([&] { return readAll(conf).contains("windowLayout="); }, 20000))
+      << readAll(conf).toStdString();
+  quit();
+  if (HasFatalFailure())
+    return;
+  EXPECT_FALSE(QFileInfo::exists(conf + ".lock"));
+}
+
 TEST_F(RealProcess, AWebmRecordingAndAHeicPictureBecomeItemsAndTheHeicTextIsSearchable) {
   prepareUser(false);
   if (HasFatalFailure())
