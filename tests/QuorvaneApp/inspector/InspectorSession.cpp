@@ -106,26 +106,39 @@ Window {
 }
 )";
 
-class InspectorSession : public test::QuorvaneTest {};
+class InspectorSession : public test::QuorvaneTest {
+protected:
+  AppServices::Options hubOptions() {
+    AppServices::Options options;
+    options.libraryRoot = temp.path("library");
+    options.cachesRoot = temp.path("caches");
+    options.desktop = std::make_unique<QuietDesktop>();
+    return options;
+  }
+  // The picture saved as a file and imported through the hub; nullopt when it was not.
+  std::optional<QUuid> import(AppServices &hub, const QImage &image, const QString &name) {
+    QDir().mkpath(temp.path("incoming"));
+    const QString source = temp.path(QStringLiteral("incoming/") + name);
+    if (!image.save(source))
+      return std::nullopt;
+    QFuture<std::optional<QUuid>> imported = hub.importDerivedImage(source, std::nullopt);
+    if (!test::spinUntil([&] { return imported.isFinished(); }, 60000))
+      return std::nullopt;
+    return imported.result();
+  }
+};
 
 TEST_F(InspectorSession, InspectorShowsTheImportedScreenshot) {
   QDir().mkpath(temp.path("store"));
   PersistenceStack store(false, temp.path("store/Library.store"));
-  AppServices::Options options;
-  options.libraryRoot = temp.path("library");
-  options.cachesRoot = temp.path("caches");
-  options.desktop = std::make_unique<QuietDesktop>();
-  AppServices hub(store, std::move(options));
+  AppServices hub(store, hubOptions());
   ASSERT_TRUE(test::spinUntil([&] { return hub.startupFinished().isFinished(); }));
 
   // Import through the pipeline, then recognise the text on the device.
-  QDir().mkpath(temp.path("incoming"));
-  const QString source = temp.path("incoming/Screenshot 2026-12-14 at 09.41.22.png");
-  ASSERT_TRUE(receipt().save(source));
-  QFuture<std::optional<QUuid>> imported = hub.importDerivedImage(source, std::nullopt);
-  ASSERT_TRUE(test::spinUntil([&] { return imported.isFinished(); }, 60000));
-  ASSERT_TRUE(imported.result().has_value());
-  const QUuid id = *imported.result();
+  const std::optional<QUuid> imported =
+      import(hub, receipt(), QStringLiteral("Screenshot 2026-12-14 at 09.41.22.png"));
+  ASSERT_TRUE(imported.has_value());
+  const QUuid id = *imported;
   hub.ocr().reprocess(hub.items({id}).first());
   ASSERT_TRUE(test::spinUntil(
       [&] {
@@ -222,23 +235,15 @@ TEST_F(InspectorSession, InspectorShowsTheImportedScreenshot) {
 TEST_F(InspectorSession, UnsentNoteAndTagStayWithTheirItem) {
   QDir().mkpath(temp.path("store"));
   PersistenceStack store(false, temp.path("store/Library.store"));
-  AppServices::Options options;
-  options.libraryRoot = temp.path("library");
-  options.cachesRoot = temp.path("caches");
-  options.desktop = std::make_unique<QuietDesktop>();
-  AppServices hub(store, std::move(options));
+  AppServices hub(store, hubOptions());
   ASSERT_TRUE(test::spinUntil([&] { return hub.startupFinished().isFinished(); }));
   QList<QUuid> ids;
   for (int i = 0; i < 2; ++i) {
-    QDir().mkpath(temp.path("incoming"));
-    const QString source = temp.path(QStringLiteral("incoming/Shot %1.png").arg(i));
     QImage image = receipt();
     image.setPixel(i, 0, qRgb(i, 1, 2)); // different content
-    ASSERT_TRUE(image.save(source));
-    QFuture<std::optional<QUuid>> imported = hub.importDerivedImage(source, std::nullopt);
-    ASSERT_TRUE(test::spinUntil([&] { return imported.isFinished(); }, 60000));
-    ASSERT_TRUE(imported.result().has_value());
-    ids.append(*imported.result());
+    const std::optional<QUuid> id = import(hub, image, QStringLiteral("Shot %1.png").arg(i));
+    ASSERT_TRUE(id.has_value());
+    ids.append(*id);
   }
 
   AppModel model;
@@ -328,19 +333,11 @@ TEST_F(InspectorSession, UnsentNoteAndTagStayWithTheirItem) {
 TEST_F(InspectorSession, TheCategoryMenuListsEveryCategoryOnceAndFilesTheItem) {
   QDir().mkpath(temp.path("store"));
   PersistenceStack store(false, temp.path("store/Library.store"));
-  AppServices::Options options;
-  options.libraryRoot = temp.path("library");
-  options.cachesRoot = temp.path("caches");
-  options.desktop = std::make_unique<QuietDesktop>();
-  AppServices hub(store, std::move(options));
+  AppServices hub(store, hubOptions());
   ASSERT_TRUE(test::spinUntil([&] { return hub.startupFinished().isFinished(); }));
-  QDir().mkpath(temp.path("incoming"));
-  const QString source = temp.path(QStringLiteral("incoming/Shot.png"));
-  ASSERT_TRUE(receipt().save(source));
-  QFuture<std::optional<QUuid>> imported = hub.importDerivedImage(source, std::nullopt);
-  ASSERT_TRUE(test::spinUntil([&] { return imported.isFinished(); }, 60000));
-  ASSERT_TRUE(imported.result().has_value());
-  const QUuid id = *imported.result();
+  const std::optional<QUuid> imported = import(hub, receipt(), QStringLiteral("Shot.png"));
+  ASSERT_TRUE(imported.has_value());
+  const QUuid id = *imported;
   const QList<Category> categories = hub.organization().fetchCategories(false);
   ASSERT_GE(categories.size(), 2);
 
