@@ -328,8 +328,9 @@ TEST_F(InspectorSession, UnsentNoteAndTagStayWithTheirItem) {
   test::spinFor(100);
 }
 
-// The category menu is filled when it is first opened (not with every item shown), lists every
-// category after "None", files the item under the one chosen, and opened again lists each once.
+// The category menu, opened by a click and by a key, is filled when it is first opened (not with
+// every item shown), lists every category after "None", files the item under the one chosen, and
+// opened again lists each once.
 TEST_F(InspectorSession, TheCategoryMenuListsEveryCategoryOnceAndFilesTheItem) {
   QDir().mkpath(temp.path("store"));
   PersistenceStack store(false, temp.path("store/Library.store"));
@@ -406,8 +407,17 @@ TEST_F(InspectorSession, TheCategoryMenuListsEveryCategoryOnceAndFilesTheItem) {
   }));
   ASSERT_TRUE(test::spinUntil([&] { return !menu->property("opened").toBool(); }));
 
-  // The inspector shows the item again as filed; the menu keeps its rows, each once.
-  ASSERT_TRUE(open());
+  // The inspector shows the item again as filed; the menu, opened from the keyboard this time
+  // (Space on the control's focus stop), keeps its rows, each once.
+  QQuickItem *control = nullptr;
+  for (QQuickItem *child : button->childItems())
+    if (QByteArray(child->metaObject()->className()).startsWith("KeyControl"))
+      control = child;
+  ASSERT_TRUE(control);
+  control->forceActiveFocus(Qt::TabFocusReason);
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QCoreApplication::sendEvent(window, &space);
+  ASSERT_TRUE(test::spinUntil([&] { return menu->property("opened").toBool(); }));
   EXPECT_EQ(rowTexts(), expected);
 
   root.reset();
