@@ -37,18 +37,21 @@ struct RowsInPlace {
     if (next.size() == rows.size() &&
         std::equal(next.begin(), next.end(), rows.cbegin(),
                    [](const Row &a, const Row &b) { return a.id == b.id; })) {
+      QList<qsizetype> differing;
       for (qsizetype i = 0; i < next.size(); ++i) {
         if (everyRow || rows.at(i) != next[i]) {
           changed.insert(next[i].id);
-          if (!everyRow) {
-            rows[i] = next[i];
-            emit model.dataChanged(model.index(int(i)), model.index(int(i)));
-          }
+          if (!everyRow)
+            differing.append(i);
         }
       }
+      // All rows take next's values at once, before any is told: a row assigned in place would
+      // first copy the whole list (its storage is shared), at every change of a large library.
       rows = next;
       if (everyRow)
         emit model.dataChanged(model.index(0), model.index(int(rows.size() - 1)));
+      for (const qsizetype i : differing)
+        emit model.dataChanged(model.index(int(i)), model.index(int(i)));
       return true;
     }
     // Most changes touch one stretch of a long list (new items at the top, an item gone): the
