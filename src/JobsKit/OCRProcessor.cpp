@@ -583,7 +583,8 @@ void OCRProcessor::settleAttempt(ProcessingJob job, const QUuid &itemID, const Q
   }
   if (result.output) {
     try {
-      jobs_.markCompleted(job);
+      // As the text above: lost to a power cut, the job is read again.
+      stack_.transactionSyncedLater([&] { jobs_.markCompleted(job); });
     } catch (const std::exception &error) {
       if (storeOutOfReach(error)) {
         owed_.insert(job.id, Owed{itemID, true});
@@ -654,8 +655,10 @@ ScreenshotItem OCRProcessor::apply(const OCROutput &output, const QUuid &itemID)
   const ContentFlags flags = ContentFlags::detect(output.rawText);
   const std::optional<QString> title = derivedTitle(output.rawText);
   // The text and the item's "done" are written together: an item never shows done without
-  // its text, and a failure leaves the job to be retried.
-  return stack_.transaction([&] {
+  // its text, and a failure leaves the job to be retried. The commit does not wait for the
+  // disk on the window's thread: a power cut before the next synced commit leaves the job to
+  // be read again, which is all it costs.
+  return stack_.transactionSyncedLater([&] {
     screenshots_.saveOCRResult(
         itemID,
         OCRResult::create(QUuid::createUuid(), output.rawText, blocksJSON, output.detectedLanguages,

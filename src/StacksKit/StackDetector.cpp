@@ -84,8 +84,9 @@ void StackDetector::store(const QList<QList<QUuid>> &chains) noexcept {
       writes_.run(
           [this, chain, title] {
             // Under the write's lock: a member stacked, deleted or declined since the chain was
-            // read (or while it waited) stays out.
-            stack_.transaction([&] {
+            // read (or while it waited) stays out. A suggestion lost to a power cut is found
+            // again by the next run: the commit need not wait for the disk.
+            stack_.transactionSyncedLater([&] {
               const QList<ScreenshotItem> found = members(chain);
               if (found.size() < 2)
                 return;
