@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace quorvane {
@@ -340,19 +341,38 @@ QFuture<void> SearchIndexUpkeep::catchUpIndex() {
           removeFromIndex(lag->gone);
         qCInfo(logActions, "Search index caught up: %lld entries made again, %lld removed",
                static_cast<long long>(lag->stale.size()), static_cast<long long>(lag->gone.size()));
-        const QHash<QUuid, QString> categories = categoryNames();
-        // The index works in call order: the last write finishing means all did.
-        QFuture<void> last = handedOver(this, searchIndex_->count()).then([](qint64) {});
-        for (const ScreenshotItem &item : items(lag->stale)) {
-          SearchEntry entry = searchEntry(item, categories);
-          noteWrite(item.id, entry);
-          last = handedOver(this, searchIndex_->upsert(std::move(entry)))
-                     .onFailed([id = item.id](const SearchIndexError &error) {
-                       logIndexFailure("update", id, error);
-                     });
-        }
-        return last.onFailed([] {});
+        auto remaking = std::make_shared<Remaking>();
+        remaking->stale = lag->stale;
+        remaking->categories = categoryNames();
+        remaking->finished.start();
+        QFuture<void> finished = remaking->finished.future();
+        remakeSliceOf(remaking);
+        return finished;
       });
+}
+
+// Each item is read whole here, with its text: a start after another program wrote to many
+// items reads them a slice per turn, so the window goes on drawing between slices.
+void SearchIndexUpkeep::remakeSliceOf(const std::shared_ptr<Remaking> &remaking) {
+  const QList<QUuid> slice = remaking->stale.mid(remaking->done, remakeSlice);
+  remaking->done += slice.size();
+  QFuture<void> last;
+  for (const ScreenshotItem &item : items(slice)) {
+    SearchEntry entry = searchEntry(item, remaking->categories);
+    noteWrite(item.id, entry);
+    last = handedOver(this, searchIndex_->upsert(std::move(entry)))
+               .onFailed([id = item.id](const SearchIndexError &error) {
+                 logIndexFailure("update", id, error);
+               });
+  }
+  if (remaking->done < remaking->stale.size()) {
+    QTimer::singleShot(0, this, [this, remaking] { remakeSliceOf(remaking); });
+    return;
+  }
+  // The index works in call order: the last write finishing means all did.
+  if (!last.isValid())
+    last = handedOver(this, searchIndex_->count()).then([](qint64) {});
+  last.then([remaking](QFuture<void>) { remaking->finished.finish(); });
 }
 
 // Every item is read on the readers' thread; this thread only hands the entries to the index.

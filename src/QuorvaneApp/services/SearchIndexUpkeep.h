@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -92,6 +93,15 @@ private:
     QList<QUuid> stale;
     QList<QUuid> gone;
   };
+  // Items made again in the index a slice at a time, one slice per turn of the event loop.
+  struct Remaking {
+    QList<QUuid> stale;
+    qsizetype done = 0;
+    QHash<QUuid, QString> categories;
+    QPromise<void> finished;
+  };
+  static constexpr qsizetype remakeSlice = 50;
+  void remakeSliceOf(const std::shared_ptr<Remaking> &remaking);
 
   AppServices &hub_;
   PersistenceStack &stack_;

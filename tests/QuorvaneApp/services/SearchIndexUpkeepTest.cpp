@@ -90,6 +90,10 @@ TEST_F(SearchIndexUpkeepTest, StartupRebuildsAnEmptyIndexAndCatchesUpAKeptOne) {
   // A kept index makes again what writes lost in a crash would leave behind: an item without
   // an entry, an item changed after its entry was made, an entry of an item deleted since.
   const QUuid delta = addItem(QStringLiteral("delta note"));
+  // Many at once (another program's writes) are made again a slice at a time.
+  QList<QUuid> bulk;
+  for (int i = 0; i < 120; ++i)
+    bulk << addItem(QStringLiteral("bulk%1 note").arg(i));
   hub->screenshots().update(alpha, [](ScreenshotItem &item) {
     item.title = QStringLiteral("renamed");
     item.modifiedDate = QDateTime::currentDateTimeUtc().addSecs(1);
@@ -100,7 +104,8 @@ TEST_F(SearchIndexUpkeepTest, StartupRebuildsAnEmptyIndexAndCatchesUpAKeptOne) {
   EXPECT_EQ(searchIDs(QStringLiteral("delta")), QList<QUuid>{delta});
   EXPECT_EQ(searchIDs(QStringLiteral("renamed")), QList<QUuid>{alpha});
   EXPECT_TRUE(searchIDs(QStringLiteral("beta")).isEmpty());
-  EXPECT_EQ(indexCount(), 2);
+  EXPECT_EQ(searchIDs(QStringLiteral("bulk119")), QList<QUuid>{bulk.last()});
+  EXPECT_EQ(indexCount(), 122);
 
   // Nothing to catch up: the next start writes nothing.
   const QHash<QUuid, qint64> dates = hub->searchIndex().entryDates().result();
