@@ -76,18 +76,27 @@ void ChangeBatcher::apply() {
 }
 
 void ChangeBatcher::changed() {
-  if (inputs != inputsApplied_ && sinceInput.isValid() &&
-      std::chrono::milliseconds(sinceInput.elapsed()) < userChangeWindow)
+  const bool afterInput =
+      sinceInput.isValid() && std::chrono::milliseconds(sinceInput.elapsed()) < userChangeWindow;
+  if (afterInput && inputs != inputsApplied_)
     return apply(); // the user's own change: not kept waiting
-  if (timer_.isActive())
-    return; // the batch waiting takes this change too
   const std::chrono::milliseconds since{sinceApplied_.isValid() ? sinceApplied_.elapsed()
                                                                 : interval_.count()};
+  const std::chrono::milliseconds wait =
+      afterInput ? std::min(current_, userFollowUp) - since : current_ - since;
+  if (timer_.isActive()) {
+    // The batch waiting takes this change too, no later than the wait it allows.
+    if (std::chrono::milliseconds(timer_.remainingTime()) > wait)
+      timer_.start(std::max(wait, std::chrono::milliseconds(0)));
+    return;
+  }
   if (since >= current_) {
     current_ = interval_; // after a quiet interval, changes show at once again
     return apply();
   }
-  timer_.start(current_ - since);
+  if (wait <= std::chrono::milliseconds(0))
+    return apply();
+  timer_.start(wait);
 }
 
 void ChangeBatcher::setInterval(std::chrono::milliseconds interval) {

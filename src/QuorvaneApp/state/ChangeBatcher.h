@@ -16,13 +16,18 @@ namespace quorvane {
 // costs the window a frame drawn whole, and a long burst then costs about one a second.
 // A change after a quiet interval starts again at the short one. A change that follows the
 // user's own input (a key pressed, a click) is the user's own, a delete or a new tag: it is
-// applied at once whatever batch waits, so what the user did is drawn in the next frame.
+// applied at once whatever batch waits, so what the user did is drawn in the next frame; the
+// changes after it in that window wait a short while only, in case the first was not theirs.
 class ChangeBatcher {
 public:
   static constexpr std::chrono::milliseconds defaultInterval{250};
   static constexpr std::chrono::milliseconds longestInterval{1000};
   // How long after an input the next change is taken for the user's own.
   static constexpr std::chrono::milliseconds userChangeWindow{1000};
+  // Within that window, the longest any change waits once the input's first change was applied:
+  // another change (an import's commit) can take the input first, and the user's own commit,
+  // which waited for the disk, then comes a little later.
+  static constexpr std::chrono::milliseconds userFollowUp{50};
 
   // With the interval new batchers take (defaultInterval unless set).
   explicit ChangeBatcher(std::function<void()> apply);

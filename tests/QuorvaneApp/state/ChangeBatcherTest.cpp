@@ -213,5 +213,27 @@ TEST(ChangeBatcherInputTest, TheUsersOwnChangeIsAppliedAtOnceWhileABatchWaits) {
   EXPECT_EQ(applied, 3);
 }
 
+// Another change can take the input first (an import's commit delivered before the user's own,
+// whose commit waited for the disk): in the moment after an input every change shows within
+// the short follow-up, not with the batch.
+TEST(ChangeBatcherInputTest, AChangeThatTakesTheInputFirstLeavesTheUsersOwnNoBatchToWaitFor) {
+  int applied = 0;
+  ChangeBatcher batcher([&] { ++applied; }, std::chrono::hours(1));
+  batcher.changed();
+  batcher.changed();
+  ASSERT_TRUE(batcher.pending());
+
+  ChangeBatcher::noteUserInput();
+  batcher.changed(); // the import's commit, at once
+  ASSERT_EQ(applied, 2);
+  batcher.changed(); // the user's own, a little later
+  EXPECT_TRUE(batcher.pending());
+  QElapsedTimer since;
+  since.start();
+  ASSERT_TRUE(test::spinUntil([&] { return applied == 3; }, 10000));
+  EXPECT_LT(since.elapsed(), 5000); // not the hour's batch
+  EXPECT_FALSE(batcher.pending());
+}
+
 } // namespace
 } // namespace quorvane
