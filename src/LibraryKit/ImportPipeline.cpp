@@ -5,6 +5,7 @@
 #include "LibraryKit/MediaInspector.h"
 #include "LibraryKit/PerceptualHash.h"
 #include "LibraryKit/ThumbnailGenerator.h"
+#include "PersistenceKit/JournalSync.h"
 #include "PersistenceKit/StoreError.h"
 #include "Platform/BackgroundPriority.h"
 #include "QuorvaneCore/BrandConfig.h"
@@ -43,6 +44,19 @@ QString describe(const std::exception_ptr &failure) {
   } catch (...) {
     return QStringLiteral("unknown error");
   }
+}
+
+// What a write's answer tells when its commit was made but not synced.
+std::optional<QString> syncFailure(const std::exception_ptr &failure) {
+  if (!failure)
+    return std::nullopt;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const JournalSyncError &error) {
+    return error.message();
+  } catch (...) {
+  }
+  return std::nullopt;
 }
 
 // Inside a handler: the exception being handled.
@@ -449,7 +463,7 @@ void ImportPipeline::afterFiles(const RunPtr &run, std::optional<qint64> percept
         // Tried again after a wait: the file may have been written to meanwhile.
         if ((*changed = changedSinceHashed(run)))
           return;
-        *created = stack_.transaction([&] {
+        *created = stack_.transactionSyncedLater([&] {
           const ImportOutcome outcome = screenshots_.importScreenshot(draft);
           if (outcome.isDuplicate())
             return outcome;
@@ -490,15 +504,23 @@ void ImportPipeline::afterFiles(const RunPtr &run, std::optional<qint64> percept
 // answered, unless the run ended meanwhile (the pipeline went).
 void ImportPipeline::store(const RunPtr &run, WriteQueue::Write write,
                            std::function<void(std::exception_ptr)> then) {
-  writes_.run(std::move(write), [this, run, then = std::move(then)](std::exception_ptr failure) {
-    if (run->finished)
-      return;
-    try {
-      then(failure);
-    } catch (...) {
-      finish(run, Outcome::failed({ImportReason::Kind::unexpected, describeCurrent()}));
-    }
-  });
+  writes_.runSynced(
+      std::move(write), [this, run, then = std::move(then)](std::exception_ptr failure) {
+        if (run->finished)
+          return;
+        // Committed, but the disk refused to sync it: the item and its files stay as they are,
+        // and nothing is moved or removed on the strength of it.
+        if (const std::optional<QString> unsynced = syncFailure(failure)) {
+          qCCritical(logImport, "The library's store could not be synced to the disk: %s",
+                     qUtf8Printable(*unsynced));
+          return finish(run, Outcome::failed({ImportReason::Kind::store, *unsynced}));
+        }
+        try {
+          then(failure);
+        } catch (...) {
+          finish(run, Outcome::failed({ImportReason::Kind::unexpected, describeCurrent()}));
+        }
+      });
 }
 
 void ImportPipeline::afterRedoHash(const RunPtr &run) {
@@ -549,7 +571,7 @@ void ImportPipeline::afterRedoFiles(const RunPtr &run, std::optional<qint64> per
       [this, run, perceptualHash, replaced] {
         if ((replaced->changed = changedSinceHashed(run)))
           return;
-        stack_.transaction([&] {
+        stack_.transactionSyncedLater([&] {
           const std::optional<ScreenshotItem> updated =
               screenshots_.update(*run->redoOf, [&](ScreenshotItem &item) {
                 replaced->original = item.managedRelPath;

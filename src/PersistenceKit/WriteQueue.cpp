@@ -1,6 +1,7 @@
 #include "PersistenceKit/WriteQueue.h"
 
 #include "PersistenceKit/BusyWaitScope.h"
+#include "PersistenceKit/JournalSync.h"
 #include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/StoreError.h"
 
@@ -9,9 +10,12 @@
 
 namespace quorvane {
 
-WriteQueue::WriteQueue(PersistenceStack &stack, QObject *parent) : QObject(parent), stack_(stack) {
+WriteQueue::WriteQueue(PersistenceStack &stack, QObject *parent)
+    : QObject(parent), stack_(stack),
+      journal_(std::make_unique<JournalSync>(stack.isInMemory() ? QString() : stack.storePath())) {
   retry_.setSingleShot(true);
   connect(&retry_, &QTimer::timeout, this, &WriteQueue::drain);
+  connect(&syncWatch_, &QFutureWatcher<void>::finished, this, &WriteQueue::deliverAnswers);
 }
 
 WriteQueue::~WriteQueue() = default;
@@ -19,6 +23,7 @@ WriteQueue::~WriteQueue() = default;
 void WriteQueue::finishPending(const std::function<void(const std::exception &)> &failed) {
   retry_.stop();
   const std::chrono::milliseconds wait = stack_.currentBusyWait();
+  answers_.clear(); // their askers are not told either
   std::deque<Pending> pending = std::exchange(queue_, {});
   for (Pending &write : pending) {
     try {
@@ -38,8 +43,15 @@ void WriteQueue::finishPending(const std::function<void(const std::exception &)>
 }
 
 void WriteQueue::run(Write write, Done done) {
+  enqueue({std::move(write), std::move(done), false, {}});
+}
+
+void WriteQueue::runSynced(Write write, Done done) {
+  enqueue({std::move(write), std::move(done), true, {}});
+}
+
+void WriteQueue::enqueue(Pending pending) {
   const bool wasWaiting = waiting();
-  Pending pending{std::move(write), std::move(done), {}};
   pending.asked.start();
   queue_.push_back(std::move(pending));
   // A write asked while others wait, or from the answer to another, goes after them.
@@ -79,8 +91,9 @@ void WriteQueue::drain() {
     Pending finished = std::move(queue_.front());
     queue_.pop_front();
     nextRetry_ = std::chrono::milliseconds(0);
-    if (finished.done)
-      finished.done(outcome == Outcome::stored ? nullptr : failure);
+    const bool stored = outcome == Outcome::stored;
+    answer({std::move(finished.done), stored ? nullptr : failure,
+            stored && finished.synced ? journal_->sync() : QFuture<void>()});
     // The writes behind one that found the store busy to the end are tried on later turns,
     // so that their waits do not add up into one frozen frame.
     if (outcome == Outcome::busy && !queue_.empty()) {
@@ -91,6 +104,39 @@ void WriteQueue::drain() {
   draining_ = false;
   if (waiting() != wasWaiting)
     emit waitingChanged();
+}
+
+void WriteQueue::answer(Answer answer) {
+  if (!answer.done && !answer.synced.isValid())
+    return;
+  answers_.push_back(std::move(answer));
+  deliverAnswers();
+}
+
+void WriteQueue::deliverAnswers() {
+  // An answer that writes again lands here from inside the loop below: the loop goes on.
+  if (delivering_)
+    return;
+  delivering_ = true;
+  while (!answers_.empty()) {
+    Answer &next = answers_.front();
+    if (next.synced.isValid() && !next.synced.isFinished()) {
+      syncWatch_.setFuture(next.synced); // told as soon as it finishes, even if it just did
+      break;
+    }
+    Answer ready = std::move(next);
+    answers_.pop_front();
+    if (ready.synced.isValid() && !ready.failure) {
+      try {
+        ready.synced.waitForFinished(); // finished: throws what the sync threw
+      } catch (...) {
+        ready.failure = std::current_exception();
+      }
+    }
+    if (ready.done)
+      ready.done(ready.failure);
+  }
+  delivering_ = false;
 }
 
 void WriteQueue::retryLater() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QTimer>
 
@@ -8,9 +10,11 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 
 namespace quorvane {
 
+class JournalSync;
 class PersistenceStack;
 
 // Writes kept off the store's lock while another program holds it. Each attempt waits at most
@@ -45,6 +49,11 @@ public:
   // Runs the write at once when none waits, and `done` before this returns, unless the store
   // is busy; else both later, after the writes asked before it.
   void run(Write write, Done done);
+  // The same for a write that commits without waiting for the disk
+  // (PersistenceStack::transactionSyncedLater): its journal is synced on a thread of its own,
+  // and `done` is told once it reached the disk (or the sync's failure), so the window's thread
+  // does not wait for the disk. Answers keep the order of the writes.
+  void runSynced(Write write, Done done);
   // Whether a write waits for the store.
   bool waiting() const { return !queue_.empty(); }
 
@@ -60,12 +69,21 @@ private:
   struct Pending {
     Write write;
     Done done;
+    bool synced = false;
     QElapsedTimer asked;
   };
+  struct Answer {
+    Done done;
+    std::exception_ptr failure;
+    QFuture<void> synced; // not valid: nothing to wait for
+  };
   enum class Outcome { stored, failed, busy };
+  void enqueue(Pending pending);
   Outcome attempt(Pending &pending, std::exception_ptr &failure);
   void drain();
   void retryLater();
+  void answer(Answer answer);
+  void deliverAnswers();
 
   PersistenceStack &stack_;
   Timing timing_;
@@ -73,6 +91,10 @@ private:
   QTimer retry_;
   std::chrono::milliseconds nextRetry_{0};
   bool draining_ = false;
+  std::unique_ptr<JournalSync> journal_;
+  std::deque<Answer> answers_; // behind a sync still under way
+  QFutureWatcher<void> syncWatch_;
+  bool delivering_ = false;
 };
 
 } // namespace quorvane

@@ -82,6 +82,16 @@ MemoryReleasingRead::~MemoryReleasingRead() {
   sqlite3_exec(db_, mappingOnSql, nullptr, nullptr, nullptr);
 }
 
+UnmappedWrite::UnmappedWrite(sqlite3 *db) : db_(db) {
+  if (db_)
+    sqlite3_exec(db_, mappingOffSql, nullptr, nullptr, nullptr);
+}
+
+UnmappedWrite::~UnmappedWrite() {
+  if (db_)
+    sqlite3_exec(db_, mappingOnSql, nullptr, nullptr, nullptr);
+}
+
 SearchIndexFile::SearchIndexFile(QString path, Hooks hooks)
     : path_(std::move(path)), hooks_(std::move(hooks)) {}
 

@@ -88,4 +88,19 @@ private:
   sqlite3 *db_;
 };
 
+// For the scope of one write: an update's merges read segments across the file, and through
+// the mapping every page they touch would stay resident in the process until the next unmap
+// (a burst of imports or texts left up to 100 MB so). Read instead, they pass through the page
+// cache, whose size is bounded; the mapping comes back, untouched, for the next search.
+class UnmappedWrite {
+public:
+  explicit UnmappedWrite(sqlite3 *db);
+  ~UnmappedWrite();
+  UnmappedWrite(const UnmappedWrite &) = delete;
+  UnmappedWrite &operator=(const UnmappedWrite &) = delete;
+
+private:
+  sqlite3 *db_;
+};
+
 } // namespace quorvane

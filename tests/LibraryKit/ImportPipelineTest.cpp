@@ -359,6 +359,36 @@ TEST_F(ImportPipelineTest, AFailureAfterCreationLeavesNothingSoARetryImports) {
   EXPECT_EQ(JobRepository(*stack).jobs(retried.id).size(), 1);
 }
 
+// The item's commit reached the store but the disk would not sync it: the import fails, and
+// nothing is moved or removed on the strength of that commit: the item keeps its copy and
+// thumbnail, the original stays where it was.
+TEST_F(ImportPipelineTest, ACommitTheDiskCannotSyncFailsTheImportAndMovesNothing) {
+  ASSERT_EQ(run(screenshot("first.png", 1)).kind, Outcome::Kind::imported);
+  const QString journal = temp.path("store/Library.store-wal");
+  ASSERT_TRUE(QFile::exists(journal));
+  // The store keeps writing to the file it has open; the name now loops.
+  ASSERT_TRUE(QFile::rename(journal, journal + ".moved"));
+  ASSERT_TRUE(QFile::link(journal, journal));
+
+  const QString path = screenshot("unsynced.png", 2);
+  const Outcome failed = run(path);
+  ASSERT_EQ(failed.kind, Outcome::Kind::failed);
+  EXPECT_EQ(failed.reason.kind, ImportReason::Kind::store);
+  EXPECT_TRUE(QFile::exists(path));
+  const QList<ScreenshotItem> items = ScreenshotRepository(*stack).fetchAlive();
+  ASSERT_EQ(items.size(), 2);
+  const LibraryStore library(libraryRoot);
+  for (const ScreenshotItem &item : items) {
+    EXPECT_TRUE(QFile::exists(library.absoluteURL(item.managedRelPath)))
+        << item.managedRelPath.toStdString();
+    ASSERT_TRUE(item.thumbnailRelPath);
+    EXPECT_TRUE(QFile::exists(library.absoluteURL(*item.thumbnailRelPath)));
+  }
+
+  QFile::remove(journal);
+  ASSERT_TRUE(QFile::rename(journal + ".moved", journal));
+}
+
 // Another program holding the store holds up neither the window nor anything found: the items
 // wait for it in the order their imports began and are made once it lets go. A pipeline that
 // goes meanwhile leaves no copies and no item.

@@ -4,6 +4,7 @@
 #include "TempHome.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <sqlite3.h>
@@ -20,6 +21,23 @@ namespace {
 class SearchIndexTest : public test::QuorvaneTest {
 protected:
   QString indexPath() const { return temp.path(QStringLiteral("SearchIndex.sqlite")); }
+
+  // What of the index file is resident in this process through its mapping.
+  qint64 residentKiB() const {
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+      return -1;
+    qint64 total = 0;
+    bool ours = false;
+    // A mapping's line ("start-end perms offset device inode path"), then its figures.
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+      if (line.split(' ').first().contains('-'))
+        ours = line.trimmed().endsWith(indexPath().toUtf8());
+      else if (ours && line.startsWith("Rss:"))
+        total += line.mid(4).trimmed().split(' ').first().toLongLong();
+    }
+    return total;
+  }
 
   static SearchEntry entry(const QUuid &id, const QString &title, const QString &ocr = {}) {
     SearchEntry e;
@@ -640,21 +658,6 @@ TEST_F(SearchIndexTest, DamageMetByAStatementReplacesTheFile) {
 // items the texts are hundreds of megabytes, which a count of the entries themselves read
 // through the file mapping and left resident.
 TEST_F(SearchIndexTest, CountingTheEntriesLeavesTheirTextsUnread) {
-  const auto residentKiB = [this] {
-    QFile smaps(QStringLiteral("/proc/self/smaps"));
-    if (!smaps.open(QIODevice::ReadOnly))
-      return qint64(-1);
-    qint64 total = 0;
-    bool ours = false;
-    // A mapping's line ("start-end perms offset device inode path"), then its figures.
-    for (const QByteArray &line : smaps.readAll().split('\n')) {
-      if (line.split(' ').first().contains('-'))
-        ours = line.trimmed().endsWith(indexPath().toUtf8());
-      else if (ours && line.startsWith("Rss:"))
-        total += line.mid(4).trimmed().split(' ').first().toLongLong();
-    }
-    return total;
-  };
   SearchIndex index(indexPath());
   QList<SearchEntry> entries;
   const QString text = QStringLiteral("quarterly invoice release notes ").repeated(2000);
@@ -666,6 +669,32 @@ TEST_F(SearchIndexTest, CountingTheEntriesLeavesTheirTextsUnread) {
   EXPECT_EQ(index.count().result(), 200);
   // The texts alone are over 12 MB.
   EXPECT_LT(residentKiB(), 2048);
+}
+
+// A run of updates (a burst of imports, a backlog of texts) merges segments from across the
+// file; read through the mapping, every page the merges touched stayed resident until the next
+// release, up to 100 MB in a large library.
+TEST_F(SearchIndexTest, UpdatesLeaveNoneOfTheFileResidentAndSearchesStillAnswer) {
+  SearchIndex index(indexPath());
+  QList<SearchEntry> library;
+  for (int i = 0; i < 2000; ++i)
+    library << entry(newUuid(), QStringLiteral("page %1").arg(i),
+                     QStringLiteral("quarterly invoice %1 release notes ").arg(i).repeated(100));
+  index.rebuild(library).waitForFinished();
+  index.releaseMemory().waitForFinished();
+  ASSERT_EQ(index.search(QStringLiteral("quarterly"), 1).result().size(), 1);
+
+  QList<QUuid> written;
+  for (int i = 0; i < 300; ++i) {
+    written << newUuid();
+    const QString words = QStringLiteral("quarterly invoice %1 release notes word%1 ").arg(i);
+    index.upsert(entry(written.last(), QStringLiteral("new %1").arg(i), words.repeated(100)));
+  }
+  index.remove(written.takeFirst()).waitForFinished();
+
+  EXPECT_LT(residentKiB(), 1024);
+  EXPECT_EQ(ids(index.search(QStringLiteral("word250"), 50).result()), QList<QUuid>{written[249]});
+  EXPECT_EQ(index.search(QStringLiteral("invoice"), 5000).result().size(), 2299);
 }
 
 TEST_F(SearchIndexTest, AReleasedIndexUnmapsItsFileAndStillAnswers) {
