@@ -69,14 +69,25 @@ bool LastFrames::settle(std::chrono::milliseconds wait) {
     // A window the compositor does not show may never be answered: it is given up after
     // `wait`. One it shows is answered, later on a busy machine, and torn down unanswered it
     // would meet that answer: it is waited for longer.
-    QTimer::singleShot(wait + releaseWait_, &loop, [this, &loop, &shown] {
+    bool givenUp = false;
+    QTimer::singleShot(wait + releaseWait_, &loop, [this, &loop, &shown, &givenUp] {
       if (std::none_of(holds_.cbegin(), holds_.cend(), [&shown](const FrameHold *hold) {
             return !hold->answered() && shown.contains(hold);
-          }))
+          })) {
+        givenUp = true;
         loop.quit();
+      }
     });
-    QTimer::singleShot(std::max(wait, shownWait) + releaseWait_, &loop, &QEventLoop::quit);
-    loop.exec();
+    QTimer::singleShot(std::max(wait, shownWait) + releaseWait_, &loop, [&loop, &givenUp] {
+      givenUp = true;
+      loop.quit();
+    });
+    // The loop handles the rest of the events at hand after it was told to stop: a window
+    // exposed among them draws once more, and that frame is waited for too, or the window would
+    // be torn down with it on the way.
+    do
+      loop.exec();
+    while (!givenUp && !(allAnswered() && allLetGo()));
     loop_.clear();
   }
   const bool answered = allAnswered();
