@@ -30,38 +30,9 @@ namespace quorvane {
 
 namespace {
 
-QString describe(const std::exception &error) {
-  if (const auto *own = dynamic_cast<const Error *>(&error))
-    return own->message();
-  return QString::fromLocal8Bit(error.what());
-}
-
-QString describe(const std::exception_ptr &failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception &error) {
-    return describe(error);
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
-// What a write's answer tells when its commit was made but not synced.
-std::optional<QString> syncFailure(const std::exception_ptr &failure) {
-  if (!failure)
-    return std::nullopt;
-  try {
-    std::rethrow_exception(failure);
-  } catch (const JournalSyncError &error) {
-    return error.message();
-  } catch (...) {
-  }
-  return std::nullopt;
-}
-
 // Inside a handler: the exception being handled.
 QString describeCurrent() {
-  return describe(std::current_exception());
+  return errorMessage(std::current_exception());
 }
 
 // Result of a background step: its value, or the description of what went wrong.
@@ -484,7 +455,7 @@ void ImportPipeline::afterFiles(const RunPtr &run, std::optional<qint64> percept
       [this, run, created, changed](std::exception_ptr failure) {
         if (failure) {
           library_.deleteFiles(run->managedRelPath, run->thumbnailRelPath);
-          return finish(run, Outcome::failed({ImportReason::Kind::store, describe(failure)}));
+          return finish(run, Outcome::failed({ImportReason::Kind::store, errorMessage(failure)}));
         }
         if (*changed)
           return dropChanged(run);
@@ -510,7 +481,7 @@ void ImportPipeline::store(const RunPtr &run, WriteQueue::Write write,
           return;
         // Committed, but the disk refused to sync it: the item and its files stay as they are,
         // and nothing is moved or removed on the strength of it.
-        if (const std::optional<QString> unsynced = syncFailure(failure)) {
+        if (const std::optional<QString> unsynced = journalSyncFailure(failure)) {
           qCCritical(logImport, "The library's store could not be synced to the disk: %s",
                      qUtf8Printable(*unsynced));
           return finish(run, Outcome::failed({ImportReason::Kind::store, *unsynced}));
@@ -597,7 +568,7 @@ void ImportPipeline::afterRedoFiles(const RunPtr &run, std::optional<qint64> per
       [this, run, replaced](std::exception_ptr failure) {
         if (failure) {
           library_.deleteFiles(run->managedRelPath, run->thumbnailRelPath);
-          return finish(run, Outcome::failed({ImportReason::Kind::store, describe(failure)}));
+          return finish(run, Outcome::failed({ImportReason::Kind::store, errorMessage(failure)}));
         }
         if (replaced->changed)
           return dropChanged(run);
@@ -639,7 +610,7 @@ QString ImportPipeline::fileOriginal(const RunPtr &run, const QUuid &itemID) {
       [](std::exception_ptr failure) {
         if (failure)
           qCWarning(logImport, "Recording where the original was filed failed: %s",
-                    qUtf8Printable(describe(failure)));
+                    qUtf8Printable(errorMessage(failure)));
       });
   return location;
 }

@@ -36,6 +36,18 @@ bool syncFile(const QString &path) {
 
 } // namespace
 
+std::optional<QString> journalSyncFailure(const std::exception_ptr &failure) {
+  if (!failure)
+    return std::nullopt;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const JournalSyncError &error) {
+    return error.message();
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
 JournalSync::JournalSync(const QString &storePath) {
   if (!storePath.isEmpty()) {
     journalPath_ = storePath + QStringLiteral("-wal");

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <exception>
+#include <optional>
+
 namespace quorvane {
 
 // The journal could not be synced: what was committed is in the store, but may not survive a
@@ -14,6 +17,9 @@ class JournalSyncError : public StoreError {
 public:
   using StoreError::StoreError;
 };
+
+// What a write's answer tells when its commit was made but not synced; nothing for any other.
+std::optional<QString> journalSyncFailure(const std::exception_ptr &failure);
 
 // Brings the store's commits to the disk off the thread that made them. A commit made without
 // waiting for the disk (PersistenceStack::transactionSyncedLater) is in the store's journal

@@ -20,4 +20,21 @@ private:
   std::string what_;
 };
 
+// What went wrong, in words: our own errors' messages, the system's text for any other.
+inline QString errorMessage(const std::exception &error) {
+  if (const auto *own = dynamic_cast<const Error *>(&error))
+    return own->message();
+  return QString::fromLocal8Bit(error.what());
+}
+
+inline QString errorMessage(const std::exception_ptr &failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception &error) {
+    return errorMessage(error);
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
 } // namespace quorvane

@@ -142,6 +142,9 @@ protected:
   }
   QList<WatchedFolder> folders() { return SettingsRepository(*store).activeWatchedFolders(); }
   QList<ScreenshotItem> alive() { return ScreenshotRepository(*store).fetchAlive(); }
+  // The imports have answered: an item is in the store a moment before its import's answer,
+  // which waits for the store's journal to reach the disk.
+  bool answered() const { return !coordinator || !coordinator->isImporting(); }
 
   QString desktop = QStringLiteral("XFCE");
   QStringList installedTools;

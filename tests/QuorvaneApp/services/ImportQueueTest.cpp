@@ -138,7 +138,7 @@ TEST_F(ImportQueueTest, ScanMarkerNeverPassesAFailedFileAcrossARestart) {
       return h.first == "a.png" && h.second.kind == Kind::imported;
     });
   }));
-  EXPECT_TRUE(test::spinUntil([&] { return alive().size() == 2; }));
+  EXPECT_TRUE(test::spinUntil([&] { return alive().size() == 2 && answered(); }));
   EXPECT_TRUE(test::spinUntil([&] { return storedQueue().isEmpty(); }));
 
   // Everything handled: the marker moves past all of it and the launch after offers nothing
@@ -190,7 +190,7 @@ TEST_F(ImportQueueTest, AFileThatKeepsFailingUnchangedIsGivenUpButStaysListed) {
   // The user's retry.
   stability = [](const QString &) { return ImportPipeline::Stability::stable; };
   row.retryNotImported();
-  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 1; }));
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 1 && answered(); }));
   EXPECT_EQ(c.failedImportCount(), 0);
   EXPECT_TRUE(test::spinUntil([&] { return storedQueue().isEmpty(); }));
 }
@@ -210,7 +210,7 @@ TEST_F(ImportQueueTest, AGivenUpFileIsOfferedAgainAtTheNextStart) {
 
   stability = [](const QString &) { return ImportPipeline::Stability::stable; };
   restart();
-  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 1; }));
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 1 && answered(); }));
   EXPECT_EQ(coordinator->failedImportCount(), 0);
 }
 
@@ -426,7 +426,7 @@ TEST_F(ImportQueueTest, CaptureSavedJustBeforeTheEndWithAnOldBirthTimeIsImported
   coordinator.reset(); // before the watcher's report reaches it
   handled.clear();
   start();
-  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 2; }));
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 2 && answered(); }));
   EXPECT_EQ(handled.size(), 1);
   EXPECT_EQ(handled[0].first, "recording.png");
 }
@@ -441,10 +441,10 @@ TEST_F(ImportQueueTest, SecondCaptureUnderAReusedNameIsImported) {
   SettingsRepository(*store).save(s);
   const QString name = "2026-12-14_17-27.png";
   test::writePng(visible() + "/" + name, 72);
-  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 1; }));
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 1 && answered(); }));
   ASSERT_TRUE(test::spinUntil([&] { return !QFileInfo::exists(visible() + "/" + name); }));
   test::writePng(visible() + "/" + name, 73);
-  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 2; }));
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 2 && answered(); }));
   restart();
   coordinator->rescanNow();
   test::spinFor(300); // a file offered again would be imported within this
@@ -488,7 +488,7 @@ TEST_F(ImportQueueTest, FileWrittenSlowlyInPlaceIsImportedAfterItsLastWrite) {
   });
   writer.start(400);
 
-  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 1; }, 20000))
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 1 && answered(); }, 20000))
       << handled.size() << " attempts";
   EXPECT_EQ(written, png.size());
   // Every retry step is under 1.2 s here: far longer means the last write was missed, not that
@@ -542,7 +542,7 @@ TEST_F(ImportQueueTest, FileGivenUpOnAFullDiskIsImportedWhenSpaceReturns) {
   EXPECT_EQ(c.notImportedNames(), QStringList{"full.png"});
 
   ASSERT_TRUE(QFile::remove(filler));
-  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 1; }));
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 1 && answered(); }));
   EXPECT_EQ(c.failedImportCount(), 0);
 }
 
@@ -565,7 +565,8 @@ TEST_F(ImportQueueTest, FilesNeverImportedAreListedWithTheirReason) {
   place(shots(), "holiday\xe9.png", 78); // not a screenshot, in a folder of screenshots
   test::writePng(visible() + "/trailing space.png ", 79);
   test::writePng(shots() + "/2026-12-16-014221_1600x1000_scrot.png", 80);
-  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 2 && c.failedImportCount() == 2; }));
+  ASSERT_TRUE(test::spinUntil(
+      [&] { return alive().size() == 2 && c.failedImportCount() == 2 && answered(); }));
   QStringList imported = namesOf(*store, importedIDs);
   imported.sort();
   EXPECT_EQ(imported,
@@ -590,7 +591,7 @@ TEST_F(ImportQueueTest, FilesNeverImportedAreListedWithTheirReason) {
   // A retry lists the folders again: the same two, logged no more.
   row.retryNotImported();
   test::writePng(visible() + "/after retry.png", 81);
-  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 3; }));
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 3 && answered(); }));
   EXPECT_EQ(c.notImported(), expected);
   EXPECT_EQ(lines.value(), 2);
 
@@ -598,7 +599,7 @@ TEST_F(ImportQueueTest, FilesNeverImportedAreListedWithTheirReason) {
   ASSERT_EQ(::rename((QFile::encodeName(visible()) + "/bad\xff\xfe name.png").constData(),
                      QFile::encodeName(visible() + "/bad name.png").constData()),
             0);
-  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 4; }));
+  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 4 && answered(); }));
   ASSERT_TRUE(test::spinUntil([&] { return c.failedImportCount() == 1; }));
   EXPECT_EQ(c.notImportedNames(), QStringList{cafe});
 }
@@ -617,7 +618,8 @@ TEST_F(ImportQueueTest, FilesTheFolderCannotTakeAreNamedWithTheirTrueReason) {
   ASSERT_TRUE(QFile::rename(visible() + "/.incoming", visible() + "/" + emoji));
   ASSERT_TRUE(QDir().mkpath(visible() + "/2026"));
   test::writePng(visible() + "/marker.png", 91);
-  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 1 && c.failedImportCount() == 3; }));
+  ASSERT_TRUE(test::spinUntil(
+      [&] { return alive().size() == 1 && c.failedImportCount() == 3 && answered(); }));
   using K = ImportReason::Kind;
   const QList<NotImportedFile> expected{
       {"loop.png", {K::brokenLink}}, {"pipe.png", {K::notAFile}}, {emoji, {K::noExtension}}};
@@ -635,5 +637,6 @@ TEST_F(ImportQueueTest, FilesTheFolderCannotTakeAreNamedWithTheirTrueReason) {
 
   // Given an extension, the picture is imported and no longer named.
   ASSERT_TRUE(QFile::rename(visible() + "/" + emoji, visible() + "/" + emoji + ".png"));
-  ASSERT_TRUE(test::spinUntil([&] { return alive().size() == 2 && c.failedImportCount() == 2; }));
+  ASSERT_TRUE(test::spinUntil(
+      [&] { return alive().size() == 2 && c.failedImportCount() == 2 && answered(); }));
 }
