@@ -127,7 +127,7 @@ std::optional<QString> SearchIndex::ftsQuery(const QString &text) {
 QFuture<void> SearchIndex::upsert(const SearchEntry &entry) {
   return onExecutor([this, entry] {
     file_.requireConnection();
-    const UnmappedWrite unmapped(file_.db());
+    const Unmapped unmapped(file_.db());
     writer_.upsert(entry);
   });
 }
@@ -135,7 +135,7 @@ QFuture<void> SearchIndex::upsert(const SearchEntry &entry) {
 QFuture<void> SearchIndex::remove(const QUuid &id) {
   return onExecutor([this, id] {
     file_.requireConnection();
-    const UnmappedWrite unmapped(file_.db());
+    const Unmapped unmapped(file_.db());
     writer_.remove(id);
   });
 }

@@ -69,27 +69,20 @@ bool isCorruption(int code) {
 
 } // namespace
 
-MemoryReleasingRead::MemoryReleasingRead(sqlite3 *db) : db_(db) {
+Unmapped::Unmapped(sqlite3 *db) : db_(db) {
   if (db_)
     sqlite3_exec(db_, mappingOffSql, nullptr, nullptr, nullptr);
+}
+
+Unmapped::~Unmapped() {
+  if (db_)
+    sqlite3_exec(db_, mappingOnSql, nullptr, nullptr, nullptr);
 }
 
 MemoryReleasingRead::~MemoryReleasingRead() {
-  if (!db_)
-    return;
   // What the read left in the page cache is not what searches need next.
-  sqlite3_db_release_memory(db_);
-  sqlite3_exec(db_, mappingOnSql, nullptr, nullptr, nullptr);
-}
-
-UnmappedWrite::UnmappedWrite(sqlite3 *db) : db_(db) {
   if (db_)
-    sqlite3_exec(db_, mappingOffSql, nullptr, nullptr, nullptr);
-}
-
-UnmappedWrite::~UnmappedWrite() {
-  if (db_)
-    sqlite3_exec(db_, mappingOnSql, nullptr, nullptr, nullptr);
+    sqlite3_db_release_memory(db_);
 }
 
 SearchIndexFile::SearchIndexFile(QString path, Hooks hooks)

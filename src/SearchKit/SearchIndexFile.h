@@ -73,34 +73,36 @@ private:
   mutable bool damaged_ = false;
 };
 
+// For its scope the file is read rather than mapped. An update's merges read segments across
+// the file, and through the mapping every page they touch would stay resident in the process
+// until the next unmap (a burst of imports or texts left up to 100 MB so); read, they pass
+// through the page cache, whose size is bounded. The mapping comes back, untouched, for the
+// next search.
+class Unmapped {
+public:
+  explicit Unmapped(sqlite3 *db);
+  ~Unmapped();
+  Unmapped(const Unmapped &) = delete;
+  Unmapped &operator=(const Unmapped &) = delete;
+
+private:
+  sqlite3 *db_;
+};
+
 // For the scope of one whole-file or whole-table read (the file check, the start-up loads):
 // the file is read rather than mapped (its pages are scattered over the file, and the kernel
 // would map their neighbours too), and what the read left in the page cache is released at the
 // end, before mapping is turned back on.
 class MemoryReleasingRead {
 public:
-  explicit MemoryReleasingRead(sqlite3 *db);
+  explicit MemoryReleasingRead(sqlite3 *db) : db_(db), unmapped_(db) {}
   ~MemoryReleasingRead();
   MemoryReleasingRead(const MemoryReleasingRead &) = delete;
   MemoryReleasingRead &operator=(const MemoryReleasingRead &) = delete;
 
 private:
   sqlite3 *db_;
-};
-
-// For the scope of one write: an update's merges read segments across the file, and through
-// the mapping every page they touch would stay resident in the process until the next unmap
-// (a burst of imports or texts left up to 100 MB so). Read instead, they pass through the page
-// cache, whose size is bounded; the mapping comes back, untouched, for the next search.
-class UnmappedWrite {
-public:
-  explicit UnmappedWrite(sqlite3 *db);
-  ~UnmappedWrite();
-  UnmappedWrite(const UnmappedWrite &) = delete;
-  UnmappedWrite &operator=(const UnmappedWrite &) = delete;
-
-private:
-  sqlite3 *db_;
+  Unmapped unmapped_; // turns the mapping back on after the release in the destructor
 };
 
 } // namespace quorvane
