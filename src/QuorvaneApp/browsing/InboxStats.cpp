@@ -2,12 +2,16 @@
 
 #include "QuorvaneApp/services/SectionQuery.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <cmath>
 
 namespace quorvane {
 
 InboxStats::InboxStats(QObject *parent)
     : QObject(parent), clock_([] { return QDateTime::currentDateTimeUtc(); }) {
+  connect(&counting_, &QFutureWatcher<std::optional<Counted>>::finished, this,
+          &InboxStats::takeCounted);
   wiring_.start();
 }
 
@@ -64,7 +68,7 @@ void InboxStats::setClock(std::function<QDateTime()> clock, QTimeZone zone) {
 void InboxStats::refreshIfWritten() {
   PersistenceStack *store = wiring_.store();
   if (!store || !countedStamp_ || SectionQuery::storeStamp(*store) != countedStamp_) {
-    refresh();
+    countAside();
     return;
   }
   try {
@@ -75,7 +79,72 @@ void InboxStats::refreshIfWritten() {
   emit countsChanged();
 }
 
+void InboxStats::countAside() {
+  PersistenceStack *store = wiring_.store();
+  if (!store || store->isInMemory()) {
+    refresh();
+    return;
+  }
+  if (countingAside_) {
+    countAgain_ = true;
+    return;
+  }
+  countingAside_ = true;
+  countAgain_ = false;
+  countingAfter_ = refreshes_;
+  // Taken before the read: a write in between leaves the stamp behind, and is counted again.
+  countingStamp_ = SectionQuery::storeStamp(*store);
+  const QDateTime cutoff = thisWeekCutoff(clock_(), zone_);
+  counting_.setFuture(
+      QtConcurrent::run([path = store->storePath(), cutoff]() -> std::optional<Counted> {
+        try {
+          SqliteDatabase db = PersistenceStack::openReader(path);
+          db.exec(QStringLiteral("BEGIN"));
+          const Counted counted{SectionQuery::count(db, SectionQuery::Section::live),
+                                SectionQuery::countCapturedSince(db, cutoff)};
+          db.exec(QStringLiteral("COMMIT"));
+          return counted;
+        } catch (const std::exception &) {
+          return std::nullopt; // counted here instead
+        }
+      }));
+}
+
+void InboxStats::takeCounted() {
+  countingAside_ = false;
+  const std::optional<Counted> counted = counting_.result();
+  PersistenceStack *store = wiring_.store();
+  if (countingAfter_ != refreshes_ || !store) {
+    // A count made since, or for another store: this one is stale.
+    if (countAgain_)
+      countAside();
+    return;
+  }
+  if (!counted || !countingStamp_) {
+    countAgain_ = false;
+    refresh();
+    return;
+  }
+  try {
+    const auto text = SectionQuery::inboxTextCounts(*store);
+    alive_ = counted->alive;
+    thisWeek_ = counted->thisWeek;
+    inboxTotal_ = text.total;
+    read_ = text.read;
+    pending_ = text.pending;
+    countedStamp_ = countingStamp_;
+  } catch (const std::exception &) {
+    countAgain_ = false;
+    refresh();
+    return;
+  }
+  emit countsChanged();
+  if (countAgain_)
+    countAside();
+}
+
 void InboxStats::refresh() {
+  ++refreshes_;
   alive_ = thisWeek_ = inboxTotal_ = read_ = pending_ = 0;
   countedStamp_.reset();
   if (PersistenceStack *store = wiring_.store()) {

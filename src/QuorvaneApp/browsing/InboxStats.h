@@ -7,6 +7,7 @@
 #include "PersistenceKit/PersistenceStack.h"
 
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QLocale>
 #include <QObject>
 #include <QStringList>
@@ -21,7 +22,9 @@
 namespace quorvane {
 
 // The two stat cards above the inbox grid. The rules are static so tests can check them
-// alone; the object keeps the counts current from the store (SQL counts, no item fetch).
+// alone; the object keeps the counts current from the store (SQL counts, no item fetch). The
+// first count is made at once; after a write the library's count, a pass over every live item,
+// is made on a connection of its own on another thread, so a busy library never waits for it.
 class InboxStats : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -58,12 +61,21 @@ public:
   // On a change notice: the store counts again only when something was written since the last
   // count; the week's count, which also moves with the clock, always.
   void refreshIfWritten();
+  // A count after a write is still on its way.
+  bool isCounting() const { return countingAside_; }
 
 signals:
   void countsChanged();
 
 private:
+  struct Counted {
+    std::int64_t alive = 0;
+    std::int64_t thisWeek = 0;
+  };
+
   void rewire();
+  void countAside();
+  void takeCounted();
 
   std::function<QDateTime()> clock_;
   QTimeZone zone_ = QTimeZone::systemTimeZone();
@@ -73,6 +85,14 @@ private:
   std::int64_t read_ = 0;
   std::int64_t pending_ = 0;
   std::optional<std::pair<std::int64_t, std::int64_t>> countedStamp_;
+  // The count on its way: the stamp and the refresh it was asked after (a later refresh made at
+  // once, or another store, makes it stale).
+  QFutureWatcher<std::optional<Counted>> counting_;
+  std::optional<std::pair<std::int64_t, std::int64_t>> countingStamp_;
+  std::uint64_t refreshes_ = 0;
+  std::uint64_t countingAfter_ = 0;
+  bool countingAside_ = false;
+  bool countAgain_ = false;
   AppWiring wiring_{[this] { rewire(); }};
 };
 

@@ -20,8 +20,8 @@ namespace quorvane::SectionQuery {
 using namespace detail;
 
 namespace {
-std::int64_t scalar(PersistenceStack &stack, const QString &sql) {
-  SqliteStatement statement = stack.database().prepare(sql);
+std::int64_t scalar(SqliteDatabase &db, const QString &sql) {
+  SqliteStatement statement = db.prepare(sql);
   return statement.step() ? statement.int64(0) : 0;
 }
 } // namespace
@@ -261,8 +261,12 @@ QSet<QUuid> idsWhereTitleOrSourceContains(const QList<TitleAndSource> &items, co
 }
 
 std::int64_t count(PersistenceStack &stack, Section section) {
-  return scalar(stack, QStringLiteral("SELECT COUNT(*) FROM ScreenshotItem WHERE ") +
-                           whereClause(section));
+  return count(stack.database(), section);
+}
+
+std::int64_t count(SqliteDatabase &db, Section section) {
+  return scalar(db, QStringLiteral("SELECT COUNT(*) FROM ScreenshotItem WHERE ") +
+                        whereClause(section));
 }
 
 std::optional<StoreStamp> storeStamp(PersistenceStack &stack) {
@@ -277,9 +281,13 @@ std::optional<StoreStamp> storeStamp(PersistenceStack &stack) {
 }
 
 std::int64_t countCapturedSince(PersistenceStack &stack, const QDateTime &since) {
+  return countCapturedSince(stack.database(), since);
+}
+
+std::int64_t countCapturedSince(SqliteDatabase &db, const QDateTime &since) {
   SqliteStatement statement =
-      stack.database().prepare(QStringLiteral("SELECT COUNT(*) FROM ScreenshotItem WHERE ") +
-                               kLive + QStringLiteral(" AND captureDate >= ?"));
+      db.prepare(QStringLiteral("SELECT COUNT(*) FROM ScreenshotItem WHERE ") + kLive +
+                 QStringLiteral(" AND captureDate >= ?"));
   statement.bindAll(since);
   return statement.step() ? statement.int64(0) : 0;
 }

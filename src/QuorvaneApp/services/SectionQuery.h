@@ -80,6 +80,8 @@ QList<ScreenshotItem> fetch(PersistenceStack &stack, Section section);
 QList<ItemRow> fetchRows(PersistenceStack &stack, Section section,
                          std::optional<int> limit = std::nullopt);
 std::int64_t count(PersistenceStack &stack, Section section);
+// The same on a connection of its own (PersistenceStack::openReader), on any thread.
+std::int64_t count(SqliteDatabase &db, Section section);
 // The keys of the items fetchRows lists, in the same order.
 QList<ItemKey> fetchKeys(PersistenceStack &stack, Section section);
 // One group of items an organising screen lists: the live items of one category, source
@@ -134,6 +136,7 @@ std::optional<StoreStamp> storeStamp(PersistenceStack &stack);
 
 // Live items captured at or after the moment.
 std::int64_t countCapturedSince(PersistenceStack &stack, const QDateTime &since);
+std::int64_t countCapturedSince(SqliteDatabase &db, const QDateTime &since);
 
 // Inbox items by the state of their text recognition. A missing or unknown status reads
 // as pending.

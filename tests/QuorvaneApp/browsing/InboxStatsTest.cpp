@@ -2,6 +2,7 @@
 #include "QuorvaneApp/state/ChangeBatcher.h"
 
 #include "BrowsingFixture.h"
+#include "EventLoop.h"
 
 #include <sqlite3.h>
 
@@ -18,6 +19,11 @@ protected:
   void TearDown() override {
     ChangeBatcher::setIntervalForNew(ChangeBatcher::defaultInterval);
     BrowsingTest::TearDown();
+  }
+  // Store changes are counted on another thread: waits for the count to be taken.
+  void counted(const InboxStats &stats) {
+    settle();
+    ASSERT_TRUE(test::spinUntil([&] { return !stats.isCounting(); }));
   }
 };
 } // namespace
@@ -79,7 +85,7 @@ TEST_F(InboxStatsTest, CountsFromTheStore) {
 
   // Store changes recount.
   repo->softDelete(repo->fetchInbox().first().id);
-  settle();
+  counted(stats);
   EXPECT_EQ(stats.alive(), 5);
 }
 
@@ -96,7 +102,7 @@ TEST_F(InboxStatsTest, ANoticeWithoutWritesRecountsOnlyTheWeek) {
   // The week moves with the clock even when the notice comes from a commit that wrote nothing.
   now = now.addDays(7);
   store->transaction([] {});
-  settle();
+  counted(stats);
   EXPECT_EQ(stats.thisWeek(), 0);
 
   // A write by another connection is counted at the next notice.
@@ -107,9 +113,37 @@ TEST_F(InboxStatsTest, ANoticeWithoutWritesRecountsOnlyTheWeek) {
             SQLITE_OK);
   sqlite3_close(other);
   store->transaction([] {});
-  settle();
+  counted(stats);
   EXPECT_EQ(stats.inboxNumber(), "0");
   EXPECT_EQ(stats.alive(), 2);
+}
+
+TEST_F(InboxStatsTest, WritesWhileACountIsOnItsWayEndWithTheCountOfTheLast) {
+  for (int i = 0; i < 12; ++i)
+    add(QStringLiteral("item %1").arg(i), at("2026-03-01T12:00:00Z"));
+  InboxStats stats;
+  stats.wiring().setStore(store.get());
+  ASSERT_EQ(stats.alive(), 12);
+  int shown = 0;
+  QObject::connect(&stats, &InboxStats::countsChanged, [&] { ++shown; });
+
+  // Each delete's notice comes while the count of the one before may still be on its way.
+  const QList<ScreenshotItem> items = repo->fetchInbox();
+  for (int i = 0; i < 5; ++i) {
+    repo->softDelete(items.at(i).id);
+    QCoreApplication::processEvents();
+  }
+  counted(stats);
+  EXPECT_EQ(stats.alive(), 7);
+  EXPECT_EQ(stats.inboxNumber(), "7");
+  EXPECT_GE(shown, 1);
+
+  // A count asked of a store the stats have since left is not shown.
+  repo->softDelete(items.at(5).id);
+  QCoreApplication::processEvents();
+  stats.wiring().setStore(nullptr);
+  counted(stats);
+  EXPECT_EQ(stats.alive(), 0);
 }
 
 TEST_F(InboxStatsTest, LargeNumbersAreGrouped) {

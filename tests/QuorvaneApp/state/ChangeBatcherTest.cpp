@@ -36,6 +36,7 @@ struct Watched {
   std::unique_ptr<QSignalSpy> refreshes;
   std::function<QString()> shows;
   AppWiring *wiring;
+  std::function<bool()> busy = [] { return false; }; // work of its own still on its way
 };
 
 class ChangeBatcherTest : public test::HubTest {
@@ -122,16 +123,22 @@ TEST_F(ChangeBatcherTest, ABurstOfStoreChangesIsOneRefreshPerBatchAndEndsOnTheLa
       {"inspector", QStringLiteral("Title %1").arg(burst)},
       {"tray menu", QStringLiteral("%1 waiting in your Inbox").arg(burst + 1)},
   };
+  // The stats count on another thread.
+  std::find_if(views.begin(), views.end(), [](const Watched &view) {
+    return QLatin1String(view.name) == QLatin1String("stats");
+  })->busy = [&] { return stats.isCounting(); };
   for (Watched &view : views) {
     SCOPED_TRACE(view.name);
     // The first change was shown at once; the rest wait for the batch.
+    EXPECT_TRUE(test::spinUntil([&] { return !view.busy(); }));
     EXPECT_EQ(view.refreshes->count(), 1);
     ASSERT_NE(view.wiring->storeChanges(), nullptr);
     EXPECT_TRUE(view.wiring->storeChanges()->pending());
     EXPECT_NE(view.shows(), last.value(view.name));
 
     view.wiring->storeChanges()->setInterval(0ms);
-    EXPECT_TRUE(test::spinUntil([&] { return !view.wiring->storeChanges()->pending(); }));
+    EXPECT_TRUE(
+        test::spinUntil([&] { return !view.wiring->storeChanges()->pending() && !view.busy(); }));
     EXPECT_EQ(view.shows(), last.value(view.name));
     EXPECT_EQ(view.refreshes->count(), 2);
   }
