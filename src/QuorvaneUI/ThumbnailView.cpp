@@ -38,8 +38,14 @@ ThumbnailView::ThumbnailView(QQuickItem *parent) : QQuickPaintedItem(parent) {
 }
 
 void ThumbnailView::setImage(const QVariant &value) {
+  const QImage image =
+      value.metaType() == QMetaType::fromType<QImage>() ? value.value<QImage>() : QImage();
+  // A card's row told again (its text read, say) hands over the same picture: painting it
+  // again in software costs the window a frame.
+  if (image.cacheKey() == image_.cacheKey() && value.isNull() == imageValue_.isNull())
+    return;
   imageValue_ = value;
-  image_ = value.metaType() == QMetaType::fromType<QImage>() ? value.value<QImage>() : QImage();
+  image_ = image;
   emit imageChanged();
   update();
 }

@@ -2,6 +2,8 @@
 #include "QuorvaneUI/ProcessingDotStyle.h"
 #include "QuorvaneUI/ThumbnailView.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 using namespace quorvane;
@@ -34,6 +36,31 @@ TEST(CardRulesTest, ThumbnailPlacement) {
   EXPECT_NEAR(fitted.height(), 118, 1e-9);
   EXPECT_NEAR(fitted.width(), 11.8, 1e-9);
   EXPECT_NEAR(fitted.center().x(), 100, 1e-9);
+}
+
+// A card's row told again hands the view the picture it already shows: it is not painted again.
+// Another picture, or none, is.
+TEST(CardRulesTest, ThumbnailViewPaintsAgainOnlyForAnotherPicture) {
+  ThumbnailView view;
+  QSignalSpy changed(&view, &ThumbnailView::imageChanged);
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  view.setImage(QVariant::fromValue(picture));
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_TRUE(view.hasImage());
+
+  const QImage sameData = picture; // a copy of the same picture, as a model hands it over again
+  view.setImage(QVariant::fromValue(sameData));
+  EXPECT_EQ(changed.count(), 1);
+
+  QImage redrawn = picture.copy(); // the same pixels decoded again: another picture
+  view.setImage(QVariant::fromValue(redrawn));
+  EXPECT_EQ(changed.count(), 2);
+  view.setImage(QVariant());
+  EXPECT_EQ(changed.count(), 3);
+  EXPECT_FALSE(view.hasImage());
+  view.setImage(QVariant());
+  EXPECT_EQ(changed.count(), 3);
 }
 
 TEST(CardRulesTest, TagChipsAndOverflowCounter) {
