@@ -49,15 +49,23 @@ ScreenshotStack StackRepository::createStack(const QString &title, const QList<Q
     Records::insert(db, created);
 
     QList<QUuid> left; // stacks that lost members to the new one, in the order met
+    // Only the membership is read and written: a whole item (its texts) per member made a
+    // suggestion of a long chain hold up the window.
+    SqliteStatement was =
+        db.prepare(QStringLiteral("SELECT stackID FROM ScreenshotItem WHERE id = ?"));
+    SqliteStatement join = db.prepare(
+        QStringLiteral("UPDATE ScreenshotItem SET stackID = ?, stackOrder = ? WHERE id = ?"));
     for (qsizetype i = 0; i < itemIDs.size(); ++i) {
-      auto item = Records::find<ScreenshotItem>(db, itemIDs.at(i));
-      if (!item)
+      was.reset();
+      was.bindAll(itemIDs.at(i));
+      if (!was.step())
         throw StoreError(StoreError::Kind::notFound, uuidString(itemIDs.at(i)));
-      if (item->stackID && *item->stackID != created.id && !left.contains(*item->stackID))
-        left.append(*item->stackID);
-      item->stackID = created.id;
-      item->stackOrder = i;
-      Records::update(db, *item);
+      const auto previous = was.get<std::optional<QUuid>>(0);
+      if (previous && *previous != created.id && !left.contains(*previous))
+        left.append(*previous);
+      join.reset();
+      join.bindAll(created.id, std::int64_t(i), itemIDs.at(i));
+      join.run();
     }
     for (const QUuid &previous : left)
       memberLeft(previous);

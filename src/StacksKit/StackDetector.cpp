@@ -12,7 +12,7 @@
 namespace quorvane {
 
 StackDetector::StackDetector(PersistenceStack &stack)
-    : stack_(stack), screenshots_(stack), stacks_(stack), writes_(stack) {
+    : stack_(stack), stacks_(stack), writes_(stack) {
   WriteQueue::Timing timing;
   timing.giveUpAfter = WriteQueue::never; // nobody waits on a suggestion
   writes_.setTiming(timing);
@@ -66,13 +66,20 @@ void StackDetector::run() noexcept {
   store(chains);
 }
 
-QList<ScreenshotItem> StackDetector::members(const QList<QUuid> &chain) const {
+QList<StackDetector::Member> StackDetector::members(const QList<QUuid> &chain) const {
   const QSet<QUuid> declined = stacks_.declinedItems();
-  QList<ScreenshotItem> members;
+  // What the check needs of each member, not the whole item with its texts.
+  SqliteStatement read = stack_.database().prepare(
+      QStringLiteral("SELECT sourceAppName FROM ScreenshotItem"
+                     " WHERE id = ? AND deletedDate IS NULL AND stackID IS NULL"));
+  QList<Member> members;
   for (const QUuid &id : chain) {
-    std::optional<ScreenshotItem> item = screenshots_.find(id);
-    if (item && !item->deletedDate && !item->stackID && !declined.contains(id))
-      members.append(std::move(*item));
+    if (declined.contains(id))
+      continue;
+    read.reset();
+    read.bindAll(id);
+    if (read.step())
+      members.append({id, read.get<std::optional<QString>>(0)});
   }
   return members;
 }
@@ -87,12 +94,12 @@ void StackDetector::store(const QList<QList<QUuid>> &chains) noexcept {
             // read (or while it waited) stays out. A suggestion lost to a power cut is found
             // again by the next run: the commit need not wait for the disk.
             stack_.transactionSyncedLater([&] {
-              const QList<ScreenshotItem> found = members(chain);
+              const QList<Member> found = members(chain);
               if (found.size() < 2)
                 return;
               *title = StackDetector::title(found.first().sourceAppName, found.size());
               QList<QUuid> ids;
-              for (const ScreenshotItem &member : found)
+              for (const Member &member : found)
                 ids.append(member.id);
               stacks_.createStack(*title, ids, StackRepository::suggestedSource);
             });

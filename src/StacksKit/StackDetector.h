@@ -49,11 +49,14 @@ public:
   static QString title(const std::optional<QString> &firstSourceApp, qsizetype count);
 
 private:
+  struct Member {
+    QUuid id;
+    std::optional<QString> sourceAppName;
+  };
   // The chain's members that may still be stacked, in order.
-  QList<ScreenshotItem> members(const QList<QUuid> &chain) const;
+  QList<Member> members(const QList<QUuid> &chain) const;
 
   PersistenceStack &stack_;
-  ScreenshotRepository screenshots_;
   StackRepository stacks_;
   WriteQueue writes_;
 };
