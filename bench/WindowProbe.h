@@ -17,7 +17,8 @@
 //   expect shows PROPERTY TEXT   ... the first frame with a visible item whose PROPERTY is TEXT
 //   cardid [N]          answers "cardid ID": the item of the N-th visible card (0)
 //   focus NAME [N]      gives the keyboard focus to the N-th visible item named NAME
-//   type TEXT           types TEXT (no spaces) into what has the focus; answers "typed"
+//   type TEXT           types TEXT (no spaces), a key per turn of the event loop, then Return, into
+//                       what has the focus; answers "typed"
 //   stalls start        begins watching how long the main thread keeps input waiting
 //   stalls              answers StallMonitor's report since the last one ("stalls MAX ...")
 //   menu ID             runs the menu command ID (MenuCommands.trigger); answers "triggered"
@@ -37,6 +38,7 @@
 #include <QQuickWindow>
 #include <QSocketNotifier>
 #include <QTest>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -218,6 +220,20 @@ private:
   }
 
   // The frame that shows the input's result is looked for from here on.
+  // One key per turn of the event loop, as keys from the display come, then Return: the work
+  // each key asks for (a frame among it) is not added up into one wait of the main thread.
+  void typeKeys(const QString &text) {
+    if (!window_)
+      return;
+    if (text.isEmpty()) {
+      QTest::keyClick(window_, Qt::Key_Return);
+      say(QStringLiteral("typed"));
+      return;
+    }
+    QTest::keyClick(window_, text.front().toLatin1());
+    QTimer::singleShot(0, this, [this, rest = text.mid(1)] { typeKeys(rest); });
+  }
+
   void markInput() {
     met_ = false;
     inputAt_ = clock_.nsecsElapsed();
@@ -264,10 +280,7 @@ private:
       say(QStringLiteral("pressed"));
     } else if (command == QLatin1String("type") && words.size() >= 2) {
       markInput();
-      for (const QChar c : words[1])
-        QTest::keyClick(window_, c.toLatin1());
-      QTest::keyClick(window_, Qt::Key_Return);
-      say(QStringLiteral("typed"));
+      typeKeys(words[1]);
     } else if (command == QLatin1String("cardid")) {
       QList<QQuickItem *> found;
       cards(window_->contentItem(), found);
