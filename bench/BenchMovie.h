@@ -52,16 +52,42 @@ inline bool makeRecording(const QString &path, const MovieSpec &spec, QString *e
     }
   }
   const QString partial = path + QStringLiteral(".partial.mov");
-  QStringList arguments{"-y", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "bgra",
-                        "-s", QStringLiteral("%1x%2").arg(w).arg(h), "-r",
-                        QString::number(spec.fps), "-i", "-", "-f", "lavfi", "-i",
-                        QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1")
-                            .arg(spec.seconds),
-                        "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"};
+  QStringList arguments{
+      "-y",
+      "-loglevel",
+      "error",
+      "-f",
+      "rawvideo",
+      "-pix_fmt",
+      "bgra",
+      "-s",
+      QStringLiteral("%1x%2").arg(w).arg(h),
+      "-r",
+      QString::number(spec.fps),
+      "-i",
+      "-",
+      "-f",
+      "lavfi",
+      "-i",
+      QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(spec.seconds),
+      "-c:v",
+      "libx264",
+      "-preset",
+      "veryfast",
+      "-pix_fmt",
+      "yuv420p"};
   if (spec.statesColours)
-    arguments << "-colorspace" << "smpte170m" << "-color_primaries" << "smpte170m"
-              << "-color_trc" << "smpte170m" << "-color_range" << "tv";
-  arguments << "-c:a" << "aac" << "-shortest" << partial;
+    arguments << "-colorspace"
+              << "smpte170m"
+              << "-color_primaries"
+              << "smpte170m"
+              << "-color_trc"
+              << "smpte170m"
+              << "-color_range"
+              << "tv";
+  arguments << "-c:a"
+            << "aac"
+            << "-shortest" << partial;
   QProcess ffmpeg;
   ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
@@ -83,8 +109,8 @@ inline bool makeRecording(const QString &path, const MovieSpec &spec, QString *e
     const QPoint pointer(w / 4 + (i * 7) % (w / 2), h / 3 + (i * 3) % (h / 3));
     painter.setBrush(Qt::black);
     painter.setPen(Qt::white);
-    painter.drawPolygon(QPolygon({pointer, pointer + QPoint(0, 22), pointer + QPoint(6, 17),
-                                  pointer + QPoint(15, 16)}));
+    painter.drawPolygon(QPolygon(
+        {pointer, pointer + QPoint(0, 22), pointer + QPoint(6, 17), pointer + QPoint(15, 16)}));
     painter.end();
     ffmpeg.write(reinterpret_cast<const char *>(frame.constBits()), frame.sizeInBytes());
     while (ffmpeg.bytesToWrite() > 0)

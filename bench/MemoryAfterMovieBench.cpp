@@ -19,10 +19,10 @@
 #include "QuorvaneCore/BrandConfig.h"
 
 #include <QColor>
-#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QRect>
@@ -456,8 +456,8 @@ int main(int argc, char **argv) {
   quorvane.settle(1.0, 0.1, 60);
   QElapsedTimer since;
   since.start();
-  for (int attempt = 0; !movieItemReady(home.storePath) && seconds(since) < 120 && quorvane.running();
-       ++attempt) {
+  for (int attempt = 0;
+       !movieItemReady(home.storePath) && seconds(since) < 120 && quorvane.running(); ++attempt) {
     const QString name = QStringLiteral("Screen Recording 2025-03-14 at 10.21.%1.mov")
                              .arg(attempt, 2, 10, QLatin1Char('0'));
     QFile::copy(movie, QDir(home.staging).filePath(name));

@@ -76,9 +76,10 @@ struct Figures {
 Figures play(QMediaPlayer &player, QVideoSink &input, const std::function<int()> &shown,
              int timeoutMs) {
   Figures f;
-  QObject::connect(&input, &QVideoSink::videoFrameChanged, &input,
-                   [&f](const QVideoFrame &frame) { f.played += frame.isValid() ? 1 : 0; },
-                   Qt::DirectConnection);
+  QObject::connect(
+      &input, &QVideoSink::videoFrameChanged, &input,
+      [&f](const QVideoFrame &frame) { f.played += frame.isValid() ? 1 : 0; },
+      Qt::DirectConnection);
   const bool loaded = spinUntil(
       [&] {
         return player.mediaStatus() == QMediaPlayer::LoadedMedia ||
@@ -132,7 +133,8 @@ VideoColourSink {}
   QMediaPlayer player;
   player.setVideoOutput(input);
   player.setSource(QUrl::fromLocalFile(movie));
-  return play(player, *input, [&shown] { return shown; }, timeoutMs);
+  return play(
+      player, *input, [&shown] { return shown; }, timeoutMs);
 }
 
 Figures picturesForSoftwareRenderer(QQmlEngine &engine, const QString &movie, int timeoutMs) {
@@ -164,15 +166,16 @@ Window {
     return {};
   }
   int drawn = 0;
-  QObject::connect(window, &QQuickWindow::afterRendering, window, [&drawn] { ++drawn; },
-                   Qt::DirectConnection);
+  QObject::connect(
+      window, &QQuickWindow::afterRendering, window, [&drawn] { ++drawn; }, Qt::DirectConnection);
   auto *colours = root->property("colours").value<QObject *>();
   colours->setProperty("source", QUrl::fromLocalFile(movie));
   auto *input = colours->property("input").value<QVideoSink *>();
   QMediaPlayer player;
   player.setVideoOutput(input);
   player.setSource(QUrl::fromLocalFile(movie));
-  return play(player, *input, [&drawn] { return drawn; }, timeoutMs);
+  return play(
+      player, *input, [&drawn] { return drawn; }, timeoutMs);
 }
 
 void row(const char *name, const Figures &f) {
