@@ -91,6 +91,12 @@ bool LastFrames::settle(std::chrono::milliseconds wait) {
     loop_.clear();
   }
   const bool answered = allAnswered();
+  // A window hidden just now (its hide followed its frame's answer) may still be held by the
+  // frame thread, in that answer's handler; so may a shown one answered before the wait began.
+  // Destroyed then, its frame lock goes under that thread: the quit waits until it let go.
+  for (QWindow *window : QGuiApplication::topLevelWindows())
+    if (window->handle() && (!window->isVisible() || (held(window) && answeredHold(window))))
+      WaylandFrameLock::waitUntilLetGo(window);
   for (FrameHold *hold : std::as_const(holds_))
     if (!hold->answered() && hold->window())
       qCInfo(logActions).noquote()
@@ -114,6 +120,12 @@ bool LastFrames::allLetGo() const {
     if (hold->window())
       all = WaylandFrameLock::waitUntilLetGo(hold->window()) && all;
   return all;
+}
+
+bool LastFrames::answeredHold(const QObject *window) const {
+  return std::any_of(holds_.cbegin(), holds_.cend(), [window](const FrameHold *hold) {
+    return hold->window() == window && hold->answered();
+  });
 }
 
 bool LastFrames::held(QObject *window) const {

@@ -46,6 +46,7 @@ private:
   bool allAnswered() const;
   bool allLetGo() const;
   bool held(QObject *window) const;
+  bool answeredHold(const QObject *window) const;
 
   bool engaged_ = false;
   std::chrono::milliseconds releaseWait_ = FrameHold::releaseWait;
