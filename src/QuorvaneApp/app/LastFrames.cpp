@@ -95,7 +95,7 @@ bool LastFrames::settle(std::chrono::milliseconds wait) {
   // frame thread, in that answer's handler; so may a shown one answered before the wait began.
   // Destroyed then, its frame lock goes under that thread: the quit waits until it let go.
   for (QWindow *window : QGuiApplication::topLevelWindows())
-    if (window->handle() && (!window->isVisible() || (held(window) && answeredHold(window))))
+    if (window->handle() && (!window->isVisible() || answeredHold(window)))
       WaylandFrameLock::waitUntilLetGo(window);
   for (FrameHold *hold : std::as_const(holds_))
     if (!hold->answered() && hold->window())
