@@ -21,9 +21,4 @@ if(TARGET QuorvaneApp AND TARGET WaylandLateDestroy)
     WRAPPER ${CMAKE_SOURCE_DIR}/tests/support/session --wayland --
             env LD_PRELOAD=$<TARGET_FILE:WaylandLateDestroy>)
   target_include_directories(QuorvaneAppWaylandHidesSession PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  # Not run by make test: under load it still meets a window freed under the client's frame
-  # thread about once in ten runs, a race not yet found. It stays built; run it by hand with
-  # tests/support/session --wayland -- env LD_PRELOAD=<WaylandLateDestroy> <this binary>
-  # (and the ENVIRONMENT above).
-  set_tests_properties(QuorvaneAppWaylandHidesSession PROPERTIES DISABLED TRUE)
 endif()
