@@ -22,9 +22,10 @@ namespace quorvane {
 
 namespace {
 
-// Frames grabbed but not yet encoded; a grab that finds the queue full is dropped, so the grab
-// never waits for the encoder.
-constexpr std::size_t kFrameQueueDepth = 6;
+// Frames grabbed but not yet encoded, within this much memory; a grab that finds the queue full
+// is dropped, so the grab never waits for the encoder.
+constexpr qint64 kFrameQueueBytes = 64LL << 20;
+constexpr std::size_t kFrameQueueLeast = 6;
 // How often the encoding thread looks for system audio while no frame comes.
 constexpr auto kAudioPollInterval = std::chrono::milliseconds(20);
 
@@ -34,8 +35,9 @@ using Kind = RecorderError::Kind;
 
 RecordingEncoder::RecordingEncoder(const Settings &settings, RecordingMuxer &muxer,
                                    SystemAudioReader &audio)
-    : s_(settings), muxer_(muxer), audio_(audio), timelineStart_(AV_NOPTS_VALUE),
-      fifoPts_(AV_NOPTS_VALUE) {
+    : s_(settings), muxer_(muxer), audio_(audio),
+      queueDepth_(frameQueueDepth(settings.outputSize, settings.encoding.framesPerSecond)),
+      timelineStart_(AV_NOPTS_VALUE), fifoPts_(AV_NOPTS_VALUE) {
   if (s_.audio) {
     fifo_ = ffmpeg().av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, RecordingFormat::audioChannels,
                                          RecordingFormat::audioRate);
@@ -54,6 +56,16 @@ RecordingEncoder::~RecordingEncoder() {
   ffmpeg().av_frame_free(&sound_);
 }
 
+// Half a second of frames: x264's first frames (its look-ahead filling) come slowly while the
+// compositor draws on the same cores, and six frames were not enough for that on Wayland.
+std::size_t RecordingEncoder::frameQueueDepth(QSize outputSize, int framesPerSecond) {
+  const qint64 frameBytes =
+      std::max<qint64>(1, qint64(outputSize.width()) * outputSize.height() * 3 / 2);
+  const auto byTime = std::size_t(std::max(1, framesPerSecond) / 2);
+  const auto byMemory = std::size_t(kFrameQueueBytes / frameBytes);
+  return std::max(kFrameQueueLeast, std::min(byTime, byMemory));
+}
+
 RecordingEncoder::FrameSlot RecordingEncoder::frameToFill(AVFrame *&frame) {
   frame = nullptr;
   {
@@ -61,7 +73,7 @@ RecordingEncoder::FrameSlot RecordingEncoder::frameToFill(AVFrame *&frame) {
     if (!spare_.empty()) {
       frame = spare_.back();
       spare_.pop_back();
-    } else if (framesAllocated_ < kFrameQueueDepth) {
+    } else if (framesAllocated_ < queueDepth_) {
       ++framesAllocated_;
     } else {
       return FrameSlot::encoderBehind; // this grab is not kept

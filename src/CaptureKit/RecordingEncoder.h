@@ -3,6 +3,8 @@
 #include "CaptureKit/RecorderError.h"
 #include "CaptureKit/ScreenRecorderCaptureOutput.h"
 
+#include <QSize>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -51,6 +53,10 @@ public:
   // A frame from frameToFill that was not filled after all.
   void returnFrame(AVFrame *frame);
 
+  // How many grabbed frames may wait for the encoder: half a second of them, at least six, within
+  // a memory bound.
+  static std::size_t frameQueueDepth(QSize outputSize, int framesPerSecond);
+
   // Whether the thread stopped on a failure, and which one.
   bool failed() const { return failed_.load(); }
   std::optional<RecorderError> error();
@@ -68,6 +74,7 @@ private:
   const Settings &s_;
   RecordingMuxer &muxer_;
   SystemAudioReader &audio_;
+  const std::size_t queueDepth_;
 
   AVAudioFifo *fifo_ = nullptr;
   AVFrame *sound_ = nullptr;
