@@ -26,6 +26,16 @@ namespace {
 // is dropped, so the grab never waits for the encoder.
 constexpr qint64 kFrameQueueBytes = 64LL << 20;
 constexpr std::size_t kFrameQueueLeast = 6;
+// How many grabbed frames may wait for the encoder: half a second of them (x264's first frames,
+// its look-ahead filling, come slowly while the compositor draws on the same cores, and six were
+// not enough for that on Wayland), at least six, within kFrameQueueBytes of YUV 4:2:0 frames.
+std::size_t frameQueueDepth(QSize outputSize, int framesPerSecond) {
+  const qint64 frameBytes =
+      std::max<qint64>(1, qint64(outputSize.width()) * outputSize.height() * 3 / 2);
+  const auto byTime = std::size_t(std::max(1, framesPerSecond) / 2);
+  const auto byMemory = std::size_t(kFrameQueueBytes / frameBytes);
+  return std::max(kFrameQueueLeast, std::min(byTime, byMemory));
+}
 // How often the encoding thread looks for system audio while no frame comes.
 constexpr auto kAudioPollInterval = std::chrono::milliseconds(20);
 
@@ -54,16 +64,6 @@ RecordingEncoder::~RecordingEncoder() {
   if (fifo_)
     ffmpeg().av_audio_fifo_free(fifo_);
   ffmpeg().av_frame_free(&sound_);
-}
-
-// Half a second of frames: x264's first frames (its look-ahead filling) come slowly while the
-// compositor draws on the same cores, and six frames were not enough for that on Wayland.
-std::size_t RecordingEncoder::frameQueueDepth(QSize outputSize, int framesPerSecond) {
-  const qint64 frameBytes =
-      std::max<qint64>(1, qint64(outputSize.width()) * outputSize.height() * 3 / 2);
-  const auto byTime = std::size_t(std::max(1, framesPerSecond) / 2);
-  const auto byMemory = std::size_t(kFrameQueueBytes / frameBytes);
-  return std::max(kFrameQueueLeast, std::min(byTime, byMemory));
 }
 
 RecordingEncoder::FrameSlot RecordingEncoder::frameToFill(AVFrame *&frame) {

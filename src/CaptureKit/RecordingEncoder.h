@@ -3,8 +3,6 @@
 #include "CaptureKit/RecorderError.h"
 #include "CaptureKit/ScreenRecorderCaptureOutput.h"
 
-#include <QSize>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -25,10 +23,10 @@ class RecordingMuxer;
 class SystemAudioReader;
 
 // The encoding thread of one recording: takes the frames the grab converted, encodes them and
-// the system audio, and writes both into the movie. Frames travel through a short queue of
-// reused frames; a grab that finds every frame in use is dropped, so the grab never waits for
-// the encoder. Once capture runs, this thread is the only one that touches the encoders and the
-// file.
+// the system audio, and writes both into the movie. Frames travel through a queue of reused
+// frames (half a second of them, within 64 MB); a grab that finds every frame in use is dropped, so
+// the grab never waits for the encoder. Once capture runs, this thread is the only one that touches
+// the encoders and the file.
 class RecordingEncoder {
 public:
   using Settings = ScreenRecorder::CaptureOutput::Settings;
@@ -52,10 +50,6 @@ public:
   void queueFrame(AVFrame *frame);
   // A frame from frameToFill that was not filled after all.
   void returnFrame(AVFrame *frame);
-
-  // How many grabbed frames may wait for the encoder: half a second of them, at least six, within
-  // a memory bound.
-  static std::size_t frameQueueDepth(QSize outputSize, int framesPerSecond);
 
   // Whether the thread stopped on a failure, and which one.
   bool failed() const { return failed_.load(); }
