@@ -18,7 +18,7 @@ run: build
 	./$(BUILD_RELEASE)/src/QuorvaneApp/quorvane
 
 build-test: deps
-	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON -DQUORVANE_BUILD_BENCH=OFF
+	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON -DQUORVANE_SHARED_LIBS=ON -DQUORVANE_BUILD_BENCH=OFF
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 
 test: build-test

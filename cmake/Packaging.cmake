@@ -45,6 +45,14 @@ add_custom_target(quorvane-install-data ALL
   DEPENDS ${icon_outputs} ${packaging_out}/quorvane.1.gz ${packaging_out}/changelog.gz)
 
 install(TARGETS quorvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(QUORVANE_SHARED_LIBS)
+  # The test build's program needs its modules beside it, in the package's private folder.
+  get_property(quorvane_libraries GLOBAL PROPERTY QUORVANE_LIBRARIES)
+  set(quorvane_private_libdir ${CMAKE_INSTALL_LIBDIR}/quorvane)
+  install(TARGETS ${quorvane_libraries} LIBRARY DESTINATION ${quorvane_private_libdir})
+  set_target_properties(quorvane PROPERTIES INSTALL_RPATH "$ORIGIN/../${quorvane_private_libdir}")
+  set_target_properties(${quorvane_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
+endif()
 install(FILES ${packaging_dir}/${QUORVANE_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging_out}/${QUORVANE_APP_ID}.metainfo.xml

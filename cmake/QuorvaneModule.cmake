@@ -1,12 +1,14 @@
 # quorvane_module(NAME [DEPS targets...])
-# One static library per module folder. Sources are globbed so that several people can add
-# files to one module without editing a shared list; link needs that belong to one part of a
-# module go into a small *.cmake fragment beside its sources, included here.
+# One library per module folder, static (shared with QUORVANE_SHARED_LIBS). Sources are globbed
+# so that several people can add files to one module without editing a shared list; link needs
+# that belong to one part of a module go into a small *.cmake fragment beside its sources,
+# included here.
 function(quorvane_module name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  add_library(${name} STATIC ${sources})
+  add_library(${name} ${QUORVANE_LIBRARY_TYPE} ${sources})
+  set_property(GLOBAL APPEND PROPERTY QUORVANE_LIBRARIES ${name})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_compile_options(${name} PRIVATE -Wall -Wextra -Wpedantic)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
