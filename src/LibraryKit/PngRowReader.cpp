@@ -16,6 +16,8 @@ namespace {
 
 constexpr uchar signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 constexpr qint64 inputPiece = 64 * 1024;
+// Rows inflated at once: 256 KB was the fastest on 2880x1800 screens (64 KB and 1 MB were slower).
+constexpr size_t stripBytes = 256 * 1024;
 constexpr int widest = 1 << 20;
 
 quint32 bigEndian(const uchar *bytes) {
@@ -287,7 +289,10 @@ bool PngRowReader::open(const QString &path, QSize size) {
   isal_inflate_init(inflate_.get());
   inflate_->crc_flag = ISAL_ZLIB;
   input_.resize(size_t(inputPiece));
-  filtered_.resize(size_t(width_) * size_t(channels_) + 1);
+  rowBytes_ = size_t(width_) * size_t(channels_) + 1;
+  stripRows_ = int(std::clamp<size_t>(stripBytes / rowBytes_, 1, size_t(height_)));
+  stripRow_ = stripSize_ = 0;
+  filtered_.resize(rowBytes_ * size_t(stripRows_));
   rows_[0].assign(size_t(width_), 0);
   rows_[1].assign(size_t(width_), 0);
   return true;
@@ -373,16 +378,25 @@ bool PngRowReader::finishStream() {
 }
 
 const quint32 *PngRowReader::readRow() {
-  if (!inflate_ || y_ >= height_ || !inflateExactly(filtered_.data(), filtered_.size()))
+  if (!inflate_ || y_ >= height_)
     return nullptr;
+  if (stripRow_ == stripSize_) {
+    // Never past the last row: the stream must end exactly there.
+    const int rows = std::min(stripRows_, height_ - y_);
+    if (!inflateExactly(filtered_.data(), rowBytes_ * size_t(rows)))
+      return nullptr;
+    stripRow_ = 0;
+    stripSize_ = rows;
+  }
+  const uchar *filtered = filtered_.data() + rowBytes_ * size_t(stripRow_++);
   const int width = width_;
   quint32 *__restrict row = rows_[y_ % 2].data();
   const quint32 *__restrict above = rows_[(y_ + 1) % 2].data();
   if (channels_ == 4)
-    toArgb32(filtered_.data() + 1, row, width);
+    toArgb32(filtered + 1, row, width);
   else
-    toRgb32(filtered_.data() + 1, row, width);
-  if (!unfilter(filtered_[0], row, above, width))
+    toRgb32(filtered + 1, row, width);
+  if (!unfilter(filtered[0], row, above, width))
     return nullptr;
   ++y_;
   if (y_ == height_ && !finishStream())

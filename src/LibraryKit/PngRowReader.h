@@ -11,8 +11,9 @@ struct inflate_state;
 namespace quorvane {
 
 // Reads a plain PNG — 8-bit RGB or RGBA, not interlaced, no palette transparency and no colour
-// information of its own — row by row, holding two rows at most: RGB as RGB32 pixels (blue,
-// green, red, 0xff in memory), RGBA as ARGB32 ones (not premultiplied), as QImage holds them.
+// information of its own — row by row, holding a strip of about 256 KB of rows as stored and two
+// rows unfiltered: RGB as RGB32 pixels (blue, green, red, 0xff in memory), RGBA as ARGB32 ones
+// (not premultiplied), as QImage holds them.
 // Screenshots are mostly long runs of one colour, which zlib's inflate copies a byte at a time;
 // ISA-L inflates them several times faster, so the whole read costs about half of libpng's.
 // Any other kind of file is refused at open(), and the caller decodes it another way.
@@ -49,7 +50,13 @@ private:
   int height_ = 0;
   int y_ = 0;
   int channels_ = 3;
-  std::vector<uchar> filtered_;  // one row as stored: a filter byte, then RGB or RGBA
+  // Rows as stored (a filter byte, then RGB or RGBA), inflated a strip at a time: one row at a
+  // time, the inflater would decode through its own buffer and copy every byte out again.
+  std::vector<uchar> filtered_;
+  size_t rowBytes_ = 0;
+  int stripRows_ = 1;
+  int stripRow_ = 0;             // the strip's next row
+  int stripSize_ = 0;            // rows inflated into the strip
   std::vector<quint32> rows_[2]; // this row and the one above it, unfiltered
 };
 

@@ -159,13 +159,15 @@ class PngRowReaderTest : public QuorvaneTest {};
 
 // Whatever filter each row was stored with, the rows are the very pixels a whole decode gives,
 // RGB with the spare byte opaque and RGBA as it is stored (as Qt-based tools save screenshots);
-// odd and one-pixel sizes included, and the chunks screenshot tools add before the pixels.
+// odd and one-pixel sizes included, and the chunks screenshot tools add before the pixels. The
+// reader inflates strips of rows: the larger sizes take several strips and end in a part of
+// one, or have rows longer than a strip.
 TEST_F(PngRowReaderTest, RowsAreThePixelsOfAWholeDecodeWithEveryFilter) {
   const std::pair<const char *, int> filters[] = {
       {"none", PNG_FILTER_NONE},   {"sub", PNG_FILTER_SUB},     {"up", PNG_FILTER_UP},
       {"average", PNG_FILTER_AVG}, {"paeth", PNG_FILTER_PAETH}, {"any", PNG_ALL_FILTERS},
   };
-  const QSize sizes[] = {{1, 1}, {2, 3}, {5, 4}, {17, 9}, {301, 40}};
+  const QSize sizes[] = {{1, 1}, {2, 3}, {5, 4}, {17, 9}, {301, 40}, {2000, 150}, {90001, 3}};
   int seed = 1;
   for (const bool alpha : {false, true}) {
     for (const auto &[name, filter] : filters) {
