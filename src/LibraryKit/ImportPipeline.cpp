@@ -94,7 +94,10 @@ struct ImportPipeline::Run {
   std::optional<FileState> hashed; // the file as it was when its hash began
   std::optional<QUuid> redoOf;     // the item made again from this file
   bool working = false;            // counted in working_
-  bool lateChecked = false;        // not the rest of a file filed just before
+  // Its item names its files: the store committed, though the answer (after the journal's
+  // sync) may not have come back yet. The files stay whatever happens to the run after.
+  bool committed = false;
+  bool lateChecked = false; // not the rest of a file filed just before
   // Set when the files are in place and the item may be created in its turn.
   std::optional<std::optional<qint64>> readyPerceptualHash;
 };
@@ -125,8 +128,9 @@ ImportPipeline::~ImportPipeline() {
   for (const std::weak_ptr<Run> &weak : pending_) {
     if (const RunPtr run = weak.lock(); run && !run->finished) {
       // Its copy and thumbnail may be in place already (waiting for an earlier item, or for
-      // the step that creates its own), but its item was never made: they go too.
-      if (!run->managedRelPath.isEmpty())
+      // the step that creates its own); unless its item was committed and names them, they go
+      // too. A committed item's original is filed when the next start finds it again.
+      if (!run->committed && !run->managedRelPath.isEmpty())
         library_.deleteFiles(run->managedRelPath, run->thumbnailRelPath);
       run->finished = true;
       run->promise.future().cancel();
@@ -451,6 +455,7 @@ void ImportPipeline::afterFiles(const RunPtr &run, std::optional<qint64> percept
             jobs_.enqueue(outcome.id, JobType::ocr, ocrAttempts);
           return outcome;
         });
+        run->committed = !created->value().isDuplicate();
       },
       [this, run, created, changed](std::exception_ptr failure) {
         if (failure) {
@@ -564,6 +569,7 @@ void ImportPipeline::afterRedoFiles(const RunPtr &run, std::optional<qint64> per
           if (!run->isMovie)
             jobs_.enqueue(*run->redoOf, JobType::ocr, ocrAttempts);
         });
+        run->committed = true;
       },
       [this, run, replaced](std::exception_ptr failure) {
         if (failure) {

@@ -721,6 +721,32 @@ TEST_F(ImportPipelineTest, APipelineGoneWhileReadyImportsWaitTheirTurnLeavesNoCo
     EXPECT_TRUE(QFileInfo::exists(path));
 }
 
+// Quitting right after an item was committed, before the store's answer (which waits for the
+// journal to reach the disk) came back: the item names its copy and thumbnail, so they stay; the
+// original is left where it was, for the next start to find and file.
+TEST_F(ImportPipelineTest, APipelineGoneRightAfterItsItemWasCommittedKeepsTheItemsFiles) {
+  const QString path = screenshot("Screenshot committed.png", 400);
+  QFuture<Outcome> outcome = pipeline->process(path);
+  // The store tells of a commit from the event loop, before the sync's answer can come.
+  bool gone = false;
+  QObject context;
+  QObject::connect(stack.get(), &PersistenceStack::changed, &context, [&] {
+    if (!gone && !ScreenshotRepository(*stack).fetchAlive().isEmpty()) {
+      gone = true;
+      pipeline.reset();
+    }
+  });
+  ASSERT_TRUE(test::spinUntil([&] { return gone; }));
+  EXPECT_TRUE(outcome.isCanceled());
+  const QList<ScreenshotItem> items = ScreenshotRepository(*stack).fetchAlive();
+  ASSERT_EQ(items.size(), 1);
+  const LibraryStore library(libraryRoot);
+  EXPECT_TRUE(QFile::exists(library.absoluteURL(items[0].managedRelPath)));
+  ASSERT_TRUE(items[0].thumbnailRelPath);
+  EXPECT_TRUE(QFile::exists(library.absoluteURL(*items[0].thumbnailRelPath)));
+  EXPECT_TRUE(QFileInfo::exists(path));
+}
+
 } // namespace
 } // namespace quorvane
 

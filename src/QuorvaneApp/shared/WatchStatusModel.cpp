@@ -45,7 +45,13 @@ void WatchStatusModel::refresh() {
                     coordinator_->status().sessionDuplicateCount(),
                     coordinator_->status().lastEventDescription(),
                     coordinator_->failedImportCount(), coordinator_->notImported()});
+  // Counts and events change several times for each imported file; the row's texts are laid
+  // out again only when they changed.
+  const bool present = coordinator_ != nullptr;
+  if (next == current_ && present == present_)
+    return;
   current_ = next;
+  present_ = present;
   emit changed();
 }
 
@@ -74,7 +80,7 @@ void WatchStatusModel::retryNotImported() {
 WatchStatusModel::~WatchStatusModel() = default;
 
 bool WatchStatusModel::present() const {
-  return coordinator_ != nullptr;
+  return present_;
 }
 
 } // namespace quorvane

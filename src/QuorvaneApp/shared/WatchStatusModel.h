@@ -76,6 +76,7 @@ private:
 
   QPointer<ImportCoordinator> coordinator_;
   Presentation current_;
+  bool present_ = false;
 };
 
 } // namespace quorvane

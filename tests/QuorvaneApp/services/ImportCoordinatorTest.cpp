@@ -70,6 +70,10 @@ TEST_F(ImportCoordinatorTest, PausedAtLaunchWatchesNothingAndResumingStoresTheSw
   s.capture.monitoringPaused = true;
   SettingsRepository(*store).save(s);
   ImportCoordinator &c = start();
+  // The status row is told when its texts change, not at every count or event that leaves
+  // them as they were (several for each imported file).
+  WatchStatusModel row(&c);
+  QSignalSpy told(&row, &WatchStatusModel::changed);
   EXPECT_TRUE(c.isPaused());
   EXPECT_FALSE(c.isWatching());
   EXPECT_TRUE(c.watchedPaths().isEmpty());
@@ -78,11 +82,21 @@ TEST_F(ImportCoordinatorTest, PausedAtLaunchWatchesNothingAndResumingStoresTheSw
   c.reconcileScreenshotDirectoryIfChanged();
   EXPECT_FALSE(c.isWatching());
 
+  emit c.countsChanged();
+  EXPECT_EQ(told.count(), 0);
+  EXPECT_EQ(row.text(), QStringLiteral("Watching paused"));
+
   c.setPaused(false);
   EXPECT_FALSE(settings().capture.monitoringPaused);
   EXPECT_TRUE(c.isWatching());
   EXPECT_EQ(c.watchedPaths().size(), 3); // the visible folder, Pictures, Pictures/Screenshots
   EXPECT_EQ(c.status().monitoringStatus(), MonitoringStatus::active());
+  EXPECT_GE(told.count(), 1);
+  EXPECT_TRUE(row.active());
+  told.clear();
+  emit c.countsChanged();
+  emit c.status().lastEventDescriptionChanged();
+  EXPECT_EQ(told.count(), 0);
 
   c.setPaused(true);
   EXPECT_TRUE(settings().capture.monitoringPaused);
