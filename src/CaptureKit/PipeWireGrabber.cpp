@@ -153,6 +153,7 @@ std::optional<RecorderError> PipeWireGrabber::captureLoop(const std::atomic<bool
       std::chrono::microseconds(1000000 / std::max(1, s_.encoding.framesPerSecond));
   auto next = Clock::now();
   int64_t timelineStart = -1;
+  Clock::time_point startedAt;
   int64_t lastPts = -1;
   while (!stop.load()) {
     {
@@ -184,13 +185,17 @@ std::optional<RecorderError> PipeWireGrabber::captureLoop(const std::atomic<bool
     case RecordingEncoder::FrameSlot::ready:
       break;
     }
-    const int64_t now = wallMicroseconds();
+    // The timeline starts on the sound input's wall clock; the frames after the first are placed
+    // by the monotonic clock, which no time sync steps during a recording.
+    const Clock::time_point now = Clock::now();
     if (timelineStart < 0) {
-      timelineStart = now; // the movie's timeline starts here
+      timelineStart = wallMicroseconds(); // the movie's timeline starts here
+      startedAt = now;
       encoder.setTimelineStart(timelineStart);
     }
-    const int64_t pts = ffmpeg().av_rescale_q(now - timelineStart, RecordingFormat::microseconds,
-                                              RecordingFormat::videoTimeBase);
+    const int64_t pts = ffmpeg().av_rescale_q(
+        std::chrono::duration_cast<std::chrono::microseconds>(now - startedAt).count(),
+        RecordingFormat::microseconds, RecordingFormat::videoTimeBase);
     if (pts <= lastPts || !convert(reading_, frame)) {
       encoder.returnFrame(frame);
       continue;

@@ -83,12 +83,18 @@ std::optional<RecorderError> ScreenGrabber::handleVideo(AVPacket *packet, Record
       ffmpeg().av_image_get_buffer_size(grabFormat_, grabSize_.width(), grabSize_.height(), 1);
   if (packet->size < needed)
     return std::nullopt;
+  // The grab stamps frames with the wall clock, as the sound input does: the timeline starts at
+  // the first frame's stamp, so the sound lines up, and the frames after it are placed by the
+  // monotonic clock, since the wall clock may be stepped during a recording (a time sync), which
+  // left seconds without a frame in the movie.
+  const int64_t now = ffmpeg().av_gettime_relative();
   if (firstFramePts_ == AV_NOPTS_VALUE) {
     firstFramePts_ = packet->pts; // the movie's timeline starts here
+    firstFrameAt_ = now;
     encoder.setTimelineStart(firstFramePts_);
   }
-  const int64_t pts = ffmpeg().av_rescale_q(
-      packet->pts - firstFramePts_, RecordingFormat::microseconds, RecordingFormat::videoTimeBase);
+  const int64_t pts = ffmpeg().av_rescale_q(now - firstFrameAt_, RecordingFormat::microseconds,
+                                            RecordingFormat::videoTimeBase);
   if (pts <= lastVideoPts_)
     return std::nullopt;
 

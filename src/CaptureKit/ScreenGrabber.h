@@ -52,7 +52,8 @@ private:
   AVPacket *packet_ = nullptr;
   AVPixelFormat grabFormat_ = AV_PIX_FMT_NONE;
   QSize grabSize_;
-  int64_t firstFramePts_; // device clock, microseconds
+  int64_t firstFramePts_;    // device clock (the wall clock), microseconds
+  int64_t firstFrameAt_ = 0; // monotonic clock, microseconds
   int64_t lastVideoPts_ = -1;
 };
 
