@@ -164,6 +164,8 @@ void OCRProcessor::recoverInterrupted() {
   const BusyWaitScope brief(stack_, briefStoreWait);
   recoveryOwed_ = true;
   storeRefusedThisDrain_ = false;
+  if (stack_.fileCheckPending())
+    return; // the first drain settles it, after the check
   if (!settleWithStore() && !isDraining_)
     storeRetry_.start(retryDelay_);
 }
@@ -193,6 +195,18 @@ std::optional<QFuture<void>> OCRProcessor::releaseIdle() {
 }
 
 void OCRProcessor::startDrain() {
+  // A write now would wait here for the store's whole-file check: the drain waits for it.
+  if (stack_.fileCheckPending()) {
+    if (!std::exchange(waitingForCheck_, true))
+      connect(
+          &stack_, &PersistenceStack::fileCheckDone, this,
+          [this] {
+            waitingForCheck_ = false;
+            startDrain();
+          },
+          Qt::SingleShotConnection);
+    return;
+  }
   const BusyWaitScope brief(stack_, briefStoreWait);
   languages_ = settings_.load().ocr.languages;
   stopping_ = false;

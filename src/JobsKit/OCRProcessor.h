@@ -69,7 +69,8 @@ public:
   // At start, before the first kick: the runs the last process left running go back to the
   // queue. One whose read brought the process down (see ReaderCrashNote) is a failed attempt;
   // one cut short by a kill or a quit costs none. While the store takes no writes this waits,
-  // and no read starts before it is done.
+  // and no read starts before it is done. While the store's whole-file check is owed, this and
+  // every drain wait for its verdict, from the event loop.
   void recoverInterrupted();
   // Whether reading waits for the store to take writes again (full disk, read-only, locked).
   bool isWaitingForStore() const { return waitingForStore_; }
@@ -184,6 +185,7 @@ private:
   QHash<QUuid, QUuid> reading_;
   QHash<QUuid, Owed> owed_;
   bool recoveryOwed_ = false;
+  bool waitingForCheck_ = false;
   bool waitingForStore_ = false;
   bool storeRefusedThisDrain_ = false;
   QTimer storeRetry_;

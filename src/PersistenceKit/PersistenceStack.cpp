@@ -367,6 +367,7 @@ void PersistenceStack::noteFileChecked(const QString &verdict) {
   if (!fileCheck_)
     return; // a commit took the verdict first
   fileCheck_.reset();
+  QMetaObject::invokeMethod(this, &PersistenceStack::fileCheckDone, Qt::QueuedConnection);
   if (verdict == QLatin1String("ok"))
     return;
   damage_ = verdict;

@@ -140,6 +140,8 @@ signals:
   void changed();
   // A deferred whole-file check found the file damaged; nothing is written to it from now on.
   void fileDamaged(const QString &reason);
+  // The deferred check's verdict is in (sound or damaged): a write no longer waits for it.
+  void fileCheckDone();
 
 private:
   class Scope {

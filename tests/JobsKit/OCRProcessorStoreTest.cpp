@@ -116,3 +116,40 @@ TEST_F(OCRProcessorStoreTest, TextsReadWhileTheStoreIsBusyWaitForItWithoutHoldin
     EXPECT_EQ(job(id).attemptCount, 1);
   }
 }
+
+// A store that owes its whole-file check (another program changed it since it was closed)
+// takes no write from the reader before the verdict: a write would run the check on the
+// window's thread, seconds on a large library. Once the verdict is in, the reading the last
+// stop cut short goes back to the queue and every text is read once.
+TEST_F(OCRProcessorStoreTest, AStoreThatOwesItsFileCheckIsReadOnceTheVerdictIsIn) {
+  useStoreFile();
+  const QList<QUuid> ids = addPages(2);
+  {
+    ProcessingJob cutShort = job(ids.first());
+    JobRepository(*stack).markRunning(cutShort);
+  }
+  const QString path = stack->storePath();
+  stack.reset();
+  ASSERT_TRUE(QFile::copy(path, path + QStringLiteral(".copy")));
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QFile::rename(path + QStringLiteral(".copy"), path));
+  stack = std::make_unique<PersistenceStack>(false, path, nullptr,
+                                             PersistenceStack::FileCheck::Deferred);
+  ASSERT_TRUE(stack->fileCheckPending());
+
+  auto processor = makeProcessor(fake(), 2);
+  processor->recoverInterrupted();
+  processor->kick(false);
+  settle();
+  EXPECT_TRUE(stack->fileCheckPending()) << "a write waited for the check";
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(job(ids.first()).status(), JobStatus::running);
+
+  stack->startFileCheck();
+  ASSERT_TRUE(drained());
+  EXPECT_EQ(calls, ids.size());
+  for (const QUuid &id : ids) {
+    EXPECT_EQ(item(id).ocrStatus(), ProcessingStatus::done);
+    EXPECT_EQ(job(id).status(), JobStatus::done);
+  }
+}

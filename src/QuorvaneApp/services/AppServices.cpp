@@ -126,7 +126,6 @@ AppServices::AppServices(PersistenceStack &stack, Options options, QObject *pare
   // First in the cataloguing's own queue: before any write of a run of this process.
   ai_->writes().run([ai = ai_.get()] { ai->resetInterrupted(); },
                     ActionFailure::logged("Resetting interrupted AI runs failed:"));
-  ocr_->kick(false);
 
   // The start-up task runs after the caller (the application's start-up) has returned.
   QPromise<void> started;
@@ -149,6 +148,8 @@ void AppServices::runStartupTask() {
   SectionQuery::dropPrefetch();
   // The store's own whole-file check, when it needs one, now that the window is up.
   stack_.startFileCheck();
+  // Text left to read waits for the window too: it would take the same cores.
+  ocr_->kick(false);
   // Ahead of the comparison below, which sees a damaged file it replaced as rebuilding.
   searchIndex().checkAtOpening();
   std::shared_ptr<QPromise<void>> promise = startupPromise_;

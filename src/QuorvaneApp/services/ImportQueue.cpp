@@ -293,6 +293,11 @@ void ImportQueue::writeBeforeQuit() {
 // neither the library nor the stored queue.
 void ImportQueue::write(bool patient) {
   writeTimer_.stop();
+  // It would wait on this thread for the store's whole-file check, seconds on a large library.
+  if (!patient && stack_.fileCheckPending() && (dirty_ || !markers_.isEmpty())) {
+    writeTimer_.start();
+    return;
+  }
   const QHash<QString, QDateTime> markers = std::exchange(markers_, {});
   if (!dirty_ && markers.isEmpty())
     return;

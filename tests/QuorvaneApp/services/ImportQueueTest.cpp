@@ -640,3 +640,38 @@ TEST_F(ImportQueueTest, FilesTheFolderCannotTakeAreNamedWithTheirTrueReason) {
   ASSERT_TRUE(test::spinUntil(
       [&] { return alive().size() == 2 && c.failedImportCount() == 2 && answered(); }));
 }
+
+// At a start that owes the store's whole-file check (another program changed the file), the
+// queue and its scan markers are written once the verdict is in: a write before it would run
+// the check on the window's thread.
+TEST_F(ImportQueueTest, TheQueueWaitsForTheStoresFileCheckWithoutHoldingTheWindow) {
+  start();
+  test::writePng(visible() + "/before.png", 7);
+  ASSERT_TRUE(waitHandled(1));
+  EXPECT_TRUE(test::spinUntil([&] { return folders()[0].lastScanDate.has_value(); }));
+  const QDateTime firstMarker = *folders()[0].lastScanDate;
+  coordinator.reset();
+  const QString path = store->storePath();
+  store.reset();
+  ASSERT_TRUE(QFile::copy(path, path + ".copy"));
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QFile::rename(path + ".copy", path));
+  store = std::make_unique<PersistenceStack>(false, path, nullptr,
+                                             PersistenceStack::FileCheck::Deferred);
+  ASSERT_TRUE(store->fileCheckPending());
+
+  test::spinFor(20);
+  handled.clear();
+  start();
+  test::spinFor(1500);
+  EXPECT_TRUE(store->fileCheckPending()) << "a write waited for the check";
+  EXPECT_EQ(*folders()[0].lastScanDate, firstMarker);
+
+  // Then the start's listing is written as usual, its marker never behind the stored one.
+  store->startFileCheck();
+  EXPECT_TRUE(test::spinUntil([&] { return !store->fileCheckPending(); }));
+  test::writePng(visible() + "/after.png", 8);
+  ASSERT_TRUE(waitHandled(1));
+  EXPECT_EQ(handled[0].second.kind, Kind::imported);
+  EXPECT_TRUE(test::spinUntil([&] { return *folders()[0].lastScanDate > firstMarker; }));
+}
