@@ -6,7 +6,8 @@
 // kind and platform:
 // - N pages moved into the folder at once, once the app is idle: time to the last item in the
 //   store; the app's resident memory as the pages arrive and its peak (its high-water mark,
-//   reset before); the app's CPU time meanwhile, split between the window (the main thread,
+//   reset before) to the last item, and a second later, once reading their texts has begun; the
+//   app's CPU time meanwhile, split between the window (the main thread,
 //   Qt Quick's render thread, the X connection) and the rest (import and recognition pools);
 //   that CPU time beside a plain libpng decode of the same files in this process on one of the
 //   app's cores (PlainDecode.h); and the longest time the main thread kept input waiting
@@ -50,8 +51,9 @@ struct Setup {
 
 struct BurstResult {
   double seconds = -1;
-  double startMB = -1; // resident when the pages were moved in
-  double peakMB = -1;
+  double startMB = -1;       // resident when the pages were moved in
+  double peakMB = -1;        // to the last item
+  double peakReadingMB = -1; // a second later, the burst's texts being read
   CpuSplit cpu;
   double stallMs = -1;
   int stalls = 0;
@@ -83,7 +85,7 @@ BurstResult runBurst(const Setup &setup, const AppHome &home, const QStringList 
   StoreReader store;
   if (!startIdle(app, store, setup, home, display, warmUpPage))
     return result;
-  const int before = store.count(burstPattern, false);
+  const qint64 newestBefore = store.newestRow();
   const int readBefore = store.count(burstPattern, true);
   stagePages(home, made);
   keepMap(app, maps, label + QStringLiteral("-before.smaps"));
@@ -104,13 +106,16 @@ BurstResult runBurst(const Setup &setup, const AppHome &home, const QStringList 
       if (result.readingFrom < 0)
         result.readingFrom = secondsSince(since);
     }
-    if (store.count(burstPattern, false) - before >= made.size()) {
+    if (store.countAfter(newestBefore, burstPattern) >= made.size()) {
       result.seconds = secondsSince(since);
       break;
     }
-    QThread::msleep(5);
+    QThread::msleep(2);
   }
+  // Text reading begins as the last item is in: the burst's figures are taken at once.
   const CpuSplit cpuAfter = app.cpuSplit();
+  sampledPeak = std::max(sampledPeak, app.residentMB());
+  result.peakMB = reset ? std::max(app.peakMB(), sampledPeak) : sampledPeak;
   result.read = store.count(burstPattern, true) - readBefore;
   keepMap(app, maps, label + QStringLiteral("-after.smaps"));
   if (!maps.isEmpty())
@@ -122,9 +127,11 @@ BurstResult runBurst(const Setup &setup, const AppHome &home, const QStringList 
   }
   if (result.seconds < 0)
     std::fprintf(stderr, "%d of %lld items after 180 s; see %s\n",
-                 store.count(burstPattern, false) - before, qlonglong(made.size()),
+                 store.countAfter(newestBefore, burstPattern), qlonglong(made.size()),
                  qUtf8Printable(home.root));
-  result.peakMB = reset ? std::max(app.peakMB(), sampledPeak) : sampledPeak;
+  while (result.seconds >= 0 && secondsSince(since) < result.seconds + 1.0)
+    QThread::msleep(10);
+  result.peakReadingMB = reset ? app.peakMB() : -1;
   result.cpu.window = cpuAfter.window - cpuBefore.window;
   result.cpu.total = cpuAfter.total - cpuBefore.total;
   app.stop();
@@ -344,6 +351,8 @@ int main(int argc, char **argv) {
       if (burst.reading > 0)
         std::printf("  (texts were being read during it: up to %d at once, from %.2f s on)\n",
                     burst.reading, burst.readingFrom);
+      std::printf("  (peak a second after the last item, its texts being read: %.1f MB)\n",
+                  burst.peakReadingMB);
       if (burst.seconds < 0)
         result = 2;
     }

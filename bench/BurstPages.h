@@ -154,6 +154,31 @@ public:
     sqlite3_finalize(statement);
     return n;
   }
+  // The newest item's row, and items named like `pattern` past a row: a poll that reads only
+  // the rows a burst added, a fraction of a millisecond in a large library.
+  qint64 newestRow() {
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(store_, "SELECT max(rowid) FROM ScreenshotItem", -1, &statement,
+                           nullptr) != SQLITE_OK)
+      return -1;
+    const qint64 row =
+        sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    return row;
+  }
+  int countAfter(qint64 row, const char *pattern) {
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(store_,
+                           "SELECT count(*) FROM ScreenshotItem WHERE rowid > ?1 AND "
+                           "originalFilename LIKE ?2",
+                           -1, &statement, nullptr) != SQLITE_OK)
+      return -1;
+    sqlite3_bind_int64(statement, 1, row);
+    sqlite3_bind_text(statement, 2, pattern, -1, SQLITE_STATIC);
+    const int n = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    return n;
+  }
   // Waits for the app to have made its store (at most a minute).
   bool openWhenReady(const AppHome &home, const RealApp &app) {
     QElapsedTimer startup;
