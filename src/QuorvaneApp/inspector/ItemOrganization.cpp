@@ -66,21 +66,18 @@ void ItemOrganization::change(const QUuid &id, const QString &sentence, std::fun
     return;
   // The answer may come after this object went: it holds only what outlives it (the hub's own
   // writes never answer after the hub).
-  // No file depends on these rows: the commit does not wait for the disk on this thread.
-  hub->userWrites().run(
-      std::move(write),
-      [hub, id, sentence, answered = std::move(answered)](const std::optional<QString> &failure) {
-        if (failure) {
-          ActionFailure::report(hub, sentence.arg(*failure));
-        } else {
-          const QList<ScreenshotItem> found = hub->items({id});
-          if (!found.isEmpty())
-            hub->searchUpkeep().reindexSoon(found.first());
-        }
-        if (answered)
-          answered(!failure);
-      },
-      UserWrites::Commit::syncedLater);
+  hub->userWrites().run(std::move(write), [hub, id, sentence, answered = std::move(answered)](
+                                              const std::optional<QString> &failure) {
+    if (failure) {
+      ActionFailure::report(hub, sentence.arg(*failure));
+    } else {
+      const QList<ScreenshotItem> found = hub->items({id});
+      if (!found.isEmpty())
+        hub->searchUpkeep().reindexSoon(found.first());
+    }
+    if (answered)
+      answered(!failure);
+  });
 }
 
 void ItemOrganization::assignCategory(const QString &id, const QString &categoryId) {

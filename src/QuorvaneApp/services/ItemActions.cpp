@@ -36,22 +36,18 @@ namespace {
 // Runs the step for every id through the user's writes (later when the store is busy); the
 // items that fail are left as they are and the first failure's reason is told once for the
 // whole action. The sentence has a %1 for the reason. `then` gets the ids that were changed.
-// Only a step that removes files waits for the disk on the window's thread.
 void eachReporting(ItemActions *actions, UserWrites &writes, const QList<QUuid> &ids,
                    const QString &sentence, std::function<void(const QUuid &)> step,
-                   std::function<void(const QList<QUuid> &)> then = {},
-                   UserWrites::Commit commit = UserWrites::Commit::syncedLater) {
+                   std::function<void(const QList<QUuid> &)> then = {}) {
   // The answers come from the hub's own writes, which never outlive the actions.
-  writes.runEach(
-      ids, std::move(step),
-      [actions, sentence, then = std::move(then)](const QList<QUuid> &changed,
-                                                  const std::optional<QString> &failure) {
-        if (failure)
-          ActionFailure::report(actions, sentence.arg(*failure));
-        if (then)
-          then(changed);
-      },
-      commit);
+  writes.runEach(ids, std::move(step),
+                 [actions, sentence, then = std::move(then)](
+                     const QList<QUuid> &changed, const std::optional<QString> &failure) {
+                   if (failure)
+                     ActionFailure::report(actions, sentence.arg(*failure));
+                   if (then)
+                     then(changed);
+                 });
 }
 
 } // namespace
@@ -146,7 +142,7 @@ void ItemActions::permanentlyDelete(const QList<QUuid> &ids,
         removeItemFiles(item);
         thumbnails_->evict(item.id);
       },
-      std::move(done), UserWrites::Commit::synced);
+      std::move(done));
 }
 
 void ItemActions::emptyRecentlyDeleted() {

@@ -2,16 +2,13 @@
 
 #include "QuorvaneApp/services/ActionFailure.h"
 
-#include "PersistenceKit/PersistenceStack.h"
 #include "PersistenceKit/StoreError.h"
 
 #include <memory>
 
 namespace quorvane {
 
-UserWrites::UserWrites(PersistenceStack &stack, QObject *parent)
-    : QObject(parent), stack_(stack), queue_(stack),
-      journal_(std::make_unique<JournalSync>(stack.isInMemory() ? QString() : stack.storePath())) {
+UserWrites::UserWrites(PersistenceStack &stack, QObject *parent) : QObject(parent), queue_(stack) {
   connect(&queue_, &WriteQueue::waitingChanged, this, &UserWrites::waitingChanged);
 }
 
@@ -21,8 +18,8 @@ UserWrites::~UserWrites() {
   });
 }
 
-void UserWrites::run(Write write, Done done, Commit commit) {
-  auto answer = [done = std::move(done)](std::exception_ptr failure) {
+void UserWrites::run(Write write, Done done) {
+  queue_.run(std::move(write), [done = std::move(done)](std::exception_ptr failure) {
     if (!done)
       return;
     if (!failure)
@@ -34,22 +31,11 @@ void UserWrites::run(Write write, Done done, Commit commit) {
     } catch (const std::exception &error) {
       done(ActionFailure::reason(error));
     }
-  };
-  if (commit == Commit::synced)
-    return queue_.run(std::move(write), std::move(answer));
-  // The repositories' own transactions nest inside this one, which commits it.
-  queue_.run(
-      [this, write = std::move(write)] {
-        stack_.transactionSyncedLater(write);
-        journal_->sync().onFailed(this, [](const JournalSyncError &error) {
-          ActionFailure::log("A change was stored but not synced to the disk:", error);
-        });
-      },
-      std::move(answer));
+  });
 }
 
 void UserWrites::runEach(const QList<QUuid> &ids, std::function<void(const QUuid &)> step,
-                         EachDone done, Commit commit) {
+                         EachDone done) {
   if (ids.isEmpty()) {
     if (done)
       done({}, std::nullopt);
@@ -71,8 +57,7 @@ void UserWrites::runEach(const QList<QUuid> &ids, std::function<void(const QUuid
             tally->failure = failure;
           if (--tally->left == 0 && done)
             done(tally->changed, tally->failure);
-        },
-        commit);
+        });
 }
 
 } // namespace quorvane

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "PersistenceKit/JournalSync.h"
 #include "PersistenceKit/WriteQueue.h"
 
 #include <QList>
@@ -9,7 +8,6 @@
 #include <QUuid>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace quorvane {
@@ -30,11 +28,6 @@ public:
   // user reads it.
   using Write = std::function<void()>;
   using Done = std::function<void(const std::optional<QString> &failure)>;
-  // Whether the commit waits for the disk on the window's thread (a sync takes up to a tenth of
-  // a second while imports write), or its journal is synced right after on a thread of its own:
-  // only for changes that no file is removed on (a tag, a move to Recently Deleted), as a power
-  // cut before that sync loses them. Either is answered once committed.
-  enum class Commit { synced, syncedLater };
 
   explicit UserWrites(PersistenceStack &stack, QObject *parent = nullptr);
   // Pending writes get one last attempt, waiting as long as the store's other writes do (once:
@@ -47,13 +40,12 @@ public:
 
   // Runs the write at once when none waits, and `done` before this returns, unless the store
   // is busy; else both later, after the writes asked before it.
-  void run(Write write, Done done, Commit commit = Commit::synced);
+  void run(Write write, Done done);
   // The step for every id, each a write of its own; `done` gets, once every one has its answer,
   // the ids that were changed and the first failure's reason.
   using EachDone =
       std::function<void(const QList<QUuid> &changed, const std::optional<QString> &failure)>;
-  void runEach(const QList<QUuid> &ids, std::function<void(const QUuid &)> step, EachDone done,
-               Commit commit = Commit::synced);
+  void runEach(const QList<QUuid> &ids, std::function<void(const QUuid &)> step, EachDone done);
   // Whether a write waits for the store.
   bool waiting() const { return queue_.waiting(); }
 
@@ -61,9 +53,7 @@ signals:
   void waitingChanged();
 
 private:
-  PersistenceStack &stack_;
   WriteQueue queue_;
-  std::unique_ptr<JournalSync> journal_;
 };
 
 } // namespace quorvane

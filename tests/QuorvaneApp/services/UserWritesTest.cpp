@@ -213,33 +213,5 @@ TEST_F(UserWritesTest, EveryWriteOfTheWindowWaitsForABusyStore) {
   }
 }
 
-// A change no file depends on, whose journal reaches the disk on a thread of its own, is
-// stored and answered as one that waits for the disk: at once when the store is free, after the
-// writes asked before it when it is busy.
-TEST_F(UserWritesTest, AChangeSyncedLaterIsStoredAndAnsweredInItsTurn) {
-  const QUuid id = addItem(QStringLiteral("Receipt"));
-  const auto askLater = [&](int number, const QString &name) {
-    hub->userWrites().run([this, id, name] { hub->organization().tag(id, name); },
-                          [this, number](const Answer &answer) {
-                            answers.append({number, answer});
-                          },
-                          UserWrites::Commit::syncedLater);
-  };
-  askLater(1, QStringLiteral("first"));
-  EXPECT_EQ(tags(id), QStringList({"first"}));
-  ASSERT_EQ(answers.size(), 1) << "a free store answers before run returns";
-  {
-    test::BusyStore busy(*store);
-    ask(2, id, QStringLiteral("second"));
-    askLater(3, QStringLiteral("third"));
-    test::spinFor(100);
-    EXPECT_EQ(answers.size(), 1);
-  }
-  ASSERT_TRUE(test::spinUntil([&] { return answers.size() == 3; }));
-  EXPECT_EQ(answers[1], std::make_pair(2, Answer()));
-  EXPECT_EQ(answers[2], std::make_pair(3, Answer()));
-  EXPECT_EQ(tags(id), QStringList({"first", "second", "third"}));
-}
-
 } // namespace
 } // namespace quorvane
