@@ -22,6 +22,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <numeric>
 
 #include <unistd.h>
@@ -121,63 +122,32 @@ public:
   }
   // Texts being read now (their jobs running).
   int reading() {
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(store_, "SELECT count(*) FROM ProcessingJob WHERE statusRaw = 'running'",
-                           -1, &statement, nullptr) != SQLITE_OK)
-      return -1;
-    const int n = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
-    sqlite3_finalize(statement);
-    return n;
+    return int(single("SELECT count(*) FROM ProcessingJob WHERE statusRaw = 'running'"));
   }
   // Items whose text is still to be read.
   int unread() {
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(store_,
-                           "SELECT count(*) FROM ScreenshotItem WHERE ocrStatusRaw IN "
-                           "('pending', 'running') AND deletedDate IS NULL",
-                           -1, &statement, nullptr) != SQLITE_OK)
-      return -1;
-    const int n = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
-    sqlite3_finalize(statement);
-    return n;
+    return int(single("SELECT count(*) FROM ScreenshotItem WHERE ocrStatusRaw IN "
+                      "('pending', 'running') AND deletedDate IS NULL"));
   }
   // Items whose name is like `pattern`; with `read`, those whose text recognition has ended.
   int count(const char *pattern, bool read) {
-    sqlite3_stmt *statement = nullptr;
     const char *sql = read ? "SELECT count(*) FROM ScreenshotItem WHERE originalFilename LIKE ?1 "
                              "AND ocrStatusRaw IN ('done', 'failed', 'skipped')"
                            : "SELECT count(*) FROM ScreenshotItem WHERE originalFilename LIKE ?1";
-    if (sqlite3_prepare_v2(store_, sql, -1, &statement, nullptr) != SQLITE_OK)
-      return -1;
-    sqlite3_bind_text(statement, 1, pattern, -1, SQLITE_STATIC);
-    const int n = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
-    sqlite3_finalize(statement);
-    return n;
+    return int(single(sql, [pattern](sqlite3_stmt *statement) {
+      sqlite3_bind_text(statement, 1, pattern, -1, SQLITE_STATIC);
+    }));
   }
   // The newest item's row, and items named like `pattern` past a row: a poll that reads only
   // the rows a burst added, a fraction of a millisecond in a large library.
-  qint64 newestRow() {
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(store_, "SELECT max(rowid) FROM ScreenshotItem", -1, &statement,
-                           nullptr) != SQLITE_OK)
-      return -1;
-    const qint64 row =
-        sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
-    sqlite3_finalize(statement);
-    return row;
-  }
+  qint64 newestRow() { return single("SELECT max(rowid) FROM ScreenshotItem"); }
   int countAfter(qint64 row, const char *pattern) {
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(store_,
-                           "SELECT count(*) FROM ScreenshotItem WHERE rowid > ?1 AND "
-                           "originalFilename LIKE ?2",
-                           -1, &statement, nullptr) != SQLITE_OK)
-      return -1;
-    sqlite3_bind_int64(statement, 1, row);
-    sqlite3_bind_text(statement, 2, pattern, -1, SQLITE_STATIC);
-    const int n = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
-    sqlite3_finalize(statement);
-    return n;
+    return int(single("SELECT count(*) FROM ScreenshotItem WHERE rowid > ?1 AND "
+                      "originalFilename LIKE ?2",
+                      [row, pattern](sqlite3_stmt *statement) {
+                        sqlite3_bind_int64(statement, 1, row);
+                        sqlite3_bind_text(statement, 2, pattern, -1, SQLITE_STATIC);
+                      }));
   }
   // Waits for the app to have made its store (at most a minute).
   bool openWhenReady(const AppHome &home, const RealApp &app) {
@@ -193,6 +163,19 @@ public:
   }
 
 private:
+  // The first column of the statement's one row; -1 when it cannot be read.
+  qint64 single(const char *sql, const std::function<void(sqlite3_stmt *)> &bind = {}) {
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(store_, sql, -1, &statement, nullptr) != SQLITE_OK)
+      return -1;
+    if (bind)
+      bind(statement);
+    const qint64 value =
+        sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    return value;
+  }
+
   sqlite3 *store_ = nullptr;
 };
 
