@@ -101,6 +101,31 @@ inline __m128i halvedPair(const quint32 *top, const quint32 *bottom) noexcept {
 }
 #endif
 
+// x / d for the column sums (at most 255 * d), as a multiply and a shift: a division per byte
+// cost more than the rest of the row. With L = ceil(log2 d), s = 8 + 2L and m = ceil(2^s / d),
+// m * d - 2^s < d <= 2^L, so x * m / 2^s is x / d plus less than 1 / d while x < 2^(8 + L); and
+// x * m < 2^(17 + 2L) fits in 64 bits up to L = 23. Taller pictures divide.
+class ExactDivision {
+public:
+  explicit ExactDivision(quint32 d) : d_(d) {
+    int bits = 0;
+    while (bits < 32 && (quint64(1) << bits) < d)
+      ++bits;
+    if (bits <= 23) {
+      shift_ = 8 + 2 * bits;
+      m_ = ((quint64(1) << shift_) + d - 1) / d;
+    }
+  }
+  quint32 operator()(quint32 x) const noexcept {
+    return m_ ? quint32((quint64(x) * m_) >> shift_) : x / d_;
+  }
+
+private:
+  quint32 d_;
+  quint64 m_ = 0;
+  int shift_ = 0;
+};
+
 bool averageable(QImage::Format format) {
   return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
 }
@@ -139,8 +164,9 @@ void AreaAverage::weighPlain() noexcept {
 void AreaAverage::emitRow() noexcept {
   if (outY_ >= outHeight_)
     return;
+  const ExactDivision byHeight{quint32(inHeight_)};
   for (int i = 0; i < bytes_; ++i)
-    column_[size_t(i)] = uchar(sums_[size_t(i)] / quint32(inHeight_));
+    column_[size_t(i)] = uchar(byHeight(sums_[size_t(i)]));
   std::fill(sums_.begin(), sums_.end(), 0u);
 
   uchar *row = out_.scanLine(outY_++);
