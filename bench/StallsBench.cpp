@@ -11,9 +11,10 @@
 // many waits passed 50 ms), and every ~0.6 s the user changes something, in turn: the first
 // card deleted (clicked, and once it is drawn as chosen, Ctrl+Del: to the first frame without
 // it) and a tag added to the chosen item in the inspector (typed, Return: to the first frame
-// that shows it). Each is
-// timed here, from sending the input to the probe's answer that the frame is drawn, so a wait
-// for the main thread before the input is handled counts too.
+// that shows it). A delete is timed here, from sending the input to the probe's answer that the
+// frame is drawn, so a wait for the main thread before the input is handled counts too. A tag is
+// made by its Return, timed by the probe from when the Return came (WindowProbe.h) to that
+// frame; the whole of its typing, from sending the first key, is reported beside it.
 //   bench_stalls [--items N] [--texts T] [--files N] [--seconds S] [--cores LIST] [--data DIR]
 //                [--home DIR] [--skip-window] [--skip-offscreen] [--app PATH] [--probe PATH]
 // --data keeps the pages between runs; --home keeps the library (made only when DIR holds none).
@@ -82,16 +83,22 @@ struct Spell {
   double stallMs = -1;
   int stalls = 0;
   std::vector<double> deletes, tags;
+  std::vector<double> typed; // a tag's typing: its first key to the frame that shows it
 };
 
 double longest(const std::vector<double> &v) {
   return v.empty() ? -1 : *std::max_element(v.begin(), v.end());
 }
 
-// The user's change, timed from sending its input to the probe's answer; nothing when it never
-// showed (or its item was not there).
-std::optional<double> userChange(RealApp &app, int turn) {
-  const auto failed = [turn](const char *step) -> std::optional<double> {
+struct Change {
+  double ms = -1;    // the input that makes the change to the frame that shows it
+  double typed = -1; // a tag's: from its first key
+};
+
+// The user's change, timed as the header says; nothing when it never showed (or its item was
+// not there).
+std::optional<Change> userChange(RealApp &app, int turn) {
+  const auto failed = [turn](const char *step) -> std::optional<Change> {
     std::fprintf(stderr, "change %d: %s\n", turn, step);
     return std::nullopt;
   };
@@ -105,21 +112,26 @@ std::optional<double> userChange(RealApp &app, int turn) {
   if (!app.ask("expect selected " + *id, "shown", 10))
     return failed("the clicked card was not chosen");
   QElapsedTimer since;
+  Change change;
   if (turn % 2 == 0) {
     app.send("expect gone " + *id);
     since.start();
     if (!app.ask("key Ctrl+Del", "shown", 10))
       return failed("the deleted card stayed");
+    change.ms = double(since.nsecsElapsed()) / 1e6;
   } else {
     const QByteArray tag = "benchtag" + QByteArray::number(turn);
     if (!app.askLine("focus tagField", "focused"))
       return failed("no tag field");
     app.send("expect shows name " + tag);
     since.start();
-    if (!app.ask("type " + tag, "shown", 10))
+    const auto fromReturn = app.ask("type " + tag, "shown", 10);
+    if (!fromReturn)
       return failed("the tag did not show");
+    change.ms = *fromReturn;
+    change.typed = double(since.nsecsElapsed()) / 1e6;
   }
-  return double(since.nsecsElapsed()) / 1e6;
+  return change;
 }
 
 // Changes made every ~0.6 s until `done` says the spell is over (or `limit` seconds).
@@ -129,8 +141,11 @@ template <typename Done> Spell busySpell(RealApp &app, double limit, Done &&done
   QElapsedTimer since;
   since.start();
   for (int turn = 0; secondsSince(since) < limit && app.running() && !done(); ++turn) {
-    if (const auto ms = userChange(app, turn))
-      (turn % 2 == 0 ? spell.deletes : spell.tags).push_back(*ms);
+    if (const auto change = userChange(app, turn)) {
+      (turn % 2 == 0 ? spell.deletes : spell.tags).push_back(change->ms);
+      if (change->typed >= 0)
+        spell.typed.push_back(change->typed);
+    }
     QThread::msleep(600);
   }
   spell.seconds = secondsSince(since);
@@ -146,6 +161,9 @@ void print(const char *what, const char *where, const Spell &spell) {
               spell.seconds, spell.stallMs, spell.stalls, median(spell.deletes),
               longest(spell.deletes), spell.deletes.size(), median(spell.tags), longest(spell.tags),
               spell.tags.size());
+  if (!spell.typed.empty())
+    std::printf("  (a tag typed, its first key to its frame: median %.1f, slowest %.1f ms)\n",
+                median(spell.typed), longest(spell.typed));
 }
 
 } // namespace
@@ -272,9 +290,10 @@ int main(int argc, char **argv) {
     print("a burst of real screens moved in", where, burst);
     app.stop();
   }
-  std::printf("(stall: the longest the main thread kept input waiting; >50ms: waits over 50 ms; "
-              "del / tag: ms from the input to the frame that shows it; load average %.1f at the "
-              "end)\n",
-              loadAverage());
+  std::printf(
+      "(stall: the longest the main thread kept input waiting; >50ms: waits over 50 ms; "
+      "del / tag: ms from the input that makes the change (Ctrl+Del, the tag's Return) to the "
+      "frame that shows it; load average %.1f at the end)\n",
+      loadAverage());
   return result;
 }

@@ -18,7 +18,7 @@
 //   cardid [N]          answers "cardid ID": the item of the N-th visible card (0)
 //   focus NAME [N]      gives the keyboard focus to the N-th visible item named NAME
 //   type TEXT           types TEXT (no spaces), a key per turn of the event loop, then Return, into
-//                       what has the focus; answers "typed"
+//                       what has the focus; answers "typed"; its "shown MS" counts from Return
 //   stalls start        begins watching how long the main thread keeps input waiting
 //   stalls              answers StallMonitor's report since the last one ("stalls MAX ...")
 //   menu ID             runs the menu command ID (MenuCommands.trigger); answers "triggered"
@@ -219,9 +219,10 @@ private:
                        [&](QQuickItem *child) { return shows(child, property, text); });
   }
 
-  // The frame that shows the input's result is looked for from here on.
   // One key per turn of the event loop, as keys from the display come, then Return: the work
   // each key asks for (a frame among it) is not added up into one wait of the main thread.
+  // Return makes the change, so its "shown" counts from when it came (was queued): the wait for
+  // the main thread before it is handled counts, the letters typed before it do not.
   void typeKeys(const QString &text) {
     if (!window_)
       return;
@@ -231,9 +232,12 @@ private:
       return;
     }
     QTest::keyClick(window_, text.front().toLatin1());
+    if (text.size() == 1)
+      markInput();
     QTimer::singleShot(0, this, [this, rest = text.mid(1)] { typeKeys(rest); });
   }
 
+  // The frame that shows the input's result is looked for from here on.
   void markInput() {
     met_ = false;
     inputAt_ = clock_.nsecsElapsed();
