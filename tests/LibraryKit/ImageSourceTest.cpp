@@ -231,6 +231,7 @@ TEST_F(ImageSourceTest, PlainPngsDecodeToTheReadersOwnPixelsWholeAndScaled) {
       {"odd-whole.png", odd, 0},
       {"odd-scaled.png", odd, 700},
       {"tiny.png", odd, 3},
+      {"tall-scaled.png", quorvane::test::screenshotImage(317, 4099, 3), 700},
       {"rgba-whole.png", page.convertToFormat(QImage::Format_ARGB32), 0},
       {"rgba-scaled.png", page.convertToFormat(QImage::Format_ARGB32), 1200},
       {"translucent-whole.png", windowCapture(1279, 719), 0},
