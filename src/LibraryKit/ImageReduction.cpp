@@ -1,6 +1,7 @@
 #include "ImageReduction.h"
 
 #include <algorithm>
+#include <bit>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -108,9 +109,7 @@ inline __m128i halvedPair(const quint32 *top, const quint32 *bottom) noexcept {
 class ExactDivision {
 public:
   explicit ExactDivision(quint32 d) : d_(d) {
-    int bits = 0;
-    while (bits < 32 && (quint64(1) << bits) < d)
-      ++bits;
+    const int bits = d > 1 ? std::bit_width(d - 1) : 0; // L
     if (bits <= 23) {
       shift_ = 8 + 2 * bits;
       m_ = ((quint64(1) << shift_) + d - 1) / d;
